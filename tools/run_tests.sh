@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then runs every test: the C++ tests (plain and
+# under AddressSanitizer/UndefinedBehaviorSanitizer) and the Python tests against
+# every interpreter found (python3, and python3.13 where the machine has it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# ---- system packages ----
+apt_need=()
+[ -f /usr/include/gtest/gtest.h ] || apt_need+=(libgtest-dev)
+[ -f /usr/include/fftw3.h ] || apt_need+=(libfftw3-dev)
+command -v clang++-19 >/dev/null || apt_need+=(clang-19)
+command -v g++ >/dev/null || apt_need+=(g++)
+if [ ${#apt_need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${apt_need[@]}" >/dev/null
+  else
+    echo "missing system packages (install them as root): ${apt_need[*]}" >&2
+    exit 1
+  fi
+fi
+
+# ---- interpreters ----
+pythons=(python3)
+main_py=$(python3 -c 'import sys; print(sys.executable)')
+for cand in python3.13 "$HOME"/.pyenv/versions/3.13*/bin/python3.13; do
+  if exe=$("$cand" -c 'import sys; print(sys.executable)' 2>/dev/null) && [ "$exe" != "$main_py" ]; then
+    pythons+=("$exe")
+    break
+  fi
+done
+
+for py in "${pythons[@]}"; do
+  "$py" -m pip install -q --disable-pip-version-check nanobind scikit-build-core numpy pytest cmake ninja
+done
+export PATH="$(python3 -c 'import sysconfig; print(sysconfig.get_path("scripts"))'):$PATH"
+
+# ---- C++ tests ----
+cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
+cmake --build build/ctest -j "$jobs"
+ctest --test-dir build/ctest --output-on-failure -j "$jobs"
+
+cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The APX variant compiled with APX encodings where a compiler has them
+# (this processor cannot run them: the library is built, not tested, that way).
+if command -v clang++-19 >/dev/null; then
+  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
+  cmake --build build/apx-encoded -j "$jobs" --target fps
+fi
+
+# ---- Python tests ----
+if ls tests/python/test_*.py >/dev/null 2>&1; then
+  for py in "${pythons[@]}"; do
+    echo "== Python tests with $("$py" --version)"
+    "$py" -m pip install -q --disable-pip-version-check --no-build-isolation "$root"
+    (cd /tmp && "$py" -m pytest -q "$root/tests/python")
+  done
+fi
