@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/aligned_vector.h"
+#include "engine/ring_buffer.h"
 
 namespace lurvanto {
 

@@ -3,7 +3,13 @@
 
 #include <cmath>
 
+#include "engine/ring_buffer.h"
+
 namespace lurvanto {
+
+// Right half of a Blackman window of 2 * half + 1 points (not normalised): the
+// centre value (1) first, falling to 0 at index half.  out gets half + 1 values.
+void blackman_right_half(AlignedFloatVector& out, int half);
 
 // Linear interpolation in v[0 .. n-1] at fractional position pos, clamped at both
 // ends: positions at or below 0 give v[0], positions at or beyond n - 1 give v[n - 1].

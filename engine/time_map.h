@@ -7,7 +7,7 @@
 #include <deque>
 #include <string_view>
 
-#include "engine/aligned_vector.h"
+#include "engine/ring_buffer.h"
 
 namespace lurvanto {
 
