@@ -1,0 +1,224 @@
+#include "engine/envelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/engine_math.h"
+#include "engine/fft_plan.h"
+#include "engine/numeric.h"
+
+namespace lurvanto {
+
+namespace {
+
+constexpr float MAGNITUDE_FLOOR = 4.76837158e-07f;  // 2^-21, before the logarithm
+constexpr float ENVELOPE_FLOOR = 1.1920929e-07f;    // 2^-23, so callers may divide by it
+
+// Integer part of a non-negative order computed in float, limited to the largest
+// order an estimator uses, so a tiny f0 cannot overflow it.
+int limited_order(float x) {
+    if (!(x > 0.0f)) return 0;
+    if (x >= static_cast<float>(MAX_CEPSTRAL_ORDER)) return MAX_CEPSTRAL_ORDER;
+    return static_cast<int>(x);
+}
+
+void sized(AlignedFloatVector& v, int capacity, int length) {
+    v.resize(capacity);
+    v.length = length;
+}
+
+}  // namespace
+
+std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParams& params) {
+    if (!(params.fs > 0.0f) || !std::isfinite(params.fs)) {
+        throw std::invalid_argument("spectral envelope: the sample rate must be positive");
+    }
+    if (params.fft_size < 8 || !is_power_of_two(params.fft_size)) {
+        throw std::invalid_argument("spectral envelope: the FFT size must be a power of two of at least 8");
+    }
+    if (!(params.bandwidth_hz >= 0.0f) || !std::isfinite(params.bandwidth_hz)) {
+        throw std::invalid_argument("spectral envelope: the edge bandwidth (es_dcny_window_bandwidth) must be "
+                                    "a finite value of 0 Hz or more");
+    }
+
+    std::unique_ptr<SpectralEnvelope> e(new SpectralEnvelope());
+    const float fs = params.fs;
+    const int n_fft = params.fft_size;
+    e->fs = fs;
+    e->fft_size = n_fft;
+    e->f0 = -1.0f;
+    e->decimation = 4;
+    e->max_iterations = 5;
+
+    if (params.cst_f0 > 0.0f) params.order = limited_order(std::ceil(fs * 0.5f / params.cst_f0));
+    params.order = std::clamp(params.order, 0, MAX_CEPSTRAL_ORDER);
+    e->order = params.order;
+    e->decimated_size = n_fft / e->decimation;
+
+    const int n = n_fft / 2 + 1;
+    const int b = limited_order(static_cast<float>(n_fft) * 1.1f * params.bandwidth_hz / fs);
+    const int c = limited_order(static_cast<float>(n_fft) * 55.0f / fs);
+
+    // Edge kernel: normalised by the sum of its values without the centre.
+    blackman_right_half(e->edge_kernel, b);
+    float s = 0.0f;
+    if (b >= 1) {
+        for (int j = 1; j <= b; ++j) s += e->edge_kernel.data[j];
+    } else {
+        s = e->edge_kernel.data[0];
+    }
+    for (int j = 0; j <= b; ++j) e->edge_kernel.data[j] /= s;
+
+    if (c > 1) blackman_right_half(e->edge_weights, c);
+
+    blackman_right_half(e->lifter_table, e->order);
+    sized(e->frame_lifter, 2 * e->order + 1, 0);
+
+    e->stop_threshold = std::log(std::pow(10.0f, 0.1f));
+
+    const int m = e->decimated_size / 2 + 1;
+    sized(e->cepstrum_sum, n_fft, 0);
+    sized(e->magnitudes, n, n);
+    sized(e->log_spectrum, n, n);
+    sized(e->decimated_log, m, m);
+    sized(e->target_log, m, m);
+    e->smoothed_spectrum.resize(n);
+    e->smoothed_spectrum.length = 0;
+    sized(e->smoothed_log, n_fft, 0);
+    sized(e->envelope_log, n_fft, 0);
+    sized(e->cepstrum, n_fft, 0);
+    return e;
+}
+
+int SpectralEnvelope::frame_order() const {
+    int w = order;
+    if (f0 > 0.0f) {
+        // Orders beyond N / 8 are cut below anyway; limiting w to N keeps the
+        // conversion defined for any tiny f0.
+        const float x = std::round(fs * 0.5f / f0);
+        w = x >= static_cast<float>(fft_size) ? fft_size : static_cast<int>(x);
+    }
+    const int lifted = saturating_trunc(std::pow(1.1f, static_cast<float>(decimation)) *
+                                        static_cast<float>(saturating_trunc(1.2f * static_cast<float>(w))));
+    return std::max(0, std::min({order, lifted, decimated_size / 2}));
+}
+
+void SpectralEnvelope::estimate(const AlignedComplexVector& spectrum, AlignedFloatVector& output) {
+    const int bins = spectrum.length;
+    if (bins != fft_size / 2 + 1) {
+        throw std::invalid_argument("spectral envelope: the spectrum does not have the configured bin count");
+    }
+    for (int k = 0; k < bins; ++k) {
+        magnitudes.data[k] = std::hypot(spectrum.data[k].real(), spectrum.data[k].imag());
+    }
+    magnitudes.length = bins;
+    estimate_from_magnitude(magnitudes, output);
+}
+
+void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, AlignedFloatVector& output) {
+    const int n = fft_size / 2 + 1;
+    const int m_size = decimated_size;
+    const int m = m_size / 2 + 1;
+    if (mags.length < n || output.capacity < n) {
+        throw std::invalid_argument("spectral envelope: magnitudes or output shorter than the configured bins");
+    }
+
+    // 1-2. Cepstral order of this frame and its lifter, falling from 1 to 0.
+    const int o = frame_order();
+    const int h_count = o + 1;
+    for (int i = 0; i <= o; ++i) {
+        const float pos = static_cast<float>(static_cast<std::int64_t>(i) * order) / static_cast<float>(o);
+        frame_lifter.data[i] = interp_clamped(lifter_table.data, lifter_table.length, pos);
+    }
+    frame_lifter.length = h_count;
+
+    // 3. Log magnitudes, floored.
+    float* ls = log_spectrum.data;
+    for (int k = 1; k < n; ++k) ls[k] = std::log(std::max(mags.data[k], MAGNITUDE_FLOOR));
+    ls[0] = ls[1];
+
+    // 4.
+    std::fill(cepstrum_sum.data, cepstrum_sum.data + h_count, 0.0f);
+    cepstrum_sum.length = h_count;
+
+    // 5. Pull both edges of the spectrum towards a kernel-weighted local level.
+    if (edge_weights.length > 1) {
+        const float* kappa = edge_kernel.data;
+        const int b = edge_kernel.length - 1;
+        const float* beta = edge_weights.data;
+        const int c = edge_weights.length - 1;
+
+        float acc = 0.0f;
+        for (int j = 0; j <= b && j < n; ++j) acc += std::exp(ls[j]) * kappa[j];
+        const float a_lo = std::log(acc);
+        for (int j = 0; j <= c && j < n; ++j) ls[j] = (1.0f - beta[j]) * ls[j] + beta[j] * a_lo;
+
+        acc = 0.0f;
+        for (int q = 0; q <= b && n - 1 - q >= 0; ++q) acc += std::exp(ls[n - 1 - q]) * kappa[q];
+        const float a_hi = std::log(acc);
+        for (int q = 0; q <= c && n - 1 - q >= 0; ++q) {
+            ls[n - 1 - q] = (1.0f - beta[q]) * ls[n - 1 - q] + beta[q] * a_hi;
+        }
+    }
+
+    // 6. Decimation by maxima: 4 bins below each centre, 3 above.
+    for (int d = 0; d < m; ++d) {
+        const int lo = std::max(0, 4 * d - 4);
+        const int hi = std::min(n - 1, 4 * d + 3);
+        decimated_log.data[d] = *std::max_element(ls + lo, ls + hi + 1);
+    }
+
+    // 7-8. Iterated cepstral smoothing.
+    std::copy(decimated_log.data, decimated_log.data + m, target_log.data);
+    float previous = -1.0f;
+    const int iterations = std::max(1, max_iterations);
+    for (int it = 0; it < iterations; ++it) {
+        {
+            std::lock_guard<std::mutex> lock(rezazeri::fft_backward_plans.mutex);
+            rezazeri::FFTPlanFloat* plan = rezazeri::fft_backward_plans.get_or_create(m_size, false);
+            plan->backward_real_spectrum(target_log, cepstrum, m);
+        }
+        for (int j = 1; j < m_size / 2; ++j) cepstrum.data[j] *= 2.0f;
+        cepstrum.length = h_count;
+        for (int j = 0; j <= o; ++j) {
+            cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * frame_lifter.data[j];
+        }
+        rezazeri::fft_forward_plans.forward(cepstrum_sum, smoothed_spectrum, m_size);
+        for (int k = 0; k < m; ++k) smoothed_log.data[k] = smoothed_spectrum.data[k].real();
+        smoothed_log.length = m;
+
+        float r = 0.0f;
+        for (int d = 0; d < m; ++d) r = std::max(r, decimated_log.data[d] - smoothed_log.data[d]);
+        if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
+        for (int d = 0; d < m; ++d) target_log.data[d] = std::max(target_log.data[d], smoothed_log.data[d]);
+        previous = r;
+    }
+
+    // 9. Back to the full grid.
+    const int half = fft_size / 2;
+    envelope_log.data[0] = smoothed_log.data[0];
+    for (int k = 1; k < half; ++k) {
+        envelope_log.data[k] = interp_clamped(smoothed_log.data, m, static_cast<float>(k) / 4.0f);
+    }
+    envelope_log.data[half] = smoothed_log.data[m_size / 2];
+    envelope_log.length = n;
+
+    // 10. Linear magnitudes, floored.
+    for (int k = 1; k <= half; ++k) output.data[k] = std::max(std::exp(envelope_log.data[k]), ENVELOPE_FLOOR);
+    output.data[0] = output.data[1];
+    output.length = n;
+}
+
+void SpectralEnvelope::release() {
+    for (AlignedFloatVector* v : {&magnitudes, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
+                                  &cepstrum_sum, &log_spectrum, &decimated_log, &target_log, &cepstrum,
+                                  &smoothed_log, &envelope_log}) {
+        v->release();
+    }
+    smoothed_spectrum.release();
+}
+
+}  // namespace lurvanto
