@@ -70,6 +70,7 @@ float TimeMap::rate_at(double t, bool consume) {
 double time_warp_integral(const AlignedFloatVector& times, const AlignedFloatVector& values, double T) {
     const int n = times.length;
     if (n == 0 || T <= 0.0) return T;
+    check_curve_lengths("tsfs", n, values.length);
 
     double sum = 0.0;
     const double t0 = times.data[0];

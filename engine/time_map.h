@@ -75,6 +75,7 @@ struct TimeMap {
 // (times, values): between knots the rate 1/s varies linearly with input time, before
 // the first knot and after the last it is constant.  Segments of zero length (a
 // repeated knot time, as in a step) contribute nothing and do not end the integral.
+// Knot times with fewer values throw std::invalid_argument (check_curve_lengths).
 double time_warp_integral(const AlignedFloatVector& times, const AlignedFloatVector& values, double T);
 
 }  // namespace lurvanto

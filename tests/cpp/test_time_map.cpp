@@ -151,6 +151,20 @@ TEST(TimeWarpIntegral, Cases) {
     }
 }
 
+// The values are read at every knot time: a curve with fewer values is refused
+// before anything is read (no knot time at all needs no value).
+TEST(TimeWarpIntegral, RefusesTooFewValues) {
+    AlignedFloatVector t, v;
+    fill(t, {0.0f, 1.0f, 2.0f});
+    fill(v, {1.0f, 1.0f});
+    EXPECT_THROW(time_warp_integral(t, v, 3.0), std::invalid_argument);
+    AlignedFloatVector none;
+    EXPECT_THROW(time_warp_integral(t, none, 3.0), std::invalid_argument);
+    EXPECT_EQ(time_warp_integral(none, v, 3.0), 3.0);
+    fill(v, {1.0f, 1.0f, 1.0f, 5.0f});  // extra values are not read by the segments
+    EXPECT_DOUBLE_EQ(time_warp_integral(t, v, 2.0), 4.0);
+}
+
 // The single-precision warped knot times of the transform use the same segment
 // integral; whole segments agree with the double-precision integral.
 TEST(WarpSegment, FloatAndDoubleAgree) {
