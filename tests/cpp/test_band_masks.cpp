@@ -114,6 +114,31 @@ TEST(BandMasks, EdgeShapes) {
     }
 }
 
+// Masks are built on the larger grid and sampled nearest-below onto each target grid.
+TEST(BandMasks, BuildOnTwoGrids) {
+    const std::vector<float> f = band_crossovers(44100.0f);
+    for (auto [a, b] : {std::pair{256, 1024}, std::pair{1024, 384}}) {
+        MaskSet x, y, z;
+        BandMaskSet::build_masks(f, 44100.0f, a, x, b, y, z, false);
+        const int d = std::max(a, b);
+        ASSERT_EQ(z.size(), 4u);
+        ASSERT_EQ(x.size(), 4u);
+        ASSERT_EQ(y.size(), 4u);
+        for (int band = 0; band < 4; ++band) {
+            ASSERT_EQ(z[band]->length, d / 2 + 1);
+            for (auto [grid, set] : {std::pair{a, &x}, std::pair{b, &y}}) {
+                const AlignedFloatVector& r = *(*set)[band];
+                ASSERT_EQ(r.length, grid / 2 + 1);
+                double sum = 0.0;
+                for (int j = 0; j <= grid / 2; ++j) sum += z[band]->data[j * d / grid];
+                for (int j = 0; j <= grid / 2; j += 7) {
+                    EXPECT_NEAR(r.data[j], z[band]->data[j * d / grid] / sum, 1e-6) << grid << " " << band << " " << j;
+                }
+            }
+        }
+    }
+}
+
 TEST(HearingWeighting, CurvePointsAndFactors) {
     struct Row {
         int k;
