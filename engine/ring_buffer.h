@@ -162,6 +162,13 @@ public:
     template <typename F>
     void for_each_run(int first, int n, F&& f) const {
         if (n <= 0 || capacity <= 0) return;
+        const float* storage = data;
+        for_each_wrapped_run(slot(first), n, capacity,
+                             [&](int s, int off, int len) { f(storage + s, off, len); });
+    }
+    template <typename F>
+    void for_each_run(int first, int n, F&& f) {
+        if (n <= 0 || capacity <= 0) return;
         for_each_wrapped_run(slot(first), n, capacity,
                              [&](int s, int off, int len) { f(data + s, off, len); });
     }

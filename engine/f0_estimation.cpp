@@ -1,0 +1,367 @@
+#include "engine/f0_estimation.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/fft_plan.h"
+#include "engine/lookup_table.h"
+#include "engine/numeric.h"
+#include "engine/windows.h"
+
+namespace lurvanto {
+
+namespace {
+
+constexpr float SILENCE = 0x1p-23f;
+
+// Per candidate order l = 1 .. 16: mean and standard deviation of the log
+// match ratio (x1) and of the log coverage (x2).
+struct FeatureStats {
+    float mean1, std1, mean2, std2;
+};
+constexpr FeatureStats FEATURE_STATS[F0Estimator::MAX_ORDER] = {
+    {-0.82692844f, 1.6351147f, -0.57595116f, 1.6596891f},
+    {-1.2152034f, 2.1664355f, -1.0912206f, 2.2265794f},
+    {-1.9272851f, 2.6836855f, -1.8686455f, 2.7187629f},
+    {-2.7717788f, 2.8281412f, -2.7532306f, 2.8432498f},
+    {-3.38445f, 2.7702725f, -3.3755205f, 2.7803545f},
+    {-3.7426336f, 2.7360682f, -3.742139f, 2.6897233f},
+    {-4.058865f, 2.6547406f, -4.0614114f, 2.6495907f},
+    {-4.295954f, 2.4321704f, -4.2989016f, 2.3867042f},
+    {-4.5002737f, 2.2940114f, -4.503117f, 2.2709851f},
+    {-4.693686f, 2.1653862f, -4.695886f, 2.1399138f},
+    {-4.847042f, 1.8881468f, -4.8485093f, 1.8635616f},
+    {-4.9452543f, 1.767593f, -4.946498f, 1.7513882f},
+    {-5.014128f, 1.6050893f, -5.015023f, 1.5860721f},
+    {-5.065832f, 1.5300328f, -5.066543f, 1.5126649f},
+    {-5.099199f, 1.4674555f, -5.0998206f, 1.450812f},
+    {-5.125907f, 1.4198283f, -5.126561f, 1.4028658f},
+};
+
+// score_l = a z1 + b z2 + c.
+struct Scorer {
+    float a, b, c;
+};
+constexpr Scorer SCORERS[F0Estimator::MAX_ORDER] = {
+    {31.825327f, 32.547836f, -26.645998f}, {42.316303f, 43.56459f, -47.428074f},
+    {52.20104f, 52.890118f, -77.49922f},   {54.962585f, 55.248165f, -112.01548f},
+    {53.68865f, 53.87612f, -136.72707f},   {53.059216f, 52.118923f, -151.2073f},
+    {51.29528f, 51.171986f, -163.89293f},  {46.896667f, 45.96278f, -173.32121f},
+    {44.055893f, 43.567703f, -181.43701f}, {41.45173f, 40.919506f, -189.11801f},
+    {36.026352f, 35.51523f, -195.149f},    {33.64405f, 33.307472f, -199.0629f},
+    {30.486677f, 30.098934f, -201.80278f}, {29.030668f, 28.679104f, -203.89343f},
+    {27.824434f, 27.489084f, -205.24521f}, {26.912447f, 26.571749f, -206.31544f},
+};
+
+}  // namespace
+
+void F0Estimator::check_params(const F0EstimatorParams& p) {
+    if (!std::isfinite(p.fs) || !(p.fs > 0.0f))
+        throw std::invalid_argument("sample rate must be a positive finite number, got " + std::to_string(p.fs));
+    if (p.fft_size < 32 || !is_power_of_two(p.fft_size))
+        throw std::invalid_argument("f0 estimation needs an FFT size that is a power of two of at least 32, got " +
+                                    std::to_string(p.fft_size));
+    if (!std::isfinite(p.f0_min) || !(p.f0_min > 0.0f))
+        throw std::invalid_argument("f0_min must be a positive finite frequency, got " + std::to_string(p.f0_min));
+    if (!std::isfinite(p.f0_max) || p.f0_max < p.f0_min)
+        throw std::invalid_argument("f0_max must be finite and at least f0_min, got f0_min " +
+                                    std::to_string(p.f0_min) + " and f0_max " + std::to_string(p.f0_max));
+    const int bins = p.fft_size / 2 + 1;
+    const float harmonics = std::floor(4000.0f / p.f0_min);
+    if (harmonics > static_cast<float>(bins))
+        throw std::invalid_argument("f0_min " + std::to_string(p.f0_min) + " Hz has more harmonics below 4000 Hz than the " +
+                                    std::to_string(bins) + " bins of an FFT of size " + std::to_string(p.fft_size) +
+                                    " (raise f0_min or the window length)");
+}
+
+std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params) {
+    check_params(params);
+    std::unique_ptr<F0Estimator> e(new F0Estimator());
+    e->fs = params.fs;
+    e->fft_size = params.fft_size;
+    e->f0_min = params.f0_min;
+    e->f0_max = params.f0_max;
+    e->max_freq = 4000.0f;
+    const int bins = params.fft_size / 2 + 1;
+    e->magnitudes.resize(bins);
+    e->magnitudes.length = bins;
+    for (AlignedFloatVector* v : {&e->peak_freqs, &e->peak_amps, &e->match_ratio, &e->coverage,
+                                  &e->weighted_f0, &e->matched_amp})
+        v->resize(bins);
+    e->peak_used.resize(bins);
+    e->harmonic_matched.resize(bins);
+    e->candidates.resize(MAX_ORDER);
+    e->recent.reset(3);
+    e->median_scratch.resize(3);
+    e->reset();
+    return e;
+}
+
+void F0Estimator::reset() { recent.clear(); }
+
+void F0Estimator::unvoiced(float& f0, float& voicing) {
+    f0 = 0.0f;
+    voicing = 0.0f;
+    recent.clear();
+}
+
+float F0Estimator::clamp_f0(float v) const {
+    if (v > f0_max) return f0_max;
+    if (v < f0_min) return f0_min;
+    return v;
+}
+
+void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing) {
+    const int n = fft_size;
+    const int bins = n / 2 + 1;
+    if (spectrum.length < bins)
+        throw std::invalid_argument("f0 estimation needs " + std::to_string(bins) + " spectrum bins, got " +
+                                    std::to_string(spectrum.length));
+    const float nf = static_cast<float>(n);
+    auto bin_freq = [&](float k) { return k * fs / nf; };
+
+    // 1. magnitudes
+    for (int k = 0; k < bins; ++k) {
+        const float re = spectrum[k].real(), im = spectrum[k].imag();
+        magnitudes[k] = std::sqrt(re * re + im * im);
+    }
+
+    // 2. strongest bin of the f0 range
+    const int k_lo = saturating_trunc(nf * f0_min / fs);
+    const int k_hi = saturating_trunc(nf * f0_max / fs);
+    const int start = std::max(1, std::min(k_lo, bins - 2));
+    const int stop = std::min(k_hi, bins - 1);
+    float max_mag = magnitudes[start], min_mag = magnitudes[start];
+    int k_star = start;
+    for (int k = start + 1; k < stop; ++k) {
+        const float m = magnitudes[k];
+        if (m > max_mag) {
+            max_mag = m;
+            k_star = k;
+        }
+        if (m < min_mag) min_mag = m;
+    }
+
+    // 3. silence and flatness
+    if (max_mag < SILENCE || max_mag - min_mag < SILENCE) return unvoiced(f0, voicing);
+
+    // 4. normalisation
+    for (int k = 0; k < bins; ++k) magnitudes[k] /= max_mag;
+
+    // 5.
+    float f_star = bin_freq(static_cast<float>(k_star));
+    if (f_star < f0_min) return unvoiced(f0, voicing);
+
+    // 6. peaks up to max_freq, parabolically refined in dB
+    const int k_top = std::min(saturating_trunc(nf * max_freq / fs), bins - 1);
+    if (k_top < 2) return unvoiced(f0, voicing);
+    int peaks = 0;
+    for (int c = 1; c < k_top; ++c) {
+        const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
+        const bool local_max = centre > left && centre > right;
+        const bool is_peak =
+            (centre > 0.0f && bin_freq(static_cast<float>(c)) >= f0_min && local_max) || c == k_star;
+        if (!is_peak) continue;
+        float freq = bin_freq(static_cast<float>(c));
+        float amp = centre;
+        if (local_max && left > 0.0f && centre > 0.0f && right > 0.0f) {
+            const float dl = lin2db_table.interpolate(left);
+            const float dc = lin2db_table.interpolate(centre);
+            const float dr = lin2db_table.interpolate(right);
+            const float a = (dl + dr) * 0.5f - dc;
+            if (a < 0.0f) {
+                const float b = (dr - dl) * 0.5f;
+                const float delta = -b / (2.0f * a);
+                freq = bin_freq(static_cast<float>(c) + delta);
+                const float level = std::clamp(a * (delta * delta) + b * delta + dc, -300.0f, 0.0f);
+                amp = db2lin_table.interpolate(level);
+                if (c == k_star) f_star = freq;
+            }
+        }
+        peak_freqs[peaks] = freq;
+        peak_amps[peaks] = amp;
+        ++peaks;
+    }
+    peak_freqs.length = peak_amps.length = peaks;
+    float total = 0.0f;
+    for (int p = 0; p < peaks; ++p) total += peak_amps[p];
+    if (total < SILENCE) return unvoiced(f0, voicing);
+
+    // 7. candidates f_star / l and how well their harmonics explain the peaks
+    for (int l = 0; l <= MAX_ORDER; ++l) {
+        match_ratio[l] = 1e-6f;
+        coverage[l] = 1e-6f;
+        weighted_f0[l] = 0.0f;
+        matched_amp[l] = 0.0f;
+    }
+    candidates.length = 0;
+    for (int l = 1; l <= MAX_ORDER; ++l) {
+        const float fc = f_star / static_cast<float>(l);
+        if (fc < f0_min) continue;
+        candidates[candidates.length++] = fc;
+        const int harmonics = saturating_trunc(std::floor(max_freq / fc));
+        harmonic_matched.length = harmonics;
+        for (int h = 0; h < harmonics; ++h) harmonic_matched[h] = 0;
+        match_ratio[l] = 0.0f;
+        peak_used.length = peaks;
+        for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
+        for (int h = 1; h < harmonics; ++h) {
+            const float target = static_cast<float>(h) * fc;
+            const float inv_target = 1.0f / target;
+            float best = 1e6f;
+            int best_peak = -1;
+            for (int p = 0; p < peaks; ++p) {
+                if (peak_used[p]) continue;
+                const float e = std::fabs((peak_freqs[p] - target) * inv_target);
+                if (e < 0.125f && e < best) {
+                    best = e;
+                    best_peak = p;
+                }
+            }
+            if (best_peak >= 0) {
+                harmonic_matched[h - 1] = 1;
+                peak_used[best_peak] = 1;
+                const float amp = peak_amps[best_peak];
+                match_ratio[l] += amp / total;
+                weighted_f0[l] += (peak_freqs[best_peak] / static_cast<float>(h)) * amp;
+                matched_amp[l] += amp;
+            }
+        }
+        int matched = 0;
+        for (int h = 0; h < harmonics; ++h) matched += harmonic_matched[h];
+        coverage[l] = static_cast<float>(matched) / static_cast<float>(harmonics);
+        if (matched_amp[l] > SILENCE) {
+            weighted_f0[l] = weighted_f0[l] / matched_amp[l];
+            candidates[candidates.length - 1] = weighted_f0[l];
+        }
+    }
+
+    // 8-10. standardised log features, linear scores, first best order
+    int best_order = 1;
+    float best_score = -1e30f;
+    for (int l = 1; l <= MAX_ORDER; ++l) {
+        const FeatureStats& st = FEATURE_STATS[l - 1];
+        const Scorer& sc = SCORERS[l - 1];
+        const float x1 = std::log10(match_ratio[l] + 1e-6f);
+        const float x2 = std::log10(coverage[l] + 1e-6f);
+        const float z1 = (x1 - st.mean1) / st.std1;
+        const float z2 = (x2 - st.mean2) / st.std2;
+        const float score = sc.a * z1 + sc.b * z2 + sc.c;
+        if (l == 1) {
+            best_score = score > -1e30f ? score : -1e30f;
+        } else if (score > best_score) {
+            best_score = score;
+            best_order = l;
+        }
+    }
+
+    // 11. the order's choice
+    const float f = matched_amp[best_order] > SILENCE ? weighted_f0[best_order]
+                                                      : f_star / static_cast<float>(best_order);
+    const float v = clamp_f0(f);
+
+    // 12. upper median of the last three voiced choices
+    if (recent.count == recent.capacity) recent.pop(1);
+    recent.push(v);
+    float med = v;
+    if (recent.count > 1) {
+        const int k = recent.count;
+        for (int i = 0; i < k; ++i) median_scratch[i] = recent.at(i);
+        median_scratch.length = k;
+        med = upper_median(median_scratch.data, k);
+    }
+
+    // 13. the candidate nearest to the median
+    float result = v;
+    if (candidates.length > 0) {
+        result = candidates[0];
+        float best_dist = std::fabs(candidates[0] - med);
+        for (int i = 1; i < candidates.length; ++i) {
+            const float d = std::fabs(candidates[i] - med);
+            if (d < best_dist) {
+                best_dist = d;
+                result = candidates[i];
+            }
+        }
+    }
+    f0 = clamp_f0(result);
+    voicing = 1.0f;
+}
+
+float pitch_class(float f0, float a4) {
+    if (!(f0 > 0.0f) || !(a4 > 0.0f)) return 0.0f;
+    float p = 12.0f * std::log2(f0 / a4) + 9.0f;
+    if (!std::isfinite(p)) return 0.0f;
+    p = std::fmod(p, 12.0f);
+    if (p < 0.0f) p += 12.0f;
+    if (p >= 12.0f) p -= 12.0f;
+    return p;
+}
+
+// ---- F0Analyser ----
+
+F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analyser) {
+    // The limits enter the window default, so they are checked first.
+    const float fs = params.fs;
+    if (!std::isfinite(fs) || !(fs > 0.0f))
+        throw std::invalid_argument("sample rate must be a positive finite number, got " + std::to_string(fs));
+    if (!std::isfinite(params.f0_min) || !(params.f0_min > 0.0f))
+        throw std::invalid_argument("f0_min must be a positive finite frequency, got " + std::to_string(params.f0_min));
+    if (params.winlen < 0) params.winlen = saturating_trunc(std::ceil((fs + fs) / params.f0_min));
+    FrameAnalyser::configure(params, analyser);
+
+    const int winlen = params.winlen;
+    const int p = saturating_trunc(std::ceil(std::log2(static_cast<float>(winlen))));
+    // The window spectrum is taken at 8 * fft_size = 2^(p + 4).
+    if (p + 4 > 30)
+        throw std::invalid_argument("window length " + std::to_string(winlen) + " is too long for f0 estimation");
+    const int n = 2 << p;
+    F0Estimator::check_params({fs, n, params.f0_min, params.f0_max});
+    analyser->fft_size = n;
+    rezazeri::fft_forward_plans.get_or_create(n, true);
+    rezazeri::fft_backward_plans.get_or_create(n, true);
+
+    blackman_window(analyser->window.data, winlen, true);
+
+    // dB spectrum of the window, zero-padded to 8 * fft_size.
+    AlignedFloatVector magnitudes;
+    magnitudes.resize(4 * n + 1);
+    rezazeri::fft_forward_plans.forward_magnitude(analyser->window, magnitudes, 8 * n);
+    magnitude_to_db(fs, magnitudes, &analyser->bins_per_hz, analyser->window_db);
+
+    analyser->frame.resize(winlen);
+    analyser->weighted_frame.resize(winlen);
+    analyser->weighted_frame.length = winlen;
+    analyser->spectrum.resize(n / 2 + 1);
+    analyser->spectrum.length = n / 2 + 1;
+    analyser->estimator = F0Estimator::create({fs, n, params.f0_min, params.f0_max});
+    analyser->times.clear();
+    analyser->f0s.clear();
+    analyser->pitch_classes.clear();
+    analyser->voicings.clear();
+    return analyser;
+}
+
+void F0Analyser::process_frame(AlignedFloatVector& frame_in, AnalysisFrameFlags&, std::int64_t pos) {
+    times.push_back(static_cast<float>(pos) / fs);
+    weighted_frame.length = frame_in.length;
+    for (int i = 0; i < frame_in.length; ++i) weighted_frame[i] = frame_in[i] * window[i];
+    rezazeri::fft_forward_plans.forward(weighted_frame, spectrum, fft_size);
+    float f0 = 0.0f, voicing = 0.0f;
+    estimator->estimate(spectrum, f0, voicing);
+    f0s.push_back(f0);
+    pitch_classes.push_back(voicing > 0.0f ? pitch_class(f0) : 0.0f);
+    voicings.push_back(voicing);
+}
+
+void F0Analyser::reset() {
+    FrameAnalyser::reset();
+    times.clear();
+    f0s.clear();
+    pitch_classes.clear();
+    voicings.clear();
+    if (estimator) estimator->reset();
+}
+
+}  // namespace lurvanto

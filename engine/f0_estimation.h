@@ -1,0 +1,101 @@
+// Fundamental-frequency estimation: the per-frame estimator over a spectrum
+// and the analyser that runs it over a signal.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/frame_analyser.h"
+#include "engine/ring_buffer.h"
+
+namespace lurvanto {
+
+struct F0EstimatorParams {
+    float fs = 0.0f;
+    int fft_size = 0;
+    float f0_min = 0.0f;
+    float f0_max = 0.0f;
+};
+
+// Decides per spectrum whether a frame is voiced and its f0: the strongest bin
+// of the f0 range, the peaks up to 4000 Hz, candidate fundamentals at that
+// bin's frequency over 1 .. 16, a stored linear score per candidate order, and
+// the upper median of the last three voiced choices.  One estimator serves one
+// stream of frames in time order.
+class F0Estimator {
+public:
+    static constexpr int MAX_ORDER = 16;
+
+    // Refuses (std::invalid_argument) parameters for which the estimator's
+    // arrays cannot hold a frame's work: a sample rate that is not positive and
+    // finite, an FFT size that is not a power of two of at least 32, f0 limits
+    // that are not finite with 0 < f0_min <= f0_max, and more harmonics of
+    // f0_min below 4000 Hz than the spectrum has bins.
+    static void check_params(const F0EstimatorParams& params);
+    static std::unique_ptr<F0Estimator> create(const F0EstimatorParams& params);
+
+    // Empties the smoothing history.
+    void reset();
+    // f0 in Hz (0 when unvoiced) and voicing 1.0 or 0.0 of one spectrum of
+    // fft_size/2 + 1 bins.
+    void estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing);
+
+    float fs = 0.0f;
+    int fft_size = 0;
+    float f0_min = 0.0f;
+    float f0_max = 0.0f;
+    float max_freq = 4000.0f;
+    AlignedFloatVector magnitudes;
+    AlignedFloatVector peak_freqs;
+    AlignedFloatVector peak_amps;
+    AlignedFloatVector match_ratio;
+    AlignedIntVector peak_used;
+    AlignedFloatVector coverage;
+    AlignedIntVector harmonic_matched;
+    AlignedFloatVector weighted_f0;
+    AlignedFloatVector matched_amp;
+    AlignedFloatVector candidates;
+    SignalRingBuffer recent;
+    AlignedFloatVector median_scratch;
+
+private:
+    F0Estimator() = default;
+    void unvoiced(float& f0, float& voicing);
+    float clamp_f0(float v) const;
+};
+
+// Pitch class of a frequency: semitones above C (A4 = `a4` Hz is class 9),
+// reduced into [0, 12).  0 for a frequency that is not positive.
+float pitch_class(float f0, float a4 = 440.0f);
+
+// Frames a signal and estimates one (time, f0, voicing) result per frame, with
+// the frame's pitch class alongside, and keeps the Blackman window's dB
+// spectrum at eight times the FFT size.
+class F0Analyser : public FrameAnalyser {
+public:
+    F0Analyser() = default;
+    ~F0Analyser() override = default;
+
+    void process_frame(AlignedFloatVector& frame, AnalysisFrameFlags& flags, std::int64_t position) override;
+    void reset() override;
+
+    // Window default ceil(2 fs / f0_min), the base configure, the FFT size
+    // 2 * 2^ceil(log2 winlen) with its plans, the unit-sum Blackman window and
+    // its dB spectrum, the estimator.  Refuses what FrameAnalyser::configure
+    // and F0Estimator::check_params refuse, and windows whose FFT sizes exceed
+    // the library's.
+    static F0Analyser* configure(FrameAnalyserParams& params, F0Analyser* analyser);
+
+    int fft_size = 0;
+    AlignedFloatVector weighted_frame;
+    std::unique_ptr<F0Estimator> estimator;
+    AlignedComplexVector spectrum;
+    float bins_per_hz = -1.0f;
+    AlignedFloatVector window_db;
+    std::vector<float> times;
+    std::vector<float> f0s;
+    std::vector<float> pitch_classes;
+    std::vector<float> voicings;
+};
+
+}  // namespace lurvanto

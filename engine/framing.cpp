@@ -1,0 +1,30 @@
+#include "engine/framing.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "engine/numeric.h"
+
+namespace lurvanto {
+
+void check_frame_settings(float fs, long long winlen, long long hop) {
+    if (!std::isfinite(fs) || !(fs > 0.0f))
+        throw std::invalid_argument("sample rate must be a positive finite number, got " +
+                                    std::to_string(fs));
+    if (winlen < 2)
+        throw std::invalid_argument("window length must be at least 2 samples, got " +
+                                    std::to_string(winlen));
+    if (hop < 1)
+        throw std::invalid_argument("hop must be at least 1 sample, got " + std::to_string(hop));
+    if (hop > winlen)
+        throw std::invalid_argument("hop (" + std::to_string(hop) +
+                                    ") must not exceed the window length (" +
+                                    std::to_string(winlen) + ")");
+}
+
+int default_frame_length(float fs, double factor) {
+    return saturating_trunc(static_cast<double>(fs) * factor);
+}
+
+}  // namespace lurvanto

@@ -1,0 +1,268 @@
+#include "engine/ola_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/framing.h"
+#include "engine/numeric.h"
+
+namespace lurvanto {
+
+namespace {
+constexpr float MIN_WINDOW_SUM = 0x1p-22f;
+
+int clamp_to_int(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
+}  // namespace
+
+int OlaEngine::latency() { return winlen(); }
+
+void OlaEngine::process_frame(AlignedFloatVector& analysis, AlignedFloatVector& synthesis, FrameInfo&) {
+    synthesis.length = analysis.length;
+    for (int i = 0; i < analysis.length; ++i) synthesis[i] = analysis[i] * window[i];
+}
+
+bool OlaEngine::should_synthesize(FrameInfo&) { return true; }
+bool OlaEngine::should_advance(FrameInfo&) { return true; }
+
+int OlaEngine::input_room() {
+    const int room = output.capacity - output.count;
+    return room - room % hop;
+}
+
+OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
+    const float fs = params.fs;
+    const int hop = params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop;
+    const int winlen = params.winlen < 0 ? default_frame_length(fs, 0.01) : params.winlen;
+    check_frame_settings(fs, winlen, hop);
+    std::int64_t d = std::int64_t(hop) + winlen;
+    if (params.min_block > 0) {
+        const int k = saturating_trunc(std::ceil(float(params.min_block) / float(hop)));
+        d = std::max<std::int64_t>(d, std::int64_t(hop) * k);
+    }
+    if (2 * d > INT_MAX)
+        throw std::invalid_argument("window, hop and block sizes too large for the engine's buffers");
+
+    engine->fs = fs;
+    params.hop = hop;
+    engine->hop = hop;
+    params.winlen = winlen;
+    engine->input.reset(winlen);
+    engine->analysis_frame.resize(winlen);
+    engine->analysis_frame.length = winlen;
+    engine->synthesis_frame.resize(winlen);
+    engine->synthesis_frame.length = winlen;
+    engine->accumulation.reset(winlen);
+    engine->window_sum.reset(winlen);
+    engine->output.reset(static_cast<int>(2 * d));
+    engine->window.resize(winlen);
+    engine->window.set_hamming_window(winlen);
+    engine->extra_latency = params.extra_latency;
+    engine->flush_padding = params.flush_padding;
+    engine->OlaEngine::reset();
+    return engine;
+}
+
+void OlaEngine::reset() {
+    input.clear();
+    accumulation.clear();
+    window_sum.clear();
+    output.clear();
+    frame_info = FrameInfo{};
+    nb_output_buffer_overflows = 0;
+    nb_imperfect_reconstruction = 0;
+    const int l0 = (winlen() - 1) / 2;
+    input.push_value(0.0f, l0);
+    latency_remaining = clamp_to_int(std::int64_t(l0) + extra_latency);
+    frame_info.in_latency = true;
+    accumulation.push_value(0.0f, winlen());
+    window_sum.push_value(0.0f, winlen());
+    flush_remaining = 0;
+    total_input = frame_input_pos = input_consumed = frame_output_pos = output_produced = 0;
+    max_output = -1;
+    initial_skip = latency();
+    min_available = INT_MAX;
+}
+
+std::int64_t OlaEngine::centre_output_position() const {
+    return output_produced + (winlen() - 1) / 2 - latency_remaining;
+}
+
+void OlaEngine::take_frame() {
+    analysis_frame.assign_from_ring(input);
+    frame_input_pos = input_consumed;
+    frame_info.input_position = input_consumed;
+    frame_output_pos = centre_output_position();
+    frame_info.output_position = frame_output_pos;
+}
+
+void OlaEngine::advance_input() {
+    input.pop(hop);
+    input_consumed += hop;
+    frame_info.is_first = false;
+}
+
+int OlaEngine::synthesize(SignalRingBuffer& out, int n) {
+    if (n <= 0) return 0;  // nothing left to produce
+    frame_info.input_position = frame_input_pos;
+    frame_output_pos = centre_output_position();
+    frame_info.output_position = frame_output_pos;
+    process_frame(analysis_frame, synthesis_frame, frame_info);
+    if (synthesis_frame.length == 0) return 0;
+
+    accumulation.overlap_add(synthesis_frame);
+    window_sum.overlap_add(window);
+
+    int m = n;
+    if (latency_remaining > 0) {
+        const int c = std::min(latency_remaining, n);
+        accumulation.pop(c);
+        window_sum.pop(c);
+        latency_remaining -= c;
+        m = n - c;
+    } else {
+        frame_info.in_latency = false;
+    }
+
+    window_sum.for_each_run(0, m, [&](float* w, int, int len) {
+        for (int i = 0; i < len; ++i) {
+            if (w[i] < MIN_WINDOW_SUM) {
+                w[i] = 1.0f;
+                ++nb_imperfect_reconstruction;
+            }
+        }
+    });
+    accumulation.divide_by(window_sum, m);
+
+    if (out.count + m > out.capacity) {
+        ++nb_output_buffer_overflows;
+    } else {
+        out.push_from(accumulation, 0, m);
+    }
+    output_produced += m;
+
+    accumulation.pop(m);
+    window_sum.pop(m);
+    accumulation.push_value(0.0f, n);
+    window_sum.push_value(0.0f, n);
+    return n;
+}
+
+int OlaEngine::feed(SignalRingBuffer& in, SignalRingBuffer* out) {
+    if (frame_info.finished) return 0;
+    SignalRingBuffer& dst = out ? *out : output;
+    total_input += in.count;
+    return feed_frames(input, in, winlen(), [&] {
+        while (input.count == winlen()) {
+            take_frame();
+            if (dst.count + hop > dst.capacity) return false;
+            if (should_synthesize(frame_info)) {
+                int n = hop;
+                if (max_output > 0) n = clamp_to_int(std::min<std::int64_t>(hop, max_output - output_produced));
+                synthesize(dst, n);
+            }
+            if (should_advance(frame_info)) {
+                advance_input();
+                break;
+            }
+        }
+        return true;
+    });
+}
+
+int OlaEngine::flush(int max_samples, SignalRingBuffer* out) {
+    if (frame_info.finished) return 0;
+    SignalRingBuffer& dst = out ? *out : output;
+    if (!frame_info.flush_started) {
+        flush_remaining = clamp_to_int(std::int64_t(input.count) + flush_padding);
+        frame_info.flush_started = true;
+    }
+    std::int64_t produced = 0;
+    const bool limited = max_output > 0;
+    for (;;) {
+        if (limited && output_produced >= max_output) break;
+        const int r = flush_remaining;
+        if (r <= 0 && !limited) break;
+        if (max_samples > 0 && produced >= max_samples) return 0;
+        if (pad_to_window(input, winlen())) frame_info.padded = true;
+        take_frame();
+        int n = hop;
+        if (limited && max_output - output_produced < hop) {
+            n = clamp_to_int(max_output - output_produced);
+            frame_info.is_last = true;
+        }
+        if (!limited && flush_remaining > 0 && flush_remaining < hop) {
+            n = flush_remaining;
+            frame_info.is_last = true;
+        }
+        if (should_synthesize(frame_info)) produced += synthesize(dst, n);
+        if (should_advance(frame_info)) {
+            if (r <= 0) break;
+            advance_input();
+            flush_remaining -= std::min(flush_remaining, hop);
+        } else if (!(r > 0 || limited)) {
+            break;
+        }
+    }
+    frame_info.finished = true;
+    input.clear();
+    return 0;
+}
+
+int OlaEngine::feed_and_flush(SignalRingBuffer& in, SignalRingBuffer* out) {
+    feed(in, out);
+    return flush(-1, out);
+}
+
+void OlaEngine::process_all(SignalRingBuffer& in, SignalRingBuffer& out, int block) {
+    if (block <= 0) throw std::invalid_argument("process_all needs a block size of at least 1");
+    SignalRingBuffer chunk;
+    chunk.reset(block);
+    auto drain = [&](int m) {
+        out.push_from(output, 0, m);
+        output.pop(m);
+    };
+    for (int pos = 0; pos < in.count;) {
+        const int k = std::min(in.count - pos, block);
+        chunk.clear();
+        chunk.push_from(in, pos, k);
+        pos += k;
+        feed(chunk, &output);
+        drain(output.count);
+    }
+    for (;;) {
+        flush(block, &output);
+        int m = output.count;
+        if (m == 0) break;
+        m = std::min(m, block);
+        drain(m);
+    }
+}
+
+int OlaEngine::process_block(SignalRingBuffer& in, SignalRingBuffer& out) {
+    const int n = in.count;
+    feed(in, &output);
+    const int avail = output.count;
+    auto move = [&](int m) {
+        out.push_from(output, 0, m);
+        output.pop(m);
+    };
+    if (initial_skip > 0) {
+        const int z = std::min(n, initial_skip);
+        out.push_value(0.0f, z);
+        initial_skip -= z;
+        const int rest = n - z;
+        if (rest > 0 && avail >= rest) move(std::min(output.count, rest));
+    } else if (avail >= n) {
+        if (avail > 0) move(n <= 0 ? avail : std::min(avail, n));
+    } else {
+        move(avail);
+        out.push_value(0.0f, n - avail);
+    }
+    min_available = std::min(min_available, output.count);
+    return min_available;
+}
+
+}  // namespace lurvanto
