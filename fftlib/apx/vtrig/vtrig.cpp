@@ -1,0 +1,22 @@
+// Vector sine and cosine of this variant: the generic implementations
+// instantiated with this instruction set's lanes.
+// GCC 12 reports its own AVX-512 intrinsics' undefined-register placeholders
+// as uninitialised; the warning is about the compiler's header, not this code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "core/vtrig.h"
+#include "fps/fps.h"
+
+namespace fps::FPS_VARIANT {
+#include "generic/vtrig_lanes.h"
+#include "generic/vtrig.h"
+}  // namespace fps::FPS_VARIANT
+
+FPS_DEFINE_TRIG_IMPLS(apx, 32, 32)
+

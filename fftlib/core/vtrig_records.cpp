@@ -1,0 +1,45 @@
+// The implementation records of the vector sine and cosine, their entry
+// stubs, and the error-hook indirection the implementations report through.
+#include "core/memory.h"
+#include "core/vtrig.h"
+
+namespace fps {
+
+TrigImplRecord trigImplRecords[8] = {
+    {vecSinImplA_sse, vecSinImplB_sse, vecSinImplC_sse, 4.6f, 7.98f, 3.86f},
+    {vecCosImplA_sse, vecCosImplB_sse, vecCosImplC_sse, 5.35f, 8.41f, 4.35f},
+    {vecSinImplA_avx2, vecSinImplB_avx2, vecSinImplC_avx2, 1.492f, 3.004f, 1.237f},
+    {vecCosImplA_avx2, vecCosImplB_avx2, vecCosImplC_avx2, 1.822f, 3.019f, 1.477f},
+    {vecSinImplA_avx512, vecSinImplB_avx512, vecSinImplC_avx512, 0.746f, 1.481f, 0.674f},
+    {vecCosImplA_avx512, vecCosImplB_avx512, vecCosImplC_avx512, 0.815f, 1.563f, 0.737f},
+    {vecSinImplA_apx, vecSinImplB_apx, vecSinImplC_apx, 0.77f, 1.57f, 0.689f},
+    {vecCosImplA_apx, vecCosImplB_apx, vecCosImplC_apx, 0.858f, 1.699f, 0.766f},
+};
+
+namespace {
+testing::TrigErrorHook errorHook = trigErrorHook;
+}
+
+void reportTrigError(int status, int index, const float* src, float* dst, int* errorWord) {
+    errorHook(status, index, src, src, dst, dst, errorWord);
+}
+
+namespace testing {
+void setTrigErrorHook(TrigErrorHook hook) { errorHook = hook ? hook : trigErrorHook; }
+}  // namespace testing
+
+}  // namespace fps
+
+extern "C" {
+
+// Each stub reads its record at every call and reaches implementation B.
+int vecSin_sse(const float* src, float* dst, int len) { return fps::trigImplRecords[0].implB(src, dst, len); }
+int vecCos_sse(const float* src, float* dst, int len) { return fps::trigImplRecords[1].implB(src, dst, len); }
+int vecSin_avx2(const float* src, float* dst, int len) { return fps::trigImplRecords[2].implB(src, dst, len); }
+int vecCos_avx2(const float* src, float* dst, int len) { return fps::trigImplRecords[3].implB(src, dst, len); }
+int vecSin_avx512(const float* src, float* dst, int len) { return fps::trigImplRecords[4].implB(src, dst, len); }
+int vecCos_avx512(const float* src, float* dst, int len) { return fps::trigImplRecords[5].implB(src, dst, len); }
+int vecSin_apx(const float* src, float* dst, int len) { return fps::trigImplRecords[6].implB(src, dst, len); }
+int vecCos_apx(const float* src, float* dst, int len) { return fps::trigImplRecords[7].implB(src, dst, len); }
+
+}  // extern "C"

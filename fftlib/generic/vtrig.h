@@ -1,0 +1,305 @@
+// Vector sine and cosine, written once for every lane width.
+// Included inside namespace fps::FPS_VARIANT after generic/vtrig_lanes.h; the
+// including unit provides <immintrin.h>, <cstdint>, core/vtrig.h and fps/fps.h.
+//
+// Three methods per function:
+//   B  reduction by pi in double precision (pi in two parts) and an odd
+//      degree-9 polynomial in double, rounded once to single: below one ulp;
+//   A  the same in single precision with pi in four parts: within three ulp;
+//   C  single precision, pi in three parts, degree 5: about twelve bits.
+// The cosine uses cos a = (-1)^m sin(a - (m - 1/2) pi).  Arguments above
+// 10000 in magnitude take a table method shared by all six (exact reduction
+// by 2 pi with a 96-bit window of 1/(2 pi), then a 256-step table).
+
+enum class TrigKind { Sine, Cosine };
+enum class TrigMethod { A, B, C };
+
+namespace trig {
+
+constexpr float f32(std::uint32_t bits) { return __builtin_bit_cast(float, bits); }
+constexpr double f64(std::uint64_t bits) { return __builtin_bit_cast(double, bits); }
+
+// Fast path.
+constexpr float INV_PI = f32(0x3EA2F983);
+constexpr float SHIFTER = f32(0x4B400000);  // 1.5 * 2^23: rounds to an integer
+constexpr float HALF_PI = f32(0x3FC90FDB);
+constexpr float HALF_PERIOD = f32(0xBF000000);
+constexpr float FAST_LIMIT = f32(0x461C4000);  // 10000
+constexpr double PI_HIGH = f64(0x400921FB54440000ull);
+constexpr double PI_LOW = f64(0x3D968C234C4C6629ull);
+constexpr double S1 = f64(0xBFC55554BC836587ull);
+constexpr double S2 = f64(0x3F8110ED3804CA96ull);
+constexpr double S3 = f64(0xBF29F6FFEEA73463ull);
+constexpr double S4 = f64(0x3EC5DBDF0E4C7DEEull);
+constexpr float TAIL_FILLER = f32(0x3F400000);  // 0.75
+
+constexpr float P1 = f32(0x40490000);
+constexpr float P2 = f32(0x3A7DA000);
+constexpr float P3A = f32(0x34222000);
+constexpr float P4A = f32(0x2CB4611A);
+constexpr float P3C = f32(0x34222169);
+constexpr float A1 = f32(0xBE2AAAA6);
+constexpr float A2 = f32(0x3C088766);
+constexpr float A3 = f32(0xB94FB7FF);
+constexpr float A4 = f32(0x362EDEF8);
+constexpr float C1 = f32(0x3F7FF87C);
+constexpr float C3_SIN = f32(0xBE29E72F);
+constexpr float C3_COS = f32(0xBE29E73F);
+constexpr float C5 = f32(0x3BF84524);
+
+// Large-argument path.
+constexpr float STEP_SHIFTER = f32(0x47400000);  // 1.5 * 2^15: rounds to 1/256
+constexpr float TWO_PI_HIGH = f32(0x40C91000);
+constexpr float TWO_PI_CORRECTION = f32(0x3795777A);
+constexpr float TWO_PI = f32(0x40C90FDB);
+constexpr float LS1 = f32(0xBE2AAAAB);
+constexpr float LS2 = f32(0x3C08885C);
+constexpr float LC1 = f32(0xBF000000);
+constexpr float LC2 = f32(0x3D2AAA7C);
+
+}  // namespace trig
+
+// sin(r) for r = (a - n*pi_high) - n*pi_low, all in double.
+inline TrigD sinReducedDouble(TrigD a, TrigD n) {
+    using namespace trig;
+    const TrigD r = (a - n * TrigD::set1(PI_HIGH)) - n * TrigD::set1(PI_LOW);
+    const TrigD r2 = r * r;
+    const TrigD p = (((TrigD::set1(S4) * r2 + TrigD::set1(S3)) * r2 + TrigD::set1(S2)) * r2 + TrigD::set1(S1)) * r2;
+    return p * r + r;
+}
+
+// The fast path for one vector of arguments (meaningful for abs(x) <= 10000).
+template <TrigKind K, TrigMethod M>
+inline TrigF trigFastPath(TrigF x) {
+    using namespace trig;
+    const TrigF a = x & TrigF::bits(0x7FFFFFFFu);
+    const TrigF shifter = TrigF::set1(SHIFTER);
+    TrigF t, n;
+    if constexpr (K == TrigKind::Sine) {
+        t = a * TrigF::set1(INV_PI) + shifter;
+        n = t - shifter;
+    } else {
+        t = (a + TrigF::set1(HALF_PI)) * TrigF::set1(INV_PI) + shifter;
+        n = (t - shifter) + TrigF::set1(HALF_PERIOD);
+    }
+    const TrigF parity = t.lowBitToSign();
+    TrigF y;
+    if constexpr (M == TrigMethod::B) {
+        y = TrigF::fromDoubles(sinReducedDouble(a.lowDoubles(), n.lowDoubles()),
+                               sinReducedDouble(a.highDoubles(), n.highDoubles())) ^
+            parity;
+    } else if constexpr (M == TrigMethod::A) {
+        const TrigF r = (((a - n * TrigF::set1(P1)) - n * TrigF::set1(P2)) - n * TrigF::set1(P3A)) -
+                        n * TrigF::set1(P4A);
+        const TrigF rs = r ^ parity;
+        const TrigF r2 = r * r;
+        const TrigF q = ((TrigF::set1(A4) * r2 + TrigF::set1(A3)) * r2 + TrigF::set1(A2)) * r2 + TrigF::set1(A1);
+        if constexpr (K == TrigKind::Sine)
+            y = (q * r2) * rs + rs;
+        else
+            y = (r2 * rs) * q + rs;
+    } else {
+        const TrigF r = ((a - n * TrigF::set1(P1)) - n * TrigF::set1(P2)) - n * TrigF::set1(P3C);
+        const TrigF rs = r ^ parity;
+        const TrigF r2 = r * r;
+        if constexpr (K == TrigKind::Sine)
+            y = rs * (r2 * (TrigF::set1(C5) * r2 + TrigF::set1(C3_SIN))) + rs * TrigF::set1(C1);
+        else
+            y = (r2 * rs) * (TrigF::set1(C5) * r2 + TrigF::set1(C3_COS)) + rs * TrigF::set1(C1);
+    }
+    if constexpr (K == TrigKind::Sine) y = y ^ (x & TrigF::bits(0x80000000u));
+    return y;
+}
+
+// The table method for one argument above 10000 in magnitude (or not finite).
+template <TrigKind K>
+inline float trigLargeArgument(float x) {
+    using namespace trig;
+    const auto bits = __builtin_bit_cast(std::uint32_t, x);
+    const std::uint32_t sign = bits & 0x80000000u;
+    const std::uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+    const std::uint32_t* w = ::fps::invTwoPiWindows[(bits >> 23) & 0xFF];
+
+    // Low 96 bits of m times the window: the fraction F of abs(x) / (2 pi) in
+    // revolutions; f holds its leading 64 bits (F bit k at f bit 64 - k).
+    const std::uint64_t p2 = m * w[2];
+    const std::uint64_t p1 = m * w[1] + (p2 >> 32);
+    const std::uint64_t p0 = m * w[0] + (p1 >> 32);
+    const std::uint64_t f = (p0 << 32) | (p1 & 0xFFFFFFFFu);
+
+    auto withSign = [sign](float v) { return __builtin_bit_cast(float, __builtin_bit_cast(std::uint32_t, v) ^ sign); };
+    const float u = __builtin_bit_cast(float, 0x3F800000u | static_cast<std::uint32_t>(f >> 41) | sign);
+    const float k = u + STEP_SHIFTER;
+    const std::uint32_t j = __builtin_bit_cast(std::uint32_t, k) & 0xFF;
+    const float s = u - (k - STEP_SHIFTER);
+    const float b1 = withSign(static_cast<float>(static_cast<std::uint32_t>((f >> 18) & 0x7FFFFF)) * 0x1p-46f);
+    const float b2 = withSign(static_cast<float>(static_cast<std::uint32_t>(f & 0x3FFFF)) * 0x1p-64f);
+    const float sHi = s + b1;
+    const float sLo = ((s - sHi) + b1) + b2;
+
+    // r = 2 pi s as a pair.
+    const float sHh = __builtin_bit_cast(float, __builtin_bit_cast(std::uint32_t, sHi) & 0xFFFFF000u);
+    const float sHl = sHi - sHh;
+    const float h = sHh * TWO_PI_HIGH;
+    const float l = (sHl * TWO_PI_HIGH - sHh * TWO_PI_CORRECTION) + (sLo * TWO_PI - sHl * TWO_PI_CORRECTION);
+    const float rHi = h + l;
+    const float rLo = (h - rHi) + l;
+
+    // sin(theta_j + r) = sh cos r + cs sin r, the leading additions' errors kept.
+    const float* e = (K == TrigKind::Sine ? ::fps::sinStepTable : ::fps::cosStepTable)[j];
+    const float c0 = e[0], sh = e[1], sl = e[2], c = e[3];
+    const float cs = c + c0;
+    const float r2 = rHi * rHi;
+    const float ps = (LS2 * r2 + LS1) * r2;
+    const float pc = (LC2 * r2 + LC1) * r2;
+    const float t1 = c * rHi + sh;
+    const float e1 = (sh - t1) + c * rHi;
+    const float t2 = c0 * rHi + t1;
+    const float e2 = ((t1 - t2) + c0 * rHi) + e1;
+    const float d = cs - sh * rHi;
+    const float dd = d * (ps * rHi) + e2;
+    const float g = sh * pc + (rLo * d + sl);
+    return (dd + g) + t2;
+}
+
+// Special values: a finite argument gives 0 and writes nothing; an infinite
+// one writes NaN and gives STATUS_TRIG_DOMAIN; a NaN writes itself quieted.
+inline int trigSpecialValue(float x, float* result) {
+    const auto bits = __builtin_bit_cast(std::uint32_t, x);
+    if ((bits & 0x7F800000u) != 0x7F800000u) return 0;
+    if ((bits & 0x7FFFFFu) == 0) {
+        *result = x * 0.0f;
+        return STATUS_TRIG_DOMAIN;
+    }
+    *result = x * x;
+    return 0;
+}
+
+// x87: mask all six exceptions; returns 1 with the caller's word when it changed.
+inline int maskX87ExceptionsInline(unsigned short* saved) {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    if ((cw & 0x3F) == 0x3F) return 0;
+    *saved = cw;
+    const unsigned short masked = cw | 0x3F;
+    __asm__ volatile("fldcw %0" : : "m"(masked) : "memory");
+    return 1;
+}
+
+#ifndef FPS_VTRIG_X87_MASK
+#define FPS_VTRIG_X87_MASK maskX87ExceptionsInline
+#endif
+
+// For the duration of a call: all exceptions masked, round to nearest,
+// denormals kept.  On return the caller's x87 control word and SSE control
+// and status register (flags included) are exactly as they were.
+class TrigFpEnvironment {
+public:
+    TrigFpEnvironment() {
+        x87Changed_ = FPS_VTRIG_X87_MASK(&x87Saved_) != 0;
+        __asm__ volatile("stmxcsr %0" : "=m"(mxcsrSaved_));
+        if ((mxcsrSaved_ & 0xFFC0u) != 0x1F80u) {
+            const unsigned required = (mxcsrSaved_ & 0xFFFF003Fu) | 0x1F80u;
+            __asm__ volatile("ldmxcsr %0" : : "m"(required) : "memory");
+        }
+    }
+    ~TrigFpEnvironment() {
+        unsigned now;
+        __asm__ volatile("stmxcsr %0" : "=m"(now) : : "memory");
+        if (now != mxcsrSaved_) __asm__ volatile("ldmxcsr %0" : : "m"(mxcsrSaved_) : "memory");
+        if (x87Changed_) __asm__ volatile("fldcw %0" : : "m"(x87Saved_) : "memory");
+    }
+    TrigFpEnvironment(const TrigFpEnvironment&) = delete;
+    TrigFpEnvironment& operator=(const TrigFpEnvironment&) = delete;
+
+private:
+    unsigned short x87Saved_ = 0;
+    bool x87Changed_ = false;
+    unsigned mxcsrSaved_ = 0;
+};
+
+// One block of up to Block elements starting at element `base`; lanes beyond
+// `count` hold 0.75, take part in the arithmetic and are never stored.
+template <TrigKind K, TrigMethod M, int Block>
+inline int trigBlock(const float* src, float* dst, int base, int count, int* errorWord) {
+    constexpr int W = TrigF::W;
+    static_assert(Block % W == 0, "a block is a whole number of vectors");
+    float in[Block];
+    float out[Block];
+    for (int i = 0; i < count; ++i) in[i] = src[base + i];  // the whole block is read first
+    for (int i = count; i < Block; ++i) in[i] = trig::TAIL_FILLER;
+
+    unsigned slow[Block / W];
+    unsigned anySlow = 0;
+    for (int v = 0; v < Block / W; ++v) {
+        const TrigF x = TrigF::load(in + v * W);
+        trigFastPath<K, M>(x).store(out + v * W);
+        slow[v] = (x & TrigF::bits(0x7FFFFFFFu)).above(trig::FAST_LIMIT);
+        anySlow |= slow[v];
+    }
+    int status = 0;
+    if (anySlow) {
+        for (int v = 0; v < Block / W; ++v)
+            for (int lane = 0; lane < W; ++lane)
+                if (slow[v] >> lane & 1u) out[v * W + lane] = trigLargeArgument<K>(in[v * W + lane]);
+        for (int i = 0; i < Block; ++i) {
+            if ((__builtin_bit_cast(std::uint32_t, in[i]) & 0x7F800000u) != 0x7F800000u) continue;
+            const int st = trigSpecialValue(in[i], &out[i]);
+            if (st != 0) {
+                dst[base + i] = out[i];
+                ::fps::reportTrigError(st, base + i, src, dst, errorWord);
+                out[i] = dst[base + i];
+                status = st;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) dst[base + i] = out[i];
+    return status;
+}
+
+// A whole call: argument checks, the environment guard, blocks, then the tail.
+template <TrigKind K, TrigMethod M, int Block>
+inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
+    if (len <= 0) return STATUS_BAD_LENGTH;
+    if (!src || !dst) return STATUS_NULL_POINTER;
+    const TrigFpEnvironment environment;
+    int status = 0;
+    int i = 0;
+    for (; i + Block <= len; i += Block)
+        if (const int st = trigBlock<K, M, Block>(src, dst, i, Block, errorWord)) status = st;
+    if (i < len)
+        if (const int st = trigBlock<K, M, Block>(src, dst, i, len - i, errorWord)) status = st;
+    return status;
+}
+
+// The six implementations of one variant, with their blocking and error words.
+#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)                                          \
+    namespace fps::FPS_VARIANT {                                                                \
+    int trigErrorWords[6];                                                                      \
+    }                                                                                           \
+    extern "C" {                                                                                \
+    int vecSinImplA_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Sine, TrigMethod::A, sinBlock>(src, dst, len, &trigErrorWords[0]); \
+    }                                                                                           \
+    int vecSinImplB_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Sine, TrigMethod::B, sinBlock>(src, dst, len, &trigErrorWords[1]); \
+    }                                                                                           \
+    int vecSinImplC_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Sine, TrigMethod::C, sinBlock>(src, dst, len, &trigErrorWords[2]); \
+    }                                                                                           \
+    int vecCosImplA_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Cosine, TrigMethod::A, cosBlock>(src, dst, len, &trigErrorWords[3]); \
+    }                                                                                           \
+    int vecCosImplB_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Cosine, TrigMethod::B, cosBlock>(src, dst, len, &trigErrorWords[4]); \
+    }                                                                                           \
+    int vecCosImplC_##sfx(const float* src, float* dst, int len) {                              \
+        using namespace fps::FPS_VARIANT;                                                       \
+        return trigRun<TrigKind::Cosine, TrigMethod::C, cosBlock>(src, dst, len, &trigErrorWords[5]); \
+    }                                                                                           \
+    }

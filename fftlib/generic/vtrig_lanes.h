@@ -1,0 +1,112 @@
+// The lane types of the vector sine and cosine for the instruction set this
+// translation unit is compiled for: TrigF holds W singles, TrigD W/2 doubles.
+// Included inside namespace fps::FPS_VARIANT.
+
+#if defined(__AVX512F__)
+
+struct TrigD {
+    __m512d v;
+    friend TrigD operator+(TrigD a, TrigD b) { return {_mm512_add_pd(a.v, b.v)}; }
+    friend TrigD operator-(TrigD a, TrigD b) { return {_mm512_sub_pd(a.v, b.v)}; }
+    friend TrigD operator*(TrigD a, TrigD b) { return {_mm512_mul_pd(a.v, b.v)}; }
+    static TrigD set1(double x) { return {_mm512_set1_pd(x)}; }
+};
+
+struct TrigF {
+    static constexpr int W = 16;
+    __m512 v;
+    friend TrigF operator+(TrigF a, TrigF b) { return {_mm512_add_ps(a.v, b.v)}; }
+    friend TrigF operator-(TrigF a, TrigF b) { return {_mm512_sub_ps(a.v, b.v)}; }
+    friend TrigF operator*(TrigF a, TrigF b) { return {_mm512_mul_ps(a.v, b.v)}; }
+    friend TrigF operator&(TrigF a, TrigF b) {
+        return {_mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+    }
+    friend TrigF operator^(TrigF a, TrigF b) {
+        return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+    }
+    static TrigF set1(float x) { return {_mm512_set1_ps(x)}; }
+    static TrigF bits(std::uint32_t x) { return {_mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int>(x)))}; }
+    static TrigF load(const float* p) { return {_mm512_loadu_ps(p)}; }
+    void store(float* p) const { _mm512_storeu_ps(p, v); }
+    // The lowest bit of each lane's encoding moved to the sign position.
+    TrigF lowBitToSign() const { return {_mm512_castsi512_ps(_mm512_maskz_slli_epi32(0xFFFF, _mm512_castps_si512(v), 31))}; }
+    // One bit per lane: not (lane <= limit), so NaN lanes count.
+    unsigned above(float limit) const {
+        return _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_NLE_UQ);
+    }
+    TrigD lowDoubles() const { return {_mm512_maskz_cvtps_pd(0xFF, _mm512_castps512_ps256(v))}; }
+    TrigD highDoubles() const {
+        return {_mm512_maskz_cvtps_pd(0xFF, _mm512_castps512_ps256(_mm512_shuffle_f32x4(v, v, 0xEE)))};
+    }
+    static TrigF fromDoubles(TrigD lo, TrigD hi) {
+        const __m256 l = _mm512_maskz_cvtpd_ps(0xFF, lo.v), h = _mm512_maskz_cvtpd_ps(0xFF, hi.v);
+        return {_mm512_castpd_ps(
+            _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(l)), _mm256_castps_pd(h), 1))};
+    }
+};
+
+#elif defined(__AVX2__)
+
+struct TrigD {
+    __m256d v;
+    friend TrigD operator+(TrigD a, TrigD b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend TrigD operator-(TrigD a, TrigD b) { return {_mm256_sub_pd(a.v, b.v)}; }
+    friend TrigD operator*(TrigD a, TrigD b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    static TrigD set1(double x) { return {_mm256_set1_pd(x)}; }
+};
+
+struct TrigF {
+    static constexpr int W = 8;
+    __m256 v;
+    friend TrigF operator+(TrigF a, TrigF b) { return {_mm256_add_ps(a.v, b.v)}; }
+    friend TrigF operator-(TrigF a, TrigF b) { return {_mm256_sub_ps(a.v, b.v)}; }
+    friend TrigF operator*(TrigF a, TrigF b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    friend TrigF operator&(TrigF a, TrigF b) { return {_mm256_and_ps(a.v, b.v)}; }
+    friend TrigF operator^(TrigF a, TrigF b) { return {_mm256_xor_ps(a.v, b.v)}; }
+    static TrigF set1(float x) { return {_mm256_set1_ps(x)}; }
+    static TrigF bits(std::uint32_t x) { return {_mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(x)))}; }
+    static TrigF load(const float* p) { return {_mm256_loadu_ps(p)}; }
+    void store(float* p) const { _mm256_storeu_ps(p, v); }
+    TrigF lowBitToSign() const { return {_mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(v), 31))}; }
+    unsigned above(float limit) const {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_NLE_UQ)));
+    }
+    TrigD lowDoubles() const { return {_mm256_cvtps_pd(_mm256_castps256_ps128(v))}; }
+    TrigD highDoubles() const { return {_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))}; }
+    static TrigF fromDoubles(TrigD lo, TrigD hi) {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo.v)), _mm256_cvtpd_ps(hi.v), 1)};
+    }
+};
+
+#else  // SSE2 to SSE4.1
+
+struct TrigD {
+    __m128d v;
+    friend TrigD operator+(TrigD a, TrigD b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend TrigD operator-(TrigD a, TrigD b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend TrigD operator*(TrigD a, TrigD b) { return {_mm_mul_pd(a.v, b.v)}; }
+    static TrigD set1(double x) { return {_mm_set1_pd(x)}; }
+};
+
+struct TrigF {
+    static constexpr int W = 4;
+    __m128 v;
+    friend TrigF operator+(TrigF a, TrigF b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend TrigF operator-(TrigF a, TrigF b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend TrigF operator*(TrigF a, TrigF b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend TrigF operator&(TrigF a, TrigF b) { return {_mm_and_ps(a.v, b.v)}; }
+    friend TrigF operator^(TrigF a, TrigF b) { return {_mm_xor_ps(a.v, b.v)}; }
+    static TrigF set1(float x) { return {_mm_set1_ps(x)}; }
+    static TrigF bits(std::uint32_t x) { return {_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(x)))}; }
+    static TrigF load(const float* p) { return {_mm_loadu_ps(p)}; }
+    void store(float* p) const { _mm_storeu_ps(p, v); }
+    TrigF lowBitToSign() const { return {_mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(v), 31))}; }
+    unsigned above(float limit) const {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnle_ps(v, _mm_set1_ps(limit))));
+    }
+    TrigD lowDoubles() const { return {_mm_cvtps_pd(v)}; }
+    TrigD highDoubles() const { return {_mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+    static TrigF fromDoubles(TrigD lo, TrigD hi) { return {_mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v))}; }
+};
+
+#endif
