@@ -10,23 +10,30 @@
 #include <random>
 #include <vector>
 
-#include "core/bodies.h"
+#include "core/test_seam.h"
 #include "fps/fps.h"
 
 namespace ssefft {
 
-inline int getSize(int order, int flag, int* s, int* i, int* w) {
-    return fpsFFTGetSize_R_32f_sse(order, flag, FPS_ALG_HINT_NONE, s, i, w);
+// Every test of these executables runs the public functions on the SSE variant.
+class ForceSse : public ::testing::Environment {
+public:
+    void SetUp() override { fps::testing::forceVariant(0); }
+};
+inline ::testing::Environment* const forceSseEnvironment = ::testing::AddGlobalTestEnvironment(new ForceSse);
+
+inline int getSize(int order, int flag, int* s, int* i, int* w, FpsHintAlgorithm hint = FPS_ALG_HINT_NONE) {
+    return fpsFFTGetSize_R_32f(order, flag, hint, s, i, w);
 }
 inline int init(FFTSpec_R_32f** spec, int order, int flag, unsigned char* mem, unsigned char* initBuf,
                 FpsHintAlgorithm hint = FPS_ALG_HINT_NONE) {
-    return fpsFFTInit_R_32f_sse(spec, order, flag, hint, mem, initBuf);
+    return fpsFFTInit_R_32f(spec, order, flag, hint, mem, initBuf);
 }
 inline int fwd(const float* src, float* dst, const FFTSpec_R_32f* spec, unsigned char* work) {
-    return fpsFFTFwd_RToPerm_32f_sse(src, dst, spec, work);
+    return fpsFFTFwd_RToPerm_32f(src, dst, spec, work);
 }
 inline int inv(const float* src, float* dst, const FFTSpec_R_32f* spec, unsigned char* work) {
-    return fpsFFTInv_PermToR_32f_sse(src, dst, spec, work);
+    return fpsFFTInv_PermToR_32f(src, dst, spec, work);
 }
 
 // A 64-byte aligned heap block of `bytes` bytes (freed by the unique_ptr).

@@ -73,7 +73,7 @@ TEST(SseSpec, SizeQueryTable) {
         for (int flag : kFlags)
             for (FpsHintAlgorithm hint : {FPS_ALG_HINT_NONE, FPS_ALG_HINT_FAST}) {
                 int s = -1, i = -1, w = -1;
-                ASSERT_EQ(fpsFFTGetSize_R_32f_sse(row.order, flag, hint, &s, &i, &w), STATUS_OK);
+                ASSERT_EQ(getSize(row.order, flag, &s, &i, &w, hint), STATUS_OK);
                 EXPECT_EQ(s, row.spec) << "order " << row.order << " flag " << flag;
                 EXPECT_EQ(i, row.init) << "order " << row.order << " flag " << flag;
                 EXPECT_EQ(w, row.work) << "order " << row.order << " flag " << flag;
