@@ -1,0 +1,113 @@
+// import_ola and import_estimation_f0: one engine or analyser run over the
+// whole signal, returned as a float32 array.  Both take (signal, fs, **options)
+// and share their registration and argument conversion.
+#include <nanobind/nanobind.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "engine/f0_estimation.h"
+#include "engine/frame_analyser.h"
+#include "engine/ola_engine.h"
+#include "engine/option_map.h"
+#include "module/bindings.h"
+#include "module/convert.h"
+
+namespace lurvanto::module {
+
+namespace {
+
+// The converted arguments of a (signal, fs, **options) call.
+struct SignalCall {
+    SignalRingBuffer input;
+    float fs = 0.0f;
+    OptionMap options;
+};
+
+template <typename T>
+void read_option(const std::optional<T>& value, T& destination) {
+    if (value) destination = *value;
+}
+
+FloatArray ola_body(SignalCall& call) {
+    SignalRingBuffer output;
+    output.reset(call.input.count);  // caps the result at the input length
+
+    OlaParams params;
+    params.fs = call.fs;
+    params.winlen = -1;
+    params.hop = -1;
+    params.extra_latency = 0;
+    params.flush_padding = 0;
+    params.min_block = -1;
+    read_option(option_int(call.options, "winlen"), params.winlen);
+    read_option(option_int(call.options, "timestep"), params.hop);
+
+    {
+        std::unique_ptr<OlaEngine> engine(new OlaEngine());
+        OlaEngine::configure(params, engine.get());
+        engine->feed(call.input, &output);
+        engine->flush(-1, &output);
+    }
+    OptionMap().swap(call.options);  // the options die with the run
+    return ring_to_ndarray(output);
+}
+
+FloatArray f0_body(SignalCall& call) {
+    FrameAnalyserParams params;
+    params.fs = call.fs;
+    params.winlen = -1;
+    params.hop = -1;
+    params.first_frame_at_t0 = true;
+    params.extra_lead = 0;
+    params.flush_extra = 0;
+    params.f0_min = 55.0f;
+    params.f0_max = 1760.0f;
+    read_option(option_bool(call.options, "first_frame_at_t0"), params.first_frame_at_t0);
+    read_option(option_int(call.options, "winlen"), params.winlen);
+    read_option(option_int(call.options, "timestep"), params.hop);
+    read_option(option_real(call.options, "f0_min"), params.f0_min);
+    read_option(option_real(call.options, "f0_max"), params.f0_max);
+
+    SignalRingBuffer track;
+    {
+        std::unique_ptr<F0Analyser> analyser(new F0Analyser());
+        F0Analyser::configure(params, analyser.get());
+        // No flush: the frames are those that the lead-in and the input complete.
+        analyser->feed(call.input);
+        const std::size_t frames = analyser->times.size();
+        if (frames > static_cast<std::size_t>(std::numeric_limits<int>::max() / 3))
+            throw std::length_error("The f0 track would hold 2^31 or more values.");
+        track.reset(static_cast<int>(3 * frames));
+        for (std::size_t k = 0; k < frames; ++k) {
+            track.push(analyser->times[k]);
+            track.push(analyser->f0s[k]);
+            track.push(analyser->voicings[k]);
+        }
+    }
+    OptionMap().swap(call.options);  // the options die with the run
+    return ring_to_ndarray(track);
+}
+
+// Registers name(signal, fs, **options) -> float32 array around body.
+template <FloatArray (*Body)(SignalCall&)>
+void def_signal_function(nb::module_& m, const char* name) {
+    m.def(name, [](SignalArray signal, float fs, nb::kwargs kwargs) {
+        SignalCall call;
+        call.fs = fs;
+        ndarray_to_ring(signal, call.input);
+        call.options = kwargs_to_option_map(kwargs);
+        return Body(call);
+    });
+}
+
+}  // namespace
+
+void register_ola_and_f0(nb::module_& m) {
+    def_signal_function<ola_body>(m, "import_ola");
+    def_signal_function<f0_body>(m, "import_estimation_f0");
+}
+
+}  // namespace lurvanto::module

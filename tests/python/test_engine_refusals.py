@@ -1,0 +1,52 @@
+"""Sizes and rates the engine cannot work with reach Python as ValueError:
+never a hang (the interpreter lock is held throughout) nor a crash.  Each case
+runs in its own interpreter under a timeout."""
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+CASES = [
+    ("ola_window_0", "import_ola(x, 16000.0, winlen=0)"),
+    ("ola_hop_0", "import_ola(x, 16000.0, timestep=0)"),
+    ("ola_hop_above_window", "import_ola(x, 16000.0, winlen=100, timestep=300)"),
+    ("ola_window_1", "import_ola(x, 16000.0, winlen=1, timestep=1)"),
+    ("ola_fs_0", "import_ola(x, 0.0)"),
+    ("ola_fs_negative", "import_ola(x, -16000.0)"),
+    ("ola_fs_nan", "import_ola(x, float('nan'))"),
+    ("ola_fs_inf", "import_ola(x, float('inf'))"),
+    ("ola_fs_150_default_hop_0", "import_ola(x, 150.0)"),
+    ("f0_window_0", "import_estimation_f0(x, 16000.0, winlen=0)"),
+    ("f0_hop_0", "import_estimation_f0(x, 16000.0, timestep=0)"),
+    ("f0_hop_above_window", "import_estimation_f0(x, 16000.0, winlen=400, timestep=900)"),
+    ("f0_fs_0", "import_estimation_f0(x, 0.0)"),
+    ("f0_fs_nan", "import_estimation_f0(x, float('nan'))"),
+    ("f0_fs_150_default_hop_0", "import_estimation_f0(x, 150.0)"),
+    ("f0_min_0", "import_estimation_f0(x, 16000.0, f0_min=0)"),
+    ("f0_min_negative", "import_estimation_f0(x, 16000.0, f0_min=-50)"),
+    ("f0_min_above_max", "import_estimation_f0(x, 16000.0, f0_min=500, f0_max=200)"),
+    ("f0_tiny_window", "import_estimation_f0(x, 16000.0, winlen=8)"),
+    ("f0_low_rate", "import_estimation_f0(x, 400.0)"),
+    ("levels_no_channel", "import_estimate_channel_levels(x, 16000.0, 0, 0.01, 0.005)"),
+    ("levels_sub_sample_hop", "import_estimate_channel_levels(x, 16000.0, 2, 0.01, 1e-6)"),
+    ("levels_negative_window", "import_estimate_channel_levels(x, 16000.0, 2, -0.5, 0.005)"),
+]
+
+
+@pytest.mark.parametrize("name, call", CASES, ids=[c[0] for c in CASES])
+def test_refused_with_value_error(name, call):
+    script = textwrap.dedent(f"""
+        import numpy as np
+        from lurvanto import *
+        x = (np.sin(np.arange(8000) * 0.05) * 0.5).astype(np.float32)
+        try:
+            {call}
+        except ValueError as e:
+            print("ValueError:", e)
+        else:
+            print("accepted")
+    """)
+    r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.startswith("ValueError: "), r.stdout

@@ -1,0 +1,183 @@
+"""import_ola re-synthesises its input; import_estimation_f0 tracks the f0 of
+voiced signals with the documented frame grid."""
+import math
+
+import numpy as np
+import pytest
+
+import lurvanto
+
+
+def harmonic_tone(f0, fs, seconds=0.6, n_harmonics=8, seed=0):
+    t = np.arange(int(seconds * fs)) / fs
+    rng = np.random.default_rng(seed)
+    x = sum(np.sin(2 * np.pi * k * f0 * t + rng.uniform(0, 2 * np.pi)) / k
+            for k in range(1, n_harmonics + 1) if k * f0 < fs / 2)
+    return (0.3 * x).astype(np.float32)
+
+
+def vowel(f0, fs, seconds=0.8, vibrato=0.01):
+    """A harmonic source through three formant resonances, with slight vibrato."""
+    t = np.arange(int(seconds * fs)) / fs
+    inst = f0 * (1 + vibrato * np.sin(2 * np.pi * 5 * t))
+    phase = 2 * np.pi * np.cumsum(inst) / fs
+    formants = [(730.0, 90.0, 1.0), (1090.0, 110.0, 0.6), (2440.0, 170.0, 0.3)]
+    x = np.zeros_like(t)
+    for k in range(1, int(fs / 2 / (f0 * (1 + vibrato)))):
+        gain = sum(a / (1 + ((k * f0 - fc) / bw) ** 2) for fc, bw, a in formants) + 0.01
+        x += gain * np.sin(k * phase)
+    return (0.5 * x / np.abs(x).max()).astype(np.float32)
+
+
+def track(signal, fs, **options):
+    out = lurvanto.import_estimation_f0(signal, fs, **options)
+    assert out.dtype == np.float32 and out.ndim == 1 and out.size % 3 == 0
+    return out.reshape(-1, 3)
+
+
+# ---------------------------------------------------------------- overlap-add
+
+@pytest.mark.parametrize("fs, options", [
+    (8000.0, {}),
+    (16000.0, {}),
+    (44100.0, {}),
+    (48000.0, {}),
+    (16000.0, {"winlen": 400, "timestep": 100}),
+    (16000.0, {"winlen": 512, "timestep": 256}),
+    (22050.0, {"winlen": 1023, "timestep": 31}),
+    (44100.0, {"winlen": 2048, "timestep": 512}),
+    (8000.0, {"winlen": 3, "timestep": 1}),
+])
+def test_ola_returns_its_input(fs, options):
+    x = vowel(150.0, fs, seconds=0.3) + harmonic_tone(97.0, fs, seconds=0.3, seed=3)
+    y = lurvanto.import_ola(x, fs, **options)
+    assert y.dtype == np.float32 and y.shape == x.shape
+    np.testing.assert_allclose(y, x, rtol=0, atol=2e-6 * np.abs(x).max())
+
+
+@pytest.mark.parametrize("n", [0, 1, 5, 79, 80, 81, 160, 1000])
+def test_ola_never_returns_more_than_its_input(n):
+    x = np.linspace(-1, 1, n, dtype=np.float32)
+    y = lurvanto.import_ola(x, 16000.0)
+    assert y.dtype == np.float32 and y.ndim == 1 and y.size <= n
+    np.testing.assert_allclose(y, x[:y.size], atol=1e-6)
+    if n == 0:
+        assert y.shape == (0,)
+
+
+@pytest.mark.parametrize("options, same_as", [
+    ({"winlen": 441.9}, {"winlen": 441}),              # "441.9" reads as 441
+    ({"winlen": "300 samples"}, {"winlen": 300}),
+    ({"timestp": 3}, {}),                              # misspelt: ignored
+    ({"f0_min": 1000, "first_frame_at_t0": False}, {}),  # keys of another function: ignored
+])
+def test_ola_option_texts(options, same_as):
+    x = harmonic_tone(220.0, 44100.0, seconds=0.1)
+    np.testing.assert_array_equal(lurvanto.import_ola(x, 44100.0, **options),
+                                  lurvanto.import_ola(x, 44100.0, **same_as))
+
+
+@pytest.mark.parametrize("func", ["import_ola", "import_estimation_f0"])
+@pytest.mark.parametrize("options, exc, text", [
+    ({"winlen": "abc"}, ValueError, "invalid stoi argument"),
+    ({"winlen": 3e9}, IndexError, "stoi argument out of range"),
+    ({"timestep": None}, ValueError, "invalid stoi argument"),
+])
+def test_option_parse_errors(func, options, exc, text):
+    x = np.zeros(4000, np.float32)
+    with pytest.raises(exc, match=text):
+        getattr(lurvanto, func)(x, 16000.0, **options)
+
+
+def test_f0_real_option_errors():
+    x = np.zeros(4000, np.float32)
+    with pytest.raises(ValueError, match="invalid stof argument"):
+        lurvanto.import_estimation_f0(x, 16000.0, f0_min="low")
+    with pytest.raises(IndexError, match="stof argument out of range"):
+        lurvanto.import_estimation_f0(x, 16000.0, f0_max=1e300)
+
+
+# ---------------------------------------------------------------- f0 grid
+
+def frame_count(n, window, hop, lead_in):
+    length = lead_in + n
+    return 0 if length < window else (length - window) // hop + 1
+
+
+@pytest.mark.parametrize("fs, n, options, window, hop", [
+    (44100.0, 803, {}, 1604, 220),        # defaults: ceil(2 fs / 55), fs * 0.005
+    (44100.0, 802, {}, 1604, 220),        # one short of the first frame
+    (44100.0, 20000, {}, 1604, 220),
+    (16000.0, 5000, {"f0_min": 100}, 320, 80),
+    (16000.0, 5000, {"f0_min": "70 Hz"}, 458, 80),
+    (16000.0, 5000, {"winlen": 500, "timestep": 123}, 500, 123),
+    (16000.0, 5000, {"first_frame_at_t0": False, "f0_min": 100}, 320, 80),
+    (16000.0, 319, {"first_frame_at_t0": False, "f0_min": 100}, 320, 80),
+    (16000.0, 0, {}, 582, 80),
+])
+def test_f0_frame_count_and_times(fs, n, options, window, hop):
+    x = harmonic_tone(200.0, fs, seconds=n / fs + 1e-9)[:n]
+    assert x.size == n
+    out = track(x, fs, **options)
+    lead = (window - 1) // 2 if options.get("first_frame_at_t0", True) else 0
+    count = frame_count(n, window, hop, lead)
+    assert out.shape == (count, 3)
+    expected_times = (np.arange(count) * hop).astype(np.float32) / np.float32(fs)
+    np.testing.assert_array_equal(out[:, 0], expected_times)
+    assert set(np.unique(out[:, 2])) <= {0.0, 1.0}
+    assert np.all(out[out[:, 2] == 0.0, 1] == 0.0)
+
+
+@pytest.mark.parametrize("value, lead_in", [
+    (False, False), (0, False), ("yes", False), ("TRUE", False),
+    (1, True), (1.0, True), (True, True), ("true", True),
+])
+def test_first_frame_at_t0_texts(value, lead_in):
+    fs, n = 16000.0, 4000
+    out = track(harmonic_tone(200.0, fs, seconds=0.25), fs, f0_min=100, first_frame_at_t0=value)
+    assert out.shape[0] == frame_count(n, 320, 80, 159 if lead_in else 0)
+
+
+# ---------------------------------------------------------------- f0 values
+
+def voiced_f0(out, skip=3):
+    body = out[skip:-skip]
+    assert body.shape[0] > 0
+    assert body[:, 2].mean() > 0.9, "most frames of a steady tone are voiced"
+    return body[body[:, 2] == 1.0, 1]
+
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("f0", [65.0, 98.0, 147.0, 220.0, 330.0, 523.0, 880.0, 1400.0])
+def test_f0_of_harmonic_tones(fs, f0):
+    est = voiced_f0(track(harmonic_tone(f0, fs), fs))
+    np.testing.assert_allclose(est, f0, rtol=0.01)
+
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("f0", [110.0, 196.0, 262.0])
+def test_f0_of_a_synthetic_vowel(fs, f0):
+    est = voiced_f0(track(vowel(f0, fs), fs, f0_min=70, f0_max=800))
+    assert abs(np.median(est) / f0 - 1) < 0.01
+    assert np.all(np.abs(est / f0 - 1) < 0.03)  # within the vibrato, no octave jumps
+
+
+def test_f0_of_silence_is_unvoiced():
+    out = track(np.zeros(8000, np.float32), 16000.0)
+    assert out.shape[0] > 0
+    assert np.all(out[:, 1:] == 0.0)
+
+
+def test_f0_follows_a_doubling():
+    fs = 16000.0
+    x = np.concatenate([harmonic_tone(150.0, fs, 0.5), harmonic_tone(300.0, fs, 0.5)])
+    out = track(x, fs, f0_min=80)
+    t, f, v = out[:, 0], out[:, 1], out[:, 2] == 1.0
+    low = f[v & (t > 0.1) & (t < 0.4)]
+    high = f[v & (t > 0.6) & (t < 0.9)]
+    assert abs(np.median(high) / np.median(low) - 2.0) < 0.02
+
+
+def test_f0_float64_equals_float32_copy():
+    x = vowel(180.0, 16000.0, seconds=0.4).astype(np.float64) * (1 + 1e-9)
+    np.testing.assert_array_equal(track(x, 16000.0), track(x.astype(np.float32), 16000.0))
