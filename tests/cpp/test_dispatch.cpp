@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kVariants = 4;
+constexpr std::size_t kSpecRoom = 1 << 20;
 
 // Every test starts and ends with no variant chosen and the real processor.
 class Dispatch : public ::testing::Test {
@@ -66,7 +67,9 @@ TEST_F(Dispatch, FirstCallOfEachFunctionResolvesTheVariant) {
     ASSERT_GE(chosen, 0);
     ASSERT_LE(chosen, 3);
 
-    alignas(64) unsigned char spec[256] = {};
+    // Room for any variant's specification of the small orders used here.
+    std::vector<unsigned char> specBuffer(kSpecRoom);
+    unsigned char* spec = specBuffer.data();
     float buf[16] = {};
     int a = 0, b = 0, c = 0;
     FFTSpec_R_32f* out = nullptr;
@@ -97,7 +100,8 @@ TEST_F(Dispatch, FirstCallOfEachFunctionResolvesTheVariant) {
 // A forced variant reaches that variant's body: the public call answers what
 // the body answers, for argument sets on which the variants differ.
 TEST_F(Dispatch, ForcedVariantReachesItsBody) {
-    alignas(64) unsigned char spec[4096];
+    std::vector<unsigned char> specBuffer(kSpecRoom);
+    unsigned char* spec = specBuffer.data();
     float src[64] = {}, dst[64];
     const fps::GetSizeFn getSize[] = {fpsFFTGetSize_R_32f_sse, fpsFFTGetSize_R_32f_avx2,
                                       fpsFFTGetSize_R_32f_avx512, fpsFFTGetSize_R_32f_apx};
@@ -131,7 +135,7 @@ TEST_F(Dispatch, ForcedVariantReachesItsBody) {
             EXPECT_EQ(viaPublic, direct) << "variant " << v << " order " << k.order;
         }
         // A record of the wrong kind, and a null specification.
-        std::memset(spec, 0, sizeof spec);
+        std::memset(spec, 0, 64);
         const auto* wrongKind = reinterpret_cast<const FFTSpec_R_32f*>(spec);
         for (const FFTSpec_R_32f* s : {wrongKind, static_cast<const FFTSpec_R_32f*>(nullptr)}) {
             EXPECT_EQ(fpsFFTFwd_RToPerm_32f(src, dst, s, nullptr), fwd[v](src, dst, s, nullptr)) << v;

@@ -1,0 +1,298 @@
+// Complex FFT kernels of the power-of-two real FFT, written once over a vector
+// type V (V::width lanes of float) and the direction.
+//
+// Working layout ("split blocks"): the array is cut into blocks of W = V::width
+// complex values; a block holds its W real parts, then its W imaginary parts,
+// and occupies the same 2W floats as the W interleaved values it replaces.  So
+// element e lives at float offset 2e in either layout, and a stage can turn
+// split blocks back into interleaved values in place.
+//
+// The transforms are decimation-in-time FFTs on bit-reversed input.  A first
+// pass computes DFTs of L = 2^firstPassLog(c, W) points with the lanes running
+// over W different sub-sequences (so it needs no twiddles and no shuffles
+// inside a transform), then transposes them into split blocks.  Then radix-4
+// and radix-8 stages follow the schedule of the twiddle layout; the lanes
+// carry W consecutive positions, so a twiddle multiplication is whole-vector
+// arithmetic.  The last stage writes interleaved output in natural order.
+#pragma once
+#include <cstdint>
+
+#include "generic/fft_codelets.h"
+#include "generic/fft_tables.h"
+
+namespace fps {
+namespace FPS_VARIANT {
+
+template <class V>
+FPS_INLINE void loadComplex(const float* p, V& re, V& im) {
+    V::deinterleave(V::load(p), V::load(p + V::width), re, im);
+}
+template <class V>
+FPS_INLINE void storeComplex(float* p, V re, V im) {
+    V a, b;
+    V::interleave(re, im, a, b);
+    a.store(p);
+    b.store(p + V::width);
+}
+
+// Multiply (re, im) by the stored forward twiddle (c, s) = (cos, -sin), or by
+// its conjugate for the inverse.
+template <bool Inv, class V>
+FPS_INLINE void mulTwiddle(V& re, V& im, V c, V s) {
+    V r, i;
+    if constexpr (!Inv) {
+        r = re * c - im * s;
+        i = re * s + im * c;
+    } else {
+        r = re * c + im * s;
+        i = im * c - re * s;
+    }
+    re = r;
+    im = i;
+}
+
+// ---- first passes -------------------------------------------------------
+
+// Transposes the L result vectors (lanes = W sub-transforms) into split blocks
+// and stores the block of sub-transform l at float offset 2 * dest(l).
+template <class V, int L, class Dest>
+FPS_INLINE void storeTransposed(V* re, V* im, float* out, Dest&& dest) {
+    constexpr int W = V::width;
+    for (int beta = 0; beta < L / W; ++beta) {
+        V::transpose(re + beta * W);
+        V::transpose(im + beta * W);
+        for (int l = 0; l < W; ++l) {
+            float* p = out + 2 * (dest(l) + static_cast<std::int64_t>(beta) * W);
+            re[beta * W + l].store(p);
+            im[beta * W + l].store(p + W);
+        }
+    }
+}
+
+// Bit-reversal gather folded into the first pass: for every sub-sequence
+// x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
+// scratch.  Lanes run over W consecutive r, so every load is contiguous.
+template <class V, int L, bool Inv>
+void firstPassGather(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+    constexpr int W = V::width;
+    constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
+    const std::int64_t stride = M / L;
+    for (std::int64_t r = 0; r < stride; r += W) {
+        V re[L], im[L];
+        for (int i = 0; i < L; ++i) loadComplex(src + 2 * (r + stride * i), re[i], im[i]);
+        dft<L, Inv>(re, im);
+        storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
+            return static_cast<std::int64_t>((bitrev[r + l] >> 1) >> (logL - 2)) * L;
+        });
+    }
+}
+
+// First pass on data already in bit-reversed order (the leaves of the large
+// transforms): segment s holds its L values in bit-reversed order; computed in
+// place.
+template <class V, int L, bool Inv>
+void firstPassPermuted(float* data, std::int64_t B) {
+    constexpr int W = V::width;
+    constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
+    for (std::int64_t s0 = 0; s0 < B; s0 += static_cast<std::int64_t>(W) * L) {
+        V tr[L], ti[L];
+        // tr[g*W + l] = lanes lambda' of chunk g of segment l
+        for (int l = 0; l < W; ++l)
+            for (int g = 0; g < L / W; ++g)
+                loadComplex(data + 2 * (s0 + static_cast<std::int64_t>(l) * L + g * W), tr[g * W + l],
+                            ti[g * W + l]);
+        V re[L], im[L];
+        for (int g = 0; g < L / W; ++g) {
+            V::transpose(tr + g * W);
+            V::transpose(ti + g * W);
+            for (int lp = 0; lp < W; ++lp) {
+                const int lambda = g * W + lp;
+                re[reverseBits(lambda, logL)] = tr[g * W + lp];
+                im[reverseBits(lambda, logL)] = ti[g * W + lp];
+            }
+        }
+        dft<L, Inv>(re, im);
+        storeTransposed<V, L>(re, im, data, [&](int l) -> std::int64_t {
+            return s0 + static_cast<std::int64_t>(l) * L;
+        });
+    }
+}
+
+// ---- radix stages -------------------------------------------------------
+
+// One radix-R stage over `groups` groups of R*h elements.  Position p of a
+// group has its R inputs at p + q*h holding the sub-transforms in bit-reversed
+// order of q; input q is multiplied by the twiddle of power rev(q) (rows of
+// the layout: for u = 1..R-1, W cos then W -sin per group of W positions), an
+// R-point DFT follows and the outputs go to p + q'*h in natural order.  The
+// same twiddle block serves every group.  Interleave: write interleaved values
+// instead of split blocks.  Returns the twiddle pointer after the stage.
+template <class V, int R, bool Inv, bool Interleave>
+const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
+                        const float* tw) {
+    constexpr int W = V::width;
+    constexpr int logR = R == 4 ? 2 : 3;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::int64_t base = g * R * h;
+        const float* t = tw;
+        for (std::int64_t p = base; p < base + h; p += W, t += 2 * (R - 1) * W) {
+            V re[R], im[R];
+            for (int q = 0; q < R; ++q) {
+                const int u = reverseBits(q, logR);
+                const float* s = in + 2 * (p + q * h);
+                re[u] = V::load(s);
+                im[u] = V::load(s + W);
+            }
+            for (int u = 1; u < R; ++u)
+                mulTwiddle<Inv>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+            dft<R, Inv>(re, im);
+            for (int q = 0; q < R; ++q) {
+                float* d = out + 2 * (p + q * h);
+                if constexpr (Interleave) {
+                    storeComplex(d, re[q], im[q]);
+                } else {
+                    re[q].store(d);
+                    im[q].store(d + W);
+                }
+            }
+        }
+    }
+    return tw + 2 * (R - 1) * h;
+}
+
+// The last radix-4 stage of a combination (one group of 4h elements) as two
+// radix-2 levels from the stored w and w^2 of the first h/2 positions; the
+// second half uses w * e^(-i*pi/4) and w^2 * (-i) (conjugated for the inverse).
+template <class V, bool Inv, bool Interleave>
+const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
+    constexpr int W = V::width;
+    const V rs(0.70710677f);
+    for (int half = 0; half < 2; ++half) {
+        const float* t = tw;
+        for (std::int64_t p0 = 0; p0 < h / 2; p0 += W, t += 4 * W) {
+            const std::int64_t p = p0 + half * (h / 2);
+            V w1r = V::load(t), w1i = V::load(t + W), w2r = V::load(t + 2 * W), w2i = V::load(t + 3 * W);
+            if (half) {
+                // w1 * e^(-i pi/4) = ((re + im), (im - re)) / sqrt2;  w2 * (-i) = (im, -re)
+                V nr = (w1r + w1i) * rs, ni = (w1i - w1r) * rs;
+                w1r = nr;
+                w1i = ni;
+                V t2 = w2r;
+                w2r = w2i;
+                w2i = -t2;
+            }
+            V ar[4], ai[4];
+            for (int q = 0; q < 4; ++q) {
+                const float* s = data + 2 * (p + q * h);
+                ar[q] = V::load(s);
+                ai[q] = V::load(s + W);
+            }
+            mulTwiddle<Inv>(ar[1], ai[1], w2r, w2i);
+            mulTwiddle<Inv>(ar[3], ai[3], w2r, w2i);
+            V ur = ar[0] + ar[1], ui = ai[0] + ai[1];
+            V upr = ar[0] - ar[1], upi = ai[0] - ai[1];
+            V vr = ar[2] + ar[3], vi = ai[2] + ai[3];
+            V vpr = ar[2] - ar[3], vpi = ai[2] - ai[3];
+            mulTwiddle<Inv>(vr, vi, w1r, w1i);
+            mulTwiddle<Inv>(vpr, vpi, w1r, w1i);
+            V o0r = ur + vr, o0i = ui + vi, o2r = ur - vr, o2i = ui - vi;
+            V o1r, o1i, o3r, o3i;
+            if constexpr (!Inv) {  // U' - iV' at 1, U' + iV' at 3
+                o1r = upr + vpi;
+                o1i = upi - vpr;
+                o3r = upr - vpi;
+                o3i = upi + vpr;
+            } else {
+                o1r = upr - vpi;
+                o1i = upi + vpr;
+                o3r = upr + vpi;
+                o3i = upi - vpr;
+            }
+            V orr[4] = {o0r, o1r, o2r, o3r}, oi[4] = {o0i, o1i, o2i, o3i};
+            for (int q = 0; q < 4; ++q) {
+                float* d = data + 2 * (p + q * h);
+                if constexpr (Interleave) {
+                    storeComplex(d, orr[q], oi[q]);
+                } else {
+                    orr[q].store(d);
+                    oi[q].store(d + W);
+                }
+            }
+        }
+    }
+    return tw + 2 * h;
+}
+
+// ---- whole transforms ---------------------------------------------------
+
+// Runs the twiddle stages of a complex FFT of order c after a first pass of
+// span 2^first, in place on split blocks; the last stage writes to `out`
+// (interleaved when Interleave).
+template <class V, bool Inv, bool Interleave>
+void radixStages(float* scratch, float* out, int c, int first, const float* layout) {
+    const std::int64_t M = std::int64_t(1) << c;
+    int lastLog = 0;
+    forEachStage(c, [&](int, int logv) { lastLog = logv; });
+    forEachStage(c, [&](int R, int logv) {
+        if (logv <= first) return;
+        const std::int64_t v = std::int64_t(1) << logv;
+        const std::int64_t h = v / R, groups = M / v;
+        const bool last = logv == lastLog;
+        if (R == 4) {
+            layout = last ? radixStage<V, 4, Inv, Interleave>(scratch, out, h, groups, layout)
+                          : radixStage<V, 4, Inv, false>(scratch, scratch, h, groups, layout);
+        } else {
+            layout = last ? radixStage<V, 8, Inv, Interleave>(scratch, out, h, groups, layout)
+                          : radixStage<V, 8, Inv, false>(scratch, scratch, h, groups, layout);
+        }
+    });
+}
+
+// Whether the vector kernels of width V::width cover complex order c: the
+// first pass needs at least W sub-sequences.
+template <class V>
+inline bool vectorKernelCovers(int c) {
+    if (c < 4) return false;
+    const int first = firstPassLog(c, V::width);
+    return first < c && (std::int64_t(1) << (c - first)) >= V::width;
+}
+
+// Complex DFT of 2^c interleaved values, natural order in and out, unscaled
+// (orders 4..17 and wherever vectorKernelCovers).  src == dst allowed.  The
+// scratch is dst when it differs from src and is vector-aligned, else work
+// (8 * 2^c bytes, vector-aligned).
+template <class V, bool Inv>
+void cfftMiddle(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
+                float* work) {
+    constexpr int W = V::width;
+    const std::int64_t M = std::int64_t(1) << c;
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
+    float* scratch = (src != dst && dstAligned) ? dst : work;
+    const int first = firstPassLog(c, W);
+    switch (first) {
+        case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
+        case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
+        case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
+        default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
+    }
+    radixStages<V, Inv, true>(scratch, dst, c, first, layout);
+}
+
+// Leaf of the large transforms: in-place DFT of 2^b values already in
+// bit-reversed order; the result stays in split blocks.
+template <class V, bool Inv>
+void cfftLeaf(float* data, int b, const float* layout) {
+    constexpr int W = V::width;
+    const std::int64_t B = std::int64_t(1) << b;
+    const int first = firstPassLog(b, W);
+    switch (first) {
+        case 2: firstPassPermuted<V, 4, Inv>(data, B); break;
+        case 3: firstPassPermuted<V, 8, Inv>(data, B); break;
+        case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
+        default: firstPassPermuted<V, 32, Inv>(data, B); break;
+    }
+    radixStages<V, Inv, false>(data, data, b, first, layout);
+}
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

@@ -1,0 +1,213 @@
+// Large complex FFTs (complex orders 18..28): cache-blocked recursion.
+//
+// The input is bit-reversed in 64 x 64 tiles through the work buffer; then
+// 2^s contiguous blocks of 2^(c-s) values are transformed by the leaf kernel
+// (or, when a block is itself of order 18 or more, by the same scheme one
+// level deeper), and s combining stages finish the transform, 64 columns at a
+// time gathered into the work buffer.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "generic/fft_complex.h"
+#include "generic/fft_tables.h"
+
+namespace fps {
+namespace FPS_VARIANT {
+
+// Split order s of a large complex order c (0 where no split applies).
+inline int largeSplitOrder(int c) { return (c == 18 || c == 19) ? 4 : (c >= 20 && c <= 30) ? 8 : 0; }
+// log2 of the elements of the gathered column groups.
+inline int largeGatherOrder(int c) { int s = largeSplitOrder(c); return s ? s + 6 : 0; }
+
+// Combining stages of split order s: calls f(radix, earlier radix product,
+// last) in order.
+template <class F>
+inline void forEachCombineStage(int s, F&& f) {
+    int i = 0, prev = 1;
+    while (i < s) {
+        if (s == i + 2 || s == i + 4 || s == i + 6) {
+            f(4, prev, i + 2 >= s);
+            prev *= 4;
+            i += 2;
+        } else {
+            f(8, prev, i + 3 >= s);
+            prev *= 8;
+            i += 3;
+        }
+    }
+}
+
+// Block tables of the tiled bit reversal (complex order c >= 19): 2^(c-12)
+// entries rev(i) * 64 over c - 12 bits, then the swap list of the 12-bit
+// reversal of a 64 x 64 tile (pairs (4l, 4 rev10(l)) for l < rev10(l), a 0, the
+// values 4l with rev10(l) = l, l >= 1, descending, a final 0).
+inline unsigned char* bitrevBlockTablesInit(int c, std::int32_t* mem) {
+    const int bits = c - 12;
+    const std::int32_t count = std::int32_t(1) << bits;
+    for (std::int32_t i = 0; i < count; ++i) mem[i] = static_cast<std::int32_t>(reverseLowBits(i, bits) * 64);
+    std::int32_t* out = mem + count;
+    for (std::uint32_t l = 1; l < 1024; ++l) {
+        const std::uint32_t r = reverseLowBits(l, 10);
+        if (l < r) {
+            *out++ = static_cast<std::int32_t>(4 * l);
+            *out++ = static_cast<std::int32_t>(4 * r);
+        }
+    }
+    *out++ = 0;
+    for (std::uint32_t l = 1023; l >= 1; --l)
+        if (reverseLowBits(l, 10) == l) *out++ = static_cast<std::int32_t>(4 * l);
+    *out++ = 0;
+    return alignUp64(out);
+}
+
+// Level twiddle table of one combination (complex order c, split s, group
+// width G): per group of 64 columns g0, per stage, per group of G positions
+// p = col + 64 t: k = g0 + col + B t, th = 2 pi k / (R * prev * B); rows
+// cos(u th), -sin(u th) for u = 1..R-1, or for the last radix-4 stage only the
+// first half of the positions with rows cos th, -sin th, cos 2th, -sin 2th.
+inline unsigned char* levelTwiddleInit(int c, int G, const SineSource& src, void* mem) {
+    const int s = largeSplitOrder(c), b = c - s;
+    const std::int64_t B = std::int64_t(1) << b;
+    float* out = static_cast<float*>(mem);
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
+        forEachCombineStage(s, [&](int R, int prev, bool last) {
+            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+            int logD = b;
+            for (int x = R * prev; x > 1; x >>= 1) ++logD;
+            const bool halfTable = last && R == 4;
+            const std::int64_t positions = halfTable ? h / 2 : h;
+            const int rows = halfTable ? 2 : R - 1;
+            for (std::int64_t p0 = 0; p0 < positions; p0 += G) {
+                for (int u = 1; u <= rows; ++u) {
+                    for (int l = 0; l < G; ++l) {
+                        const std::int64_t p = p0 + l;
+                        const std::int64_t k = g0 + (p & 63) + B * (p >> 6);
+                        float cs, sn;
+                        src.cosSin(u * k, logD, cs, sn);
+                        out[l] = cs;
+                        out[G + l] = -sn;
+                    }
+                    out += 2 * G;
+                }
+            }
+        });
+    }
+    return static_cast<unsigned char*>(mem) + (std::int64_t(4) << c);
+}
+
+// 12-bit reversal of one 64 x 64 tile on the way into the work buffer: row r
+// of the tile (64 values at src + r * rowStride) lands transposed with both
+// indices reversed.
+inline void gatherTileReversed(const float* src, std::int64_t rowStride, float* tile) {
+    static constexpr unsigned char rev6[64] = {
+        0, 32, 16, 48, 8, 40, 24, 56, 4, 36, 20, 52, 12, 44, 28, 60, 2, 34, 18, 50, 10, 42,
+        26, 58, 6, 38, 22, 54, 14, 46, 30, 62, 1, 33, 17, 49, 9, 41, 25, 57, 5, 37, 21, 53,
+        13, 45, 29, 61, 3, 35, 19, 51, 11, 43, 27, 59, 7, 39, 23, 55, 15, 47, 31, 63};
+    std::uint64_t* t = reinterpret_cast<std::uint64_t*>(tile);
+    for (int r = 0; r < 64; ++r) {
+        const float* row = src + 2 * r * rowStride;
+        const int rr = rev6[r];
+        for (int col = 0; col < 64; ++col) {
+            std::uint64_t v;
+            std::memcpy(&v, row + 2 * col, 8);
+            t[rev6[col] * 64 + rr] = v;
+        }
+    }
+}
+
+inline void scatterTile(const float* tile, float* dst, std::int64_t rowStride) {
+    for (int r = 0; r < 64; ++r) std::memcpy(dst + 2 * r * rowStride, tile + 128 * r, 512);
+}
+
+// Bit reversal of 2^c complex values (c >= 12), src == dst allowed; work holds
+// two tiles (64 KB).
+inline void bitrevTiled(const float* src, float* dst, int c, float* work) {
+    const int bits = c - 12;
+    const std::int64_t rowStride = std::int64_t(1) << (c - 6);
+    const std::int64_t tiles = std::int64_t(1) << bits;
+    float* A = work;
+    float* Bt = work + 2 * 4096;
+    for (std::int64_t a = 0; a < tiles; ++a) {
+        const std::int64_t b = reverseLowBits(static_cast<std::uint32_t>(a), bits);
+        if (src != dst) {
+            gatherTileReversed(src + 2 * 64 * a, rowStride, A);
+            scatterTile(A, dst + 2 * 64 * b, rowStride);
+        } else if (a < b) {
+            gatherTileReversed(dst + 2 * 64 * a, rowStride, A);
+            gatherTileReversed(dst + 2 * 64 * b, rowStride, Bt);
+            scatterTile(A, dst + 2 * 64 * b, rowStride);
+            scatterTile(Bt, dst + 2 * 64 * a, rowStride);
+        } else if (a == b) {
+            gatherTileReversed(dst + 2 * 64 * a, rowStride, A);
+            scatterTile(A, dst + 2 * 64 * a, rowStride);
+        }
+    }
+}
+
+// Multiplies n floats by f.
+template <class V>
+void scaleFloats(float* data, std::int64_t n, float f) {
+    constexpr int W = V::width;
+    const V vf(f);
+    std::int64_t i = 0;
+    for (; i + 2 * W <= n; i += 2 * W) {
+        (V::load(data + i) * vf).store(data + i);
+        (V::load(data + i + W) * vf).store(data + i + W);
+    }
+    for (; i < n; ++i) data[i] *= f;
+}
+
+struct LargeTables {
+    const float* leafLayout;
+    const float* const* levelTwiddles;
+};
+
+// In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
+// 0 and in split blocks deeper down.  Leaves are scaled by `scale` when
+// doScale.
+template <class V, bool Inv>
+void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* work, bool doScale,
+                  float scale) {
+    const int s = largeSplitOrder(c), b = c - s;
+    const std::int64_t B = std::int64_t(1) << b, K = std::int64_t(1) << s;
+    for (std::int64_t j = 0; j < K; ++j) {
+        float* blk = data + 2 * j * B;
+        if (b >= 18) {
+            cfftLargeRec<V, Inv>(T, blk, b, depth + 1, work, doScale, scale);
+        } else {
+            cfftLeaf<V, Inv>(blk, b, T.leafLayout);
+            if (doScale) scaleFloats<V>(blk, 2 * B, scale);
+        }
+    }
+    const float* tw = T.levelTwiddles[depth];
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
+        for (std::int64_t j = 0; j < K; ++j) std::memcpy(work + 128 * j, data + 2 * (j * B + g0), 512);
+        std::int64_t groups = K;
+        forEachCombineStage(s, [&](int R, int prev, bool last) {
+            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+            groups /= R;
+            if (last && R == 4) {
+                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(work, h, tw)
+                                : lastRadix4Stage<V, Inv, false>(work, h, tw);
+            } else if (R == 4) {
+                tw = radixStage<V, 4, Inv, false>(work, work, h, groups, tw);
+            } else {
+                tw = radixStage<V, 8, Inv, false>(work, work, h, groups, tw);
+            }
+        });
+        for (std::int64_t j = 0; j < K; ++j) std::memcpy(data + 2 * (j * B + g0), work + 128 * j, 512);
+    }
+}
+
+// Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by
+// `scale` when doScale.
+template <class V, bool Inv>
+void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
+               float scale) {
+    bitrevTiled(src, dst, c, work);
+    cfftLargeRec<V, Inv>(T, dst, c, 0, work, doScale, scale);
+}
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

@@ -1,0 +1,474 @@
+// The power-of-two real FFT: plan layout, sizes, plan construction and the
+// forward (real to Perm) and inverse (Perm to real) transforms, written once
+// over a vector type V and a narrower vector type VN (used for complex orders
+// the wide kernels do not cover).
+//
+// A real transform of N = 2^m points is a complex FFT of M = N/2 points over
+// the even and odd samples taken as real and imaginary parts, plus a real
+// post-pass (forward) or pre-pass (inverse).  Lengths up to 64 use
+// straight-line codelets.
+//
+// Plan layout (one block in caller memory, 64-byte aligned): a 144-byte header
+// followed by the tables.  The first table starts right after the header,
+// every later one at the next multiple of 64.
+//   m 0..4:   no tables
+//   m 5..6:   forward and inverse real twiddles
+//   m 7..18:  bit-reversal table, radix twiddle layout, real twiddles
+//   m 19..29: tiled bit-reversal tables (or the plain table for m = 19), the
+//             leaf radix layout, the level twiddle tables (deepest first),
+//             real twiddles
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/quarter_sine_table.h"
+#include "generic/fft_codelets.h"
+#include "generic/fft_complex.h"
+#include "generic/fft_large.h"
+#include "generic/fft_tables.h"
+
+namespace fps {
+namespace FPS_VARIANT {
+
+struct Pow2RealPlan {
+    std::int32_t kind;
+    std::int32_t order;
+    std::int32_t scaleFwd;
+    std::int32_t scaleInv;
+    float scale;
+    std::int32_t hint;
+    std::int32_t workBytes;
+    std::int32_t reserved;
+    const std::int32_t* bitrevTable;
+    const float* radixTwiddles;
+    const float* fwdRealTwiddles;
+    const float* invRealTwiddles;
+    const float* levelTwiddles[3];
+    unsigned char pad[144 - 88];
+};
+static_assert(sizeof(Pow2RealPlan) == 144, "the plan header is 144 bytes");
+static_assert(offsetof(Pow2RealPlan, workBytes) == 24 && offsetof(Pow2RealPlan, bitrevTable) == 32,
+              "plan header field places");
+
+inline constexpr int kPow2MaxOrder = 29;
+
+// ---- sizes --------------------------------------------------------------
+
+inline void cfftLargeSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
+    const int s = largeSplitOrder(c), d = c - s;
+    if (d > 17) {
+        cfftLargeSizesRec(d, S, I, W);
+    } else {
+        S = round64((std::int64_t(8) << d) + 8);
+        I = 0;
+        W = round64(std::int64_t(8) << d);
+    }
+    S += std::int64_t(4) << c;
+    const std::int64_t g = std::int64_t(8) << largeGatherOrder(c);
+    if (W < g) W = g;
+}
+
+inline void cfftSizes(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
+    if (c <= 17) {
+        S = round64((std::int64_t(8) << c) + 8) + round64((std::int64_t(1) << c) + 4);
+        I = 0;
+        W = round64(std::int64_t(8) << c);
+        return;
+    }
+    cfftLargeSizesRec(c, S, I, W);
+    if (c >= 19) {
+        S += (std::int64_t(1) << (c - 10)) + 4160;
+        if (W < 65536) W = 65536;
+    } else {
+        S += round64((std::int64_t(1) << c) + 4);
+    }
+}
+
+// Byte counts of the plan memory, init buffer and work buffer for real order
+// m (0..29), each with the slack for rounding its address up to 64.
+inline void pow2RealSizes(int m, int* specBytes, int* initBytes, int* workBytes) {
+    if (m <= 4) {
+        *specBytes = 208;
+        *initBytes = 0;
+        *workBytes = 0;
+        return;
+    }
+    const std::int64_t n = std::int64_t(1) << m;
+    std::int64_t S = 0, I = 0, W = 0;
+    if (m >= 7) cfftSizes(m - 1, S, I, W);
+    const std::int64_t R = m <= 20 ? round64(2 * n) : round64(n / 512 + 8192);
+    *specBytes = static_cast<int>(S + 2 * R + 256);
+    *initBytes = m <= 10 ? 0 : static_cast<int>(I + round64(n + 4) + 64);
+    *workBytes = static_cast<int>(W > 0 ? W + 64 : W);
+}
+
+// ---- construction -------------------------------------------------------
+
+template <class V, class VN>
+inline int pow2GroupWidth(int c) {
+    return vectorKernelCovers<V>(c) ? V::width : VN::width;
+}
+
+inline unsigned char* largePlanInit(Pow2RealPlan* P, int c, int G, const SineSource& src, int depth,
+                                    unsigned char* mem) {
+    const int s = largeSplitOrder(c), b = c - s;
+    unsigned char* q;
+    if (b > 17) {
+        q = largePlanInit(P, b, G, src, depth + 1, mem);
+    } else {
+        P->radixTwiddles = reinterpret_cast<const float*>(mem);
+        q = radixTwiddleLayout(b, G, src, mem);
+        P->workBytes = static_cast<std::int32_t>(std::int64_t(8) << b);
+    }
+    P->levelTwiddles[depth] = reinterpret_cast<const float*>(q);
+    levelTwiddleInit(c, G, src, q);
+    const std::int32_t g = std::int32_t(8) << largeGatherOrder(c);
+    if (P->workBytes < g) P->workBytes = g;
+    return q + (std::int64_t(4) << c);
+}
+
+// Fills the plan header's scaling fields from the flag; false for a flag that
+// is not 1, 2, 4 or 8.
+inline bool pow2SetScaling(Pow2RealPlan* P, int m, int flag) {
+    const std::int64_t n = std::int64_t(1) << m;
+    switch (flag) {
+        case 1: P->scaleFwd = 1; P->scaleInv = 0; P->scale = 1.0f / static_cast<float>(n); return true;
+        case 2: P->scaleFwd = 0; P->scaleInv = 1; P->scale = 1.0f / static_cast<float>(n); return true;
+        case 4:
+            P->scaleFwd = 1;
+            P->scaleInv = 1;
+            P->scale = static_cast<float>(1.0 / __builtin_sqrt(static_cast<double>(n)));
+            return true;
+        case 8: P->scaleFwd = 0; P->scaleInv = 0; P->scale = 0.0f; return true;
+        default: return false;
+    }
+}
+
+// Builds the tables of a plan whose header (kind, order, scaling, hint) is
+// already written.  initBuffer holds the sine table for m >= 11 and must not
+// be null there.
+template <class V, class VN>
+void pow2BuildTables(Pow2RealPlan* P, unsigned char* initBuffer) {
+    const int m = P->order;
+    if (m <= 4) {
+        P->workBytes = 0;
+        return;
+    }
+    const int c = m - 1;
+    unsigned char* T = reinterpret_cast<unsigned char*>(P) + sizeof(Pow2RealPlan);
+    SineSource src{::fps::quarterSineTable, 10};
+    if (m >= 11) {
+        float* sine = reinterpret_cast<float*>(alignUp64(initBuffer));
+        sineTableInit(m, sine);
+        src = SineSource{sine, m};
+    }
+    unsigned char* q;
+    if (m <= 6) {
+        P->workBytes = 0;
+        q = alignUp64(T);
+    } else if (m <= 18) {
+        P->bitrevTable = reinterpret_cast<const std::int32_t*>(T);
+        q = bitrevTableInit(c, reinterpret_cast<std::int32_t*>(T));
+        P->radixTwiddles = reinterpret_cast<const float*>(q);
+        q = radixTwiddleLayout(c, pow2GroupWidth<V, VN>(c), src, q);
+        P->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << c));
+    } else {
+        P->bitrevTable = reinterpret_cast<const std::int32_t*>(T);
+        q = c > 18 ? bitrevBlockTablesInit(c, reinterpret_cast<std::int32_t*>(T))
+                   : bitrevTableInit(c, reinterpret_cast<std::int32_t*>(T));
+        q = largePlanInit(P, c, V::width, src, 0, q);
+        if (c > 18 && P->workBytes < 0x10000) P->workBytes = 0x10000;
+    }
+    P->fwdRealTwiddles = reinterpret_cast<const float*>(q);
+    q = realTwiddleInit(m, true, src, q);
+    P->invRealTwiddles = reinterpret_cast<const float*>(q);
+    realTwiddleInit(m, false, src, q);
+}
+
+// ---- small codelets -----------------------------------------------------
+
+template <int N>
+FPS_INLINE void realFwdCodelet(const float* src, float* dst, float f, bool scaled) {
+    float re[N], im[N];
+    for (int i = 0; i < N; ++i) {
+        re[i] = scaled ? src[i] * f : src[i];
+        im[i] = 0.0f;
+    }
+    dft<N, false>(re, im);
+    dst[0] = re[0];
+    if constexpr (N > 1) {
+        dst[1] = re[N / 2];
+        for (int k = 1; k < N / 2; ++k) {
+            dst[2 * k] = re[k];
+            dst[2 * k + 1] = im[k];
+        }
+    }
+}
+
+template <int N>
+FPS_INLINE void realInvCodelet(const float* src, float* dst, float f, bool scaled) {
+    float re[N], im[N];
+    re[0] = src[0];
+    im[0] = 0.0f;
+    if constexpr (N > 1) {
+        re[N / 2] = src[1];
+        im[N / 2] = 0.0f;
+        for (int k = 1; k < N / 2; ++k) {
+            re[k] = src[2 * k];
+            im[k] = src[2 * k + 1];
+            re[N - k] = src[2 * k];
+            im[N - k] = -src[2 * k + 1];
+        }
+    }
+    dft<N, true>(re, im);
+    for (int i = 0; i < N; ++i) dst[i] = scaled ? re[i] * f : re[i];
+}
+
+template <int N, bool Inv>
+FPS_INLINE void complexCodelet(const float* src, float* dst, float f, bool scaled) {
+    float re[N], im[N];
+    for (int i = 0; i < N; ++i) {
+        re[i] = src[2 * i];
+        im[i] = src[2 * i + 1];
+    }
+    dft<N, Inv>(re, im);
+    for (int i = 0; i < N; ++i) {
+        dst[2 * i] = scaled ? re[i] * f : re[i];
+        dst[2 * i + 1] = scaled ? im[i] * f : im[i];
+    }
+}
+
+inline void realSmallForward(int m, const float* src, float* dst, float f, bool scaled) {
+    switch (m) {
+        case 0: realFwdCodelet<1>(src, dst, f, scaled); break;
+        case 1: realFwdCodelet<2>(src, dst, f, scaled); break;
+        case 2: realFwdCodelet<4>(src, dst, f, scaled); break;
+        case 3: realFwdCodelet<8>(src, dst, f, scaled); break;
+        default: realFwdCodelet<16>(src, dst, f, scaled); break;
+    }
+}
+
+inline void realSmallInverse(int m, const float* src, float* dst, float f, bool scaled) {
+    switch (m) {
+        case 0: realInvCodelet<1>(src, dst, f, scaled); break;
+        case 1: realInvCodelet<2>(src, dst, f, scaled); break;
+        case 2: realInvCodelet<4>(src, dst, f, scaled); break;
+        case 3: realInvCodelet<8>(src, dst, f, scaled); break;
+        default: realInvCodelet<16>(src, dst, f, scaled); break;
+    }
+}
+
+// ---- real post- and pre-pass --------------------------------------------
+
+// Twiddles (a, b) of bins k..k+W-1 (k odd) from a swapped-pair table whose
+// entry 2p holds t = 2p + 2 and entry 2p + 1 holds t = 2p + 1.
+template <class V>
+FPS_INLINE void loadPairedTwiddles(const float* table, std::int64_t k, V& a, V& b) {
+    V x, y;
+    loadComplex(table + 2 * (k - 1), x, y);
+    a = V::swapPairs(x);
+    b = V::swapPairs(y);
+}
+
+// Bins k..k+W-1 and their mirrors M-k..M-k-W+1 (in lanes 0..W-1).
+template <class V>
+FPS_INLINE void loadBinPair(const float* d, std::int64_t M, std::int64_t k, V& fr, V& fi, V& br, V& bi) {
+    constexpr int W = V::width;
+    loadComplex(d + 2 * k, fr, fi);
+    loadComplex(d + 2 * (M - k - W + 1), br, bi);
+    br = V::reverse(br);
+    bi = V::reverse(bi);
+}
+template <class V>
+FPS_INLINE void storeBinPair(float* d, std::int64_t M, std::int64_t k, V fr, V fi, V br, V bi) {
+    constexpr int W = V::width;
+    storeComplex(d + 2 * k, fr, fi);
+    storeComplex(d + 2 * (M - k - W + 1), V::reverse(br), V::reverse(bi));
+}
+
+// Forward post-pass step for W bins with twiddle (a, b) = (0.5 cos, 0.5 - 0.5 sin).
+template <class V>
+FPS_INLINE void fwdPostHalfTw(V& fr, V& fi, V& br, V& bi, V a, V b) {
+    V dr = fr - br, di = fi + bi;
+    V tr = b * dr + a * di, ti = b * di - a * dr;
+    V xr = br + tr, xi = ti - bi;
+    V yr = fr - tr, yi = ti - fi;
+    fr = xr;
+    fi = xi;
+    br = yr;
+    bi = yi;
+}
+
+// Forward post-pass step with w = e^(-i th) (two-level tables).
+template <class V>
+FPS_INLINE void fwdPostFullTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
+    const V h(0.5f);
+    V pr = fr * h, pi = fi * h, qr = br * h, qi = bi * h;
+    V er = pr + qr, ei = pi - qi, dr = pr - qr, di = pi + qi;
+    V tr = wi * dr + wr * di, ti = wi * di - wr * dr;
+    fr = er + tr;
+    fi = ei + ti;
+    br = er - tr;
+    bi = ti - ei;
+}
+
+// Inverse pre-pass step with w = e^(-i th).
+template <class V>
+FPS_INLINE void invPreTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
+    V sr = fr + br, si = fi - bi, dr = fr - br, di = fi + bi;
+    V tr = wi * dr - wr * di, ti = wi * di + wr * dr;
+    fr = sr + tr;
+    fi = si + ti;
+    br = sr - tr;
+    bi = ti - si;
+}
+
+// Fine x coarse twiddle of the two-level tables: w = f * g.
+template <class V>
+FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, float gi, V& wr, V& wi) {
+    V fr, fi;
+    loadPairedTwiddles(fine, r, fr, fi);
+    const V Gr(gr), Gi(gi);
+    wr = fr * Gr - fi * Gi;
+    wi = fi * Gr + fr * Gi;
+}
+
+// Forward post-pass over data (2M floats) holding Z with Z[0] already
+// replaced by (X[0], X[N/2]).
+template <class V>
+void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw) {
+    constexpr int W = V::width;
+    if (m <= 20) {
+        for (std::int64_t k = 1; k <= M / 2; k += W) {
+            V fr, fi, br, bi, a, b;
+            loadBinPair(data, M, k, fr, fi, br, bi);
+            loadPairedTwiddles(tw, k, a, b);
+            fwdPostHalfTw(fr, fi, br, bi, a, b);
+            storeBinPair(data, M, k, fr, fi, br, bi);
+        }
+        return;
+    }
+    const float* coarse = tw + 2048;
+    for (std::int64_t q = 0; 1024 * q < M / 2; ++q) {
+        const float gr = coarse[2 * q], gi = coarse[2 * q + 1];
+        for (std::int64_t r = 1; r <= 1024; r += W) {
+            const std::int64_t k = 1024 * q + r;
+            V fr, fi, br, bi, wr, wi;
+            loadBinPair(data, M, k, fr, fi, br, bi);
+            twoLevelTwiddle(tw, r, gr, gi, wr, wi);
+            fwdPostFullTw(fr, fi, br, bi, wr, wi);
+            storeBinPair(data, M, k, fr, fi, br, bi);
+        }
+    }
+}
+
+// Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
+// spectrum in dst (dst[0..1] already set); src == dst allowed.
+template <class V>
+void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw) {
+    constexpr int W = V::width;
+    if (m <= 20) {
+        for (std::int64_t k = 1; k <= M / 2; k += W) {
+            V fr, fi, br, bi, wr, wi;
+            loadBinPair(src, M, k, fr, fi, br, bi);
+            loadPairedTwiddles(tw, k, wr, wi);
+            invPreTw(fr, fi, br, bi, wr, wi);
+            storeBinPair(dst, M, k, fr, fi, br, bi);
+        }
+        return;
+    }
+    const float* coarse = tw + 2048;
+    for (std::int64_t q = 0; 1024 * q < M / 2; ++q) {
+        const float gr = coarse[2 * q], gi = coarse[2 * q + 1];
+        for (std::int64_t r = 1; r <= 1024; r += W) {
+            const std::int64_t k = 1024 * q + r;
+            V fr, fi, br, bi, wr, wi;
+            loadBinPair(src, M, k, fr, fi, br, bi);
+            twoLevelTwiddle(tw, r, gr, gi, wr, wi);
+            invPreTw(fr, fi, br, bi, wr, wi);
+            storeBinPair(dst, M, k, fr, fi, br, bi);
+        }
+    }
+}
+
+// ---- transforms ---------------------------------------------------------
+
+// Scales n floats in place: nothing for a factor of 1, zeros for 0.
+template <class V>
+inline void scaleInPlace(float* data, std::int64_t n, float f) {
+    if (f == 1.0f) return;
+    if (f == 0.0f) {
+        for (std::int64_t i = 0; i < n; ++i) data[i] = 0.0f;
+        return;
+    }
+    scaleFloats<V>(data, n, f);
+}
+
+template <class V, class VN, bool Inv>
+void pow2ComplexFft(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool doScale) {
+    const int c = P->order - 1;
+    if (c <= 17) {
+        if (vectorKernelCovers<V>(c))
+            cfftMiddle<V, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work);
+        else
+            cfftMiddle<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work);
+        if (doScale) scaleInPlace<V>(dst, std::int64_t(2) << c, P->scale);
+    } else {
+        const LargeTables T{P->radixTwiddles, P->levelTwiddles};
+        cfftLarge<V, Inv>(T, src, dst, c, work, doScale, P->scale);
+    }
+}
+
+// Forward real FFT: N real samples to the Perm spectrum.  src == dst allowed;
+// work is the 64-aligned work area (null when the plan records none).
+template <class V, class VN>
+void pow2RealForward(const Pow2RealPlan* P, const float* src, float* dst, float* work) {
+    const int m = P->order;
+    const bool scaled = P->scaleFwd != 0;
+    if (m <= 4) {
+        realSmallForward(m, src, dst, P->scale, scaled);
+        return;
+    }
+    const std::int64_t M = std::int64_t(1) << (m - 1);
+    if (m == 5)
+        complexCodelet<16, false>(src, dst, P->scale, scaled);
+    else if (m == 6)
+        complexCodelet<32, false>(src, dst, P->scale, scaled);
+    else
+        pow2ComplexFft<V, VN, false>(P, src, dst, work, scaled);
+    const float a = dst[0], b = dst[1];
+    dst[0] = a + b;
+    dst[1] = a - b;
+    if ((M / 2) % V::width == 0)
+        realFwdPostPass<V>(dst, M, m, P->fwdRealTwiddles);
+    else
+        realFwdPostPass<VN>(dst, M, m, P->fwdRealTwiddles);
+}
+
+// Inverse real FFT: the Perm spectrum to N real samples.
+template <class V, class VN>
+void pow2RealInverse(const Pow2RealPlan* P, const float* src, float* dst, float* work) {
+    const int m = P->order;
+    const bool scaled = P->scaleInv != 0;
+    if (m <= 4) {
+        realSmallInverse(m, src, dst, P->scale, scaled);
+        return;
+    }
+    const std::int64_t M = std::int64_t(1) << (m - 1);
+    const float a = src[0], b = src[1];
+    if ((M / 2) % V::width == 0)
+        realInvPrePass<V>(src, dst, M, m, P->invRealTwiddles);
+    else
+        realInvPrePass<VN>(src, dst, M, m, P->invRealTwiddles);
+    dst[0] = a + b;
+    dst[1] = a - b;
+    if (m == 5)
+        complexCodelet<16, true>(dst, dst, P->scale, scaled);
+    else if (m == 6)
+        complexCodelet<32, true>(dst, dst, P->scale, scaled);
+    else
+        pow2ComplexFft<V, VN, true>(P, dst, dst, work, scaled);
+}
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

@@ -1,0 +1,185 @@
+// Table builders of the power-of-two real FFT plan.
+//
+// Every twiddle is read from a sine source: a quarter-wave table
+// s[k] = sin(2*pi*k / 2^q), k = 0..2^q/4, read with a stride and folded into
+// the first quadrant by exact sign flips, so every stored value is a copy of a
+// source entry or its negation.  The group width G is the number of
+// consecutive positions one row of the radix layouts holds (the vector width
+// of the kernels that read them).
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#ifndef FPS_VARIANT
+#error "FPS_VARIANT must name the instruction-set variant being compiled"
+#endif
+
+namespace fps {
+namespace FPS_VARIANT {
+
+inline unsigned char* alignUp64(void* p) {
+    return reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(p) + 63) &
+                                            ~static_cast<std::uintptr_t>(63));
+}
+
+inline std::int64_t round64(std::int64_t x) { return (x + 63) & ~static_cast<std::int64_t>(63); }
+
+inline std::uint32_t reverseLowBits(std::uint32_t i, int bits) {
+    std::uint32_t r = 0;
+    for (int b = 0; b < bits; ++b) r = (r << 1) | ((i >> b) & 1u);
+    return r;
+}
+
+struct SineSource {
+    const float* s;  // quarter wave, 2^q/4 + 1 entries
+    int q;           // sine order
+
+    // cos and sin of 2*pi*t / 2^p (p <= q), t taken modulo 2^p.
+    inline void cosSin(std::int64_t t, int p, float& c, float& sn) const {
+        if (p < 2) {
+            t <<= (2 - p);
+            p = 2;
+        }
+        const std::int64_t quarter = std::int64_t(1) << (p - 2);
+        t &= 4 * quarter - 1;
+        const int shift = q - p;
+        const int quadrant = static_cast<int>(t / quarter);
+        const std::int64_t r = t % quarter;
+        const float a = s[r << shift];              // sin of the folded angle
+        const float b = s[(quarter - r) << shift];  // cos of the folded angle
+        switch (quadrant) {
+            case 0: c = b; sn = a; break;
+            case 1: c = -a; sn = b; break;
+            case 2: c = -b; sn = -a; break;
+            default: c = a; sn = -b; break;
+        }
+    }
+};
+
+// Quarter-wave sine table of real order m (N = 2^m): N/4 + 1 values
+// sin(2*pi*k/N), computed in double precision and rounded once.  Returns the
+// 64-aligned address after it.
+inline unsigned char* sineTableInit(int m, float* b) {
+    const std::int64_t n = std::int64_t(1) << m;
+    const double step = 6.283185307179586 / static_cast<double>(n);
+    const std::int64_t q = n / 4, e = n / 8;
+    for (std::int64_t k = 0; k <= e; ++k) b[k] = static_cast<float>(std::sin(static_cast<double>(k) * step));
+    for (std::int64_t k = e + 1; k <= q; ++k) b[k] = static_cast<float>(std::cos(static_cast<double>(q - k) * step));
+    return alignUp64(b + q + 1);
+}
+
+// Bit-reversal table of complex order c: 2^(c-2) entries 2*rev(i) over c - 2
+// bits, then a terminating 0.
+inline unsigned char* bitrevTableInit(int c, std::int32_t* p) {
+    if (c < 2) return reinterpret_cast<unsigned char*>(p);
+    const std::int32_t k = std::int32_t(1) << (c - 2);
+    std::int32_t a = 0;
+    p[0] = 0;
+    for (std::int32_t i = 1; i < k; ++i) {
+        std::int32_t h = k / 2;
+        while (a >= h && h > 0) {
+            a -= h;
+            h /= 2;
+        }
+        a += h;
+        p[i] = 2 * a;
+    }
+    p[k] = 0;
+    return alignUp64(p + k + 1);
+}
+
+// Stage schedule of the complex FFT of order c after its first, twiddle-free
+// radix-4 stage: radix-4 stages while the remaining bits are not a multiple of
+// 3, then radix-8 stages.  Calls f(radix, log2 span) per stage.
+template <class F>
+inline void forEachStage(int c, F&& f) {
+    int t = 2;
+    while (t < c) {
+        if ((c - t) % 3 != 0) {
+            f(4, t + 2);
+            t += 2;
+        } else {
+            f(8, t + 3);
+            t += 3;
+        }
+    }
+}
+
+// log2 of the span covered by the kernels' first pass: the twiddle-free
+// radix-4 stage plus every following stage whose position count is below the
+// group width G (those are computed by a straight-line codelet).
+inline int firstPassLog(int c, int G) {
+    int t = 2;
+    while (t < c && (1 << t) < G) t += ((c - t) % 3 != 0) ? 2 : 3;
+    return t;
+}
+
+// Writes the twiddles of one radix stage of radix R and span 2^logv: for every
+// group of G consecutive positions j, for k = 1..R-1, G values cos(k*th_j)
+// then G values -sin(k*th_j), th_j = 2*pi*j/2^logv.
+inline float* radixStageTwiddles(float* out, int R, int logv, int G, const SineSource& src) {
+    const std::int64_t positions = (std::int64_t(1) << logv) / R;
+    for (std::int64_t j0 = 0; j0 < positions; j0 += G) {
+        for (int k = 1; k < R; ++k) {
+            for (int l = 0; l < G; ++l) {
+                float c, s;
+                src.cosSin(k * (j0 + l), logv, c, s);
+                out[l] = c;
+                out[G + l] = -s;
+            }
+            out += 2 * G;
+        }
+    }
+    return out;
+}
+
+// Radix twiddle layout of complex order c (c >= 4): one block per twiddle
+// stage in schedule order; stages the first pass covers have no block.  The
+// region reserved is 8 * 2^c bytes.
+inline unsigned char* radixTwiddleLayout(int c, int G, const SineSource& src, void* p) {
+    if (c <= 3) return static_cast<unsigned char*>(p);
+    float* out = static_cast<float*>(p);
+    const int first = firstPassLog(c, G);
+    forEachStage(c, [&](int R, int logv) {
+        if (logv > first) out = radixStageTwiddles(out, R, logv, G, src);
+    });
+    return alignUp64(static_cast<unsigned char*>(p) + (std::int64_t(8) << c));
+}
+
+// Real twiddles of real order m (m >= 5).  For m <= 20, N/4 entries for
+// t = 1..N/4 in swapped pairs (entry 2p holds t = 2p + 2, entry 2p + 1 holds
+// t = 2p + 1); forward entries (0.5 cos, 0.5 - 0.5 sin), inverse (cos, -sin).
+// For m >= 21 both tables hold 1024 fine entries (cos, -sin) for t = 1..1024
+// in the same pair order, then N/4096 coarse entries for 2*pi*1024*q/N.
+inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src, void* p) {
+    float* out = static_cast<float*>(p);
+    const std::int64_t n = std::int64_t(1) << m;
+    auto entry = [&](std::int64_t t, float* e, bool half) {
+        float c, s;
+        src.cosSin(t, m, c, s);
+        if (half) {
+            e[0] = 0.5f * c;
+            e[1] = static_cast<float>(0.5 - 0.5 * static_cast<double>(s));
+        } else {
+            e[0] = c;
+            e[1] = -s;
+        }
+    };
+    if (m <= 20) {
+        for (std::int64_t pp = 0; pp < n / 8; ++pp) {
+            entry(2 * pp + 2, out + 4 * pp, forward);
+            entry(2 * pp + 1, out + 4 * pp + 2, forward);
+        }
+        return alignUp64(out + n / 2);
+    }
+    for (std::int64_t pp = 0; pp < 512; ++pp) {
+        entry(2 * pp + 2, out + 4 * pp, false);
+        entry(2 * pp + 1, out + 4 * pp + 2, false);
+    }
+    float* coarse = out + 2048;
+    for (std::int64_t q = 0; q < n / 4096; ++q) entry(1024 * q, coarse + 2 * q, false);
+    return alignUp64(coarse + n / 2048);
+}
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

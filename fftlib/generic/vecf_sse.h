@@ -1,0 +1,62 @@
+// VecF<4>: four single-precision lanes over SSE registers.
+//
+// The small set of operations the FFT kernels are written against.  Wider
+// variants provide VecF<8> / VecF<16> with the same members; every kernel in
+// generic/ is a template over the vector type, so this header is the only
+// place that knows about SSE instructions.
+#pragma once
+#include <immintrin.h>
+
+#ifndef FPS_VARIANT
+#error "FPS_VARIANT must name the instruction-set variant being compiled"
+#endif
+
+namespace fps {
+namespace FPS_VARIANT {
+
+template <int W>
+struct VecF;
+
+template <>
+struct VecF<4> {
+    static constexpr int width = 4;
+    __m128 v;
+
+    VecF() = default;
+    VecF(__m128 x) : v(x) {}
+    explicit VecF(float x) : v(_mm_set1_ps(x)) {}
+
+    static inline VecF load(const float* p) { return {_mm_loadu_ps(p)}; }
+    inline void store(float* p) const { _mm_storeu_ps(p, v); }
+    static inline VecF set1(float x) { return {_mm_set1_ps(x)}; }
+
+    friend inline VecF operator+(VecF a, VecF b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend inline VecF operator-(VecF a, VecF b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend inline VecF operator*(VecF a, VecF b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend inline VecF operator-(VecF a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+
+    // Two registers of interleaved complex values (re, im, re, im, ...) to one
+    // register of real parts and one of imaginary parts, lanes in element order.
+    static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {
+        re.v = _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0));
+        im.v = _mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    // The reverse of deinterleave.
+    static inline void interleave(VecF re, VecF im, VecF& a, VecF& b) {
+        a.v = _mm_unpacklo_ps(re.v, im.v);
+        b.v = _mm_unpackhi_ps(re.v, im.v);
+    }
+    // Exchange lanes 2i and 2i + 1.
+    static inline VecF swapPairs(VecF a) {
+        return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1))};
+    }
+    // Reverse the lane order.
+    static inline VecF reverse(VecF a) {
+        return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(0, 1, 2, 3))};
+    }
+    // Transpose a 4 x 4 matrix held as four rows.
+    static inline void transpose(VecF* r) { _MM_TRANSPOSE4_PS(r[0].v, r[1].v, r[2].v, r[3].v); }
+};
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

@@ -1,0 +1,137 @@
+// Double-precision reference transforms for the FFT tests.
+//
+// dftDirect is the plain O(N^2) sum; fftDouble is an iterative radix-2 FFT in
+// double precision whose twiddles are computed one by one with sin/cos (no
+// recurrences), used as the reference for large N after it has been checked
+// against dftDirect.  The real helpers work in the Perm layout: X[0], X[N/2],
+// then Re, Im of X[1..N/2-1].
+#pragma once
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace refdft {
+
+using cd = std::complex<double>;
+
+// X[k] = sum x[n] e^(-+2 pi i k n / N) (minus forward, plus inverse), unscaled.
+inline std::vector<cd> dftDirect(const std::vector<cd>& x, bool inverse) {
+    const std::size_t n = x.size();
+    std::vector<cd> out(n);
+    const double sign = inverse ? 1.0 : -1.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        cd acc = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double ang = sign * 2.0 * M_PI * static_cast<double>((k * j) % n) / static_cast<double>(n);
+            acc += x[j] * cd(std::cos(ang), std::sin(ang));
+        }
+        out[k] = acc;
+    }
+    return out;
+}
+
+// In-place radix-2 FFT of a power-of-two length, unscaled.
+inline void fftDouble(std::vector<cd>& a, bool inverse) {
+    const std::size_t n = a.size();
+    if (n < 2) return;
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    const double sign = inverse ? 1.0 : -1.0;
+    std::vector<cd> w(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        const double ang = sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n);
+        w[k] = cd(std::cos(ang), std::sin(ang));
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::size_t step = n / len;
+        for (std::size_t i = 0; i < n; i += len)
+            for (std::size_t j = 0; j < len / 2; ++j) {
+                const cd u = a[i + j], v = a[i + j + len / 2] * w[j * step];
+                a[i + j] = u + v;
+                a[i + j + len / 2] = u - v;
+            }
+    }
+}
+
+// Complex DFT of any power-of-two length: direct below 64 points.
+inline std::vector<cd> dft(std::vector<cd> x, bool inverse) {
+    if (x.size() < 64) return dftDirect(x, inverse);
+    fftDouble(x, inverse);
+    return x;
+}
+
+// Forward real DFT of N = x.size() samples, as N doubles in the Perm layout.
+inline std::vector<double> realForwardPerm(const std::vector<double>& x) {
+    const std::size_t n = x.size();
+    std::vector<double> perm(n);
+    if (n == 1) {
+        perm[0] = x[0];
+        return perm;
+    }
+    // Half-length complex transform of (x[2j], x[2j+1]), then the real split.
+    const std::size_t m = n / 2;
+    std::vector<cd> z(m);
+    for (std::size_t j = 0; j < m; ++j) z[j] = cd(x[2 * j], x[2 * j + 1]);
+    z = dft(std::move(z), false);
+    for (std::size_t k = 0; k <= m; ++k) {
+        const cd zk = z[k % m], zm = std::conj(z[(m - k) % m]);
+        const cd even = 0.5 * (zk + zm), odd = cd(0, -0.5) * (zk - zm);
+        const double ang = -2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n);
+        const cd X = even + cd(std::cos(ang), std::sin(ang)) * odd;
+        if (k == 0) perm[0] = X.real();
+        else if (k == m) perm[1] = X.real();
+        else {
+            perm[2 * k] = X.real();
+            perm[2 * k + 1] = X.imag();
+        }
+    }
+    return perm;
+}
+
+// Inverse real DFT (unscaled) of a Perm spectrum of N values.
+inline std::vector<double> realInverseFromPerm(const std::vector<double>& perm) {
+    const std::size_t n = perm.size();
+    if (n == 1) return {perm[0]};
+    std::vector<cd> X(n);
+    X[0] = perm[0];
+    X[n / 2] = perm[1];
+    for (std::size_t k = 1; k < n / 2; ++k) {
+        X[k] = cd(perm[2 * k], perm[2 * k + 1]);
+        X[n - k] = std::conj(X[k]);
+    }
+    X = dft(std::move(X), true);
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = X[i].real();
+    return out;
+}
+
+// One bin of the forward DFT of a real signal, summed directly (for spot
+// checks of very long transforms).
+inline cd realDftBin(const float* x, std::int64_t n, std::int64_t k) {
+    cd acc = 0;
+    for (std::int64_t j = 0; j < n; ++j) {
+        const double ang = -2.0 * M_PI * static_cast<double>((static_cast<unsigned __int128>(k) * j) % n) /
+                           static_cast<double>(n);
+        acc += static_cast<double>(x[j]) * cd(std::cos(ang), std::sin(ang));
+    }
+    return acc;
+}
+
+// sqrt(sum (got - ref)^2 / sum ref^2).
+template <class T>
+inline double relRms(const T* got, const std::vector<double>& ref, double scale = 1.0) {
+    double num = 0, den = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        const double r = ref[i] * scale, d = static_cast<double>(got[i]) - r;
+        num += d * d;
+        den += r * r;
+    }
+    return den > 0 ? std::sqrt(num / den) : std::sqrt(num);
+}
+
+}  // namespace refdft
