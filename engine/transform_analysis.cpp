@@ -1,0 +1,231 @@
+// Transform engine, frame operation, first half: control curves, frame spectrum,
+// reference band levels, f0, pitch factor (target f0, autotune), envelope correction,
+// anti-alias low-pass and resampling by the pitch factor.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/band_masks.h"
+#include "engine/engine_math.h"
+#include "engine/fft_plan.h"
+#include "engine/numeric.h"
+#include "engine/transform_engine.h"
+
+namespace lurvanto {
+
+namespace {
+
+inline float magnitude(const std::complex<float>& x) { return std::hypot(x.real(), x.imag()); }
+inline float power(const std::complex<float>& x) { return x.real() * x.real() + x.imag() * x.imag(); }
+
+}  // namespace
+
+void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope) {
+    const int n = spectrum.length;
+    const int M = 2 * n - 2;
+    const int R = M / 2 + 1;
+    int b = std::max(start_bin, 0);
+    if (b >= R) return;
+    std::complex<float>* X = spectrum.data;
+    while (b + 1 < R && power(X[b]) > power(X[b + 1])) ++b;
+    const float db_per_bin = fs * slope / static_cast<float>(M);
+    for (int i = b; i < R; ++i) X[i] *= db2lin_table.interpolate(db_per_bin * static_cast<float>(i - b));
+}
+
+void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedFloatVector& synthesis_frame,
+                                    FrameInfo& info) {
+    const int W = window.length;
+    const double t = static_cast<double>(static_cast<float>(info.output_position) / fs);
+
+    // 1. Control curves.
+    if (psf_curve.installed()) psf = curve_value_at(psf_curve, t, true);
+    if (set_f0_curve.installed()) set_f0 = curve_value_at(set_f0_curve, t, true);
+
+    // 2. Spectrum of the unwindowed frame, zero-padded to N.
+    frame_copy.length = W;
+    std::copy(analysis_frame.data, analysis_frame.data + W, frame_copy.data);
+    rezazeri::fft_forward_plans.forward(frame_copy, spectrum, fft_size);
+
+    // 3. High-band limit of lowered pitches.
+    if (psf < 1.0f) limit_high_band();
+
+    // 4. Reference band levels of the input's inner window.
+    if (eq) measure_reference_levels();
+
+    // 5. Analyses this frame needs.
+    const bool envelope_needed = esf != 1.0f || (esp && (set_f0 > 0.0f || psf_autotune_enable || psf != 1.0f));
+    const bool f0_needed =
+        output_f0 || set_f0 > 0.0f || psf_autotune_enable || (envelope_needed && es_order_cst_f0 <= 0.0f);
+    float f0 = -1.0f;
+    float voicing = -1.0f;
+    if (envelope_needed || f0_needed) {
+        const int n = f0_window.length;
+        f0_frame.length = n;
+        for (int i = 0; i < n; ++i) f0_frame.data[i] = frame_copy.data[i + f0_offset] * f0_window.data[i];
+        rezazeri::fft_forward_plans.forward(f0_frame, f0_spectrum, f0_fft_size);
+        if (f0_needed) {
+            f0_estimator->estimate(f0_spectrum, f0, voicing);
+            track_times.push_back(static_cast<float>(t));
+            track_f0s.push_back(f0);
+            track_voicings.push_back(voicing);
+        }
+    }
+
+    // 6. Pitch factor.
+    const float f = compute_pitch_factor(t, f0, voicing);
+
+    // 7. Envelope correction.
+    if (envelope_needed) correct_envelope(f, f0, voicing);
+
+    // 8. Anti-alias low-pass before a raised pitch.
+    if (f > 1.0f) {
+        const float top = static_cast<float>(fft_size / 2) / (f * 1.025f);
+        spectral_lowpass(spectrum, fs, saturating_trunc(top), -0.2f);
+    }
+
+    // 9. Back to the time domain: the first W samples of the N-point inverse.
+    rezazeri::fft_backward_plans.backward(spectrum, synthesis_frame, W);
+
+    // 10. Resampling around the centre of the inner window.
+    resample_frame(synthesis_frame, f);
+
+    // 11 to 17. Synchronisation and inner-window synthesis.
+    synthesize_inner(synthesis_frame, f);
+}
+
+void TransformEngine::limit_high_band() {
+    const float w = high_band_width;
+    const int n = spectrum.length;
+    const float N = static_cast<float>(fft_size);
+    const int b_lo = std::clamp(saturating_trunc((0.5f * fs - 10.0f * w) * N / fs), 0, n - 1);
+    const int b_hi = std::clamp(saturating_trunc((0.5f * fs - 2.0f * w) * N / fs), 0, n - 1);
+    if (!(b_lo < b_hi)) return;
+    std::complex<float>* X = spectrum.data;
+    float sum = 0.0f;
+    for (int j = b_lo; j < b_hi; ++j) sum += magnitude(X[j]);
+    const float mean = sum / static_cast<float>(b_hi - b_lo);
+    for (int j = b_hi; j < n; ++j) {
+        const float m = magnitude(X[j]);
+        if (m > 0.0f && m > mean) X[j] *= mean / m;
+    }
+}
+
+void TransformEngine::measure_reference_levels() {
+    const int L = winlen_inner;
+    AlignedFloatVector& frame = band_masks.reference_frame;
+    frame.length = L;
+    for (int i = 0; i < L; ++i) frame.data[i] = frame_copy.data[inner_offset + i] * band_masks.eq_window.data[i];
+    rezazeri::fft_forward_plans.forward(frame, band_masks.reference_spectrum, inner_fft_size);
+    band_levels(band_masks.reference_masks, band_masks.reference_spectrum, band_masks.reference_levels);
+}
+
+// Pitch factor of the frame: the target ratio set_f0 / f0 on voiced frames, then the
+// autotune correction, then the psf setting, limited to psf_max.
+//
+// With both a target f0 and autotune on a voiced frame, the target prevails and is itself
+// snapped to the scale: the autotune correction of the target pitch multiplies the target
+// ratio, so the output pitch is the target moved onto the scale.
+float TransformEngine::compute_pitch_factor(double t, float f0, float voicing) {
+    pitch_factor = 1.0f;
+    float r = 1.0f;
+    float pitch = f0;
+    if (set_f0 > 0.0f && f0 > 0.0f && voicing > 0.0f) {
+        r = set_f0 / f0;
+        pitch_factor = r;
+        pitch = set_f0;
+    }
+    if (psf_autotune_enable) r *= autotune_ratio(t, pitch);
+    float f = r * psf;
+    pitch_factor = f;
+    if (f != 1.0f) {
+        ++ps_nb;
+        if (f > psf_max) {
+            ++ps_nb_over_max;
+            f = psf_max;
+            pitch_factor = f;
+        }
+    }
+    return f;
+}
+
+// Autotune: the ratio that moves `pitch` (Hz) the amount's fraction of the way to the
+// nearest note of the scale, smoothed over time.  Unvoiced frames (pitch 0 or not
+// estimated) and pitches that give no finite pitch class leave the state untouched.
+float TransformEngine::autotune_ratio(double t, float pitch) {
+    if (!(pitch > 0.0f)) return 1.0f;
+    float p = 12.0f * std::log2(pitch / psf_autotune_snapping_A4) + 9.0f;
+    if (!std::isfinite(p)) return 1.0f;
+    // Semitones above C reduced into [0, 12).
+    p = std::fmod(p, 12.0f);
+    if (p < 0.0f) p += 12.0f;
+    if (p >= 12.0f) p -= 12.0f;
+    float h = autotune_scale.nearest_offset(p) * psf_autotune_amount_coef;
+    if (autotune_first_frame) {
+        autotune_first_frame = false;
+    } else if (psf_autotune_retune_delay > 0.0f) {
+        const float dt = static_cast<float>(t - autotune_previous_time);
+        float a = std::exp(-dt / psf_autotune_retune_delay);
+        a = std::clamp(a, 0.0f, 1.0f);
+        h = (1.0f - a) * h + a * autotune_previous_shift;
+    }
+    autotune_previous_time = t;
+    autotune_previous_shift = h;
+    return std::exp2(h / 12.0f);
+}
+
+// Keeps the envelope at each output frequency: bin i moves to i * f under the resampling,
+// so it is first multiplied by E(i k) / E(i), E the envelope on the grid of bin i, k the
+// factor the formants follow.
+void TransformEngine::correct_envelope(float f, float f0, float voicing) {
+    if (es_order_cst_f0 > 0.0f)
+        envelope_estimator->f0 = es_order_cst_f0;
+    else if (f0 > 0.0f && voicing > 0.1f)
+        envelope_estimator->f0 = f0;
+    envelope_estimator->estimate(f0_spectrum, envelope_values);
+    const float k = esp ? f * esf : esf;
+    const int n_e = envelope_values.length;
+    const float* E = envelope_values.data;
+    const float grid = static_cast<float>(f0_fft_size) / static_cast<float>(fft_size);
+    std::complex<float>* X = spectrum.data;
+    for (int i = 0; i < spectrum.length; ++i) {
+        const float g = grid * static_cast<float>(i);
+        X[i] *= interp_clamped(E, n_e, g * k) / interp_clamped(E, n_e, g);
+    }
+}
+
+// Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,
+// through the raised-cosine kernel; reads beyond the frame give 0.
+void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
+    const int W = y.length;
+    resampled.length = W;
+    if (f == 1.0f) {
+        std::copy(y.data, y.data + W, resampled.data);
+        return;
+    }
+    const float c = static_cast<float>(winlen_inner / 2 + inner_offset);
+    const int hw = (std::min(kernel.taps, 5) - 1) / 2;
+    const float kscale = kernel.scale;
+    const float* K = kernel.data.get();
+    const int kcount = kernel.count;
+    float p = c - c * f;
+    for (int i = 0; i < W; ++i) {
+        const int lo = std::max(saturating_trunc(p - static_cast<float>(hw)), 0);
+        const int hi = std::min(saturating_trunc(p + static_cast<float>(hw)), W - 1);
+        float acc = 0.0f;
+        for (int j = lo; j <= hi; ++j) {
+            const float u = std::fabs(p - static_cast<float>(j)) * kscale;
+            int k = static_cast<int>(u);
+            float w;
+            if (k >= kcount - 1) {
+                w = K[kcount - 1];
+            } else {
+                const float fr = u - static_cast<float>(k);
+                w = (1.0f - fr) * K[k] + fr * K[k + 1];
+            }
+            acc += w * y.data[j];
+        }
+        resampled.data[i] = acc;
+        p += f;
+    }
+}
+
+}  // namespace lurvanto

@@ -1,0 +1,266 @@
+// Transform engine: construction, configure step, reset.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "engine/fft_plan.h"
+#include "engine/transform_engine.h"
+#include "engine/windows.h"
+
+namespace lurvanto {
+
+namespace {
+
+// Largest analysis window the configure step accepts (samples).  Beyond it a frame
+// needs FFTs of 2^22 points or more and tens of megabytes of buffers per vector.
+constexpr std::int64_t MAX_TRANSFORM_WINDOW = std::int64_t{1} << 21;
+
+// Lowest pitch the synchronisation searches a full period of (Hz).
+constexpr double LOWEST_SYNC_F0 = 20.0;
+
+// Half-width of the resampling kernel in samples, plus one for the read position's
+// rounding.
+constexpr std::int64_t KERNEL_REACH = 3;
+
+// Roll-off factor of the raised-cosine resampling kernel: flat to a quarter of the sample
+// rate, small enough truncation error with five taps.
+constexpr float KERNEL_BETA = 0.5f;
+
+std::int64_t next_power_of_two(std::int64_t n) {
+    std::int64_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+void require(bool ok, const char* text) {
+    if (!ok) throw std::invalid_argument(text);
+}
+
+}  // namespace
+
+void copy_vector(AlignedFloatVector& dst, const AlignedFloatVector& src) {
+    dst.resize(src.length);
+    for (int i = 0; i < src.length; ++i) dst.data[i] = src.data[i];
+    dst.length = src.length;
+}
+
+TransformParams::TransformParams() {
+    fs = 0.0f;
+    winlen = -1;
+    hop = -1;
+    extra_latency = 0;
+    flush_padding = 0;
+    min_block = -1;
+}
+
+void TransformParams::set_tsfs_curve(const AlignedFloatVector& times, const AlignedFloatVector& values) {
+    copy_vector(tsfs_ts, times);
+    copy_vector(tsfs_vs, values);
+}
+
+void TransformParams::set_psfs_curve(const AlignedFloatVector& times, const AlignedFloatVector& values) {
+    copy_vector(psfs_ts, times);
+    copy_vector(psfs_vs, values);
+}
+
+void TransformParams::set_set_f0s_curve(const AlignedFloatVector& times, const AlignedFloatVector& values) {
+    copy_vector(set_f0s_ts, times);
+    copy_vector(set_f0s_vs, values);
+}
+
+TransformEngine::TransformEngine() {
+    kernel.x_min = kernel.x_max = kernel.scale = kernel.step = -1.0f;
+    kernel.count = 0;
+    kernel.taps = -1;
+    kernel.beta = -1.0f;
+}
+
+TransformEngine::~TransformEngine() = default;
+
+// The configure step.  Frame geometry, with hop h, inner window L and lag room D:
+//
+//   |<- S ->|<------ L ------>|<- S ->|      W = L + 2S, inner offset O = S
+//
+// * The inner window sits in the middle of the frame, so the frame's centre (the input
+//   sample the frame stands for) is the centre of the inner window: an unchanged signal
+//   comes out time-aligned, and the resampling, which is centred there, keeps a pitch-
+//   shifted frame at its own time.
+// * D is one period of the lowest f0 (f0_min, at least 20 Hz), so the synchronisation
+//   always finds a matching period of the previous output, also after the drift that a
+//   pitch factor other than 1 or a dropped or repeated frame adds from frame to frame.
+// * S leaves room for the lag on both sides (O - D >= 1, O + L + D < W), for the hop
+//   (the synchronisation reads the previous inner window at O - h), and for the
+//   resampling: at the pitch factor psf_max the inner window, moved by up to D, reads the
+//   frame up to (L/2 + D) * psf_max + kernel reach samples from the centre, so the whole
+//   inner window is read from real samples, which keeps raised pitches seamless.
+// * The f0 sub-frame (two periods of f0_min, Blackman window, as the f0 analyser) and
+//   its FFT size follow the f0 analyser's rules, centred on the frame centre.
+// * The inner FFT size holds L + D + 1 points, so that the circular cross-correlation
+//   of two zero-padded inner windows has no wrap-around within the searched lags.
+// * The overlap-add window is zero outside the inner window and a unit-sum Hamming
+//   window of L points inside it: the synthesis frames are zero outside the inner
+//   window, so the window sum counts exactly the windows that carried samples and an
+//   unchanged signal comes out with unit gain.
+TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine* e) {
+    const float fs = p.fs;
+    require(std::isfinite(fs) && fs > 0.0f, "the sample rate must be a finite number above 0");
+    require(std::isfinite(p.psf_max) && p.psf_max > 0.0f, "psf_max must be a finite number above 0");
+    require(std::isfinite(p.f0_min) && p.f0_min > 0.0f, "f0_min must be a finite number above 0");
+    require(std::isfinite(p.f0_max) && p.f0_max >= p.f0_min,
+            "f0_max must be a finite number not below f0_min");
+    require(std::isfinite(p.es_dcny_window_bandwidth) && p.es_dcny_window_bandwidth >= 0.0f,
+            "es_dcny_window_bandwidth must be a finite number of at least 0");
+
+    // Hop: the overlap-add default (5 ms) when not given.
+    std::int64_t hop = p.hop >= 0 ? p.hop : static_cast<std::int64_t>(static_cast<double>(fs) * 0.005);
+    require(hop >= 1, "timestep must be at least 1 sample");
+    require(hop <= MAX_TRANSFORM_WINDOW, "timestep is too large");
+
+    // Inner window: 20 ms, at least two hops, when not given.  It must cover a hop, or
+    // output samples between the inner windows would get no frame at all.
+    std::int64_t inner = p.winlen_inner;
+    if (inner < 0) inner = std::max<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(fs) * 0.02), 2 * hop);
+    require(inner >= hop, "winlen_inner must be at least the timestep");
+    require(inner <= MAX_TRANSFORM_WINDOW, "winlen_inner is too large");
+
+    const double lowest_f0 = std::max(static_cast<double>(p.f0_min), LOWEST_SYNC_F0);
+    std::int64_t lag = static_cast<std::int64_t>(std::ceil(static_cast<double>(fs) / lowest_f0));
+
+    // f0 sub-frame length as the f0 analyser's default window.
+    const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
+    require(f0_len_f <= static_cast<double>(MAX_TRANSFORM_WINDOW), "f0_min is too low for this sample rate");
+    std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);
+
+    std::int64_t side = 0;
+    std::int64_t window = 0;
+    if (p.winlen > 0) {
+        // A caller that fixes the window gets the largest room it allows.
+        window = p.winlen;
+        side = (window - inner) / 2;
+        require(side >= hop, "the window leaves no room for the hop around the inner window");
+        lag = std::min(lag, side - 1);
+        f0_len = std::min(f0_len, window);
+    } else {
+        const double reach_factor = std::max(1.0, static_cast<double>(p.psf_max));
+        const std::int64_t half = inner / 2;
+        const double reach = (static_cast<double>(half) + static_cast<double>(std::max(lag, hop))) * reach_factor +
+                             static_cast<double>(KERNEL_REACH);
+        require(reach < static_cast<double>(MAX_TRANSFORM_WINDOW),
+                "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
+        side = std::max({hop, lag + 1, static_cast<std::int64_t>(std::ceil(reach)) - (inner - half) + 1});
+        side = std::max(side, (f0_len - inner + 1) / 2);
+        window = inner + 2 * side;
+    }
+    require(window <= MAX_TRANSFORM_WINDOW, "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
+
+    const int W = static_cast<int>(window);
+    const int L = static_cast<int>(inner);
+    const int O = static_cast<int>(side);
+    const int N = static_cast<int>(next_power_of_two(window));
+    const int M_in = static_cast<int>(next_power_of_two(inner + lag + 1));
+    const int L_f0 = static_cast<int>(f0_len);
+    const int M_f0 = static_cast<int>(2 * next_power_of_two(f0_len));
+
+    p.winlen = W;
+    p.hop = static_cast<int>(hop);
+    p.winlen_inner = L;
+
+    OlaEngine::configure(p, e);
+
+    // Overlap-add window: unit-sum Hamming over the inner window, zero elsewhere.
+    for (int i = 0; i < W; ++i) e->window.data[i] = 0.0f;
+    hamming_window_unit_sum(e->window.data + O, L);
+
+    e->fft_size = N;
+    e->winlen_inner = L;
+    e->inner_fft_size = M_in;
+    e->inner_offset = O;
+    e->max_lag = static_cast<int>(lag);
+
+    e->spectrum.resize(std::max(N, M_in) / 2 + 1);
+    e->frame_copy.resize(W);
+    e->inner_frame.resize(L);
+    e->inner_frame.length = L;
+    e->shifted_inner.resize(L);
+    e->shifted_inner.length = L;
+    e->previous_inner.resize(L);
+    e->previous_inner.length = 0;
+    e->resampled.resize(W);
+    e->resampled.length = W;
+    e->correlation.resize(M_in);
+
+    e->f0_fft_size = M_f0;
+    e->f0_offset = (W - L_f0) / 2;
+    e->f0_window.resize(L_f0);
+    blackman_window(e->f0_window.data, L_f0, true);
+    e->f0_window.length = L_f0;
+    e->f0_frame.resize(L_f0);
+    e->f0_frame.length = L_f0;
+    e->f0_spectrum.resize(M_f0 / 2 + 1);
+    e->envelope_values.resize(M_f0 / 2 + 1);
+
+    F0EstimatorParams f0_params;
+    f0_params.fs = fs;
+    f0_params.fft_size = M_f0;
+    f0_params.f0_min = p.f0_min;
+    f0_params.f0_max = p.f0_max;
+    e->f0_estimator = F0Estimator::create(f0_params);
+
+    // Envelope: the default cepstral order resolves the lowest f0 (half the sample rate
+    // over f0_min), limited to what the decimated spectrum holds; the frames give their
+    // own f0 (or the constant one) before each estimate.
+    SpectralEnvelopeParams env_params;
+    env_params.fs = fs;
+    env_params.fft_size = M_f0;
+    env_params.order = static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / p.f0_min), M_f0 / 8));
+    env_params.cst_f0 = 0.0f;
+    env_params.bandwidth_hz = p.es_dcny_window_bandwidth;
+    e->envelope_estimator = SpectralEnvelope::create(env_params);
+
+    e->kernel.build_raised_cosine(KERNEL_BETA);
+    e->psf_max = p.psf_max;
+    // The high-band limit of lowered pitches flattens the top 2% of the band against the
+    // 8% below it.
+    e->high_band_width = fs * 0.01f;
+
+    // Hearing-weighted band levels: DC and the extreme top do not steer the equaliser.
+    e->band_masks.configure(L, M_in, fs, true);
+
+    e->install_curves(p.tsfs_ts, p.tsfs_vs, p.psfs_ts, p.psfs_vs, p.set_f0s_ts, p.set_f0s_vs);
+
+    if (p.config_flag) {
+        for (int n : {N, M_in, M_f0}) {
+            rezazeri::fft_forward_plans.get_or_create(n, true);
+            rezazeri::fft_backward_plans.get_or_create(n, true);
+        }
+    }
+
+    e->reset();
+    return e;
+}
+
+void TransformEngine::reset() {
+    OlaEngine::reset();
+    previous_inner.length = 0;
+    pitch_factor = 1.0f;
+    autotune_first_frame = true;
+    autotune_previous_time = -1.0;
+    autotune_previous_shift = 0.0f;
+    sync_nb = sync_nb_failed = ps_nb = ps_nb_over_max = 0;
+    ts_nb_missed_skipped = ts_nb_buffer_full = 0;
+    track_times.clear();
+    track_f0s.clear();
+    track_voicings.clear();
+    if (f0_estimator) f0_estimator->reset();
+    // A run starts at output time 0 with the same random phases as a new engine.
+    stretch_accumulator = 0.0;
+    tsfs_curve.cursor = 0;
+    psf_curve.cursor = 0;
+    set_f0_curve.cursor = 0;
+    rng.seed(5489u);
+    normal.clear();
+}
+
+}  // namespace lurvanto

@@ -1,0 +1,277 @@
+#include "engine/transform_driver.h"
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/autotune_scale.h"
+#include "engine/f0_estimation.h"
+#include "engine/numeric.h"
+#include "engine/soft_clipper.h"
+#include "engine/time_map.h"
+#include "engine/transform_engine.h"
+#include "engine/transform_stats.h"
+
+namespace lurvanto {
+
+namespace {
+
+void require(bool ok, const std::string& text) {
+    if (!ok) throw std::invalid_argument(text);
+}
+
+bool finite(float x) { return std::isfinite(x); }
+
+const AlignedFloatVector* find_curve(const CurveMap& curves, const std::string& key) {
+    const auto it = curves.find(key);
+    return it == curves.end() ? nullptr : &it->second;
+}
+
+// The pair of a curve whose times key is present; a missing values key reads as empty.
+struct CurvePair {
+    const AlignedFloatVector* times = nullptr;
+    const AlignedFloatVector* values = nullptr;
+};
+
+CurvePair find_curve_pair(const CurveMap& curves, const std::string& name) {
+    static const AlignedFloatVector empty;
+    CurvePair pair;
+    pair.times = find_curve(curves, name + "_ts");
+    if (pair.times) {
+        pair.values = find_curve(curves, name + "_vs");
+        if (!pair.values) pair.values = &empty;
+    }
+    return pair;
+}
+
+// Every curve is read at its knot times: it needs as many values as times, and finite
+// numbers throughout.
+void check_curve(const std::string& name, const CurvePair& c) {
+    require(c.values->length >= c.times->length,
+            name + "_vs holds " + std::to_string(c.values->length) + " values for " +
+                std::to_string(c.times->length) + " knot times in " + name + "_ts");
+    for (int i = 0; i < c.times->length; ++i)
+        require(finite(c.times->data[i]), name + "_ts must hold finite times");
+    for (int i = 0; i < c.values->length; ++i)
+        require(finite(c.values->data[i]), name + "_vs must hold finite values");
+}
+
+int checked_output_length(double samples, const char* what) {
+    if (!(samples >= 0.0) || samples > static_cast<double>(MAX_TRANSFORM_OUTPUT))
+        throw std::length_error(std::string(what) + " gives an output length outside 0 ... " +
+                                std::to_string(MAX_TRANSFORM_OUTPUT) + " samples");
+    return static_cast<int>(samples);
+}
+
+// f0 pre-analysis of es_order_cst_f0: the upper median of the voiced f0s of the input.
+void fix_envelope_f0(TransformEngine& engine, SignalRingBuffer& input, const TransformParams& params) {
+    FrameAnalyserParams ap;
+    ap.fs = params.fs;
+    ap.winlen = -1;
+    ap.hop = params.hop;
+    ap.first_frame_at_t0 = true;
+    ap.extra_lead = 0;
+    ap.flush_extra = 0;
+    ap.f0_min = params.f0_min;
+    ap.f0_max = params.f0_max;
+    auto analyser = std::make_unique<F0Analyser>();
+    F0Analyser::configure(ap, analyser.get());
+    analyser->feed(input);
+    std::vector<float> voiced;
+    for (float f0 : analyser->f0s)
+        if (f0 > 0.0f) voiced.push_back(f0);
+    if (!voiced.empty()) engine.es_order_cst_f0 = upper_median(voiced.data(), static_cast<int>(voiced.size()));
+}
+
+}  // namespace
+
+std::string transform_stats_json(const TransformEngine& e) {
+    TransformCounters c;
+    c.nb_output_buffer_overflows = e.nb_output_buffer_overflows;
+    c.nb_imperfect_reconstruction = e.nb_imperfect_reconstruction;
+    c.sync_nb = e.sync_nb;
+    c.sync_nb_failed = e.sync_nb_failed;
+    c.ps_nb = e.ps_nb;
+    c.ps_nb_over_max = e.ps_nb_over_max;
+    c.ts_nb_missed_skipped = e.ts_nb_missed_skipped;
+    c.ts_nb_buffer_full = e.ts_nb_buffer_full;
+    return transform_stats_json(c);
+}
+
+void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, std::string* stats,
+                   SignalRingBuffer* f0_track, const CurveMap& curves, OptionMap options) {
+    const OptionMap& opt = options;
+    const int n_in = input.count;
+    const double D = static_cast<double>(static_cast<float>(n_in) / fs);
+    int out_len = n_in;
+
+    TransformParams params;
+    params.fs = fs;
+
+    // Rows 1 to 4.
+    if (auto v = option_int(opt, "winlen_inner")) {
+        require(*v > 0, "winlen_inner must be at least 1");
+        params.winlen_inner = *v;
+    }
+    if (auto v = option_int(opt, "timestep")) {
+        require(*v > 0, "timestep must be at least 1");
+        params.hop = *v;
+    }
+    if (auto v = option_real(opt, "f0_min")) params.f0_min = *v;
+    if (auto v = option_real(opt, "f0_max")) params.f0_max = *v;
+
+    // Curve psfs: its largest value is the default pitch-factor limit.
+    const CurvePair psfs = find_curve_pair(curves, "psfs");
+    if (psfs.times && psfs.times->length >= 1) {
+        require(psfs.values->length >= 1, "psfs_vs is empty");
+        check_curve("psfs", psfs);
+        for (int i = 0; i < psfs.values->length; ++i)
+            require(psfs.values->data[i] > 0.0f, "psfs_vs must hold pitch factors above 0");
+        params.set_psfs_curve(*psfs.times, *psfs.values);
+        float m = psfs.values->data[0];
+        for (int i = 1; i < psfs.values->length; ++i)
+            if (psfs.values->data[i] > m) m = psfs.values->data[i];
+        params.psf_max = m;
+    }
+
+    // Rows 6 and 7.
+    if (auto v = option_real(opt, "psf_max")) params.psf_max = *v;
+    require(finite(params.psf_max) && params.psf_max > 0.0f, "psf_max must be a finite number above 0");
+    if (auto v = option_real(opt, "es_dcny_window_bandwidth")) params.es_dcny_window_bandwidth = *v;
+
+    // Curve set_f0s.
+    const CurvePair set_f0s = find_curve_pair(curves, "set_f0s");
+    if (set_f0s.times && set_f0s.times->length >= 1) {
+        check_curve("set_f0s", set_f0s);
+        params.set_set_f0s_curve(*set_f0s.times, *set_f0s.values);
+    }
+
+    // Curve tsfs: the output length from the time-warp integral.
+    const CurvePair tsfs = find_curve_pair(curves, "tsfs");
+    if (tsfs.times) {
+        check_curve("tsfs", tsfs);
+        if (tsfs.times->length >= 1) {
+            // The pitch or target curve is read at the stretch curve's knots.
+            if (psfs.times && psfs.times->length >= 1)
+                require(psfs.values->length >= tsfs.times->length,
+                        "psfs_vs needs one value per knot of tsfs_ts when both curves are given");
+            else if (set_f0s.times && set_f0s.times->length >= 1)
+                require(set_f0s.values->length >= tsfs.times->length,
+                        "set_f0s_vs needs one value per knot of tsfs_ts when both curves are given");
+            params.set_tsfs_curve(*tsfs.times, *tsfs.values);
+        }
+        out_len = checked_output_length(std::ceil(time_warp_integral(*tsfs.times, *tsfs.values, D) * fs), "tsfs");
+    }
+
+    // Row 10: playback speed.
+    if (auto v = option_real(opt, "pbf")) {
+        require(finite(*v) && *v > 0.0f, "pbf must be a finite number above 0");
+        out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *v)), "pbf");
+    }
+
+    auto engine = std::make_unique<TransformEngine>();
+    TransformEngine::configure(params, engine.get());
+    engine->ready_flag = true;
+    TransformEngine& e = *engine;
+
+    // Rows 11 to 30.
+    if (auto v = option_int(opt, "verbose")) e.verbose = *v;
+    if (auto v = option_real(opt, "esf")) {
+        require(finite(*v), "esf must be a finite number");
+        e.esf = *v;
+    }
+    if (auto v = option_bool(opt, "esp")) e.esp = *v;
+    if (auto v = option_int(opt, "es_it_max")) {
+        require(*v >= 1, "es_it_max must be at least 1");
+        e.envelope_estimator->max_iterations = *v;
+    }
+    if (auto v = option_real(opt, "psf")) {
+        require(finite(*v) && *v > 0.0f, "psf must be a finite number above 0");
+        e.psf = *v;
+    }
+    if (auto v = option_real(opt, "ps_lowpass_slope")) {
+        require(finite(*v), "ps_lowpass_slope must be a finite number");
+        e.ps_lowpass_slope = *v;
+    }
+    if (auto v = option_real(opt, "set_f0")) {
+        require(finite(*v), "set_f0 must be a finite number");
+        e.set_f0 = *v;
+    }
+    if (auto v = option_bool(opt, "psf_autotune_enable")) e.psf_autotune_enable = *v;
+    if (auto v = option_real(opt, "psf_autotune_snapping_A4")) {
+        require(finite(*v) && *v > 0.0f, "psf_autotune_snapping_A4 must be a finite number above 0");
+        e.psf_autotune_snapping_A4 = *v;
+        e.autotune_scale.rebuild();
+    }
+    if (auto v = option_text(opt, "psf_autotune_snapping_key")) {
+        e.autotune_scale.key = *v;
+        e.autotune_scale.rebuild();
+    }
+    if (auto v = option_text(opt, "psf_autotune_snapping_scale")) {
+        e.autotune_scale.scale_code = parse_scale_name(*v);
+        e.autotune_scale.rebuild();
+    }
+    if (auto v = option_real(opt, "psf_autotune_amount_coef")) {
+        require(finite(*v), "psf_autotune_amount_coef must be a finite number");
+        e.psf_autotune_amount_coef = *v > 1.0f ? 1.0f : *v < 0.0f ? 0.0f : *v;
+    }
+    if (auto v = option_real(opt, "psf_autotune_retune_delay")) {
+        require(!std::isnan(*v), "psf_autotune_retune_delay must be a number");
+        e.psf_autotune_retune_delay = *v < 0.0f ? 0.0f : *v;
+    }
+    if (auto v = option_real(opt, "pbf")) e.append_time_knot(*v);
+    float knee = 0.0f;
+    if (auto v = option_text(opt, "clipper_knee")) {
+        if (*v != "None") {
+            knee = parse_real_option(*v);
+            require(!std::isnan(knee) && knee < SOFT_CLIP_CEILING,
+                    "clipper_knee must be a number below the ceiling 0.9921875");
+        }
+    }
+    if (auto v = option_bool(opt, "eq")) e.eq = *v;
+    if (auto v = option_real(opt, "phase_rand_transition_low")) {
+        require(finite(*v), "phase_rand_transition_low must be a finite number");
+        e.phase_rand_transition_low = *v;
+    }
+    if (auto v = option_real(opt, "phase_rand_transition_high")) {
+        require(finite(*v), "phase_rand_transition_high must be a finite number");
+        e.phase_rand_transition_high = *v;
+    }
+    if (auto v = option_real(opt, "phase_rand_std")) {
+        // Beyond about 2 the phases are uniformly random already; the bound keeps the
+        // phase angles far from the float range.
+        require(finite(*v) && *v <= 1000.0f, "phase_rand_std must be a finite number of at most 1000");
+        e.phase_rand_std = *v;
+    }
+    if (auto v = option_bool(opt, "output_f0")) e.output_f0 = *v;
+
+    // Row 31: a number sets the envelope's constant f0; true runs the f0 pre-analysis.
+    if (auto v = option_text(opt, "es_order_cst_f0")) {
+        if (is_number_text(*v)) {
+            const float f0 = parse_real_option(*v);
+            require(finite(f0), "es_order_cst_f0 must be a finite number");
+            e.es_order_cst_f0 = f0;
+        } else if (parse_bool_option(*v)) {
+            fix_envelope_f0(e, input, params);
+        }
+    }
+
+    output.reset(out_len);
+    e.feed(input, &output);
+    e.flush(-1, &output);
+    if (knee > 0.0f) soft_clip(output, knee, SOFT_CLIP_CEILING);
+    if (stats) *stats = transform_stats_json(e);
+    if (f0_track && e.output_f0) {
+        const int n = static_cast<int>(e.track_f0s.size());
+        f0_track->reset(3 * n);
+        for (int i = 0; i < n; ++i) {
+            f0_track->push(e.track_times[i]);
+            f0_track->push(e.track_f0s[i]);
+            f0_track->push(e.track_voicings[i]);
+        }
+    }
+}
+
+}  // namespace lurvanto

@@ -1,0 +1,176 @@
+// The pitch and time transform engine: an overlap-add engine whose frame operation
+// changes the pitch of every analysis frame by resampling it, keeps consecutive output
+// frames in phase by cross-correlation, corrects the spectral envelope, restores the
+// band levels of the input and optionally randomises high phases, and whose frame
+// decisions drop or repeat frames to change the duration.
+//
+// The work is split over four files:
+//   transform_configure.cpp  construction, configure step, reset, destruction
+//   transform_analysis.cpp   frame spectrum, f0, pitch factor, envelope, resampling
+//   transform_synthesis.cpp  synchronisation and inner-window re-synthesis
+//   transform_time.cpp       frame decisions, curves, playback knots, flush
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "engine/autotune_scale.h"
+#include "engine/band_masks.h"
+#include "engine/envelope.h"
+#include "engine/f0_estimation.h"
+#include "engine/lookup_table.h"
+#include "engine/ola_engine.h"
+#include "engine/ring_buffer.h"
+#include "engine/time_map.h"
+#include "engine/transform_params.h"
+
+namespace lurvanto {
+
+// Standard normal deviates by the polar method, drawn from a 32-bit Mersenne Twister:
+// uniforms in pairs from the top 24 bits of each output, pairs outside the unit circle
+// rejected, the second deviate of a pair cached for the next call.
+class PolarNormal {
+public:
+    float mean = 0.0f;
+    float stddev = 1.0f;
+    bool has_cached = false;
+    float cached = 0.0f;
+
+    float operator()(std::mt19937& rng);
+    void clear() {
+        has_cached = false;
+        cached = 0.0f;
+    }
+};
+
+// Multiplies bins b ... n-1 of the spectrum by a roll-off of `slope` dB per Hz that starts
+// where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
+void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
+
+class TransformEngine : public OlaEngine {
+public:
+    TransformEngine();
+    ~TransformEngine() override;
+    TransformEngine(const TransformEngine&) = delete;
+    TransformEngine& operator=(const TransformEngine&) = delete;
+
+    // Configure step: sizes every buffer, creates the estimators and the plans and
+    // installs the curves.  Throws std::invalid_argument for settings no frame size can
+    // serve.  Returns the engine.
+    static TransformEngine* configure(TransformParams& params, TransformEngine* engine);
+
+    // Overlap-add slots.
+    void process_frame(AlignedFloatVector& analysis_frame, AlignedFloatVector& synthesis_frame,
+                       FrameInfo& info) override;
+    bool should_synthesize(FrameInfo& info) override;
+    bool should_advance(FrameInfo& info) override;
+    int input_room() override;
+    int flush(int max_samples, SignalRingBuffer* out) override;
+    void reset() override;
+
+    // Appends a playback-speed knot of the given rate at the current input position.
+    void append_time_knot(float rate);
+
+    // Copies the control curves into the engine and installs them (stretch curve on the
+    // input axis, pitch-factor or target-f0 curve, the latter two on the stretch curve's
+    // output-axis knot times when a stretch curve is given).
+    void install_curves(const AlignedFloatVector& tsfs_ts, const AlignedFloatVector& tsfs_vs,
+                        const AlignedFloatVector& psfs_ts, const AlignedFloatVector& psfs_vs,
+                        const AlignedFloatVector& set_f0s_ts, const AlignedFloatVector& set_f0s_vs);
+
+    std::mutex mutex;
+    int verbose = 0;
+    int fft_size = -1;
+    int winlen_inner = -1;
+    int inner_fft_size = -1;
+    int inner_offset = -1;
+    int max_lag = -1;
+    AlignedComplexVector spectrum;
+    int f0_fft_size = -1;
+    int f0_offset = -1;
+    AlignedFloatVector f0_frame;
+    AlignedFloatVector f0_window;
+    AlignedComplexVector f0_spectrum;
+    std::unique_ptr<F0Estimator> f0_estimator;
+    bool output_f0 = false;
+    std::vector<float> track_times;
+    std::vector<float> track_f0s;
+    std::vector<float> track_voicings;
+    std::unique_ptr<SpectralEnvelope> envelope_estimator;
+    AlignedFloatVector envelope_values;
+    float esf = 1.0f;
+    bool esp = true;
+    float es_order_cst_f0 = 0.0f;
+    KernelTable kernel;
+    float psf_max = -1.0f;
+    float pitch_factor = 1.0f;
+    float psf = 1.0f;
+    float ps_lowpass_slope = -0.02f;
+    AlignedFloatVector resampled;
+    AlignedFloatVector psf_curve_times;
+    AlignedFloatVector psf_curve_values;
+    TimeCurve psf_curve;
+    float set_f0 = -1.0f;
+    AlignedFloatVector set_f0_curve_times;
+    AlignedFloatVector set_f0_curve_values;
+    TimeCurve set_f0_curve;
+    double stretch_accumulator = 0.0;
+    AlignedFloatVector frame_copy;
+    AlignedFloatVector tsfs_times;
+    AlignedFloatVector tsfs_warped_times;
+    AlignedFloatVector tsfs_values;
+    TimeCurve tsfs_curve;
+    TimeMap time_map;
+    bool ready_flag = true;
+    float high_band_width = -1.0f;
+    AlignedFloatVector inner_frame;
+    AlignedFloatVector previous_inner;
+    AlignedFloatVector shifted_inner;
+    AlignedFloatVector correlation;
+    int sync_nb = 0;
+    int sync_nb_failed = 0;
+    int ps_nb = 0;
+    int ps_nb_over_max = 0;
+    int ts_nb_missed_skipped = 0;
+    int ts_nb_buffer_full = 0;
+    bool eq = true;
+    BandMaskSet band_masks;
+    float level_floor_db = -120.0f;
+    std::mt19937 rng{5489u};
+    PolarNormal normal;
+    float phase_rand_transition_low = 3000.0f;
+    float phase_rand_transition_high = 6000.0f;
+    float phase_rand_std = -1.0f;
+    bool psf_autotune_enable = false;
+    AutotuneScale autotune_scale;
+    float psf_autotune_snapping_A4 = 440.0f;
+    float psf_autotune_amount_coef = 0.8f;
+    float psf_autotune_retune_delay = 0.02f;
+    bool autotune_first_frame = true;
+    double autotune_previous_time = -1.0;
+    float autotune_previous_shift = 0.0f;
+
+private:
+    // Frame analysis (transform_analysis.cpp).
+    void limit_high_band();
+    void measure_reference_levels();
+    float compute_pitch_factor(double t, float f0, float voicing);
+    float autotune_ratio(double t, float pitch);
+    void correct_envelope(float f, float f0, float voicing);
+    void resample_frame(const AlignedFloatVector& y, float f);
+
+    // Inner-window synthesis (transform_synthesis.cpp).
+    void synthesize_inner(AlignedFloatVector& synthesis_frame, float f);
+    float synchronisation_lag();
+    void equalise();
+    void rotate_fractional_lag(float frac);
+    void randomise_phases(float f);
+
+    // Time decisions (transform_time.cpp).
+    double stretch_value_at(double t);
+};
+
+}  // namespace lurvanto

@@ -1,0 +1,272 @@
+// Transform engine, frame operation, second half: the inner window of the resampled frame
+// is aligned with the previous output frame by circular cross-correlation, equalised back
+// to the band levels of the input, advanced by the fractional lag, its high phases
+// randomised when the pitch was raised, its top rolled off when the pitch was lowered, and
+// placed, windowed, into the synthesis frame.
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/band_masks.h"
+#include "engine/fft_plan.h"
+#include "engine/numeric.h"
+#include "engine/transform_engine.h"
+
+
+namespace lurvanto {
+
+namespace {
+
+constexpr float SYNC_ENERGY_FLOOR = 0x1p-22f;
+constexpr float TWO_PI = 6.2831855f;
+
+float energy(const float* x, int n) {
+    float e = 0.0f;
+    for (int i = 0; i < n; ++i) e += x[i] * x[i];
+    return e;
+}
+
+// Index of the cosine/sine tables' entry nearest to the angle a >= 0 reduced into
+// [0, 2 pi].  Non-finite angles read entry 0.
+int trig_index(float a) {
+    if (!std::isfinite(a)) return 0;
+    if (a > TWO_PI) a = static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(TWO_PI)));
+    return cos_table.nearest_index(a);
+}
+
+}  // namespace
+
+float PolarNormal::operator()(std::mt19937& rng) {
+    if (has_cached) {
+        has_cached = false;
+        return cached;
+    }
+    float g1, g2, s;
+    do {
+        const float u1 = static_cast<float>(rng() >> 8) * 0x1p-24f;
+        const float u2 = static_cast<float>(rng() >> 8) * 0x1p-24f;
+        g1 = 2.0f * u1 - 1.0f;
+        g2 = 2.0f * u2 - 1.0f;
+        s = g1 * g1 + g2 * g2;
+    } while (!(s < 1.0f && g1 != 0.0f && g2 != 0.0f));
+    float l;
+    if (s > 1e-4f) {
+        l = std::log(s);
+    } else {
+        const int e = std::ilogb(std::max(std::fabs(g1), std::fabs(g2)));
+        g1 = std::scalbn(g1, -e);
+        g2 = std::scalbn(g2, -e);
+        s = g1 * g1 + g2 * g2;
+        l = std::log(s) + static_cast<float>(e) * 1.3862944f;
+    }
+    const float m = std::sqrt(-2.0f * l / s);
+    cached = g2 * m;
+    has_cached = true;
+    return g1 * m;
+}
+
+void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, float f) {
+    const int L = winlen_inner;
+    const int O = inner_offset;
+    const int W = window.length;
+
+    if (previous_inner.length == 0) {
+        // 11.1 First frame of a run: passed through unaligned, it becomes the reference.
+        previous_inner.length = L;
+        std::copy(resampled.data + O, resampled.data + O + L, previous_inner.data);
+    } else {
+        // 11.2 to 11.7 Synchronisation.
+        const float F = synchronisation_lag();
+        const float F_int = std::round(F);
+        const float frac = F - F_int;
+        int start = static_cast<int>(F_int) + O;
+        if (start < 0) start = 0;
+        if (start + L > resampled.length) start = resampled.length - L;
+        inner_frame.length = L;
+        std::copy(resampled.data + start, resampled.data + start + L, inner_frame.data);
+        rezazeri::fft_forward_plans.forward(inner_frame, spectrum, inner_fft_size);
+
+        if (eq) equalise();                                   // 12
+        rotate_fractional_lag(frac);                          // 13
+        randomise_phases(f);                                  // 14
+        if (f < 1.0f)                                         // 15
+            spectral_lowpass(spectrum, fs, saturating_trunc(static_cast<float>(inner_fft_size / 2) * f),
+                             ps_lowpass_slope);
+        rezazeri::fft_backward_plans.backward(spectrum, previous_inner, L);  // 16
+    }
+
+    // 17. Output: the processed inner window times the window, zero elsewhere.
+    synthesis_frame.length = W;
+    std::fill(synthesis_frame.data, synthesis_frame.data + W, 0.0f);
+    for (int i = 0; i < L; ++i) synthesis_frame.data[O + i] = previous_inner.data[i] * window.data[O + i];
+}
+
+// Lag (samples, fractional) at which this frame's resampled signal continues the previous
+// output inner window: the peak of their circular cross-correlation within +-max_lag,
+// refined by a parabola through the peak and its two neighbours.
+float TransformEngine::synchronisation_lag() {
+    const int L = winlen_inner;
+    const int O = inner_offset;
+    const int hop_ = hop;
+    shifted_inner.length = L;
+    std::copy(resampled.data + (O - hop_), resampled.data + (O - hop_) + L, shifted_inner.data);
+    if (energy(previous_inner.data, L) < SYNC_ENERGY_FLOOR || energy(shifted_inner.data, L) < SYNC_ENERGY_FLOOR)
+        return 0.0f;
+
+    const int M = inner_fft_size;
+    {
+        auto& manager = rezazeri::fft_forward_plans;
+        std::lock_guard<std::mutex> manager_lock(manager.mutex);
+        rezazeri::FFTPlanFloat* plan = manager.find_or_create(M);
+        float* in = plan->in;
+        float* out = plan->out;
+        float* scratch = plan->scratch;
+        std::copy(shifted_inner.data, shifted_inner.data + L, in);
+        std::fill(in + L, in + M, 0.0f);
+        plan->run_forward(in, scratch);
+        std::copy(previous_inner.data, previous_inner.data + L, in);
+        std::fill(in + L, in + M, 0.0f);
+        plan->run_forward(in, out);
+        // S * conj(Q) in Perm layout.
+        in[0] = scratch[0] * out[0];
+        in[1] = scratch[1] * out[1];
+        for (int j = 1; j < M / 2; ++j) {
+            const float sr = scratch[2 * j], si = scratch[2 * j + 1];
+            const float qr = out[2 * j], qi = out[2 * j + 1];
+            in[2 * j] = sr * qr + si * qi;
+            in[2 * j + 1] = si * qr - sr * qi;
+        }
+        plan->run_inverse(in, out);
+        correlation.length = M;
+        std::copy(out, out + M, correlation.data);
+    }
+
+    // Peak over lags 0 ... max_lag-1 and -(max_lag+1) ... -1.
+    const float* x = correlation.data;
+    const int n = M;
+    const int W_lag = max_lag;
+    int D = 0;
+    float best = x[0];
+    for (int k = 1; k < std::min(W_lag, n); ++k)
+        if (x[k] > best) {
+            best = x[k];
+            D = k;
+        }
+    for (int k = std::max(n - W_lag - 1, 1); k < n; ++k)
+        if (x[k] > best) {
+            best = x[k];
+            D = k;
+        }
+    float F = static_cast<float>(D > n / 2 ? D - n : D);
+
+    const float X = x[D == 0 ? n - 1 : D - 1];
+    const float Y = x[D];
+    const float Z = x[D == n - 1 ? 0 : D + 1];
+    bool failed = false;
+    if (Y > X && Y > Z) {
+        const float G = (X + Z - 2.0f * Y) * 0.5f;
+        F = F - (Y - X + G) / (2.0f * G);
+    } else {
+        failed = true;
+    }
+    ++sync_nb;
+    const float lim = static_cast<float>(W_lag);
+    if (F > lim) {
+        F = lim;
+        failed = true;
+    } else if (F < -lim) {
+        F = -lim;
+        failed = true;
+    }
+    if (failed) ++sync_nb_failed;
+    return F;
+}
+
+// Brings the band levels of the inner window back to those of the input's inner window:
+// fully in the upper bands, half way in the lowest.
+void TransformEngine::equalise() {
+    BandMaskSet& bm = band_masks;
+    const int L = winlen_inner;
+    bm.current_frame.length = L;
+    for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
+    rezazeri::fft_forward_plans.forward(bm.current_frame, bm.current_spectrum, inner_fft_size);
+    band_levels(bm.current_masks, bm.current_spectrum, bm.current_levels);
+
+    const float v = std::pow(10.0f, level_floor_db * 0.05f);
+    const int bands = static_cast<int>(bm.gain_masks.size());
+    float gains[16];
+    const int nb = std::min(bands, 16);
+    for (int b = 0; b < nb; ++b) {
+        const float R = bm.reference_levels.data[b];
+        const float U = bm.current_levels.data[b];
+        const float w = bm.band_weights.data[b];
+        gains[b] = (w * (v + R) + (1.0f - w) * (v + U)) / (v + U);
+    }
+    std::complex<float>* X = spectrum.data;
+    const int B = spectrum.length;
+    if (nb == 1) {
+        for (int k = 0; k < B; ++k) X[k] *= gains[0];
+        return;
+    }
+    const int A = 2 * bm.gain_masks[0]->length - 2;
+    const int M = 2 * B - 2;
+    for (int k = 0; k < B; ++k) {
+        const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);
+        float g = 0.0f;
+        for (int b = 0; b < nb; ++b) g += gains[b] * bm.gain_masks[b]->data[idx];
+        X[k] *= g;
+    }
+}
+
+// Multiplies bin w by e^(i w theta), theta = 2 pi frac / M: advances the inner window by
+// frac samples.
+void TransformEngine::rotate_fractional_lag(float frac) {
+    const int B = spectrum.length;
+    const float theta = frac * TWO_PI / static_cast<float>(2 * B - 2);
+    const float a = std::fabs(theta);
+    const float* C = cos_table.data.get();
+    const float* S = sin_table.data.get();
+    std::complex<float>* X = spectrum.data;
+    for (int w = 0; w < B; ++w) {
+        const int idx = trig_index(static_cast<float>(w) * a);
+        const float c = C[idx];
+        const float s = theta > 0.0f ? S[idx] : -S[idx];
+        X[w] *= std::complex<float>(c, s);
+    }
+}
+
+// Random phases above phase_rand_transition_low (ramping in up to _high) once the pitch
+// is raised; the amount grows with the factor and is full from f = 1.25 on.
+void TransformEngine::randomise_phases(float f) {
+    if (!(f > 1.0f && phase_rand_std > 0.0f && phase_rand_transition_low >= 0.0f &&
+          phase_rand_transition_high >= 0.0f))
+        return;
+    const float amount = phase_rand_std * std::min(std::max(4.0f * (f - 1.0f), 0.0f), 1.0f);
+    if (!(amount > 0.0f)) return;
+    const float A = static_cast<float>(static_cast<double>(amount) * 3.141592653589793);
+    const int B = spectrum.length;
+    const float M = static_cast<float>(2 * B - 2);
+    const int b_lo = std::clamp(saturating_trunc(M * phase_rand_transition_low / fs), 1, B - 2);
+    const int b_hi = std::clamp(saturating_trunc(M * phase_rand_transition_high / fs), 1, B - 2);
+    const float* C = cos_table.data.get();
+    const float* S = sin_table.data.get();
+    std::complex<float>* X = spectrum.data;
+    auto rotate = [&](int j, float phi) {
+        const int idx = trig_index(std::fabs(phi));
+        const float s = phi < 0.0f ? -S[idx] : S[idx];
+        X[j] *= std::complex<float>(C[idx], s);
+    };
+    float rho = 0.0f;
+    const float step = 1.0f / static_cast<float>(b_hi - b_lo + 1);
+    for (int j = b_lo; j < b_hi; ++j) {
+        rho += step;
+        const float z = normal(rng) * normal.stddev + normal.mean;
+        rotate(j, z * (rho * A));
+    }
+    for (int j = b_hi; j <= B - 2; ++j) {
+        const float z = normal(rng) * normal.stddev + normal.mean;
+        rotate(j, z * A);
+    }
+}
+
+}  // namespace lurvanto
