@@ -15,6 +15,8 @@ void set_info_text(nb::module_& m);
 void add_float_limit_submodules(nb::module_& m);
 // db2lin and lin2db.
 void register_decibel_conversions(nb::module_& m);
+// import_transform.
+void register_transform(nb::module_& m);
 // import_ola and import_estimation_f0.
 void register_ola_and_f0(nb::module_& m);
 // import_estimate_channel_levels.

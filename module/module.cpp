@@ -32,6 +32,7 @@ NB_MODULE(lurvanto, m) {
     set_info_text(m);
     add_float_limit_submodules(m);
     register_decibel_conversions(m);
+    register_transform(m);
     register_ola_and_f0(m);
     register_channel_levels(m);
 }

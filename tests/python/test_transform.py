@@ -1,0 +1,464 @@
+"""import_transform on synthetic signals, measured with numpy alone."""
+import json
+import math
+import re
+
+import numpy as np
+import pytest
+
+import lurvanto
+
+STATS_KEYS = ["ola", "sync_nb", "sync_nb_failed", "ps_nb", "ps_nb_over_max",
+              "ts_nb_missed_skipped", "ts_nb_buffer_full"]
+
+
+# ---------------------------------------------------------------- signals
+
+def harmonic_tone(f0, fs, seconds, n_harm=12, amp=0.3):
+    """Harmonics of f0 with amplitudes 1/k (the fundamental strongest), below fs/2."""
+    t = np.arange(int(seconds * fs)) / fs
+    x = np.zeros_like(t)
+    for k in range(1, n_harm + 1):
+        if k * f0 < 0.45 * fs:
+            x += np.sin(2 * np.pi * k * f0 * t + 0.3 * k) / k
+    return (amp * x).astype(np.float32)
+
+
+def harmonic_from_phase(phase, fs, n_harm=12, amp=0.3, top=None):
+    """Harmonic signal of an instantaneous phase track (radians of the fundamental)."""
+    x = np.zeros_like(phase)
+    for k in range(1, n_harm + 1):
+        x += np.sin(k * phase + 0.3 * k) / k
+    return (amp * x).astype(np.float32)
+
+
+def vowel(f0, fs, seconds, formant=700.0, bandwidth=100.0):
+    """Pulse train through one two-pole resonator: a vowel with a single formant."""
+    n = int(seconds * fs)
+    src = np.zeros(n)
+    period = fs / f0
+    src[(np.arange(0, n / period) * period).astype(int)] = 1.0
+    r = math.exp(-math.pi * bandwidth / fs)
+    a1 = -2 * r * math.cos(2 * math.pi * formant / fs)
+    a2 = r * r
+    y = np.zeros(n)
+    for i in range(n):
+        y[i] = src[i] - a1 * (y[i - 1] if i >= 1 else 0.0) - a2 * (y[i - 2] if i >= 2 else 0.0)
+    return (0.3 * y / np.max(np.abs(y))).astype(np.float32)
+
+
+# ---------------------------------------------------------------- measures
+
+def peak_frequency(x, fs, lo, hi):
+    """Frequency of the strongest spectral peak within [lo, hi], refined by a parabola."""
+    x = np.asarray(x, dtype=np.float64)
+    n = len(x)
+    size = 1 << int(math.ceil(math.log2(n * 8)))
+    mag = np.abs(np.fft.rfft(x * np.hanning(n), size))
+    freqs = np.arange(len(mag)) * fs / size
+    band = (freqs >= lo) & (freqs <= hi)
+    k = int(np.argmax(np.where(band, mag, 0.0)))
+    a, b, c = np.log(mag[k - 1:k + 2] + 1e-30)
+    delta = 0.5 * (a - c) / (a - 2 * b + c)
+    return (k + delta) * fs / size
+
+
+def f0_of(x, fs, lo=50.0, hi=1200.0, n_harm=6):
+    """f0 of a harmonic signal: the candidate in [lo, hi] whose first harmonics carry the
+    most magnitude, refined by the spectral peak of its strongest harmonic."""
+    x = np.asarray(x, dtype=np.float64)
+    n = len(x)
+    size = 1 << int(math.ceil(math.log2(n * 8)))
+    mag = np.abs(np.fft.rfft(x * np.hanning(n), size))
+    bins = np.arange(len(mag))
+    grid = np.arange(lo, hi, 0.25)
+    score = np.zeros_like(grid)
+    for k in range(1, n_harm + 1):
+        pos = k * grid * size / fs
+        score += np.where(pos < len(mag) - 1, np.interp(pos, bins, mag), 0.0)
+    f = grid[int(np.argmax(score))]
+    ks = [k for k in range(1, n_harm + 1) if k * f < 0.48 * fs]
+    k = max(ks, key=lambda k: mag[int(round(k * f * size / fs))])
+    return peak_frequency(x, fs, k * f * 0.97, k * f * 1.03) / k
+
+
+def middle(x, fs, margin=0.25):
+    m = int(margin * fs)
+    return x[m:len(x) - m]
+
+
+def band_energy(x, fs, lo, hi):
+    spec = np.abs(np.fft.rfft(np.asarray(x, dtype=np.float64))) ** 2
+    freqs = np.fft.rfftfreq(len(x), 1 / fs)
+    return float(np.sum(spec[(freqs >= lo) & (freqs < hi)]))
+
+
+def band_pass(x, fs, lo, hi):
+    spec = np.fft.rfft(np.asarray(x, dtype=np.float64))
+    freqs = np.fft.rfftfreq(len(x), 1 / fs)
+    spec[(freqs < lo) | (freqs >= hi)] = 0
+    return np.fft.irfft(spec, len(x))
+
+
+def correlation(a, b):
+    return float(np.dot(a, b) / math.sqrt(np.dot(a, a) * np.dot(b, b)))
+
+
+def strongest_harmonic(x, fs, f0, lo, hi):
+    """Frequency of the harmonic of f0 with the largest amplitude within [lo, hi]."""
+    x = np.asarray(x, dtype=np.float64)
+    n = len(x)
+    size = 1 << int(math.ceil(math.log2(n * 4)))
+    mag = np.abs(np.fft.rfft(x * np.hanning(n), size))
+    best, best_f = -1.0, None
+    k = 1
+    while k * f0 <= hi:
+        f = k * f0
+        if f >= lo:
+            b = int(round(f * size / fs))
+            m = mag[max(b - 3, 0):b + 4].max()
+            if m > best:
+                best, best_f = m, f
+        k += 1
+    return best_f
+
+
+def transform(x, fs, curves=None, **options):
+    out, stats, track = lurvanto.import_transform(x, fs, {} if curves is None else curves, **options)
+    return out, json.loads(stats), track
+
+
+# ---------------------------------------------------------------- identity
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+def test_identity_same_length_aligned_constant_gain(fs):
+    rng = np.random.default_rng(1)
+    x = harmonic_tone(140.0, fs, 1.5) + (0.02 * rng.standard_normal(int(1.5 * fs))).astype(np.float32)
+    y, stats, track = transform(x, fs)
+    assert y.dtype == np.float32 and y.shape == x.shape
+    assert track.size == 0
+    # Cross-correlation peak at lag 0.
+    n = len(x)
+    size = 1 << int(math.ceil(math.log2(2 * n)))
+    xc = np.fft.irfft(np.fft.rfft(y, size) * np.conj(np.fft.rfft(x, size)), size)
+    lag = int(np.argmax(xc))
+    assert lag == 0 or lag == size  # the peak is at lag 0
+    # One gain for the whole signal: block gains agree, and the residual is small.
+    core = slice(int(0.05 * fs), n - int(0.05 * fs))
+    g = float(np.dot(y[core], x[core]) / np.dot(x[core], x[core]))
+    assert 0.9 < g < 1.1
+    resid = y[core] - g * x[core]
+    assert np.sqrt(np.mean(resid ** 2)) < 0.03 * np.sqrt(np.mean(x[core] ** 2))
+    blocks = np.array_split(np.arange(core.start, core.stop), 10)
+    gains = [np.dot(y[b], x[b]) / np.dot(x[b], x[b]) for b in blocks]
+    assert max(gains) - min(gains) < 0.02
+    assert stats["ps_nb"] == 0 and stats["ola"]["nb_output_buffer_overflows"] == 0
+
+
+# ---------------------------------------------------------------- pitch
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("psf", [0.5, 0.75, 1.5, 2.0])
+def test_pitch_factor_moves_f0(fs, psf):
+    x = harmonic_tone(150.0, fs, 1.5)
+    y, stats, _ = transform(x, fs, psf=psf)
+    assert len(y) == len(x)
+    measured = f0_of(middle(y, fs), fs)
+    assert measured == pytest.approx(150.0 * psf, rel=0.015)
+    assert stats["ps_nb"] > 0 and stats["ps_nb_over_max"] == 0
+
+
+def test_psf_max_limits_the_factor():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.5)
+    y, stats, _ = transform(x, fs, psf=2.0, psf_max=1.5)
+    assert f0_of(middle(y, fs), fs) == pytest.approx(225.0, rel=0.015)
+    assert stats["ps_nb_over_max"] == stats["ps_nb"] > 0
+
+
+def test_chirp_track_shifted_at_the_same_times():
+    fs = 16000.0
+    seconds = 2.0
+    t = np.arange(int(seconds * fs)) / fs
+    f_start, f_end = 120.0, 240.0
+    inst = f_start + (f_end - f_start) * t / seconds
+    phase = 2 * np.pi * np.cumsum(inst) / fs
+    x = harmonic_from_phase(phase, fs)
+    y, _, _ = transform(x, fs, psf=1.5)
+    assert len(y) == len(x)
+    win = int(0.1 * fs)
+    for centre in np.arange(0.3, 1.75, 0.2):
+        c = int(centre * fs)
+        seg = slice(c - win // 2, c + win // 2)
+        expected = 1.5 * (f_start + (f_end - f_start) * centre / seconds)
+        assert f0_of(y[seg], fs, 100.0, 600.0) == pytest.approx(expected, rel=0.03)
+
+
+# ---------------------------------------------------------------- formants
+
+def test_envelope_correction_keeps_the_formant():
+    fs = 16000.0
+    x = vowel(120.0, fs, 1.5, formant=700.0)
+    core_in = middle(x, fs)
+    assert abs(strongest_harmonic(core_in, fs, 120.0, 300, 2500) - 700.0) < 100
+    kept, _, _ = transform(x, fs, psf=1.5)
+    moved, _, _ = transform(x, fs, psf=1.5, esp=False)
+    f0_out = f0_of(middle(kept, fs), fs, 100, 400)
+    assert f0_out == pytest.approx(180.0, rel=0.015)
+    assert abs(strongest_harmonic(middle(kept, fs), fs, f0_out, 300, 2500) - 700.0) < 120
+    assert abs(strongest_harmonic(middle(moved, fs), fs, f0_out, 300, 2500) - 1050.0) < 120
+
+
+@pytest.mark.parametrize("esf", [0.7, 1.4])
+def test_esf_moves_the_formant(esf):
+    fs = 16000.0
+    x = vowel(100.0, fs, 1.5, formant=700.0)
+    y, _, _ = transform(x, fs, esf=esf)
+    assert f0_of(middle(y, fs), fs, 60, 300, n_harm=15) == pytest.approx(100.0, rel=0.015)
+    # The output envelope at frequency v is the input's at v * esf.
+    assert abs(strongest_harmonic(middle(y, fs), fs, 100.0, 300, 2500) - 700.0 / esf) < 110
+
+
+# ---------------------------------------------------------------- target f0 and autotune
+
+def short_frame_f0s(y, fs, lo, hi, start=0.3, stop=None, frame=0.06, step=0.04):
+    stop = len(y) / fs - 0.3 if stop is None else stop
+    out = []
+    t = start
+    while t + frame <= stop:
+        a = int(t * fs)
+        out.append(f0_of(y[a:a + int(frame * fs)], fs, lo, hi))
+        t += step
+    return np.array(out)
+
+
+def test_set_f0_flattens_vibrato():
+    fs = 16000.0
+    t = np.arange(int(2.0 * fs)) / fs
+    inst = 200.0 + 12.0 * np.sin(2 * np.pi * 5.0 * t)
+    x = harmonic_from_phase(2 * np.pi * np.cumsum(inst) / fs, fs)
+    before = short_frame_f0s(x, fs, 120, 400)
+    assert before.max() - before.min() > 15.0
+    y, _, _ = transform(x, fs, set_f0=220.0)
+    after = short_frame_f0s(y, fs, 120, 400)
+    assert np.all(np.abs(after - 220.0) < 0.02 * 220.0)
+
+
+@pytest.mark.parametrize("options,expected", [
+    (dict(psf_autotune_amount_coef=1.0, psf_autotune_snapping_scale="chromatic"), 440.0),
+    (dict(psf_autotune_amount_coef=0.5, psf_autotune_snapping_scale="chromatic"), math.sqrt(430.0 * 440.0)),
+    (dict(psf_autotune_amount_coef=0.0, psf_autotune_snapping_scale="chromatic"), 430.0),
+    (dict(psf_autotune_amount_coef=1.0, psf_autotune_snapping_scale="chromatic",
+          psf_autotune_snapping_A4=432.0), 432.0),
+    (dict(psf_autotune_amount_coef=1.0, psf_autotune_snapping_key="A",
+          psf_autotune_snapping_scale="chord_minor"), 440.0),
+    (dict(psf_autotune_amount_coef=1.0, psf_autotune_snapping_key="C",
+          psf_autotune_snapping_scale="chord_major"), 391.995),
+])
+def test_autotune_snaps_to_the_scale(options, expected):
+    fs = 16000.0
+    x = harmonic_tone(430.0, fs, 1.5, n_harm=6)
+    y, _, _ = transform(x, fs, psf_autotune_enable=True, **options)
+    assert f0_of(middle(y, fs), fs, 200, 800) == pytest.approx(expected, rel=0.004)
+
+
+# ---------------------------------------------------------------- time
+
+def warp_integral(times, values, T, steps=200001):
+    """Output duration at input time T: rate 1/s linear between knots, numerically."""
+    def s(v):
+        return np.where(v > 0, 1 + v, np.where(v < 0, 1 / (1 - v), 1.0))
+    t = np.linspace(0.0, T, steps)
+    rate = np.interp(t, times, 1.0 / s(np.asarray(values, dtype=np.float64)))
+    return float(np.trapezoid(1.0 / rate, t)) if hasattr(np, "trapezoid") else float(np.trapz(1.0 / rate, t))
+
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("value", [-0.5, 0.5, 1.0, -1.0])
+def test_constant_stretch_length_and_pitch(fs, value):
+    x = harmonic_tone(150.0, fs, 1.2)
+    curves = {"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([value])}
+    y, stats, _ = transform(x, fs, curves)
+    factor = 1 + value if value > 0 else 1 / (1 - value)
+    assert abs(len(y) - len(x) / fs * factor * fs) <= 1.0
+    assert f0_of(middle(y, fs), fs) == pytest.approx(150.0, rel=0.015)
+    assert stats["ola"]["nb_output_buffer_overflows"] == 0
+
+
+def test_stretch_ramp_length_follows_the_integral():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.5)
+    times, values = [0.0, 1.5], [0.0, 1.0]
+    curves = {"tsfs_ts": np.float32(times), "tsfs_vs": np.float32(values)}
+    y, _, _ = transform(x, fs, curves)
+    assert abs(len(y) - warp_integral(times, values, len(x) / fs) * fs) <= 2.0
+    assert f0_of(y[int(0.3 * fs):-int(0.3 * fs)], fs) == pytest.approx(150.0, rel=0.015)
+
+
+@pytest.mark.parametrize("pbf", [0.5, 2.0])
+def test_playback_speed_length_and_pitch(pbf):
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.5)
+    y, _, _ = transform(x, fs, pbf=pbf)
+    assert len(y) == math.ceil(len(x) / pbf)
+    assert f0_of(middle(y, fs, 0.2), fs) == pytest.approx(150.0, rel=0.015)
+
+
+# ---------------------------------------------------------------- spectral options
+
+def test_equaliser_restores_band_levels():
+    # Harmonics of equal amplitude up to 3.8 kHz, nothing above: raised by 1.5 without
+    # envelope correction they reach into the band above 4 kHz, where the input had no
+    # level.  The equaliser brings that band back down and keeps the lower band's level.
+    fs = 16000.0
+    t = np.arange(int(1.5 * fs)) / fs
+    x = sum(np.sin(2 * np.pi * k * 200.0 * t + 0.7 * k) for k in range(1, 20)).astype(np.float32) * 0.05
+    with_eq, _, _ = transform(x, fs, psf=1.5, esp=False)
+    without, _, _ = transform(x, fs, psf=1.5, esp=False, eq=False)
+    high_eq = band_energy(middle(with_eq, fs), fs, 4300, 8000)
+    high_no = band_energy(middle(without, fs), fs, 4300, 8000)
+    assert high_eq < 0.3 * high_no
+    low_in = band_energy(middle(x, fs), fs, 0, 3800)
+    low_eq = band_energy(middle(with_eq, fs), fs, 0, 3800)
+    assert abs(10 * math.log10(low_eq / low_in)) < 2.0
+
+
+def test_lowered_pitch_rolls_off_the_top():
+    fs = 16000.0
+    rng = np.random.default_rng(3)
+    x = (harmonic_tone(150.0, fs, 1.5, n_harm=50) + 0.05 * rng.standard_normal(int(1.5 * fs))).astype(np.float32)
+    flat, _, _ = transform(x, fs, psf=0.6, ps_lowpass_slope=0.0)
+    default, _, _ = transform(x, fs, psf=0.6)
+    steep, _, _ = transform(x, fs, psf=0.6, ps_lowpass_slope=-0.2)
+    top = [band_energy(y, fs, 5500, 8000) for y in (flat, default, steep)]
+    assert top[0] > 3 * top[1] > 3 * top[2]
+    low = [band_energy(y, fs, 0, 3000) for y in (flat, default, steep)]
+    assert max(low) < 1.2 * min(low)
+
+
+def test_phase_randomisation_touches_only_the_top_band():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.5, n_harm=60)
+    plain, _, _ = transform(x, fs, psf=1.5)
+    rand, _, _ = transform(x, fs, psf=1.5, phase_rand_std=1.0)
+    a, b = middle(plain, fs), middle(rand, fs)
+    # Below the transition the waveform stays (up to the small lag changes the altered
+    # reference brings), above it the phases no longer follow the original.
+    assert correlation(band_pass(a, fs, 0, 2500), band_pass(b, fs, 0, 2500)) > 0.9
+    assert correlation(band_pass(a, fs, 6000, 7000), band_pass(b, fs, 6000, 7000)) < 0.5
+    for lo, hi in ((0, 1000), (1000, 2500)):
+        assert abs(10 * math.log10(band_energy(b, fs, lo, hi) / band_energy(a, fs, lo, hi))) < 0.5
+    again, _, _ = transform(x, fs, psf=1.5, phase_rand_std=1.0)
+    assert np.array_equal(rand, again)
+
+
+def soft_clip_curve(x, knee, ceiling=0.9921875):
+    d = ceiling - knee
+    t = np.clip((np.abs(x) - knee) / d, 0.0, 3.0)
+    bent = knee + d * (1 - (1 - t / 3) ** 3)
+    return np.where(np.abs(x) > knee, np.sign(x) * bent, x)
+
+
+def test_clipper_follows_its_knee_curve():
+    fs = 16000.0
+    x = (5.0 * harmonic_tone(150.0, fs, 1.0)).astype(np.float32)
+    plain, _, _ = transform(x, fs)
+    clipped, _, _ = transform(x, fs, clipper_knee=0.5)
+    assert np.max(np.abs(plain)) > 1.5
+    assert np.max(np.abs(clipped)) <= 0.9921875
+    small = np.abs(plain) <= 0.5
+    assert np.array_equal(clipped[small], plain[small])
+    assert np.allclose(clipped, soft_clip_curve(plain.astype(np.float64), 0.5), atol=2e-4)
+    for off in ("None", 0.0, -0.3):
+        y, _, _ = transform(x, fs, clipper_knee=off)
+        assert np.array_equal(y, plain)
+
+
+# ---------------------------------------------------------------- statistics and f0 track
+
+def test_statistics_text_and_invariants():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.0)
+    _, text, _ = lurvanto.import_transform(x, fs, {})
+    assert text == ('{"ola":{"nb_output_buffer_overflows":0,"nb_imperfect_reconstruction":0},'
+                    '"sync_nb":%d,"sync_nb_failed":%d,"ps_nb":0,"ps_nb_over_max":0,'
+                    '"ts_nb_missed_skipped":0,"ts_nb_buffer_full":0}'
+                    % tuple(json.loads(text)[k] for k in ("sync_nb", "sync_nb_failed")))
+    _, text, _ = lurvanto.import_transform(x, fs, {}, psf=3.0)
+    assert re.fullmatch(r'\{"ola":\{"nb_output_buffer_overflows":\d+,"nb_imperfect_reconstruction":\d+\},'
+                        r'"sync_nb":\d+,"sync_nb_failed":\d+,"ps_nb":\d+,"ps_nb_over_max":\d+,'
+                        r'"ts_nb_missed_skipped":0,"ts_nb_buffer_full":0\}', text)
+    stats = json.loads(text)
+    assert list(stats) == STATS_KEYS
+    frames = (len(x) + 0.2 * fs) / 80
+    assert 0 < stats["sync_nb"] <= frames
+    assert 0 <= stats["sync_nb_failed"] <= stats["sync_nb"]
+    assert 0 < stats["ps_nb_over_max"] <= stats["ps_nb"] <= frames
+
+
+def test_f0_output_track():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 1.0)
+    _, _, track = transform(x, fs, output_f0=True)
+    assert track.dtype == np.float32 and track.size % 3 == 0 and track.size > 0
+    times, f0s, voicings = track[0::3], track[1::3], track[2::3]
+    assert np.all(np.isin(voicings, [0.0, 1.0]))
+    assert np.allclose(np.diff(times), 80 / fs, atol=1e-6)
+    assert times[0] == 0.0
+    voiced = f0s[(voicings == 1.0) & (times > 0.1) & (times < 0.9)]
+    assert len(voiced) > 0.9 * np.sum((times > 0.1) & (times < 0.9))
+    assert np.allclose(voiced, 150.0, rtol=0.02)
+    _, _, none = transform(x, fs, output_f0=False)
+    assert none.size == 0 and none.dtype == np.float32
+
+
+def test_repeated_calls_are_bitwise_identical():
+    fs = 16000.0
+    rng = np.random.default_rng(7)
+    x = (harmonic_tone(170.0, fs, 1.0) + 0.05 * rng.standard_normal(16000)).astype(np.float32)
+    opts = dict(psf=1.3, phase_rand_std=0.5, psf_autotune_enable=True, clipper_knee=0.2)
+    curves = {"tsfs_ts": np.float32([0.0, 1.0]), "tsfs_vs": np.float32([0.3, -0.3])}
+    first = lurvanto.import_transform(x, fs, curves, **opts)
+    second = lurvanto.import_transform(x, fs, curves, **opts)
+    assert isinstance(first, list) and len(first) == 3
+    assert np.array_equal(first[0], second[0]) and first[1] == second[1]
+    as64 = lurvanto.import_transform(x.astype(np.float64), fs, curves, **opts)
+    assert np.array_equal(first[0], as64[0])
+
+
+# ---------------------------------------------------------------- curves
+
+def test_pitch_curve_and_target_curve():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 2.0)
+    curves = {"psfs_ts": np.float32([0.0, 1.0]), "psfs_vs": np.float32([1.0, 1.5])}
+    y, _, _ = transform(x, fs, curves)
+    assert f0_of(y[int(0.1 * fs):int(0.3 * fs)], fs) == pytest.approx(150.0 * 1.1, rel=0.03)
+    assert f0_of(y[int(1.2 * fs):int(1.8 * fs)], fs) == pytest.approx(225.0, rel=0.015)
+    curves = {"set_f0s_ts": np.float32([0.0]), "set_f0s_vs": np.float32([180.0])}
+    y, _, _ = transform(x, fs, curves)
+    assert f0_of(middle(y, fs), fs) == pytest.approx(180.0, rel=0.015)
+
+
+def test_curve_reading_rules():
+    fs = 16000.0
+    x = harmonic_tone(150.0, fs, 0.5)
+    with pytest.raises(KeyError):
+        lurvanto.import_transform(x, fs, {"tsfs_ts": np.float32([0.0])})
+    # A values entry alone is not a curve; unknown keys are ignored.
+    y, _, _ = transform(x, fs, {"tsfs_vs": np.float32([1.0]), "other": 3})
+    assert len(y) == len(x)
+    with pytest.raises(TypeError):
+        lurvanto.import_transform(x, fs, {"tsfs_ts": [0.0], "tsfs_vs": np.float32([1.0])})
+    wide = np.zeros((2, 4), dtype=np.float32)
+    with pytest.raises((BufferError, ValueError, TypeError)):
+        lurvanto.import_transform(x, fs, {"tsfs_ts": wide[:, 0], "tsfs_vs": np.float32([0.0, 0.0])})
+    # Buffers are read as float32 words: 10 bytes give 2 values, a float64 zero gives two.
+    ts = np.float32([0.0, 0.25]).tobytes() + b"xy"
+    y, _, _ = transform(x, fs, {"tsfs_ts": ts, "tsfs_vs": np.float32([1.0, 1.0])})
+    assert abs(len(y) - 2 * len(x)) <= 1
+    knots = np.float32([0.0, 0.1, 0.2, 0.3])
+    y, _, _ = transform(x, fs, {"tsfs_ts": knots, "tsfs_vs": np.float64([0.0, 0.0])})
+    assert abs(len(y) - len(x)) <= 1
+    with pytest.raises(ValueError):
+        transform(x, fs, {"tsfs_ts": knots, "tsfs_vs": np.float64([0.0])})
