@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "core/cpu_features.h"
+#include "core/cpu_routines.h"
 #include "core/dispatch.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
@@ -312,6 +315,103 @@ TEST_F(CpuFeatures, RealProcessorChoice) {
         EXPECT_EQ(cacheStatus, STATUS_CPU_NOT_SUPPORTED);
         EXPECT_EQ(bytes, -1);
     }
+}
+
+TEST_F(CpuFeatures, SingleFeatureTestsAndProcessorRecord) {
+    FakeCpu none;
+    vendor(none, 0xD);
+    none.leaf(0x80000000u)[EAX] = 0x80000000u;  // no leaf 0x80000001
+    none.leaf(0x80000001u)[EDX] = 1u << 29;     // not to be read
+    FakeCpu all = sse42();
+    all.set(1, 0, EDX, 4);
+    all.set(1, 0, EDX, 28);
+    all.leaf(1)[EBX] = 8u << 16;  // eight logical processors
+    all.leaf(1)[EAX] = 0x00A50F12u;
+    all.set(0x80000001u, 0, EDX, 29);
+    all.leaf(4)[EAX] = (7u << 26) | 0x21u;
+    all.leaf(2) = {0x00000001u, 0x2, 0x3, 0x4};
+    FakeCpu oneLogical = all;
+    oneLogical.leaf(1)[EBX] = 1u << 16;
+    FakeCpu lowLeaf = all;
+    vendor(lowLeaf, 3);
+    lowLeaf.set(0x80000001u, 0, EDX, 29);
+    struct Case {
+        const char* name;
+        FakeCpu cpu;
+        bool flags;  // TSC, MMX, SSE ... MOVBE
+        bool multipleLogical, longMode;
+        int cores;
+    };
+    Case cases[] = {
+        {"nothing", none, false, false, false, 1},
+        {"everything", all, true, true, true, 8},
+        {"one logical processor", oneLogical, true, false, true, 8},
+        {"highest leaf below 4", lowLeaf, true, true, true, 1},
+    };
+    for (Case& k : cases) {
+        use(k.cpu);
+        for (bool (*test)() : {fps::cpuHasTsc, fps::cpuHasMmx, fps::cpuHasSse, fps::cpuHasSse2, fps::cpuHasSse3,
+                               fps::cpuHasSsse3, fps::cpuHasSse41, fps::cpuHasSse42, fps::cpuHasMovbe})
+            EXPECT_EQ(test(), k.flags) << k.name;
+        EXPECT_EQ(fps::cpuHasMultipleLogicalProcessors(), k.multipleLogical) << k.name;
+        EXPECT_EQ(fps::cpuHasLongMode(), k.longMode) << k.name;
+        EXPECT_EQ(fps::cpuCoresPerPackage(), k.cores) << k.name;
+    }
+    use(all);
+    fps::ProcessorInfo info;
+    fps::cpuProcessorInfo(&info);
+    EXPECT_EQ(info.stepping, 2);
+    EXPECT_EQ(info.model, 1);
+    EXPECT_EQ(info.family, 0xF);
+    EXPECT_EQ(info.extendedModel, 5);
+    EXPECT_EQ(info.extendedFamily, 0xA);
+    EXPECT_EQ(info.featureEdx, all.leaf(1)[EDX]);
+    EXPECT_TRUE(info.sse42 && info.longMode && info.multipleLogical);
+    EXPECT_FALSE(info.avx || info.osxsave);
+    EXPECT_EQ(info.coresPerPackage, 8);
+    EXPECT_EQ(info.leaf2[3], 0x4u);
+}
+
+TEST(CpuRoutines, ControlWordsAndClassification) {
+    const unsigned csr = fps::getMxcsr();
+    struct CsrCase { unsigned value, mask, expected; };
+    const CsrCase csrCases[] = {{0x8040, 0x8040, 0x1F80 | 0x8040}, {0x0000, 0x0080, 0x1F00}, {0xFFFF, 0x0000, 0x1F80}};
+    for (const CsrCase& k : csrCases) {
+        fps::loadMxcsr(0x1F80);
+        EXPECT_EQ(fps::setMxcsrBits(k.value, k.mask), 0x1F80u);
+        EXPECT_EQ(fps::getMxcsr(), k.expected);
+        fps::loadMxcsr(0x1F80);
+    }
+    for (unsigned mode = 0; mode < 4; ++mode) {
+        fps::setMxcsrRounding(mode);
+        EXPECT_EQ(fps::getMxcsr(), 0x1F80u | (mode << 13));
+    }
+    EXPECT_EQ(fps::resetMxcsr(), 0x7F80u);
+    EXPECT_EQ(fps::getMxcsr(), 0x1F80u);
+    fps::loadMxcsr(csr);
+
+    const unsigned cw = fps::getX87Control();
+    fps::setX87ControlBits(0x0C00, 0x0C00);  // round toward zero
+    EXPECT_EQ(fps::getX87Control(), (cw & ~0x0C00u) | 0x0C00u);
+    fps::loadX87Control(cw);
+    EXPECT_EQ(fps::getX87Control(), cw);
+    volatile long double zero = 0.0L;
+    volatile long double quotient = 1.0L / zero;  // raises the x87 divide-by-zero flag
+    (void)quotient;
+    EXPECT_NE(fps::getX87StatusAndClear() & 0x4u, 0u);
+    EXPECT_EQ(fps::getX87Status() & 0x3Fu, 0u);
+
+    struct Cls { double x; bool nan, finite; };
+    const Cls cls[] = {{0.0, false, true}, {-1e308, false, true}, {5e-324, false, true},
+                       {std::numeric_limits<double>::infinity(), false, false},
+                       {-std::numeric_limits<double>::infinity(), false, false},
+                       {std::numeric_limits<double>::quiet_NaN(), true, false},
+                       {std::numeric_limits<double>::signaling_NaN(), true, false}};
+    for (const Cls& k : cls) {
+        EXPECT_EQ(fps::isNanDouble(k.x), k.nan) << k.x;
+        EXPECT_EQ(fps::isFiniteDouble(k.x), k.finite) << k.x;
+    }
+    EXPECT_TRUE(fps::cpuSupportsDenormalsAreZero());  // every processor with SSE4.2 has it
 }
 
 }  // namespace
