@@ -122,6 +122,29 @@ TEST_P(VecTrig, AccuracyAgainstDoublePrecision) {
     }
 }
 
+// 10000 is the last argument of the fast path: the short method C shows which
+// path ran (hundreds of ulp on its own path, below one on the table path).
+TEST(VecTrigPaths, FastPathEndsAtTenThousand) {
+    struct Case { float x; bool fast; };
+    const Case cases[] = {{10000.0f, true},
+                          {-10000.0f, true},
+                          {std::nextafter(10000.0f, 2e4f), false},
+                          {std::nextafter(-10000.0f, -2e4f), false}};
+    for (const Impl& impl : kImpls) {
+        if (impl.method != C || !fps::testing::variantRunsHere(impl.variant)) continue;
+        for (const Case& k : cases) {
+            float y;
+            ASSERT_EQ(impl.fn(&k.x, &y, 1), 0);
+            const double x = k.x;
+            const double err = ulpError(y, impl.sine ? std::sin(x) : std::cos(x));
+            if (k.fast)
+                EXPECT_GT(err, 100.0) << impl.name << " " << k.x;
+            else
+                EXPECT_LE(err, 0.65) << impl.name << " " << k.x;
+        }
+    }
+}
+
 TEST_P(VecTrig, SameResultsAsTheSseImplementation) {
     const Impl& impl = GetParam();
     if (impl.variant == 0) GTEST_SKIP() << "the reference itself";
