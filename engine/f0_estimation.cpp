@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/fft_plan.h"
+#include "engine/framing.h"
 #include "engine/lookup_table.h"
 #include "engine/numeric.h"
 #include "engine/windows.h"
@@ -309,15 +310,18 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
     if (!std::isfinite(params.f0_min) || !(params.f0_min > 0.0f))
         throw std::invalid_argument("f0_min must be a positive finite frequency, got " + std::to_string(params.f0_min));
     if (params.winlen < 0) params.winlen = saturating_trunc(std::ceil((fs + fs) / params.f0_min));
-    FrameAnalyser::configure(params, analyser);
-
     const int winlen = params.winlen;
+    // Everything is checked before any buffer of the window's length exists.
+    check_frame_settings(fs, winlen, params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop);
     const int p = saturating_trunc(std::ceil(std::log2(static_cast<float>(winlen))));
     // The window spectrum is taken at 8 * fft_size = 2^(p + 4).
-    if (p + 4 > 30)
-        throw std::invalid_argument("window length " + std::to_string(winlen) + " is too long for f0 estimation");
+    if (p + 4 > 30 || !rezazeri::size_supported(16 << p))
+        throw std::invalid_argument("window length " + std::to_string(winlen) +
+                                    " is too long for the FFT sizes of f0 estimation");
     const int n = 2 << p;
     F0Estimator::check_params({fs, n, params.f0_min, params.f0_max});
+    FrameAnalyser::configure(params, analyser);
+
     analyser->fft_size = n;
     rezazeri::fft_forward_plans.get_or_create(n, true);
     rezazeri::fft_backward_plans.get_or_create(n, true);

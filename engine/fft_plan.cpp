@@ -39,6 +39,14 @@ int transform_order(int n) {
     return order;
 }
 
+bool size_supported(int n) {
+    if (n < 2 || !is_power_of_two(n)) return false;
+    ensure_library_initialised();
+    int spec_bytes = 0, init_bytes = 0, work_bytes = 0;
+    return fpsFFTGetSize_R_32f(transform_order(n), FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &spec_bytes,
+                               &init_bytes, &work_bytes) >= 0;
+}
+
 // The library offers no double-precision transform.
 double* unavailable_malloc_64f(int) { return nullptr; }
 int unavailable_get_size_64f(int, int, FpsHintAlgorithm, int*, int*, int*) { return STATUS_ENGINE_FAILURE; }
