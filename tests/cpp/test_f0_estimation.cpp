@@ -173,4 +173,151 @@ TEST(PitchClass, SemitonesAboveC) {
         EXPECT_NEAR(pitch_class(c.f), c.pc, 1e-3f) << c.f;
 }
 
+
+// ---- the analyser over signals (runs the FFT) ----
+
+std::vector<float> harmonic_tone(float f0, float fs, int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::vector<float> x(n, 0.0f);
+    for (int h = 1; h * f0 < std::min(5000.0f, fs / 2); ++h) {
+        const double ph = phase(rng), w = 2.0 * M_PI * h * f0 / fs;
+        for (int i = 0; i < n; ++i) x[i] += float(std::sin(w * i + ph) / h);
+    }
+    return x;
+}
+
+struct Track {
+    FrameAnalyserParams params;
+    std::unique_ptr<F0Analyser> analyser;
+};
+
+Track analyse(const std::vector<float>& x, FrameAnalyserParams p) {
+    Track t{p, std::make_unique<F0Analyser>()};
+    F0Analyser::configure(t.params, t.analyser.get());
+    SignalRingBuffer in;
+    in.reset(int(x.size()));
+    in.push_block(x.data(), int(x.size()));
+    EXPECT_EQ(t.analyser->feed(in), int(x.size()));
+    return t;
+}
+
+// Tones with 1/h harmonics.  The default range 55 .. 1760 Hz serves the
+// middle of the voice range; at the ends the range is narrowed to the tone's
+// octave, as a caller does: a 60 Hz tone needs a window of more than two of
+// its periods (f0_min 40), and a 1500 Hz tone has a single harmonic slot below
+// 4 kHz for its own candidate, so with 750 Hz inside the range the model
+// prefers the octave below.
+TEST(F0Analyser, HarmonicTonesWithoutOctaveErrors) {
+    struct Case { float f0, lo, hi; int hop; };
+    const Case cases[] = {
+        {60, 40, 1760, -1},  {82, 55, 1760, -1},  {110, 55, 1760, -1},  {155, 55, 1760, -1},
+        {220, 55, 1760, -1}, {330, 55, 1760, -1}, {440, 55, 1760, -1},  {700, 55, 1760, -1},
+        {1000, 55, 1760, -1}, {1500, 800, 2000, 20},  // a window of 2 fs / 800 is shorter than the default hop
+    };
+    for (float fs : {16000.0f, 44100.0f}) {
+        for (const auto& c : cases) {
+            const float f0 = c.f0;
+            SCOPED_TRACE(testing::Message() << fs << " Hz, tone " << f0);
+            const int n = int(fs * 0.4f);
+            const auto t = analyse(harmonic_tone(f0, fs, n, unsigned(f0)), {fs, -1, c.hop, true, 0, 0, c.lo, c.hi});
+            const auto& a = *t.analyser;
+            const int lead = (t.params.winlen - 1) / 2;
+            int inside = 0;
+            for (size_t k = 0; k < a.f0s.size(); ++k) {
+                const std::int64_t first = std::int64_t(k) * t.params.hop - lead;
+                if (first < 0 || first + t.params.winlen > n) continue;  // window not fully on the tone
+                ++inside;
+                ASSERT_EQ(a.voicings[k], 1.0f) << "frame " << k;
+                ASSERT_NEAR(a.f0s[k], f0, 0.01f * f0) << "frame " << k;
+                EXPECT_NEAR(a.pitch_classes[k], pitch_class(a.f0s[k]), 1e-6f);
+            }
+            EXPECT_GT(inside, 3);
+        }
+    }
+}
+
+TEST(F0Analyser, SilenceAndFlatSpectraAreUnvoiced) {
+    const float fs = 16000.0f;
+    std::vector<float> silence(8000, 0.0f);
+    std::vector<float> impulses(8000, 0.0f);  // one impulse per frame: a flat spectrum
+    for (size_t i = 0; i < impulses.size(); i += 1000) impulses[i] = 0.8f;
+    for (const auto* x : {&silence, &impulses}) {
+        const auto t = analyse(*x, {fs, -1, -1, true, 0, 0, 55, 1760});
+        ASSERT_FALSE(t.analyser->f0s.empty());
+        for (size_t k = 0; k < t.analyser->f0s.size(); ++k) {
+            EXPECT_EQ(t.analyser->f0s[k], 0.0f) << k;
+            EXPECT_EQ(t.analyser->voicings[k], 0.0f) << k;
+            EXPECT_EQ(t.analyser->pitch_classes[k], 0.0f) << k;
+        }
+    }
+}
+
+TEST(F0Analyser, FrameCountsTimesAndSizes) {
+    struct Case {
+        float fs, f0_min;
+        bool at_t0;
+        int length, winlen, hop, fft_size;
+    };
+    const Case cases[] = {
+        {16000, 55, true, 0, 582, 80, 2048},     {16000, 55, true, 291, 582, 80, 2048},
+        {16000, 55, true, 292, 582, 80, 2048},   {16000, 55, true, 5000, 582, 80, 2048},
+        {16000, 55, false, 581, 582, 80, 2048},  {16000, 55, false, 582, 582, 80, 2048},
+        {16000, 55, false, 5000, 582, 80, 2048}, {44100, 55, true, 802, 1604, 220, 4096},
+        {44100, 55, true, 803, 1604, 220, 4096}, {44100, 55, true, 20000, 1604, 220, 4096},
+        {16000, 100, true, 4000, 320, 80, 1024}, {8000, 55, true, 4000, 291, 40, 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fs << " " << c.f0_min << " " << c.at_t0 << " T=" << c.length);
+        const auto t = analyse(harmonic_tone(200.0f, c.fs, c.length, 1), {c.fs, -1, -1, c.at_t0, 0, 0, c.f0_min, 1760});
+        const auto& a = *t.analyser;
+        EXPECT_EQ(t.params.winlen, c.winlen);
+        EXPECT_EQ(t.params.hop, c.hop);
+        EXPECT_EQ(a.fft_size, c.fft_size);
+        EXPECT_EQ(a.spectrum.length, c.fft_size / 2 + 1);
+        const int total = (c.at_t0 ? (c.winlen - 1) / 2 : 0) + c.length;
+        const int frames = total >= c.winlen ? (total - c.winlen) / c.hop + 1 : 0;
+        ASSERT_EQ(int(a.times.size()), frames);
+        ASSERT_EQ(a.f0s.size(), a.times.size());
+        ASSERT_EQ(a.voicings.size(), a.times.size());
+        ASSERT_EQ(a.pitch_classes.size(), a.times.size());
+        for (int k = 0; k < frames; ++k) EXPECT_EQ(a.times[k], float(std::int64_t(k) * c.hop) / c.fs) << k;
+        // the Blackman window's spectrum at eight times the FFT size
+        EXPECT_FLOAT_EQ(a.bins_per_hz, float(8 * c.fft_size) / c.fs);
+        ASSERT_EQ(a.window_db.length, 4 * c.fft_size + 1);
+        EXPECT_NEAR(a.window_db[0], 0.0f, 1e-4f);  // unit sum: 0 dB at DC
+        EXPECT_LT(a.window_db[4 * c.fft_size], -60.0f);
+    }
+}
+
+TEST(F0Analyser, ResetStartsTheTrackAgain) {
+    const auto x = harmonic_tone(180.0f, 16000.0f, 6000, 2);
+    auto t = analyse(x, {16000, -1, -1, true, 0, 0, 55, 1760});
+    const auto f0s = t.analyser->f0s;
+    t.analyser->reset();
+    EXPECT_TRUE(t.analyser->times.empty());
+    SignalRingBuffer in;
+    in.reset(6000);
+    in.push_block(x.data(), 6000);
+    t.analyser->feed(in);
+    EXPECT_EQ(t.analyser->f0s, f0s);
+}
+
+TEST(F0Analyser, RefusesSettingsTheEstimatorCannotServe) {
+    struct Case { float fs; int winlen, hop; float lo, hi; };
+    const Case cases[] = {
+        {16000, -1, -1, 0.0f, 1760},  {16000, -1, -1, -55.0f, 1760}, {16000, -1, -1, 300, 200},
+        {16000, -1, -1, NAN, 1760},   {16000, -1, -1, 55, NAN},      {150, -1, -1, 55, 1760},
+        {0, -1, -1, 55, 1760},        {16000, 10, 5, 55, 1760},      {16000, 1, 1, 55, 1760},
+        {16000, 582, 0, 55, 1760},    {16000, 582, 600, 55, 1760},   {16000, 0x7FFFFFF0, 80, 55, 1760},
+        {16000, -1, -1, 1e-30f, 1760},
+    };
+    for (const auto& c : cases) {
+        F0Analyser a;
+        FrameAnalyserParams p{c.fs, c.winlen, c.hop, true, 0, 0, c.lo, c.hi};
+        EXPECT_THROW(F0Analyser::configure(p, &a), std::invalid_argument)
+            << c.fs << " " << c.winlen << " " << c.hop << " " << c.lo << " " << c.hi;
+    }
+}
+
 }  // namespace
