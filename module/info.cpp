@@ -21,9 +21,15 @@ namespace {
 #define LURVANTO_STR2(x) #x
 #define LURVANTO_STR(x) LURVANTO_STR2(x)
 
+#ifdef Py_GIL_DISABLED
+#define LURVANTO_ABI_FLAGS "t"
+#else
+#define LURVANTO_ABI_FLAGS ""
+#endif
+
 // Interpreter and platform tag of this build, as a wheel names it.
-const std::string build_arch_string =
-    "cp" LURVANTO_STR(PY_MAJOR_VERSION) LURVANTO_STR(PY_MINOR_VERSION) "-linux_x86_64";
+const std::string build_arch_string = "cp" LURVANTO_STR(PY_MAJOR_VERSION) LURVANTO_STR(
+    PY_MINOR_VERSION) LURVANTO_ABI_FLAGS "-linux_x86_64";
 
 // Name of the application, reported in the info text.
 constexpr const char* APP_NAME = "lurvanto voice processing";

@@ -24,5 +24,7 @@ def pytest_collection_modifyitems(config, items):
         return
     skip = pytest.mark.skip(reason="the FFT library's transforms are not built yet")
     for item in items:
+        if item.module.__name__ == "test_engine_refusals":
+            continue  # refused before any transform
         if "f0" in item.name or "first_frame" in item.name:
             item.add_marker(skip)

@@ -3,6 +3,7 @@ order in which its exec step creates them."""
 import json
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import numpy as np
@@ -12,7 +13,7 @@ import lurvanto
 
 F = "FPS fpsCore 2026.0.0 (r0xa7ad6ebc) (precision 32b)"
 D = "FPS fpsCore 2026.0.0 (r0xa7ad6ebc) (precision 64b)"
-TAG = "cp%d%d-linux_x86_64" % sys.version_info[:2]
+TAG = "cp%d%d%s-linux_x86_64" % (*sys.version_info[:2], "t" if sysconfig.get_config_var("Py_GIL_DISABLED") else "")
 
 REGISTRATION_ORDER = [
     "import_version", "eoi", "uneoi", "import_info_str", "float32", "float64",

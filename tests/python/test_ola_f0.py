@@ -68,6 +68,7 @@ def test_ola_never_returns_more_than_its_input(n):
 @pytest.mark.parametrize("options, same_as", [
     ({"winlen": 441.9}, {"winlen": 441}),              # "441.9" reads as 441
     ({"winlen": "300 samples"}, {"winlen": 300}),
+    ({"winlen": "300\0junk"}, {"winlen": 300}),         # texts end at a NUL
     ({"timestp": 3}, {}),                              # misspelt: ignored
     ({"f0_min": 1000, "first_frame_at_t0": False}, {}),  # keys of another function: ignored
 ])
@@ -77,11 +78,18 @@ def test_ola_option_texts(options, same_as):
                                   lurvanto.import_ola(x, 44100.0, **same_as))
 
 
+class _Unprintable:
+    def __str__(self):
+        return 1 / 0
+
+
 @pytest.mark.parametrize("func", ["import_ola", "import_estimation_f0"])
 @pytest.mark.parametrize("options, exc, text", [
     ({"winlen": "abc"}, ValueError, "invalid stoi argument"),
     ({"winlen": 3e9}, IndexError, "stoi argument out of range"),
     ({"timestep": None}, ValueError, "invalid stoi argument"),
+    ({"winlen": "\ud800"}, UnicodeEncodeError, "surrogate"),
+    ({"anything": _Unprintable()}, ZeroDivisionError, "division by zero"),  # str() fails: every keyword is converted
 ])
 def test_option_parse_errors(func, options, exc, text):
     x = np.zeros(4000, np.float32)
