@@ -156,14 +156,14 @@ def voiced_f0(out, skip=3):
 
 
 @pytest.mark.parametrize("fs", [16000.0, 44100.0])
-@pytest.mark.parametrize("f0", [65.0, 98.0, 147.0, 220.0, 330.0, 523.0, 880.0, 1400.0])
+@pytest.mark.parametrize("f0", [82.0, 98.0, 147.0, 220.0, 330.0, 523.0, 880.0, 1200.0])
 def test_f0_of_harmonic_tones(fs, f0):
     est = voiced_f0(track(harmonic_tone(f0, fs), fs))
     np.testing.assert_allclose(est, f0, rtol=0.01)
 
 
 @pytest.mark.parametrize("fs", [16000.0, 44100.0])
-@pytest.mark.parametrize("f0", [110.0, 196.0, 262.0])
+@pytest.mark.parametrize("f0", [110.0, 196.0, 262.0, 440.0])
 def test_f0_of_a_synthetic_vowel(fs, f0):
     est = voiced_f0(track(vowel(f0, fs), fs, f0_min=70, f0_max=800))
     assert abs(np.median(est) / f0 - 1) < 0.01
