@@ -315,9 +315,10 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
     check_frame_settings(fs, winlen, params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop);
     const int p = saturating_trunc(std::ceil(std::log2(static_cast<float>(winlen))));
     // The window spectrum is taken at 8 * fft_size = 2^(p + 4).
-    if (p + 4 > 30 || !rezazeri::size_supported(16 << p))
+    if (p + 4 > 30)
         throw std::invalid_argument("window length " + std::to_string(winlen) +
                                     " is too long for the FFT sizes of f0 estimation");
+    rezazeri::require_supported_size(16 << p);
     const int n = 2 << p;
     F0Estimator::check_params({fs, n, params.f0_min, params.f0_max});
     FrameAnalyser::configure(params, analyser);

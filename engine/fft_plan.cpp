@@ -39,12 +39,13 @@ int transform_order(int n) {
     return order;
 }
 
-bool size_supported(int n) {
-    if (n < 2 || !is_power_of_two(n)) return false;
+void require_supported_size(int n) {
+    const int order = transform_order(n);
     ensure_library_initialised();
     int spec_bytes = 0, init_bytes = 0, work_bytes = 0;
-    return fpsFFTGetSize_R_32f(transform_order(n), FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &spec_bytes,
-                               &init_bytes, &work_bytes) >= 0;
+    check_library_status(fpsFFTGetSize_R_32f(order, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &spec_bytes,
+                                             &init_bytes, &work_bytes),
+                         "size query", n);
 }
 
 // The library offers no double-precision transform.

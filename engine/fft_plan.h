@@ -60,9 +60,10 @@ int library_initialisations();
 // with the status otherwise.  Warnings (positive) pass.
 void check_library_status(int status, const char* operation, int n);
 
-// True when n is a power of two of at least 2 whose order the active variant
-// of the library accepts (initialises the library first).
-bool size_supported(int n);
+// Checks, before anything of size n is allocated, that n is a power of two of
+// at least 2 whose order the active variant of the library accepts
+// (initialises the library first); throws as check_library_status does.
+void require_supported_size(int n);
 
 // The exact order of a transform size: N must be a power of two of at least 2
 // (std::invalid_argument otherwise).
