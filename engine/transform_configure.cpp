@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/fft_plan.h"
+#include "engine/numeric.h"
 #include "engine/transform_engine.h"
 #include "engine/windows.h"
 
@@ -114,19 +115,19 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
             "es_dcny_window_bandwidth must be a finite number of at least 0");
 
     // Hop: the overlap-add default (5 ms) when not given.
-    std::int64_t hop = p.hop >= 0 ? p.hop : static_cast<std::int64_t>(static_cast<double>(fs) * 0.005);
+    std::int64_t hop = p.hop >= 0 ? p.hop : saturating_trunc64(static_cast<double>(fs) * 0.005);
     require(hop >= 1, "timestep must be at least 1 sample");
     require(hop <= MAX_TRANSFORM_WINDOW, "timestep is too large");
 
     // Inner window: 20 ms, at least two hops, when not given.  It must cover a hop, or
     // output samples between the inner windows would get no frame at all.
     std::int64_t inner = p.winlen_inner;
-    if (inner < 0) inner = std::max<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(fs) * 0.02), 2 * hop);
+    if (inner < 0) inner = std::max<std::int64_t>(saturating_trunc64(static_cast<double>(fs) * 0.02), 2 * hop);
     require(inner >= hop, "winlen_inner must be at least the timestep");
     require(inner <= MAX_TRANSFORM_WINDOW, "winlen_inner is too large");
 
     const double lowest_f0 = std::max(static_cast<double>(p.f0_min), LOWEST_SYNC_F0);
-    std::int64_t lag = static_cast<std::int64_t>(std::ceil(static_cast<double>(fs) / lowest_f0));
+    std::int64_t lag = saturating_trunc64(std::ceil(static_cast<double>(fs) / lowest_f0));
 
     // f0 sub-frame length as the f0 analyser's default window.
     const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
