@@ -1,0 +1,2 @@
+// Stand-in any-length plan of the avx512 variant (refuses every length).
+#include "generic/anylen_pending.h"

@@ -1,0 +1,4 @@
+// The APX variant's transform descriptor, real 1-D commit and FFT bodies.
+#include "apx/wide_traits.h"
+#include "generic/descriptor_layer.h"
+#include "generic/real1d_routing.h"
