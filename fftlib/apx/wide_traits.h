@@ -2,17 +2,12 @@
 // observably different from the other wide variants.
 #pragma once
 #include "core/descriptor.h"
+#include "core/wide_limits.h"
 
 namespace fps::apx {
 
-struct WideTraits {
+struct WideTraits : PlanLimitsApx {
     static constexpr int variantIndex = 3;
-    // Highest order the power-of-two plan builds.
-    static constexpr int highestPlanOrder = 27;
-    // Up to this order the plan records no work size and needs no work buffer.
-    static constexpr int workFreeOrder = 8;
-    // Up to this order the plan is its header alone (208 bytes reported).
-    static constexpr int headerOnlyOrder = 5;
     // Operations that create installs in the descriptor and the service table.
     static constexpr DescDescriptorOp installedRelease = &fps::apx::descRelease;
     static constexpr DescServiceOp defaultServiceQuery = &fps::apx::serviceQueryDefault;

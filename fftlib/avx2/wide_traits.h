@@ -2,17 +2,12 @@
 // observably different from the other wide variants.
 #pragma once
 #include "core/descriptor.h"
+#include "core/wide_limits.h"
 
 namespace fps::avx2 {
 
-struct WideTraits {
+struct WideTraits : PlanLimitsAvx2 {
     static constexpr int variantIndex = 1;
-    // Highest order the power-of-two plan builds.
-    static constexpr int highestPlanOrder = 29;
-    // Up to this order the plan records no work size and needs no work buffer.
-    static constexpr int workFreeOrder = 7;
-    // Up to this order the plan is its header alone (208 bytes reported).
-    static constexpr int headerOnlyOrder = 4;
     // Operations that create installs in the descriptor and the service table.
     static constexpr DescDescriptorOp installedRelease = &fps::avx2::descRelease;
     static constexpr DescServiceOp defaultServiceQuery = &fps::avx2::serviceQueryDefault;

@@ -275,6 +275,6 @@ int descGetRank_common(DftDescriptor* desc, std::int64_t* out);
 FPS_DECLARE_DESCRIPTOR_LAYER(avx2)
 FPS_DECLARE_DESCRIPTOR_LAYER(avx512)
 FPS_DECLARE_DESCRIPTOR_LAYER(apx)
-#undef FPS_DECLARE_DESCRIPTOR_LAYER
+
 
 }  // namespace fps

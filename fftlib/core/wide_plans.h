@@ -45,6 +45,6 @@ namespace fps {
 FPS_DECLARE_WIDE_PLANS(avx2)
 FPS_DECLARE_WIDE_PLANS(avx512)
 FPS_DECLARE_WIDE_PLANS(apx)
-#undef FPS_DECLARE_WIDE_PLANS
+
 
 }  // namespace fps

@@ -283,9 +283,10 @@ int initBody(FFTSpec_R_32f** specOut, int order, int flag, FpsHintAlgorithm hint
     if (!specOut) return STATUS_NULL_POINTER;
     if (static_cast<unsigned>(order) > unsigned(kHighestInitOrder)) return STATUS_BAD_ORDER;
     if (!specMemory) return STATUS_NULL_POINTER;
-    // Refuse every order this variant's plan refuses before anything is
-    // written: for such an order the size query reported no room for a
+    // Refuse a bad flag, and every order this variant's plan refuses, before
+    // anything is written: for those the size query reported no room for a
     // specification.
+    if (!validFlag(flag)) return STATUS_BAD_FLAG;
     {
         int s = 0, i = 0, w = 0;
         if (pow2GetSize(order, FLAG_NO_SCALE, 0, &s, &i, &w) != STATUS_OK) return STATUS_ENGINE_FAILURE;
