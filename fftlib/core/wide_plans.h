@@ -12,33 +12,33 @@ namespace fps {
     int zeroBytesChecked(void* p, int bytes);                                                  \
     int pow2GetSize(int order, int flag, int hint, int* specBytes, int* initBytes,             \
                     int* workBytes);                                                           \
-    int pow2Init(Pow2RealPlan** plan, int order, int flag, int hint, unsigned char* planMemory, \
+    int pow2Init(::fps::Pow2RealPlan** plan, int order, int flag, int hint, unsigned char* planMemory, \
                  unsigned char* initBuffer);                                                   \
-    int pow2FwdPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work); \
-    int pow2InvPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work); \
-    int pow2FwdPacked(const float* src, float* dst, const Pow2RealPlan* plan,                  \
+    int pow2FwdPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work); \
+    int pow2InvPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work); \
+    int pow2FwdPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                  \
                       unsigned char* work);                                                    \
-    int pow2InvPacked(const float* src, float* dst, const Pow2RealPlan* plan,                  \
+    int pow2InvPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                  \
                       unsigned char* work);                                                    \
-    int pow2FwdHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan,            \
+    int pow2FwdHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,            \
                             unsigned char* work);                                              \
-    int pow2InvHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan,            \
+    int pow2InvHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,            \
                             unsigned char* work);                                              \
     int anyLenGetSize(int length, int flag, int hint, int* specBytes, int* initBytes,          \
                       int* workBytes);                                                         \
     int anyLenInit(int length, int flag, int hint, unsigned char* planMemory,                  \
                    unsigned char* initBuffer);                                                 \
-    int anyLenFwdPerm(const float* src, float* dst, const AnyLenRealPlan* plan,                \
+    int anyLenFwdPerm(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,                \
                       unsigned char* work);                                                    \
-    int anyLenInvPerm(const float* src, float* dst, const AnyLenRealPlan* plan,                \
+    int anyLenInvPerm(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,                \
                       unsigned char* work);                                                    \
-    int anyLenFwdPacked(const float* src, float* dst, const AnyLenRealPlan* plan,              \
+    int anyLenFwdPacked(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,              \
                         unsigned char* work);                                                  \
-    int anyLenInvPacked(const float* src, float* dst, const AnyLenRealPlan* plan,              \
+    int anyLenInvPacked(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,              \
                         unsigned char* work);                                                  \
-    int anyLenFwdHalfSpectrum(const float* src, float* dst, const AnyLenRealPlan* plan,        \
+    int anyLenFwdHalfSpectrum(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,        \
                               unsigned char* work);                                            \
-    int anyLenInvHalfSpectrum(const float* src, float* dst, const AnyLenRealPlan* plan,        \
+    int anyLenInvHalfSpectrum(const float* src, float* dst, const ::fps::AnyLenRealPlan* plan,        \
                               unsigned char* work);                                            \
     }
 

@@ -13,6 +13,8 @@
 
 #include "core/pow2_plan.h"
 #include "core/wide_plans.h"
+#include "generic/fft_rfft.h"
+#include "generic/vecf_sse.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the variant namespace"
@@ -23,52 +25,55 @@ namespace FPS_VARIANT {
 
 namespace {
 
+using PlanV = VecF<4>;
+using AlgorithmPlan = Pow2RealPlan;  // the algorithm's view of the same header
+using SlotPlan = ::fps::Pow2RealPlan;
+static_assert(sizeof(AlgorithmPlan) == POW2_PLAN_HEADER_BYTES);
+static_assert(offsetof(AlgorithmPlan, workBytes) == offsetof(SlotPlan, workBytes) &&
+              offsetof(AlgorithmPlan, bitrevTable) == offsetof(SlotPlan, bitrevTable) &&
+              offsetof(AlgorithmPlan, levelTwiddles) == offsetof(SlotPlan, levelTwiddles));
+
 constexpr int kHeaderOnlyBytes = 208;  // the header and its alignment room
+// The largest work area the algorithm needs up to WideTraits::workFreeOrder:
+// one array of 2^(order-1) complex values.
+constexpr int kScratchFloats = 2 << (WideTraits::workFreeOrder - 1);
+// A header-only plan whose order still needs tables (order 5) builds them for
+// the call in this much room.
+constexpr int kTransientPlanBytes = 512;
 
 bool pow2FlagValid(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
-unsigned char* alignUp64(unsigned char* p) {
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    return p + (((a + 63) & ~std::uintptr_t(63)) - a);
+const AlgorithmPlan* algorithmView(const SlotPlan* plan) {
+    return reinterpret_cast<const AlgorithmPlan*>(plan);
 }
 
-// ---- the algorithm (temporary: a direct DFT until the SSE algorithm is instantiated here) ----
-void permForward(const Pow2RealPlan* plan, const float* src, float* dst) {
-    const int n = 1 << plan->order;
-    const double scale = plan->scaleFwd ? plan->scale : 1.0;
-    float tmp[1 << 12];
-    for (int k = 0; k <= n / 2; ++k) {
-        double re = 0, im = 0;
-        for (int j = 0; j < n; ++j) {
-            const double a = -2.0 * 3.141592653589793 * double((std::int64_t(k) * j) % n) / n;
-            re += src[j] * __builtin_cos(a);
-            im += src[j] * __builtin_sin(a);
-        }
-        if (k == 0) tmp[0] = float(re * scale);
-        else if (k == n / 2) tmp[1] = float(re * scale);
-        else { tmp[2 * k] = float(re * scale); tmp[2 * k + 1] = float(im * scale); }
+// Runs the forward or inverse Perm transform of a plan whose checks passed.
+template <bool Inverse>
+void runPerm(const SlotPlan* slotPlan, const float* src, float* dst, unsigned char* work) {
+    const AlgorithmPlan* plan = algorithmView(slotPlan);
+    alignas(64) unsigned char transient[kTransientPlanBytes];
+    alignas(64) float scratch[kScratchFloats];
+    const int m = plan->order;
+    if (m > 4 && m <= WideTraits::headerOnlyOrder) {
+        // The plan holds no tables for this order: build them for this call.
+        auto* full = reinterpret_cast<AlgorithmPlan*>(transient);
+        std::memcpy(static_cast<void*>(full), plan, sizeof(AlgorithmPlan));
+        pow2BuildTables<PlanV, PlanV>(full, nullptr);
+        plan = full;
     }
-    std::memcpy(dst, tmp, sizeof(float) * n);
-}
-
-void permInverse(const Pow2RealPlan* plan, const float* src, float* dst) {
-    const int n = 1 << plan->order;
-    const double scale = plan->scaleInv ? plan->scale : 1.0;
-    float tmp[1 << 12];
-    for (int j = 0; j < n; ++j) {
-        double acc = src[0];
-        if (n > 1) acc += src[1] * ((j & 1) ? -1.0 : 1.0);
-        for (int k = 1; k < n / 2; ++k) {
-            const double a = 2.0 * 3.141592653589793 * double((std::int64_t(k) * j) % n) / n;
-            acc += 2.0 * (src[2 * k] * __builtin_cos(a) - src[2 * k + 1] * __builtin_sin(a));
-        }
-        tmp[j] = float(acc * scale);
-    }
-    std::memcpy(dst, tmp, sizeof(float) * n);
+    float* area;
+    if (m <= WideTraits::workFreeOrder)
+        area = scratch;
+    else
+        area = reinterpret_cast<float*>(alignUp64(work));
+    if (Inverse)
+        pow2RealInverse<PlanV, PlanV>(plan, src, dst, area);
+    else
+        pow2RealForward<PlanV, PlanV>(plan, src, dst, area);
 }
 
 // The entries' checks, in their order.
-int checkCompute(const float* src, float* dst, const Pow2RealPlan* plan, const unsigned char* work) {
+int checkCompute(const float* src, float* dst, const SlotPlan* plan, const unsigned char* work) {
     if (!plan) return STATUS_NULL_POINTER;
     if (plan->kind != KIND_POW2_PLAN) return STATUS_WRONG_KIND;
     if (plan->workBytes <= 0 && plan->order > WideTraits::workFreeOrder) return STATUS_NO_WORK_AREA;
@@ -141,78 +146,72 @@ int pow2GetSize(int order, int flag, int, int* specBytes, int* initBytes, int* w
         *workBytes = 0;
         return STATUS_OK;
     }
-    // temporary sizes of the direct DFT
-    *specBytes = kHeaderOnlyBytes;
-    *initBytes = order >= 11 ? 128 : 0;
-    *workBytes = order <= WideTraits::workFreeOrder ? 0 : 128;
+    pow2RealSizes(order, specBytes, initBytes, workBytes);
+    if (order <= WideTraits::workFreeOrder) *workBytes = 0;
     return STATUS_OK;
 }
 
-int pow2Init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory,
+int pow2Init(SlotPlan** out, int order, int flag, int hint, unsigned char* planMemory,
              unsigned char* initBuffer) {
     if (!out) return STATUS_NULL_POINTER;
     if (static_cast<unsigned>(order) > unsigned(WideTraits::highestPlanOrder)) return STATUS_BAD_ORDER;
     if (!planMemory) return STATUS_NULL_POINTER;
-    auto* plan = reinterpret_cast<Pow2RealPlan*>(alignUp64(planMemory));
+    auto* plan = reinterpret_cast<AlgorithmPlan*>(alignUp64(planMemory));
     std::memset(static_cast<void*>(plan), 0, POW2_PLAN_HEADER_BYTES);
     plan->kind = KIND_POW2_PLAN;
     plan->order = order;
     plan->hint = hint;
-    const float n = static_cast<float>(1 << order);
-    switch (flag) {
-        case 1: plan->scaleFwd = 1; plan->scale = 1.0f / n; break;
-        case 2: plan->scaleInv = 1; plan->scale = 1.0f / n; break;
-        case 4:
-            plan->scaleFwd = plan->scaleInv = 1;
-            plan->scale = static_cast<float>(1.0 / __builtin_sqrt(static_cast<double>(n)));
-            break;
-        case 8: break;
-        default: plan->kind = 0; return STATUS_BAD_FLAG;
+    if (!pow2SetScaling(plan, order, flag)) {
+        plan->kind = 0;
+        return STATUS_BAD_FLAG;
     }
     if (order >= 11 && !initBuffer) return STATUS_NULL_POINTER;
-    plan->workBytes = order <= WideTraits::workFreeOrder ? 0 : 64;
-    *out = plan;
+    if (order > WideTraits::headerOnlyOrder) pow2BuildTables<PlanV, PlanV>(plan, initBuffer);
+    if (order <= WideTraits::workFreeOrder) plan->workBytes = 0;
+    *out = reinterpret_cast<SlotPlan*>(plan);
     return STATUS_OK;
 }
 
-int pow2FwdPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2FwdPerm(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
-    permForward(plan, src, dst);
+    runPerm<false>(plan, src, dst, work);
     return STATUS_OK;
 }
 
-int pow2InvPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2InvPerm(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
-    permInverse(plan, src, dst);
+    runPerm<true>(plan, src, dst, work);
     return STATUS_OK;
 }
 
-int pow2FwdPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2FwdPacked(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = pow2FwdPerm(src, dst, plan, work);
     if (status == STATUS_OK) permToPacked(dst, 1 << plan->order);
     return status;
 }
 
-int pow2InvPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2InvPacked(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     packedToPerm(src, dst, 1 << plan->order);
-    return pow2InvPerm(dst, dst, plan, work);
+    runPerm<true>(plan, dst, dst, work);
+    return STATUS_OK;
 }
 
-int pow2FwdHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2FwdHalfSpectrum(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = pow2FwdPerm(src, dst, plan, work);
     if (status == STATUS_OK) permToHalfSpectrum(dst, 1 << plan->order);
     return status;
 }
 
-int pow2InvHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+int pow2InvHalfSpectrum(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     halfSpectrumToPerm(src, dst, 1 << plan->order);
-    return pow2InvPerm(dst, dst, plan, work);
+    runPerm<true>(plan, dst, dst, work);
+    return STATUS_OK;
 }
 
 }  // namespace FPS_VARIANT

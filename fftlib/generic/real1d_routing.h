@@ -96,9 +96,9 @@ int commitReal1D(const DescCommitProvider*, DftDescriptor* desc) {
         const int status = powerOfTwo ? pow2GetSize(order, flag, 0, &s, &i, &w)
                                       : anyLenGetSize(static_cast<int>(n), flag, 0, &s, &i, &w);
         if (status != STATUS_OK) return toEngineStatus(status);
-        ctx->spec->cursor += round64(static_cast<std::uint32_t>(s));
-        ctx->init->cursor += round64(static_cast<std::uint32_t>(i));
-        ctx->work->cursor += round64(static_cast<std::uint32_t>(w));
+        ctx->spec->cursor += carveSize64(static_cast<std::uint32_t>(s));
+        ctx->init->cursor += carveSize64(static_cast<std::uint32_t>(i));
+        ctx->work->cursor += carveSize64(static_cast<std::uint32_t>(w));
         return ENGINE_OK;
     }
 
@@ -113,7 +113,7 @@ int commitReal1D(const DescCommitProvider*, DftDescriptor* desc) {
 
     int status;
     if (powerOfTwo) {
-        Pow2RealPlan* plan = nullptr;
+        ::fps::Pow2RealPlan* plan = nullptr;
         status = pow2Init(&plan, order, flag, 0, planMemory, initBuffer);
         if (status == STATUS_OK) {
             slots->pow2Plan = plan;

@@ -1,9 +1,7 @@
 // The wide variants' FFT bodies with the AVX-512 and APX plan limits, built
-// from the same generic sources for the SSE instruction set so that they run
-// on any processor: the AVX-512 and APX builds themselves only run where the
-// processor has AVX-512.
-#pragma GCC target("sse4.1,ssse3")
-
+// from the same generic sources for this test's own instruction set so that
+// they run on any processor: the AVX-512 and APX builds themselves only run
+// where the processor has AVX-512.
 #define FPS_VARIANT limits512
 #include "core/descriptor.h"
 #include "core/wide_limits.h"

@@ -4,12 +4,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "core/pow2_plan.h"
+#include "ref_dft.h"
 #include "wide_variants.h"
 
 namespace widetest {
@@ -56,6 +61,118 @@ private:
 struct Sizes {
     int spec = -7, init = -7, work = -7;
 };
+
+// ---- transforms against the double-precision reference ----
+
+constexpr double kEps = 5.9604645e-8;  // 2^-24
+// Relative RMS error allowed at order m: single-precision level, growing at
+// most linearly in log2 N.
+inline double errorBound(int m) { return kEps * (1.0 + 0.25 * m); }
+
+// The forward and inverse scale factors of a flag, as powers of 1/N.
+struct FlagScaling {
+    double fwd, inv;
+};
+inline FlagScaling scalingOf(int flag) {
+    switch (flag) {
+        case FLAG_SCALE_FWD: return {1.0, 0.0};
+        case FLAG_SCALE_INV: return {0.0, 1.0};
+        case FLAG_SCALE_SQRT: return {0.5, 0.5};
+        default: return {0.0, 0.0};
+    }
+}
+
+// A random signal of order m and its reference Perm spectrum, computed once.
+struct Reference {
+    std::vector<float> x;
+    std::vector<double> xd, X;
+};
+inline const Reference& reference(int m) {
+    static std::map<int, Reference> cache;
+    auto it = cache.find(m);
+    if (it != cache.end()) return it->second;
+    Reference r;
+    std::mt19937 rng(1000 + m);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    r.x.resize(std::size_t(1) << m);
+    for (float& v : r.x) v = u(rng);
+    r.xd.assign(r.x.begin(), r.x.end());
+    r.X = refdft::realForwardPerm(r.xd);
+    return cache.emplace(m, std::move(r)).first->second;
+}
+
+inline bool largeFftTestsEnabled() {
+    const char* opt = std::getenv("LURVANTO_LARGE_FFT_TESTS");
+    return opt && std::strcmp(opt, "1") == 0;
+}
+
+// The four functions of one variant's real FFT.
+struct FftFunctions {
+    GetSizeFn getSize;
+    InitFn init;
+    TransformFn fwd, inv;
+};
+
+// A specification built through `f` in blocks of exactly the reported sizes,
+// each starting `misalign` bytes past a 64-byte boundary.
+struct BuiltSpec {
+    Sizes sizes;
+    std::unique_ptr<GuardedBlock> spec, init, work;
+    FFTSpec_R_32f* handle = nullptr;
+
+    BuiltSpec(const FftFunctions& f, int order, int flag, std::size_t misalign) {
+        EXPECT_EQ(f.getSize(order, flag, FPS_ALG_HINT_NONE, &sizes.spec, &sizes.init, &sizes.work), STATUS_OK);
+        spec = std::make_unique<GuardedBlock>(sizes.spec, misalign);
+        init = std::make_unique<GuardedBlock>(sizes.init, misalign);
+        work = std::make_unique<GuardedBlock>(sizes.work, misalign);
+        EXPECT_EQ(f.init(&handle, order, flag, FPS_ALG_HINT_NONE, spec->data(), init->data()), STATUS_OK);
+    }
+    bool guardsIntact() const {
+        return spec->firstTouchedGuard() < 0 && init->firstTouchedGuard() < 0 && work->firstTouchedGuard() < 0;
+    }
+};
+
+// Forward against the reference, and the round trip back to the signal, for
+// one order and flag; the buffers stay inside their reported sizes.
+inline void checkTransforms(const FftFunctions& f, int order, int flag) {
+    SCOPED_TRACE(::testing::Message() << "order " << order << " flag " << flag);
+    const Reference& ref = reference(order);
+    const double n = std::ldexp(1.0, order);
+    const FlagScaling sc = scalingOf(flag);
+    BuiltSpec s(f, order, flag, std::size_t(order * 7) % 64);
+    ASSERT_NE(s.handle, nullptr);
+    std::vector<float> y(ref.x.size()), z(ref.x.size());
+    ASSERT_EQ(f.fwd(ref.x.data(), y.data(), s.handle, s.work->data()), STATUS_OK);
+    EXPECT_LE(refdft::relRms(y.data(), ref.X, std::pow(n, -sc.fwd)), errorBound(order));
+    ASSERT_EQ(f.inv(y.data(), z.data(), s.handle, s.work->data()), STATUS_OK);
+    EXPECT_LE(refdft::relRms(z.data(), ref.xd, std::pow(n, 1.0 - sc.fwd - sc.inv)), 2 * errorBound(order));
+    EXPECT_TRUE(s.guardsIntact());
+}
+
+// Very large orders: spot bins against direct sums and the round trip.
+inline void checkLargeOrder(const FftFunctions& f, int order) {
+    SCOPED_TRACE(::testing::Message() << "order " << order);
+    const std::size_t n = std::size_t(1) << order;
+    std::vector<float> x(n), y(n);
+    std::mt19937 rng(77 + order);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (float& v : x) v = u(rng);
+    BuiltSpec s(f, order, FLAG_SCALE_INV, 0);
+    ASSERT_NE(s.handle, nullptr);
+    ASSERT_EQ(f.fwd(x.data(), y.data(), s.handle, s.work->data()), STATUS_OK);
+    double num = 0, den = 0;
+    for (std::int64_t k : {std::int64_t(1), std::int64_t(3), std::int64_t(n / 4), std::int64_t(n / 2 - 1),
+                           std::int64_t(n / 3), std::int64_t(12345)}) {
+        const refdft::cd X = refdft::realDftBin(x.data(), std::int64_t(n), k);
+        const double dr = y[2 * k] - X.real(), di = y[2 * k + 1] - X.imag();
+        num += dr * dr + di * di;
+        den += std::norm(X);
+    }
+    EXPECT_LE(std::sqrt(num / den), 4 * errorBound(order));
+    ASSERT_EQ(f.inv(y.data(), y.data(), s.handle, s.work->data()), STATUS_OK);
+    const std::vector<double> xd(x.begin(), x.end());
+    EXPECT_LE(refdft::relRms(y.data(), xd), 2 * errorBound(order));
+}
 
 class WideFft : public ::testing::TestWithParam<WideVariant> {
 protected:
@@ -366,6 +483,77 @@ TEST_P(WideFft, TransformArgumentChecks) {
     plan->workBytes = 0;
     EXPECT_EQ(v.fwd(buf.data(), buf.data(), out, work.data()),
               9 > v.workFreeOrder ? STATUS_NO_WORK_AREA : STATUS_OK);
+}
+
+// The variant's bodies called directly, every order up to 22 (23 to the
+// plan's limit with LURVANTO_LARGE_FFT_TESTS=1) and every flag.
+TEST_P(WideFft, TransformsAgainstTheReference) {
+    const WideVariant& v = GetParam();
+    const FftFunctions f{v.getSize, v.init, v.fwd, v.inv};
+    for (int order = 0; order <= 22; ++order)
+        for (int flag : kFlags) checkTransforms(f, order, flag);
+    if (!largeFftTestsEnabled()) return;
+    for (int order = 23; order <= v.highestPlanOrder && order <= 27; ++order) checkLargeOrder(f, order);
+}
+
+// With the compute slots' kind cleared the transforms go through the
+// descriptor's compute operation, with the same results; that operation also
+// serves the Packed and HalfSpectrum layouts and refuses other formats.
+TEST_P(WideFft, DescriptorComputeOperation) {
+    const WideVariant& v = GetParam();
+    const FftFunctions f{v.getSize, v.init, v.fwd, v.inv};
+    for (int order = 0; order <= 20; ++order) {
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "order " << order << " flag " << flag);
+            const Reference& ref = reference(order);
+            const std::size_t n = ref.x.size();
+            BuiltSpec s(f, order, flag, 0);
+            ASSERT_NE(s.handle, nullptr);
+            unsigned char* work = s.work->data();
+            std::vector<float> fast(n), fastInv(n), viaOp(n + 2), viaOpInv(n);
+            ASSERT_EQ(v.fwd(ref.x.data(), fast.data(), s.handle, work), STATUS_OK);
+            ASSERT_EQ(v.inv(fast.data(), fastInv.data(), s.handle, work), STATUS_OK);
+
+            DftDescriptor* d = reinterpret_cast<const WideSpecHead*>(s.handle)->descriptor;
+            DftComputeSlots* slots = d->computeSlots;
+            slots->kind = 0;
+            ASSERT_EQ(v.fwd(ref.x.data(), viaOp.data(), s.handle, work), STATUS_OK);
+            EXPECT_EQ(std::memcmp(viaOp.data(), fast.data(), n * sizeof(float)), 0);
+            ASSERT_EQ(v.inv(fast.data(), viaOpInv.data(), s.handle, work), STATUS_OK);
+            EXPECT_EQ(std::memcmp(viaOpInv.data(), fastInv.data(), n * sizeof(float)), 0);
+
+            // Packed: X0, the pairs, X(N/2) last; HalfSpectrum: bins 0..N/2.
+            const std::int64_t packed = STORAGE_PACKED, half = STORAGE_HALF_SPECTRUM, bad = 57;
+            std::vector<float> want(n), back(n);
+            want[0] = fast[0];
+            for (std::size_t i = 2; i < n; ++i) want[i - 1] = fast[i];
+            if (n > 1) want[n - 1] = fast[1];
+            ASSERT_EQ(d->computeFwd(d, ref.x.data(), viaOp.data(), &packed, nullptr, work), ENGINE_OK);
+            EXPECT_EQ(std::memcmp(viaOp.data(), want.data(), n * sizeof(float)), 0);
+            ASSERT_EQ(d->computeBwd(d, viaOp.data(), back.data(), &packed, nullptr, work), ENGINE_OK);
+            EXPECT_EQ(back, fastInv);
+
+            std::vector<float> wantHalf(n + 2, 0.0f);
+            wantHalf[0] = fast[0];
+            if (n > 1) {
+                for (std::size_t i = 2; i < n; ++i) wantHalf[i] = fast[i];
+                wantHalf[n] = fast[1];
+            }
+            ASSERT_EQ(d->computeFwd(d, ref.x.data(), viaOp.data(), &half, nullptr, work), ENGINE_OK);
+            EXPECT_EQ(std::memcmp(viaOp.data(), wantHalf.data(), (n > 1 ? n + 2 : 2) * sizeof(float)), 0);
+            ASSERT_EQ(d->computeBwd(d, viaOp.data(), back.data(), &half, nullptr, work), ENGINE_OK);
+            EXPECT_EQ(back, fastInv);
+
+            EXPECT_EQ(d->computeFwd(d, ref.x.data(), viaOp.data(), &bad, nullptr, work), ENGINE_LIBRARY_ERROR);
+            // Without compute slots the operation refuses, and so does the
+            // public transform.
+            d->computeSlots = nullptr;
+            EXPECT_EQ(v.fwd(ref.x.data(), viaOp.data(), s.handle, work), STATUS_ENGINE_FAILURE);
+            d->computeSlots = slots;
+            slots->kind = KIND_COMPUTE_SLOTS;
+            EXPECT_TRUE(s.guardsIntact());
+        }
+    }
 }
 
 }  // namespace widetest
