@@ -13,11 +13,16 @@
 
 #include "core/bodies.h"
 #include "core/descriptor.h"
+#include "core/scalar_sqrt.h"
 #include "core/wide_plans.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the variant namespace"
 #endif
+
+// name_<variant>, e.g. fpsFFTInit_R_32f_avx2.
+#define FPS_WIDE_CAT2(a, b) a##_##b
+#define FPS_WIDE_CAT(a, b) FPS_WIDE_CAT2(a, b)
 
 namespace fps {
 namespace FPS_VARIANT {
@@ -59,7 +64,8 @@ double placeholderBackwardScale(int flag) {
     return (flag == FLAG_SCALE_INV || flag == FLAG_SCALE_SQRT) ? 0.5 : 1.0;
 }
 
-double rootOfLength(double n) { return __builtin_sqrt(n); }
+// The variant's own square root.
+double rootOfLength(double n) { return FPS_WIDE_CAT(sqrtDouble, FPS_VARIANT)(n); }
 
 }  // namespace
 
@@ -349,9 +355,6 @@ int transformBody(const float* src, float* dst, const FFTSpec_R_32f* spec, unsig
 
 }  // namespace FPS_VARIANT
 }  // namespace fps
-
-#define FPS_WIDE_CAT2(a, b) a##_##b
-#define FPS_WIDE_CAT(a, b) FPS_WIDE_CAT2(a, b)
 
 extern "C" {
 

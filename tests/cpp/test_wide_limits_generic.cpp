@@ -22,6 +22,8 @@ struct WideTraits : PlanLimitsAvx512 {
 }  // namespace limits512
 }  // namespace fps
 
+extern "C" double sqrtDouble_limits512(double x) { return __builtin_sqrt(x); }
+
 #include "generic/anylen_pending.h"
 #include "generic/pow2_standin.h"
 #include "generic/descriptor_layer.h"
