@@ -112,6 +112,25 @@ TEST(F0Estimator, UpperMedianOfTheLastThreeVoicedChoices) {
     EXPECT_NEAR(run(*e, harmonic_spectrum(125.0f, 2)).f0, 125.0f, 1.25f);
 }
 
+TEST(F0Estimator, AStrongestBinAboveTheHarmonicCeilingIsNoPeak) {
+    // f0 range up to 6000 Hz: the strongest bin (4500 Hz) lies above the
+    // 4000 Hz ceiling of the peaks, which come only from below it
+    auto e = F0Estimator::create({FS, N, 55.0f, 6000.0f});
+    auto s = harmonic_spectrum(500.0f);
+    const int b = int(4500.0f * N / FS);
+    s[b] = {5.0f, 0.0f};
+    const auto r = run(*e, s);
+    EXPECT_EQ(r.voicing, 1.0f);
+    EXPECT_GE(r.f0, 55.0f);
+    EXPECT_LE(r.f0, 6000.0f);
+    ASSERT_GT(e->peak_freqs.length, 0);
+    for (int p = 0; p < e->peak_freqs.length; ++p) EXPECT_LT(e->peak_freqs[p], 4000.0f);
+    // the result is one of the candidates 4500 / l (or their weighted means)
+    bool found = false;
+    for (int i = 0; i < e->candidates.length; ++i) found = found || e->candidates[i] == r.f0;
+    EXPECT_TRUE(found);
+}
+
 TEST(F0Estimator, VoicedResultsStayWithinTheLimits) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
