@@ -20,27 +20,25 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 9;
 
-// Runs body() in batches until at least `minSeconds` have passed; returns the
-// best time per call over five such rounds, in nanoseconds.
+// Number of calls of body() that take at least `minSeconds`.
 template <class F>
-double timePerCall(F&& body, double minSeconds = 0.04) {
+std::size_t calibrate(F&& body, double minSeconds = 0.02) {
     std::size_t reps = 1;
     for (;;) {
         const auto t0 = Clock::now();
         for (std::size_t i = 0; i < reps; ++i) body();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (s >= minSeconds) break;
+        if (std::chrono::duration<double>(Clock::now() - t0).count() >= minSeconds) return reps;
         reps *= 2;
     }
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < reps; ++i) body();
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
-        if (ns < best) best = ns;
-    }
-    return best;
+}
+
+template <class F>
+double nsPerCall(F&& body, std::size_t reps) {
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < reps; ++i) body();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
 }  // namespace
@@ -66,11 +64,12 @@ int main(int argc, char** argv) {
         std::mt19937 rng(m);
         std::uniform_real_distribution<float> u(-1, 1);
         for (int i = 0; i < n; ++i) x[i] = u(rng);
-        const double ours = timePerCall([&] {
+        auto oursPair = [&] {
             fpsFFTFwd_RToPerm_32f(x, y, spec, work);
             fpsFFTInv_PermToR_32f(y, z, spec, work);
-        });
-        double ref = 0;
+        };
+        const std::size_t oursReps = calibrate(oursPair);
+        double ours = 1e300, ref = 0;
 #ifdef HAVE_FFTW3F
         // Out of place both ways from a fixed input, as ours above; the
         // complex-to-real plan may overwrite its input, which is rewritten by
@@ -81,15 +80,29 @@ int main(int argc, char** argv) {
         fftwf_plan pf = fftwf_plan_dft_r2c_1d(n, fx, fy, FFTW_MEASURE);
         fftwf_plan pi = fftwf_plan_dft_c2r_1d(n, fy, fz, FFTW_MEASURE);
         for (int i = 0; i < n; ++i) fx[i] = x[i];
-        ref = timePerCall([&] {
+        auto refPair = [&] {
             fftwf_execute(pf);
             fftwf_execute(pi);
-        });
+        };
+        const std::size_t refReps = calibrate(refPair);
+        ref = 1e300;
+        // Alternate the two so that both see the same machine load; keep the
+        // best round of each.
+        for (int round = 0; round < kRounds; ++round) {
+            const double a = nsPerCall(oursPair, oursReps), b = nsPerCall(refPair, refReps);
+            if (a < ours) ours = a;
+            if (b < ref) ref = b;
+        }
         fftwf_destroy_plan(pf);
         fftwf_destroy_plan(pi);
         fftwf_free(fx);
         fftwf_free(fz);
         fftwf_free(fy);
+#else
+        for (int round = 0; round < kRounds; ++round) {
+            const double a = nsPerCall(oursPair, oursReps);
+            if (a < ours) ours = a;
+        }
 #endif
         if (ref > 0)
             std::printf("%5d %10d %14.1f %14.1f %8.2f\n", m, n, ours, ref, ours / ref);

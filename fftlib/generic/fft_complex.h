@@ -126,12 +126,14 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // the layout: for u = 1..R-1, W cos then W -sin per group of W positions), an
 // R-point DFT follows and the outputs go to p + q'*h in natural order.  The
 // same twiddle block serves every group.  Interleave: write interleaved values
-// instead of split blocks.  Returns the twiddle pointer after the stage.
-template <class V, int R, bool Inv, bool Interleave>
+// instead of split blocks; Scale: multiply the outputs by `scale`.  Returns
+// the twiddle pointer after the stage.
+template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
 const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
-                        const float* tw) {
+                        const float* tw, float scale = 1.0f) {
     constexpr int W = V::width;
     constexpr int logR = R == 4 ? 2 : 3;
+    const V vs(scale);
     for (std::int64_t g = 0; g < groups; ++g) {
         const std::int64_t base = g * R * h;
         const float* t = tw;
@@ -146,6 +148,12 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
             for (int u = 1; u < R; ++u)
                 mulTwiddle<Inv>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
             dft<R, Inv>(re, im);
+            if constexpr (Scale) {
+                for (int q = 0; q < R; ++q) {
+                    re[q] = re[q] * vs;
+                    im[q] = im[q] * vs;
+                }
+            }
             for (int q = 0; q < R; ++q) {
                 float* d = out + 2 * (p + q * h);
                 if constexpr (Interleave) {
@@ -227,9 +235,10 @@ const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
 
 // Runs the twiddle stages of a complex FFT of order c after a first pass of
 // span 2^first, in place on split blocks; the last stage writes to `out`
-// (interleaved when Interleave).
+// (interleaved when Interleave) and multiplies by `scale` when doScale.
 template <class V, bool Inv, bool Interleave>
-void radixStages(float* scratch, float* out, int c, int first, const float* layout) {
+void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
+                 float scale) {
     const std::int64_t M = std::int64_t(1) << c;
     int lastLog = 0;
     forEachStage(c, [&](int, int logv) { lastLog = logv; });
@@ -238,12 +247,15 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         const std::int64_t v = std::int64_t(1) << logv;
         const std::int64_t h = v / R, groups = M / v;
         const bool last = logv == lastLog;
-        if (R == 4) {
-            layout = last ? radixStage<V, 4, Inv, Interleave>(scratch, out, h, groups, layout)
-                          : radixStage<V, 4, Inv, false>(scratch, scratch, h, groups, layout);
+        if (!last) {
+            layout = R == 4 ? radixStage<V, 4, Inv, false>(scratch, scratch, h, groups, layout)
+                            : radixStage<V, 8, Inv, false>(scratch, scratch, h, groups, layout);
+        } else if (doScale) {
+            layout = R == 4 ? radixStage<V, 4, Inv, Interleave, true>(scratch, out, h, groups, layout, scale)
+                            : radixStage<V, 8, Inv, Interleave, true>(scratch, out, h, groups, layout, scale);
         } else {
-            layout = last ? radixStage<V, 8, Inv, Interleave>(scratch, out, h, groups, layout)
-                          : radixStage<V, 8, Inv, false>(scratch, scratch, h, groups, layout);
+            layout = R == 4 ? radixStage<V, 4, Inv, Interleave>(scratch, out, h, groups, layout)
+                            : radixStage<V, 8, Inv, Interleave>(scratch, out, h, groups, layout);
         }
     });
 }
@@ -257,13 +269,13 @@ inline bool vectorKernelCovers(int c) {
     return first < c && (std::int64_t(1) << (c - first)) >= V::width;
 }
 
-// Complex DFT of 2^c interleaved values, natural order in and out, unscaled
-// (orders 4..17 and wherever vectorKernelCovers).  src == dst allowed.  The
-// scratch is dst when it differs from src and is vector-aligned, else work
-// (8 * 2^c bytes, vector-aligned).
+// Complex DFT of 2^c interleaved values, natural order in and out (orders
+// 4..17 and wherever vectorKernelCovers), multiplied by `scale` when doScale.
+// src == dst allowed.  The scratch is dst when it differs from src and is
+// vector-aligned, else work (8 * 2^c bytes, vector-aligned).
 template <class V, bool Inv>
 void cfftMiddle(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
-                float* work) {
+                float* work, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t M = std::int64_t(1) << c;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
@@ -275,13 +287,14 @@ void cfftMiddle(const float* src, float* dst, int c, const float* layout, const 
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
-    radixStages<V, Inv, true>(scratch, dst, c, first, layout);
+    radixStages<V, Inv, true>(scratch, dst, c, first, layout, doScale, scale);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in
-// bit-reversed order; the result stays in split blocks.
+// bit-reversed order, multiplied by `scale` when doScale; the result stays in
+// split blocks.
 template <class V, bool Inv>
-void cfftLeaf(float* data, int b, const float* layout) {
+void cfftLeaf(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t B = std::int64_t(1) << b;
     const int first = firstPassLog(b, W);
@@ -291,7 +304,7 @@ void cfftLeaf(float* data, int b, const float* layout) {
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
         default: firstPassPermuted<V, 32, Inv>(data, B); break;
     }
-    radixStages<V, Inv, false>(data, data, b, first, layout);
+    radixStages<V, Inv, false>(data, data, b, first, layout, doScale, scale);
 }
 
 }  // namespace FPS_VARIANT

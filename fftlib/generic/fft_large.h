@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "generic/fft_complex.h"
 #include "generic/fft_tables.h"
 
@@ -104,14 +106,16 @@ inline void gatherTileReversed(const float* src, std::int64_t rowStride, float* 
         0, 32, 16, 48, 8, 40, 24, 56, 4, 36, 20, 52, 12, 44, 28, 60, 2, 34, 18, 50, 10, 42,
         26, 58, 6, 38, 22, 54, 14, 46, 30, 62, 1, 33, 17, 49, 9, 41, 25, 57, 5, 37, 21, 53,
         13, 45, 29, 61, 3, 35, 19, 51, 11, 43, 27, 59, 7, 39, 23, 55, 15, 47, 31, 63};
-    std::uint64_t* t = reinterpret_cast<std::uint64_t*>(tile);
-    for (int r = 0; r < 64; ++r) {
-        const float* row = src + 2 * r * rowStride;
+    // Rows r and r + 32 land in adjacent columns, values col and col + 1 in
+    // rows rev6(col) and rev6(col) + 32: move 2 x 2 blocks of complex values.
+    for (int r = 0; r < 32; ++r) {
+        const float* row0 = src + 2 * r * rowStride;
+        const float* row1 = src + 2 * (r + 32) * rowStride;
         const int rr = rev6[r];
-        for (int col = 0; col < 64; ++col) {
-            std::uint64_t v;
-            std::memcpy(&v, row + 2 * col, 8);
-            t[rev6[col] * 64 + rr] = v;
+        for (int col = 0; col < 64; col += 2) {
+            const __m128 a = _mm_loadu_ps(row0 + 2 * col), b = _mm_loadu_ps(row1 + 2 * col);
+            _mm_store_ps(tile + 2 * (rev6[col] * 64 + rr), _mm_movelh_ps(a, b));
+            _mm_store_ps(tile + 2 * (rev6[col + 1] * 64 + rr), _mm_movehl_ps(b, a));
         }
     }
 }
@@ -176,8 +180,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         if (b >= 18) {
             cfftLargeRec<V, Inv>(T, blk, b, depth + 1, work, doScale, scale);
         } else {
-            cfftLeaf<V, Inv>(blk, b, T.leafLayout);
-            if (doScale) scaleFloats<V>(blk, 2 * B, scale);
+            cfftLeaf<V, Inv>(blk, b, T.leafLayout, doScale, scale);
         }
     }
     const float* tw = T.levelTwiddles[depth];

@@ -187,6 +187,60 @@ void pow2BuildTables(Pow2RealPlan* P, unsigned char* initBuffer) {
 
 // ---- small codelets -----------------------------------------------------
 
+// cos and sin of 2*pi*a/32 from kCos32.
+constexpr float cos32(int a) {
+    a &= 31;
+    return a <= 8 ? kCos32[a] : a <= 16 ? -kCos32[16 - a] : a <= 24 ? -kCos32[a - 16] : kCos32[32 - a];
+}
+constexpr float sin32(int a) { return cos32(a - 8); }
+
+// Radix layouts (groups of four positions) and bit-reversal tables of complex
+// orders 4 and 5, built at compile time: real orders 5 and 6 keep no tables
+// of their own in the specification.
+struct SmallOrderTables {
+    float layout4[24];  // radix-4 stage of span 16
+    float layout5[56];  // radix-8 stage of span 32
+    std::int32_t bitrev4[5];
+    std::int32_t bitrev5[9];
+};
+constexpr SmallOrderTables makeSmallOrderTables() {
+    SmallOrderTables t{};
+    for (int k = 1; k < 4; ++k)
+        for (int j = 0; j < 4; ++j) {
+            t.layout4[8 * (k - 1) + j] = cos32(2 * k * j);
+            t.layout4[8 * (k - 1) + 4 + j] = -sin32(2 * k * j);
+        }
+    for (int k = 1; k < 8; ++k)
+        for (int j = 0; j < 4; ++j) {
+            t.layout5[8 * (k - 1) + j] = cos32(k * j);
+            t.layout5[8 * (k - 1) + 4 + j] = -sin32(k * j);
+        }
+    for (int i = 0; i < 4; ++i) t.bitrev4[i] = 2 * reverseBits(i, 2);
+    for (int i = 0; i < 8; ++i) t.bitrev5[i] = 2 * reverseBits(i, 3);
+    return t;
+}
+inline constexpr SmallOrderTables kSmallOrderTables = makeSmallOrderTables();
+
+// Complex DFT of 16 or 32 points (complex order c = 4, 5), scaled when asked;
+// src == dst allowed.
+template <class VN, bool Inv>
+FPS_INLINE void complexSmall(int c, const float* src, float* dst, float f, bool scaled) {
+    if constexpr (VN::width == 4) {
+        alignas(64) float scratch[64];
+        if (c == 4)
+            cfftMiddle<VN, Inv>(src, dst, 4, kSmallOrderTables.layout4, kSmallOrderTables.bitrev4, scratch,
+                                scaled, f);
+        else
+            cfftMiddle<VN, Inv>(src, dst, 5, kSmallOrderTables.layout5, kSmallOrderTables.bitrev5, scratch,
+                                scaled, f);
+    } else {
+        if (c == 4)
+            complexCodelet<16, Inv>(src, dst, f, scaled);
+        else
+            complexCodelet<32, Inv>(src, dst, f, scaled);
+    }
+}
+
 template <int N>
 FPS_INLINE void realFwdCodelet(const float* src, float* dst, float f, bool scaled) {
     float re[N], im[N];
@@ -409,10 +463,9 @@ void pow2ComplexFft(const Pow2RealPlan* P, const float* src, float* dst, float* 
     const int c = P->order - 1;
     if (c <= 17) {
         if (vectorKernelCovers<V>(c))
-            cfftMiddle<V, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work);
+            cfftMiddle<V, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
         else
-            cfftMiddle<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work);
-        if (doScale) scaleInPlace<V>(dst, std::int64_t(2) << c, P->scale);
+            cfftMiddle<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
     } else {
         const LargeTables T{P->radixTwiddles, P->levelTwiddles};
         cfftLarge<V, Inv>(T, src, dst, c, work, doScale, P->scale);
@@ -430,10 +483,8 @@ void pow2RealForward(const Pow2RealPlan* P, const float* src, float* dst, float*
         return;
     }
     const std::int64_t M = std::int64_t(1) << (m - 1);
-    if (m == 5)
-        complexCodelet<16, false>(src, dst, P->scale, scaled);
-    else if (m == 6)
-        complexCodelet<32, false>(src, dst, P->scale, scaled);
+    if (m <= 6)
+        complexSmall<VN, false>(m - 1, src, dst, P->scale, scaled);
     else
         pow2ComplexFft<V, VN, false>(P, src, dst, work, scaled);
     const float a = dst[0], b = dst[1];
@@ -462,10 +513,8 @@ void pow2RealInverse(const Pow2RealPlan* P, const float* src, float* dst, float*
         realInvPrePass<VN>(src, dst, M, m, P->invRealTwiddles);
     dst[0] = a + b;
     dst[1] = a - b;
-    if (m == 5)
-        complexCodelet<16, true>(dst, dst, P->scale, scaled);
-    else if (m == 6)
-        complexCodelet<32, true>(dst, dst, P->scale, scaled);
+    if (m <= 6)
+        complexSmall<VN, true>(m - 1, dst, dst, P->scale, scaled);
     else
         pow2ComplexFft<V, VN, true>(P, dst, dst, work, scaled);
 }

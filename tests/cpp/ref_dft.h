@@ -31,7 +31,9 @@ inline std::vector<cd> dftDirect(const std::vector<cd>& x, bool inverse) {
     return out;
 }
 
-// In-place radix-2 FFT of a power-of-two length, unscaled.
+// In-place radix-2 FFT of a power-of-two length, unscaled.  The arithmetic
+// is written out on real and imaginary parts (no complex multiplication
+// helper) so that it stays fast in sanitizer builds.
 inline void fftDouble(std::vector<cd>& a, bool inverse) {
     const std::size_t n = a.size();
     if (n < 2) return;
@@ -42,18 +44,25 @@ inline void fftDouble(std::vector<cd>& a, bool inverse) {
         if (i < j) std::swap(a[i], a[j]);
     }
     const double sign = inverse ? 1.0 : -1.0;
-    std::vector<cd> w(n / 2);
+    std::vector<double> wr(n / 2), wi(n / 2);
     for (std::size_t k = 0; k < n / 2; ++k) {
         const double ang = sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n);
-        w[k] = cd(std::cos(ang), std::sin(ang));
+        wr[k] = std::cos(ang);
+        wi[k] = std::sin(ang);
     }
+    double* d = reinterpret_cast<double*>(a.data());
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::size_t step = n / len;
+        const std::size_t step = n / len, half = len / 2;
         for (std::size_t i = 0; i < n; i += len)
-            for (std::size_t j = 0; j < len / 2; ++j) {
-                const cd u = a[i + j], v = a[i + j + len / 2] * w[j * step];
-                a[i + j] = u + v;
-                a[i + j + len / 2] = u - v;
+            for (std::size_t j = 0; j < half; ++j) {
+                double* u = d + 2 * (i + j);
+                double* v = d + 2 * (i + j + half);
+                const double c = wr[j * step], s = wi[j * step];
+                const double vr = v[0] * c - v[1] * s, vi = v[0] * s + v[1] * c;
+                v[0] = u[0] - vr;
+                v[1] = u[1] - vi;
+                u[0] += vr;
+                u[1] += vi;
             }
     }
 }
@@ -93,20 +102,35 @@ inline std::vector<double> realForwardPerm(const std::vector<double>& x) {
     return perm;
 }
 
-// Inverse real DFT (unscaled) of a Perm spectrum of N values.
+// Inverse real DFT (unscaled) of a Perm spectrum of N values, through a
+// half-length complex inverse: z[j] = x[2j] + i x[2j+1] is the inverse DFT of
+// Y[k] = (X[k] + X[k+M]) + i e^(2 pi i k/N) (X[k] - X[k+M]), X[k+M] = conj(X[M-k]).
 inline std::vector<double> realInverseFromPerm(const std::vector<double>& perm) {
     const std::size_t n = perm.size();
     if (n == 1) return {perm[0]};
-    std::vector<cd> X(n);
-    X[0] = perm[0];
-    X[n / 2] = perm[1];
-    for (std::size_t k = 1; k < n / 2; ++k) {
-        X[k] = cd(perm[2 * k], perm[2 * k + 1]);
-        X[n - k] = std::conj(X[k]);
+    const std::size_t m = n / 2;
+    auto bin = [&](std::size_t k) -> cd {
+        if (k == 0) return perm[0];
+        if (k == m) return perm[1];
+        if (k < m) return cd(perm[2 * k], perm[2 * k + 1]);
+        return std::conj(cd(perm[2 * (n - k)], perm[2 * (n - k) + 1]));
+    };
+    std::vector<cd> y(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        const cd a = bin(k), b = bin(k + m);
+        const double ang = 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n);
+        const cd d = a - b, w(std::cos(ang), std::sin(ang));
+        // i * w * d written out
+        const double wdr = w.real() * d.real() - w.imag() * d.imag();
+        const double wdi = w.real() * d.imag() + w.imag() * d.real();
+        y[k] = (a + b) + cd(-wdi, wdr);
     }
-    X = dft(std::move(X), true);
+    y = dft(std::move(y), true);
     std::vector<double> out(n);
-    for (std::size_t i = 0; i < n; ++i) out[i] = X[i].real();
+    for (std::size_t j = 0; j < m; ++j) {
+        out[2 * j] = y[j].real();
+        out[2 * j + 1] = y[j].imag();
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 // Perm layout, scaling flags, in-place and unaligned operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,23 @@ TEST(SseRfft, ReferenceFftMatchesDirectDft) {
             for (std::size_t i = 0; i < n; ++i) err = std::max(err, std::abs(a[i] - b[i]));
             EXPECT_LT(err, 1e-11) << m;
         }
+    }
+    // The real helpers: Perm of the direct complex DFT, and back to N x.
+    for (int m : {0, 1, 2, 5, 7}) {
+        const std::size_t n = std::size_t(1) << m;
+        const std::vector<double> x = toDouble(randomSignal(n, 40 + m));
+        std::vector<refdft::cd> xc(x.begin(), x.end());
+        const std::vector<refdft::cd> X = refdft::dftDirect(xc, false);
+        const std::vector<double> perm = refdft::realForwardPerm(x);
+        double err = std::abs(perm[0] - X[0].real());
+        if (n > 1) err = std::max(err, std::abs(perm[1] - X[n / 2].real()));
+        for (std::size_t k = 1; k < n / 2; ++k)
+            err = std::max({err, std::abs(perm[2 * k] - X[k].real()), std::abs(perm[2 * k + 1] - X[k].imag())});
+        EXPECT_LT(err, 1e-11) << m;
+        const std::vector<double> back = refdft::realInverseFromPerm(perm);
+        double err2 = 0;
+        for (std::size_t j = 0; j < n; ++j) err2 = std::max(err2, std::abs(back[j] - double(n) * x[j]));
+        EXPECT_LT(err2, 1e-10) << m;
     }
 }
 
