@@ -134,16 +134,30 @@ inline std::vector<double> realInverseFromPerm(const std::vector<double>& perm) 
     return out;
 }
 
-// One bin of the forward DFT of a real signal, summed directly (for spot
-// checks of very long transforms).
+// One bin of the forward DFT of a real signal, summed directly in double
+// precision (spot checks of very long transforms).  The phasor is advanced by
+// multiplication and recomputed exactly every 1024 samples.
 inline cd realDftBin(const float* x, std::int64_t n, std::int64_t k) {
-    cd acc = 0;
-    for (std::int64_t j = 0; j < n; ++j) {
-        const double ang = -2.0 * M_PI * static_cast<double>((static_cast<unsigned __int128>(k) * j) % n) /
-                           static_cast<double>(n);
-        acc += static_cast<double>(x[j]) * cd(std::cos(ang), std::sin(ang));
+    const auto angle = [&](std::int64_t j) {
+        const auto t = static_cast<std::int64_t>((static_cast<unsigned __int128>(k) * j) % n);
+        return -2.0 * M_PI * static_cast<double>(t) / static_cast<double>(n);
+    };
+    const double a1 = angle(1);
+    const double sr = std::cos(a1), si = std::sin(a1);
+    double accr = 0, acci = 0;
+    for (std::int64_t j0 = 0; j0 < n; j0 += 1024) {
+        const double a = angle(j0);
+        double wr = std::cos(a), wi = std::sin(a);
+        const std::int64_t end = j0 + 1024 < n ? j0 + 1024 : n;
+        for (std::int64_t j = j0; j < end; ++j) {
+            accr += static_cast<double>(x[j]) * wr;
+            acci += static_cast<double>(x[j]) * wi;
+            const double t = wr * sr - wi * si;
+            wi = wr * si + wi * sr;
+            wr = t;
+        }
     }
-    return acc;
+    return cd(accr, acci);
 }
 
 // sqrt(sum (got - ref)^2 / sum ref^2).

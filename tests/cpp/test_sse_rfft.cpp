@@ -79,6 +79,16 @@ TEST(SseRfft, ReferenceFftMatchesDirectDft) {
         for (std::size_t j = 0; j < n; ++j) err2 = std::max(err2, std::abs(back[j] - double(n) * x[j]));
         EXPECT_LT(err2, 1e-10) << m;
     }
+    // Single bins summed directly agree with the full reference.
+    {
+        const std::vector<float> x = randomSignal(std::size_t(1) << 13, 3);
+        const std::vector<double> perm = refdft::realForwardPerm(toDouble(x));
+        for (std::int64_t k : {1, 77, 1024, 4095}) {
+            const refdft::cd b = refdft::realDftBin(x.data(), 8192, k);
+            EXPECT_NEAR(b.real(), perm[2 * k], 1e-9) << k;
+            EXPECT_NEAR(b.imag(), perm[2 * k + 1], 1e-9) << k;
+        }
+    }
 }
 
 // Signals with known spectra pin the Perm layout: DC and Nyquist first, then
@@ -230,7 +240,7 @@ TEST(SseRfft, LargeOrdersOptIn) {
         SCOPED_TRACE(m);
         Spec s(m, FLAG_SCALE_INV);
         const std::size_t n = s.n();
-        std::vector<float> x = randomSignal(n, 900 + m), y(n), z(n);
+        std::vector<float> x = randomSignal(n, 900 + m), y(n);
         ASSERT_EQ(fwd(x.data(), y.data(), s.spec, s.work), STATUS_OK);
         // Spot bins against direct double sums.
         double num = 0, den = 0;
