@@ -25,9 +25,11 @@ constexpr double LOWEST_SYNC_F0 = 20.0;
 // rounding.
 constexpr std::int64_t KERNEL_REACH = 3;
 
-// Roll-off factor of the raised-cosine resampling kernel: flat to a quarter of the sample
-// rate, small enough truncation error with five taps.
-constexpr float KERNEL_BETA = 0.5f;
+// Roll-off factor of the raised-cosine resampling kernel.  The five taps read around a
+// fractional position add up to 1 within 0.3 % at 0.7 (2.7 % at 0.5, an amplitude ripple
+// that repeats with the read position's fraction), for a gentle loss towards the top of
+// the band.
+constexpr float KERNEL_BETA = 0.7f;
 
 std::int64_t next_power_of_two(std::int64_t n) {
     std::int64_t p = 1;
@@ -119,20 +121,25 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
     require(hop >= 1, "timestep must be at least 1 sample");
     require(hop <= MAX_TRANSFORM_WINDOW, "timestep is too large");
 
-    // Inner window: 20 ms, at least two hops, when not given.  It must cover a hop, or
-    // output samples between the inner windows would get no frame at all.
+    // f0 sub-frame length as the f0 analyser's default window: two periods of f0_min.
+    const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
+    require(f0_len_f <= static_cast<double>(MAX_TRANSFORM_WINDOW), "f0_min is too low for this sample rate");
+    std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);
+
+    // Inner window, when not given: two periods of the lowest f0 (36 ms at f0_min 55 Hz),
+    // at least two hops.  The cross-correlation of two inner windows weighs lag k by the
+    // overlap L - |k|, which pulls the peak of a low partial of angular frequency w
+    // towards lag 0 by about 1 / (w^2 (L - |k|)) samples; two periods keep that pull, and
+    // the phase steps it leaves between frames, small at the lowest f0, while a shorter
+    // window would smear less in time.  It must cover a hop, or output samples between the
+    // inner windows would get no frame at all.
     std::int64_t inner = p.winlen_inner;
-    if (inner < 0) inner = std::max<std::int64_t>(saturating_trunc64(static_cast<double>(fs) * 0.02), 2 * hop);
+    if (inner < 0) inner = std::max<std::int64_t>(f0_len, 2 * hop);
     require(inner >= hop, "winlen_inner must be at least the timestep");
     require(inner <= MAX_TRANSFORM_WINDOW, "winlen_inner is too large");
 
     const double lowest_f0 = std::max(static_cast<double>(p.f0_min), LOWEST_SYNC_F0);
     std::int64_t lag = saturating_trunc64(std::ceil(static_cast<double>(fs) / lowest_f0));
-
-    // f0 sub-frame length as the f0 analyser's default window.
-    const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
-    require(f0_len_f <= static_cast<double>(MAX_TRANSFORM_WINDOW), "f0_min is too low for this sample rate");
-    std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);
 
     std::int64_t side = 0;
     std::int64_t window = 0;

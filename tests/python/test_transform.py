@@ -168,6 +168,32 @@ def test_pitch_factor_moves_f0(fs, psf):
     assert stats["ps_nb"] > 0 and stats["ps_nb_over_max"] == 0
 
 
+def out_of_tone_db(y, fs, f):
+    """Energy outside +-8 Hz of f relative to the energy within, in dB (Hann window)."""
+    seg = np.asarray(y, dtype=np.float64)
+    spec = np.abs(np.fft.rfft(seg * np.hanning(len(seg)))) ** 2
+    freqs = np.fft.rfftfreq(len(seg), 1 / fs)
+    tone = np.abs(freqs - f) < 8
+    return 10 * math.log10(spec[~tone].sum() / spec[tone].sum())
+
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("f", [150.0, 220.0])
+def test_changes_are_seamless(fs, f):
+    # A pure tone stays a pure tone: frames joined with phase jumps or gaps would spread
+    # its energy over the spectrum.  (Without envelope correction, which would otherwise
+    # keep the tone's own spectral peak where it was.)
+    t = np.arange(int(2.0 * fs)) / fs
+    x = (0.5 * np.sin(2 * np.pi * f * t)).astype(np.float32)
+    core = slice(int(0.4 * fs), int(1.6 * fs))
+    for psf in (0.5, 0.75, 1.5, 2.0):
+        y, _, _ = transform(x, fs, psf=psf, esp=False)
+        assert out_of_tone_db(y[core], fs, f * psf) < -25.0, psf
+    for value in (-0.5, 0.5, 1.0):
+        y, _, _ = transform(x, fs, {"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([value])})
+        assert out_of_tone_db(y[int(0.4 * fs):len(y) - int(0.4 * fs)], fs, f) < -20.0, value
+
+
 def test_psf_max_limits_the_factor():
     fs = 16000.0
     x = harmonic_tone(150.0, fs, 1.5)
@@ -267,7 +293,7 @@ def test_autotune_snaps_to_the_scale(options, expected):
 def warp_integral(times, values, T, steps=200001):
     """Output duration at input time T: rate 1/s linear between knots, numerically."""
     def s(v):
-        return np.where(v > 0, 1 + v, np.where(v < 0, 1 / (1 - v), 1.0))
+        return np.where(v > 0, 1 + v, 1 / (1 - np.minimum(v, 0)))
     t = np.linspace(0.0, T, steps)
     rate = np.interp(t, times, 1.0 / s(np.asarray(values, dtype=np.float64)))
     return float(np.trapezoid(1.0 / rate, t)) if hasattr(np, "trapezoid") else float(np.trapz(1.0 / rate, t))
