@@ -233,31 +233,59 @@ const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
 
 // ---- whole transforms ---------------------------------------------------
 
+// log2 of the elements of the blocks that the early stages finish one at a
+// time while they stay in the first-level cache.
+inline constexpr int kStageBlockLog = 11;
+
 // Runs the twiddle stages of a complex FFT of order c after a first pass of
 // span 2^first, in place on split blocks; the last stage writes to `out`
 // (interleaved when Interleave) and multiplies by `scale` when doScale.
+// Stages whose span fits a cache block run block after block (each block
+// through all of them), the others over the whole array.
 template <class V, bool Inv, bool Interleave>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
                  float scale) {
     const std::int64_t M = std::int64_t(1) << c;
-    int lastLog = 0;
-    forEachStage(c, [&](int, int logv) { lastLog = logv; });
+    struct Stage {
+        int radix, logv;
+        const float* tw;
+    };
+    Stage stages[16];
+    int count = 0;
     forEachStage(c, [&](int R, int logv) {
         if (logv <= first) return;
-        const std::int64_t v = std::int64_t(1) << logv;
-        const std::int64_t h = v / R, groups = M / v;
-        const bool last = logv == lastLog;
-        if (!last) {
-            layout = R == 4 ? radixStage<V, 4, Inv, false>(scratch, scratch, h, groups, layout)
-                            : radixStage<V, 8, Inv, false>(scratch, scratch, h, groups, layout);
-        } else if (doScale) {
-            layout = R == 4 ? radixStage<V, 4, Inv, Interleave, true>(scratch, out, h, groups, layout, scale)
-                            : radixStage<V, 8, Inv, Interleave, true>(scratch, out, h, groups, layout, scale);
-        } else {
-            layout = R == 4 ? radixStage<V, 4, Inv, Interleave>(scratch, out, h, groups, layout)
-                            : radixStage<V, 8, Inv, Interleave>(scratch, out, h, groups, layout);
-        }
+        stages[count++] = Stage{R, logv, layout};
+        layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
     });
+    auto run = [&](const Stage& st, float* base, std::int64_t elements, bool last) {
+        const std::int64_t v = std::int64_t(1) << st.logv;
+        const std::int64_t h = v / st.radix, groups = elements / v;
+        if (!last) {
+            if (st.radix == 4)
+                radixStage<V, 4, Inv, false>(base, base, h, groups, st.tw);
+            else
+                radixStage<V, 8, Inv, false>(base, base, h, groups, st.tw);
+        } else if (doScale) {
+            if (st.radix == 4)
+                radixStage<V, 4, Inv, Interleave, true>(base, out, h, groups, st.tw, scale);
+            else
+                radixStage<V, 8, Inv, Interleave, true>(base, out, h, groups, st.tw, scale);
+        } else {
+            if (st.radix == 4)
+                radixStage<V, 4, Inv, Interleave>(base, out, h, groups, st.tw);
+            else
+                radixStage<V, 8, Inv, Interleave>(base, out, h, groups, st.tw);
+        }
+    };
+    int blocked = 0;
+    if (c > kStageBlockLog)
+        while (blocked < count && stages[blocked].logv <= kStageBlockLog) ++blocked;
+    if (blocked > 0) {
+        const std::int64_t S = std::int64_t(1) << kStageBlockLog;
+        for (std::int64_t b = 0; b < M; b += S)
+            for (int i = 0; i < blocked; ++i) run(stages[i], scratch + 2 * b, S, false);
+    }
+    for (int i = blocked; i < count; ++i) run(stages[i], scratch, M, i == count - 1);
 }
 
 // Whether the vector kernels of width V::width cover complex order c: the
