@@ -3,9 +3,9 @@
 // and share their registration and argument conversion.
 #include <nanobind/nanobind.h>
 
-#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/f0_estimation.h"
