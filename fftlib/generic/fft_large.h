@@ -149,19 +149,6 @@ inline void bitrevTiled(const float* src, float* dst, int c, float* work) {
     }
 }
 
-// Multiplies n floats by f.
-template <class V>
-void scaleFloats(float* data, std::int64_t n, float f) {
-    constexpr int W = V::width;
-    const V vf(f);
-    std::int64_t i = 0;
-    for (; i + 2 * W <= n; i += 2 * W) {
-        (V::load(data + i) * vf).store(data + i);
-        (V::load(data + i + W) * vf).store(data + i + W);
-    }
-    for (; i < n; ++i) data[i] *= f;
-}
-
 struct LargeTables {
     const float* leafLayout;
     const float* const* levelTwiddles;

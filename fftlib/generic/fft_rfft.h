@@ -447,17 +447,6 @@ void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const f
 
 // ---- transforms ---------------------------------------------------------
 
-// Scales n floats in place: nothing for a factor of 1, zeros for 0.
-template <class V>
-inline void scaleInPlace(float* data, std::int64_t n, float f) {
-    if (f == 1.0f) return;
-    if (f == 0.0f) {
-        for (std::int64_t i = 0; i < n; ++i) data[i] = 0.0f;
-        return;
-    }
-    scaleFloats<V>(data, n, f);
-}
-
 template <class V, class VN, bool Inv>
 void pow2ComplexFft(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool doScale) {
     const int c = P->order - 1;
