@@ -1,6 +1,11 @@
-"""Runs the f0 estimator and the overlap-add re-synthesis on a voice signal.
+"""Transforms a voice signal and measures the result.
 
-Usage: python voice_demo.py [file.wav]
+Usage: python voice_demo.py [file.wav [out.wav]]
+
+Runs the pitch and time transform (an upward shift of a fifth, then a 1.5x
+stretch), and measures the f0 of the input and of each output with the f0
+estimator, the overlap-add re-synthesis and the channel levels.  With a second
+path the pitch-shifted signal is written there as 16-bit PCM.
 
 Without an argument a vowel-like voice is synthesised: a harmonic tone whose
 f0 glides and carries vibrato, shaped by three formant resonances, between
@@ -53,6 +58,37 @@ def read_wav(path):
     return x.reshape(-1, channels).mean(axis=1).astype(np.float32), float(fs)
 
 
+def write_wav(path, x, fs):
+    pcm = np.clip(np.round(np.asarray(x, np.float64) * 32767.0), -32768, 32767).astype("<i2")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(int(round(fs)))
+        w.writeframes(pcm.tobytes())
+
+
+def median_f0(x, fs):
+    track = lurvanto.import_estimation_f0(x, fs, f0_min=70, f0_max=800).reshape(-1, 3)
+    voiced = track[:, 2] > 0.5
+    return float(np.median(track[voiced, 1])) if voiced.any() else float("nan")
+
+
+def show_transforms(signal, fs, out_path):
+    f0_in = median_f0(signal, fs)
+    shifted, stats, _ = lurvanto.import_transform(signal, fs, {}, psf=1.5)
+    print("transform, pitch x1.5: %d samples, median f0 %.1f -> %.1f Hz (ratio %.3f)"
+          % (len(shifted), f0_in, median_f0(shifted, fs), median_f0(shifted, fs) / f0_in))
+    # A stretch value v > 0 lengthens the local duration by 1 + v.
+    stretch = {"tsfs_ts": np.array([0.0], np.float32), "tsfs_vs": np.array([0.5], np.float32)}
+    stretched, _, _ = lurvanto.import_transform(signal, fs, stretch)
+    print("transform, stretch x1.5: %d -> %d samples (ratio %.3f), median f0 %.1f Hz"
+          % (len(signal), len(stretched), len(stretched) / len(signal), median_f0(stretched, fs)))
+    print("statistics of the pitch shift: %s" % stats.replace("\n", " ")[:200])
+    if out_path:
+        write_wav(out_path, shifted, fs)
+        print("pitch-shifted signal written to %s" % out_path)
+
+
 def main(argv):
     truth = None
     if len(argv) > 1:
@@ -93,6 +129,8 @@ def main(argv):
         print("channel levels of (voice, voice at -6 dB): %.3f, %.3f (gain %.2f dB)"
               % (voiced_levels[:, 0].mean(), voiced_levels[:, 1].mean(),
                  lurvanto.lin2db(float(voiced_levels[:, 1].mean() / voiced_levels[:, 0].mean()))))
+
+    show_transforms(signal, fs, argv[2] if len(argv) > 2 else None)
 
 
 if __name__ == "__main__":
