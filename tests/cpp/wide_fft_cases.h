@@ -485,6 +485,25 @@ TEST_P(WideFft, TransformArgumentChecks) {
               9 > v.workFreeOrder ? STATUS_NO_WORK_AREA : STATUS_OK);
 }
 
+// Up to the plan's work-free order the transforms need no work buffer, and
+// give the same result as with one.
+TEST_P(WideFft, WorkFreeOrdersRunWithoutAWorkBuffer) {
+    const WideVariant& v = GetParam();
+    const FftFunctions f{v.getSize, v.init, v.fwd, v.inv};
+    for (int order = 0; order <= v.workFreeOrder; ++order) {
+        SCOPED_TRACE(order);
+        BuiltSpec s(f, order, FLAG_SCALE_INV, 0);
+        const Reference& ref = reference(order);
+        std::vector<float> withWork(ref.x.size()), without(ref.x.size());
+        std::vector<unsigned char> work(4096);
+        ASSERT_EQ(v.fwd(ref.x.data(), withWork.data(), s.handle, work.data()), STATUS_OK);
+        ASSERT_EQ(v.fwd(ref.x.data(), without.data(), s.handle, nullptr), STATUS_OK);
+        EXPECT_EQ(withWork, without);
+        ASSERT_EQ(v.inv(withWork.data(), without.data(), s.handle, nullptr), STATUS_OK);
+        EXPECT_LE(refdft::relRms(without.data(), ref.xd), 2 * errorBound(order));
+    }
+}
+
 // The variant's bodies called directly, every order up to 22 (23 to the
 // plan's limit with LURVANTO_LARGE_FFT_TESTS=1) and every flag.
 TEST_P(WideFft, TransformsAgainstTheReference) {
