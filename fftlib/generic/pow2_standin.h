@@ -8,6 +8,7 @@
 // WideTraits::workFreeOrder it records no work size and the transforms use a
 // small scratch area of their own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
