@@ -283,7 +283,9 @@ TEST(TransformDriver, F0TrackAndStatistics) {
     ASSERT_EQ(r.track.size() % 3, 0u);
     for (std::size_t i = 0; i + 2 < r.track.size(); i += 3) {
         EXPECT_TRUE(r.track[i + 2] == 0.0f || r.track[i + 2] == 1.0f);
-        if (i > 0) EXPECT_NEAR(r.track[i] - r.track[i - 3], 80.0f / fs, 1e-6f);
+        if (i > 0) {
+            EXPECT_NEAR(r.track[i] - r.track[i - 3], 80.0f / fs, 1e-6f);
+        }
     }
     const std::size_t frames = r.track.size() / 3;
     const std::string expected_tail = ",\"ts_nb_missed_skipped\":0,\"ts_nb_buffer_full\":0}";
