@@ -80,8 +80,7 @@ int TransformEngine::input_room() {
     float r;
     if (tsfs_curve.installed()) {
         TimeCurve probe = tsfs_curve;
-        const float v = curve_value_at(probe, t, false);
-        r = v > 0.0f ? 1.0f / (v + 1.0f) : v < 0.0f ? 1.0f / (1.0f / (1.0f - v)) : 1.0f;
+        r = stretch_rate(curve_value_at(probe, t, false));
     } else {
         r = time_map.rate_at(t, false);
     }
@@ -117,21 +116,16 @@ void TransformEngine::install_curves(const AlignedFloatVector& tsfs_ts, const Al
             }
             tsfs_curve.install(tsfs_warped_times, tsfs_values, "tsfs");
         }
-        if (psfs_vs.length >= 1) {
-            copy_vector(psf_curve_times, tsfs_warped_times);
-            copy_vector(psf_curve_values, psfs_vs);
-            psf_curve.install(psf_curve_times, psf_curve_values, "psfs");
-        } else if (set_f0s_vs.length >= 1) {
-            copy_vector(set_f0_curve_times, tsfs_warped_times);
-            copy_vector(set_f0_curve_values, set_f0s_vs);
-            set_f0_curve.install(set_f0_curve_times, set_f0_curve_values, "set_f0s");
-        }
-    } else if (psfs_vs.length >= 1) {
-        copy_vector(psf_curve_times, psfs_ts);
+    }
+    // The pitch-factor curve, or else the target-f0 curve, on the stretch curve's
+    // output-axis knot times when there is one, on its own knot times otherwise.
+    const bool warped = tsfs_vs.length >= 1;
+    if (psfs_vs.length >= 1) {
+        copy_vector(psf_curve_times, warped ? tsfs_warped_times : psfs_ts);
         copy_vector(psf_curve_values, psfs_vs);
         psf_curve.install(psf_curve_times, psf_curve_values, "psfs");
     } else if (set_f0s_vs.length >= 1) {
-        copy_vector(set_f0_curve_times, set_f0s_ts);
+        copy_vector(set_f0_curve_times, warped ? tsfs_warped_times : set_f0s_ts);
         copy_vector(set_f0_curve_values, set_f0s_vs);
         set_f0_curve.install(set_f0_curve_times, set_f0_curve_values, "set_f0s");
     }
