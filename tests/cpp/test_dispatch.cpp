@@ -17,6 +17,16 @@ namespace {
 constexpr int kVariants = 4;
 constexpr std::size_t kSpecRoom = 1 << 20;
 
+// The FFT bodies of each variant, in variant order.
+const fps::GetSizeFn getSize[] = {fpsFFTGetSize_R_32f_sse, fpsFFTGetSize_R_32f_avx2, fpsFFTGetSize_R_32f_avx512,
+                                  fpsFFTGetSize_R_32f_apx};
+const fps::InitFn init[] = {fpsFFTInit_R_32f_sse, fpsFFTInit_R_32f_avx2, fpsFFTInit_R_32f_avx512,
+                            fpsFFTInit_R_32f_apx};
+const fps::TransformFn fwd[] = {fpsFFTFwd_RToPerm_32f_sse, fpsFFTFwd_RToPerm_32f_avx2,
+                                fpsFFTFwd_RToPerm_32f_avx512, fpsFFTFwd_RToPerm_32f_apx};
+const fps::TransformFn inv[] = {fpsFFTInv_PermToR_32f_sse, fpsFFTInv_PermToR_32f_avx2,
+                                fpsFFTInv_PermToR_32f_avx512, fpsFFTInv_PermToR_32f_apx};
+
 // Every test starts and ends with no variant chosen and the real processor.
 class Dispatch : public ::testing::Test {
 protected:
@@ -40,14 +50,6 @@ TEST_F(Dispatch, RecordsNameTheBodiesOfEachVariant) {
     using fps::dispatchTable;
     const fps::Malloc32fFn malloc32f[] = {fpsMalloc_32f_sse, fpsMalloc_32f_sse, fpsMalloc_32f_avx512,
                                           fpsMalloc_32f_apx};
-    const fps::GetSizeFn getSize[] = {fpsFFTGetSize_R_32f_sse, fpsFFTGetSize_R_32f_avx2,
-                                      fpsFFTGetSize_R_32f_avx512, fpsFFTGetSize_R_32f_apx};
-    const fps::InitFn init[] = {fpsFFTInit_R_32f_sse, fpsFFTInit_R_32f_avx2, fpsFFTInit_R_32f_avx512,
-                                fpsFFTInit_R_32f_apx};
-    const fps::TransformFn fwd[] = {fpsFFTFwd_RToPerm_32f_sse, fpsFFTFwd_RToPerm_32f_avx2,
-                                    fpsFFTFwd_RToPerm_32f_avx512, fpsFFTFwd_RToPerm_32f_apx};
-    const fps::TransformFn inv[] = {fpsFFTInv_PermToR_32f_sse, fpsFFTInv_PermToR_32f_avx2,
-                                    fpsFFTInv_PermToR_32f_avx512, fpsFFTInv_PermToR_32f_apx};
     for (int v = 0; v < kVariants; ++v) {
         EXPECT_EQ(dispatchTable.malloc32f.words[v + 1], malloc32f[v]) << v;
         EXPECT_EQ(dispatchTable.allocBytes.words[v + 1], fpsAllocBytes_common) << v;
@@ -103,14 +105,6 @@ TEST_F(Dispatch, ForcedVariantReachesItsBody) {
     std::vector<unsigned char> specBuffer(kSpecRoom);
     unsigned char* spec = specBuffer.data();
     float src[64] = {}, dst[64];
-    const fps::GetSizeFn getSize[] = {fpsFFTGetSize_R_32f_sse, fpsFFTGetSize_R_32f_avx2,
-                                      fpsFFTGetSize_R_32f_avx512, fpsFFTGetSize_R_32f_apx};
-    const fps::InitFn init[] = {fpsFFTInit_R_32f_sse, fpsFFTInit_R_32f_avx2, fpsFFTInit_R_32f_avx512,
-                                fpsFFTInit_R_32f_apx};
-    const fps::TransformFn fwd[] = {fpsFFTFwd_RToPerm_32f_sse, fpsFFTFwd_RToPerm_32f_avx2,
-                                    fpsFFTFwd_RToPerm_32f_avx512, fpsFFTFwd_RToPerm_32f_apx};
-    const fps::TransformFn inv[] = {fpsFFTInv_PermToR_32f_sse, fpsFFTInv_PermToR_32f_avx2,
-                                    fpsFFTInv_PermToR_32f_avx512, fpsFFTInv_PermToR_32f_apx};
     struct SizeCase { int order, flag; };
     const SizeCase sizeCases[] = {{30, 3}, {28, 2}, {29, 8}, {-1, 2}, {31, 1}};
     struct InitCase { int order, flag; };
