@@ -14,8 +14,6 @@ namespace fps {
 namespace FPS_VARIANT {
 
 namespace {
-bool anyLenFlagValid(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
-
 int refuseCompute(const float* src, float* dst, const AnyLenRealPlan* plan) {
     if (!plan || !src || !dst) return STATUS_NULL_POINTER;
     return STATUS_WRONG_KIND;  // no any-length plan is ever built
@@ -26,14 +24,14 @@ int anyLenGetSize(int length, int flag, int, int* specBytes, int* initBytes, int
     if (!specBytes || !initBytes || !workBytes) return STATUS_NULL_POINTER;
     if (length <= 0) return STATUS_BAD_LENGTH;
     if ((length & (length - 1)) != 0 && length > 134217727) return STATUS_BAD_LENGTH;
-    if (!anyLenFlagValid(flag)) return STATUS_BAD_FLAG;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
     return STATUS_ENGINE_FAILURE;
 }
 
 int anyLenInit(int length, int flag, int, unsigned char* planMemory, unsigned char*) {
     if (!planMemory) return STATUS_NULL_POINTER;
     if (length <= 0) return STATUS_BAD_LENGTH;
-    if (!anyLenFlagValid(flag)) return STATUS_BAD_FLAG;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
     return STATUS_ENGINE_FAILURE;
 }
 

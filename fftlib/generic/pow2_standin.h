@@ -42,8 +42,6 @@ constexpr int kScratchFloats = 2 << (WideTraits::workFreeOrder - 1);
 // the call in this much room.
 constexpr int kTransientPlanBytes = 512;
 
-bool pow2FlagValid(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
-
 const AlgorithmPlan* algorithmView(const SlotPlan* plan) {
     return reinterpret_cast<const AlgorithmPlan*>(plan);
 }
@@ -139,7 +137,7 @@ int zeroBytesChecked(void* p, int bytes) {
 int pow2GetSize(int order, int flag, int, int* specBytes, int* initBytes, int* workBytes) {
     if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;
     if (!specBytes || !initBytes || !workBytes) return STATUS_NULL_POINTER;
-    if (!pow2FlagValid(flag)) return STATUS_BAD_FLAG;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
     if (order == 30 || order > WideTraits::highestPlanOrder) return STATUS_BAD_ORDER;
     if (order <= WideTraits::headerOnlyOrder) {
         *specBytes = kHeaderOnlyBytes;

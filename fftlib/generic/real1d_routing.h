@@ -38,11 +38,6 @@ constexpr int kClosedFormMaxOrder = 10;
 constexpr std::int64_t kHeadAndRealignBytes = 64;
 constexpr std::int64_t kMisalignmentBytes = 64;
 
-bool validFlag(int flag) {
-    return flag == FLAG_SCALE_FWD || flag == FLAG_SCALE_INV || flag == FLAG_SCALE_SQRT ||
-           flag == FLAG_NO_SCALE;
-}
-
 unsigned char* align64(unsigned char* p) {
     const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + 63) & ~std::uintptr_t(63);
     return p + (a - reinterpret_cast<std::uintptr_t>(p));
@@ -261,7 +256,7 @@ int getSizeBody(int order, int flag, FpsHintAlgorithm hint, int* specSize, int* 
     if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;
     if (!specSize || !initSize || !workSize) return STATUS_NULL_POINTER;
     if (order == 30) return STATUS_BAD_ORDER;
-    if (!validFlag(flag)) return STATUS_BAD_FLAG;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
 
     if (order <= kClosedFormMaxOrder) {
         *specSize = (9 << order) + 2048;
@@ -292,7 +287,7 @@ int initBody(FFTSpec_R_32f** specOut, int order, int flag, FpsHintAlgorithm hint
     // Refuse a bad flag, and every order this variant's plan refuses, before
     // anything is written: for those the size query reported no room for a
     // specification.
-    if (!validFlag(flag)) return STATUS_BAD_FLAG;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
     {
         int s = 0, i = 0, w = 0;
         if (pow2GetSize(order, FLAG_NO_SCALE, 0, &s, &i, &w) != STATUS_OK) return STATUS_ENGINE_FAILURE;
