@@ -184,8 +184,7 @@ void BandMaskSet::build_masks(const std::vector<float>& crossovers, float fs, in
             const float width = (static_cast<float>(d) / fs) * (gap * 0.1f);
             const float centre = static_cast<float>(d) * fi / fs;
             AlignedFloatVector& p = lowpass[i];
-            p.resize(bins);
-            p.length = bins;
+            p.resize_with_length(bins);
             for (int u = 0; u < bins; ++u) {
                 p.data[u] = 1.0f / (std::exp((static_cast<float>(u) - centre) / width) + 1.0f);
             }
@@ -218,35 +217,27 @@ void BandMaskSet::clear() {
 
 void BandMaskSet::configure(int n_w, int m, float fs, bool weighting) {
     clear();
-    eq_window.resize(n_w);
-    eq_window.length = n_w;
+    eq_window.resize_with_length(n_w);
     blackman_window(eq_window.data, n_w, true);
 
     const std::vector<float> crossovers = band_crossovers(fs);
 
-    reference_frame.resize(n_w);
-    reference_frame.length = n_w;
-    current_frame.resize(n_w);
-    current_frame.length = n_w;
+    reference_frame.resize_with_length(n_w);
+    current_frame.resize_with_length(n_w);
     const int bins = m / 2 + 1;
-    reference_spectrum.resize(bins);
-    reference_spectrum.length = bins;
-    current_spectrum.resize(bins);
-    current_spectrum.length = bins;
+    reference_spectrum.resize_with_length(bins);
+    current_spectrum.resize_with_length(bins);
 
     build_masks(crossovers, fs, m, reference_masks, m, current_masks, gain_masks, weighting);
 
     const int ref_count = static_cast<int>(reference_masks.size());
     const int cur_count = static_cast<int>(current_masks.size());
-    reference_levels.resize(ref_count);
-    reference_levels.length = ref_count;
+    reference_levels.resize_with_length(ref_count);
     std::fill(reference_levels.data, reference_levels.data + ref_count, 0.0f);
-    current_levels.resize(cur_count);
-    current_levels.length = cur_count;
+    current_levels.resize_with_length(cur_count);
     std::fill(current_levels.data, current_levels.data + cur_count, 0.0f);
     const int bands = static_cast<int>(crossovers.size()) + 1;
-    band_weights.resize(bands);
-    band_weights.length = bands;
+    band_weights.resize_with_length(bands);
     std::fill(band_weights.data, band_weights.data + bands, 1.0f);
     if (bands > 1) band_weights.data[0] = 0.5f;
 }

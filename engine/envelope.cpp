@@ -25,11 +25,6 @@ int limited_order(float x) {
     return static_cast<int>(x);
 }
 
-void sized(AlignedFloatVector& v, int capacity, int length) {
-    v.resize(capacity);
-    v.length = length;
-}
-
 }  // namespace
 
 std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParams& params) {
@@ -75,21 +70,20 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     if (c > 1) blackman_right_half(e->edge_weights, c);
 
     blackman_right_half(e->lifter_table, e->order);
-    sized(e->frame_lifter, 2 * e->order + 1, 0);
+    e->frame_lifter.resize(2 * e->order + 1);
 
     e->stop_threshold = std::log(std::pow(10.0f, 0.1f));
 
     const int m = e->decimated_size / 2 + 1;
-    sized(e->cepstrum_sum, n_fft, 0);
-    sized(e->magnitudes, n, n);
-    sized(e->log_spectrum, n, n);
-    sized(e->decimated_log, m, m);
-    sized(e->target_log, m, m);
+    e->cepstrum_sum.resize(n_fft);
+    e->magnitudes.resize_with_length(n);
+    e->log_spectrum.resize_with_length(n);
+    e->decimated_log.resize_with_length(m);
+    e->target_log.resize_with_length(m);
     e->smoothed_spectrum.resize(n);
-    e->smoothed_spectrum.length = 0;
-    sized(e->smoothed_log, n_fft, 0);
-    sized(e->envelope_log, n_fft, 0);
-    sized(e->cepstrum, n_fft, 0);
+    e->smoothed_log.resize(n_fft);
+    e->envelope_log.resize(n_fft);
+    e->cepstrum.resize(n_fft);
     return e;
 }
 

@@ -50,10 +50,8 @@ OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
     engine->hop = hop;
     params.winlen = winlen;
     engine->input.reset(winlen);
-    engine->analysis_frame.resize(winlen);
-    engine->analysis_frame.length = winlen;
-    engine->synthesis_frame.resize(winlen);
-    engine->synthesis_frame.length = winlen;
+    engine->analysis_frame.resize_with_length(winlen);
+    engine->synthesis_frame.resize_with_length(winlen);
     engine->accumulation.reset(winlen);
     engine->window_sum.reset(winlen);
     engine->output.reset(static_cast<int>(2 * d));

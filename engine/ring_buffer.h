@@ -78,6 +78,12 @@ public:
         length = 0;
     }
 
+    // resize(n), then length n: for a vector its owner fills to the end.
+    void resize_with_length(int n) {
+        resize(n);
+        length = n;
+    }
+
     void release() {
         free_storage();
         length = 0;

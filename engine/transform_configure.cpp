@@ -44,9 +44,8 @@ void require(bool ok, const char* text) {
 }  // namespace
 
 void copy_vector(AlignedFloatVector& dst, const AlignedFloatVector& src) {
-    dst.resize(src.length);
+    dst.resize_with_length(src.length);
     for (int i = 0; i < src.length; ++i) dst.data[i] = src.data[i];
-    dst.length = src.length;
 }
 
 TransformParams::TransformParams() {
@@ -189,23 +188,17 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
 
     e->spectrum.resize(std::max(N, M_in) / 2 + 1);
     e->frame_copy.resize(W);
-    e->inner_frame.resize(L);
-    e->inner_frame.length = L;
-    e->shifted_inner.resize(L);
-    e->shifted_inner.length = L;
+    e->inner_frame.resize_with_length(L);
+    e->shifted_inner.resize_with_length(L);
     e->previous_inner.resize(L);
-    e->previous_inner.length = 0;
-    e->resampled.resize(W);
-    e->resampled.length = W;
+    e->resampled.resize_with_length(W);
     e->correlation.resize(M_in);
 
     e->f0_fft_size = M_f0;
     e->f0_offset = (W - L_f0) / 2;
-    e->f0_window.resize(L_f0);
+    e->f0_window.resize_with_length(L_f0);
     blackman_window(e->f0_window.data, L_f0, true);
-    e->f0_window.length = L_f0;
-    e->f0_frame.resize(L_f0);
-    e->f0_frame.length = L_f0;
+    e->f0_frame.resize_with_length(L_f0);
     e->f0_spectrum.resize(M_f0 / 2 + 1);
     e->envelope_values.resize(M_f0 / 2 + 1);
 

@@ -101,8 +101,7 @@ void TransformEngine::install_curves(const AlignedFloatVector& tsfs_ts, const Al
         copy_vector(tsfs_values, tsfs_vs);
         copy_vector(tsfs_times, tsfs_ts);
         const int n = tsfs_ts.length;
-        tsfs_warped_times.resize(n);
-        tsfs_warped_times.length = n;
+        tsfs_warped_times.resize_with_length(n);
         if (n >= 1) {
             // Output-axis time of each knot: the single-precision time-warp integral.
             const float* t = tsfs_times.data;

@@ -59,8 +59,7 @@ void magnitude_to_db(float fs, const AlignedFloatVector& magnitudes, float* bins
                      AlignedFloatVector& decibels) {
     const int n = magnitudes.length;
     *bins_per_hz = static_cast<float>(2 * n - 2) / fs;
-    decibels.resize(n);
-    decibels.length = n;
+    decibels.resize_with_length(n);
     for (int i = 0; i < n; ++i) decibels[i] = 20.0f * std::log10(std::fabs(magnitudes[i]));
 }
 

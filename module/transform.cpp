@@ -30,9 +30,8 @@ AlignedFloatVector read_curve_entry(const nb::dict& curves, const std::string& k
     try {
         if (n > std::numeric_limits<int>::max())
             throw std::length_error("control curve " + key + " holds too many values");
-        values.resize(static_cast<int>(n));
+        values.resize_with_length(static_cast<int>(n));
         if (n > 0) std::memcpy(values.data, view.buf, static_cast<std::size_t>(n) * 4);
-        values.length = static_cast<int>(n);
     } catch (...) {
         PyBuffer_Release(&view);
         throw;
