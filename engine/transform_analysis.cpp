@@ -40,16 +40,15 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     if (psf_curve.installed()) psf = curve_value_at(psf_curve, t, true);
     if (set_f0_curve.installed()) set_f0 = curve_value_at(set_f0_curve, t, true);
 
-    // 2. Spectrum of the unwindowed frame, zero-padded to N.
-    frame_copy.length = W;
-    std::copy(analysis_frame.data, analysis_frame.data + W, frame_copy.data);
-    rezazeri::fft_forward_plans.forward(frame_copy, spectrum, fft_size);
+    // 2. Spectrum of the unwindowed frame (W samples), zero-padded to N.  The frame
+    // is only read from here on.
+    rezazeri::fft_forward_plans.forward(analysis_frame, spectrum, fft_size);
 
     // 3. High-band limit of lowered pitches.
     if (psf < 1.0f) limit_high_band();
 
     // 4. Reference band levels of the input's inner window.
-    if (eq) measure_reference_levels();
+    if (eq) measure_reference_levels(analysis_frame);
 
     // 5. Analyses this frame needs.
     const bool envelope_needed = esf != 1.0f || (esp && (set_f0 > 0.0f || psf_autotune_enable || psf != 1.0f));
@@ -60,7 +59,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     if (envelope_needed || f0_needed) {
         const int n = f0_window.length;
         f0_frame.length = n;
-        for (int i = 0; i < n; ++i) f0_frame.data[i] = frame_copy.data[i + f0_offset] * f0_window.data[i];
+        for (int i = 0; i < n; ++i) f0_frame.data[i] = analysis_frame.data[i + f0_offset] * f0_window.data[i];
         rezazeri::fft_forward_plans.forward(f0_frame, f0_spectrum, f0_fft_size);
         if (f0_needed) {
             f0_estimator->estimate(f0_spectrum, f0, voicing);
@@ -109,11 +108,11 @@ void TransformEngine::limit_high_band() {
     }
 }
 
-void TransformEngine::measure_reference_levels() {
+void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysis_frame) {
     const int L = winlen_inner;
     AlignedFloatVector& frame = band_masks.reference_frame;
     frame.length = L;
-    for (int i = 0; i < L; ++i) frame.data[i] = frame_copy.data[inner_offset + i] * band_masks.eq_window.data[i];
+    for (int i = 0; i < L; ++i) frame.data[i] = analysis_frame.data[inner_offset + i] * band_masks.eq_window.data[i];
     rezazeri::fft_forward_plans.forward(frame, band_masks.reference_spectrum, inner_fft_size);
     band_levels(band_masks.reference_masks, band_masks.reference_spectrum, band_masks.reference_levels);
 }

@@ -187,7 +187,6 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
     e->max_lag = static_cast<int>(lag);
 
     e->spectrum.resize(std::max(N, M_in) / 2 + 1);
-    e->frame_copy.resize(W);
     e->inner_frame.resize_with_length(L);
     e->shifted_inner.resize_with_length(L);
     e->previous_inner.resize(L);

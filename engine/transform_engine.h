@@ -118,7 +118,6 @@ public:
     AlignedFloatVector set_f0_curve_values;
     TimeCurve set_f0_curve;
     double stretch_accumulator = 0.0;
-    AlignedFloatVector frame_copy;
     AlignedFloatVector tsfs_times;
     AlignedFloatVector tsfs_warped_times;
     AlignedFloatVector tsfs_values;
@@ -156,7 +155,7 @@ public:
 private:
     // Frame analysis (transform_analysis.cpp).
     void limit_high_band();
-    void measure_reference_levels();
+    void measure_reference_levels(const AlignedFloatVector& analysis_frame);
     float compute_pitch_factor(double t, float f0, float voicing);
     float autotune_ratio(double t, float pitch);
     void correct_envelope(float f, float f0, float voicing);
