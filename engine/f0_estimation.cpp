@@ -16,6 +16,14 @@ namespace {
 
 constexpr float SILENCE = 0x1p-23f;
 
+// Local maxima more than 50 dB below the strongest bin of the f0 range are
+// window leakage (the Blackman window's sidelobes lie 58 dB and more below the
+// lobe that casts them) or rounding noise, not partials.  Counted as peaks they
+// fill the empty harmonic slots of every sub-multiple of a high tone, whose own
+// candidate has only two or three slots below 4 kHz, and the tone is reported
+// an octave low.
+constexpr float PEAK_FLOOR = 0.00316227766f;
+
 // Per candidate order l = 1 .. 16: mean and standard deviation of the log
 // match ratio (x1) and of the log coverage (x2).
 struct FeatureStats {
@@ -154,7 +162,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     float f_star = bin_freq(static_cast<float>(k_star));
     if (f_star < f0_min) return unvoiced(f0, voicing);
 
-    // 6. peaks up to max_freq, parabolically refined in dB
+    // 6. peaks up to max_freq above the leakage floor, parabolically refined in dB
     const int k_top = std::min(saturating_trunc(nf * max_freq / fs), bins - 1);
     if (k_top < 2) return unvoiced(f0, voicing);
     int peaks = 0;
@@ -162,7 +170,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
         const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
         const bool local_max = centre > left && centre > right;
         const bool is_peak =
-            (centre > 0.0f && bin_freq(static_cast<float>(c)) >= f0_min && local_max) || c == k_star;
+            (centre >= PEAK_FLOOR && bin_freq(static_cast<float>(c)) >= f0_min && local_max) || c == k_star;
         if (!is_peak) continue;
         float freq = bin_freq(static_cast<float>(c));
         float amp = centre;

@@ -60,6 +60,45 @@ TEST(F0Estimator, HarmonicSpectraGiveTheirFundamental) {
     EXPECT_NEAR(run(*e, harmonic_spectrum(125.0f, 2)).f0, 125.0f, 1.25f);
 }
 
+// A 1500 Hz tone has only two harmonic slots below 4 kHz for its own
+// candidate.  Local maxima far below the tone (window leakage, rounding noise)
+// must not fill the slots of its sub-multiples; partials at a real level do.
+TEST(F0Estimator, LeakageFillsNoHarmonicSlotButWeakPartialsDo) {
+    struct Case {
+        const char* what;
+        float comb;     // tiny local maxima in every gap between the harmonics
+        float partial;  // level of partials at the odd multiples of 750 Hz
+        float expect;
+    };
+    const Case cases[] = {
+        {"clean", 0.0f, 0.0f, 1500.0f},
+        {"leakage at -80 dB", 1e-4f, 0.0f, 1500.0f},
+        {"leakage at -55 dB", 1.8e-3f, 0.0f, 1500.0f},
+        {"partials at -26 dB make 750 Hz the fundamental", 0.0f, 0.05f, 750.0f},
+        {"... also among leakage", 1e-4f, 0.05f, 750.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = harmonic_spectrum(1500.0f);  // 192 bins per harmonic
+        const int step = 192;
+        for (int k = 1; k < BINS; ++k) {
+            const int off = k % step;
+            if (c.comb > 0.0f && off > 2 && off < step - 2 && off % 2 == 0) s[k] = {c.comb, 0.0f};
+        }
+        if (c.partial > 0.0f) {
+            for (int b = step / 2; b + 1 < BINS; b += step) {
+                s[b] = {c.partial, 0.0f};
+                s[b - 1] = {c.partial * 0.5f, 0.0f};
+                s[b + 1] = {c.partial * 0.5f, 0.0f};
+            }
+        }
+        auto e = make_estimator();
+        const auto r = run(*e, s);
+        EXPECT_EQ(r.voicing, 1.0f);
+        EXPECT_NEAR(r.f0, c.expect, c.expect * 0.01f);
+    }
+}
+
 TEST(F0Estimator, DegenerateSpectraAreUnvoiced) {
     auto e = make_estimator();
     AlignedComplexVector s;
@@ -195,15 +234,16 @@ TEST(PitchClass, SemitonesAboveC) {
 
 // ---- the analyser over signals (runs the FFT) ----
 
+// 1/h harmonics up to the Nyquist frequency, random phases.
 std::vector<float> harmonic_tone(float f0, float fs, int n, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
-    std::vector<float> x(n, 0.0f);
-    for (int h = 1; h * f0 < std::min(5000.0f, fs / 2); ++h) {
+    std::vector<double> x(n, 0.0);
+    for (int h = 1; h * f0 < fs / 2; ++h) {
         const double ph = phase(rng), w = 2.0 * M_PI * h * f0 / fs;
-        for (int i = 0; i < n; ++i) x[i] += float(std::sin(w * i + ph) / h);
+        for (int i = 0; i < n; ++i) x[i] += std::sin(w * i + ph) / h;
     }
-    return x;
+    return std::vector<float>(x.begin(), x.end());
 }
 
 struct Track {
@@ -221,18 +261,20 @@ Track analyse(const std::vector<float>& x, FrameAnalyserParams p) {
     return t;
 }
 
-// Tones with 1/h harmonics.  The default range 55 .. 1760 Hz serves the
-// middle of the voice range; at the ends the range is narrowed to the tone's
-// octave, as a caller does: a 60 Hz tone needs a window of more than two of
-// its periods (f0_min 40), and a 1500 Hz tone has a single harmonic slot below
-// 4 kHz for its own candidate, so with 750 Hz inside the range the model
-// prefers the octave below.
+// Tones with 1/h harmonics, every frame whose window lies on the tone within
+// 1 % and no octave error, with the default range 55 .. 1760 Hz from 70 Hz up
+// to 1500 Hz.  The default window spans two periods of f0_min: its Blackman
+// main lobe (three of its bins, 82 Hz at f0_min 55, on each side) does not
+// separate the harmonics of tones below about 70 Hz, so those ask for a lower
+// f0_min and with it a longer window.
 TEST(F0Analyser, HarmonicTonesWithoutOctaveErrors) {
     struct Case { float f0, lo, hi; int hop; };
     const Case cases[] = {
-        {60, 40, 1760, -1},  {82, 55, 1760, -1},  {110, 55, 1760, -1},  {155, 55, 1760, -1},
-        {220, 55, 1760, -1}, {330, 55, 1760, -1}, {440, 55, 1760, -1},  {700, 55, 1760, -1},
-        {1000, 55, 1760, -1}, {1500, 800, 2000, 20},  // a window of 2 fs / 800 is shorter than the default hop
+        {60, 40, 1760, -1},   {65, 40, 1760, -1},   {70, 55, 1760, -1},   {82, 55, 1760, -1},
+        {110, 55, 1760, -1},  {155, 55, 1760, -1},  {220, 55, 1760, -1},  {330, 55, 1760, -1},
+        {440, 55, 1760, -1},  {700, 55, 1760, -1},  {880, 55, 1760, -1},  {1000, 55, 1760, -1},
+        {1046, 55, 1760, -1}, {1200, 55, 1760, -1}, {1400, 55, 1760, -1}, {1500, 55, 1760, -1},
+        {1500, 800, 2000, 20},  // a window of 2 fs / 800 is shorter than the default hop
     };
     for (float fs : {16000.0f, 44100.0f}) {
         for (const auto& c : cases) {

@@ -156,9 +156,16 @@ def voiced_f0(out, skip=3):
 
 
 @pytest.mark.parametrize("fs", [16000.0, 44100.0])
-@pytest.mark.parametrize("f0", [82.0, 98.0, 147.0, 220.0, 330.0, 523.0, 880.0, 1200.0])
-def test_f0_of_harmonic_tones(fs, f0):
-    est = voiced_f0(track(harmonic_tone(f0, fs), fs))
+@pytest.mark.parametrize("f0, options", [
+    # the default window spans two periods of 55 Hz: lower tones ask for a
+    # lower f0_min, which lengthens the window
+    (60.0, {"f0_min": 40}),
+    (65.0, {"f0_min": 40}),
+    (82.0, {}), (98.0, {}), (147.0, {}), (220.0, {}), (330.0, {}), (523.0, {}),
+    (880.0, {}), (1046.0, {}), (1200.0, {}), (1400.0, {}), (1500.0, {}),
+])
+def test_f0_of_harmonic_tones(fs, f0, options):
+    est = voiced_f0(track(harmonic_tone(f0, fs), fs, **options))
     np.testing.assert_allclose(est, f0, rtol=0.01)
 
 
