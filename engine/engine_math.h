@@ -1,4 +1,4 @@
-// Small numeric helpers shared by several engine parts.
+// Window, interpolation and time-warp helpers shared across the engine.
 #pragma once
 
 #include <cmath>

@@ -134,7 +134,7 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     for (int k = 1; k < n; ++k) ls[k] = std::log(std::max(mags.data[k], MAGNITUDE_FLOOR));
     ls[0] = ls[1];
 
-    // 4.
+    // 4. Cepstrum accumulator of this frame's order, cleared.
     std::fill(cepstrum_sum.data, cepstrum_sum.data + h_count, 0.0f);
     cepstrum_sum.length = h_count;
 

@@ -110,7 +110,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     TransformParams params;
     params.fs = fs;
 
-    // Rows 1 to 4.
+    // Frame settings and the f0 range.
     if (auto v = option_int(opt, "winlen_inner")) {
         require(*v > 0, "winlen_inner must be at least 1");
         params.winlen_inner = *v;
@@ -136,7 +136,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         params.psf_max = m;
     }
 
-    // Rows 6 and 7.
+    // Pitch-factor limit and envelope smoothing bandwidth.
     if (auto v = option_real(opt, "psf_max")) params.psf_max = *v;
     require(finite(params.psf_max) && params.psf_max > 0.0f, "psf_max must be a finite number above 0");
     if (auto v = option_real(opt, "es_dcny_window_bandwidth")) params.es_dcny_window_bandwidth = *v;
@@ -165,7 +165,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         out_len = checked_output_length(std::ceil(time_warp_integral(*tsfs.times, *tsfs.values, D) * fs), "tsfs");
     }
 
-    // Row 10: playback speed.
+    // Playback speed: the output length follows the rate.
     if (auto v = option_real(opt, "pbf")) {
         require(finite(*v) && *v > 0.0f, "pbf must be a finite number above 0");
         out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *v)), "pbf");
@@ -176,7 +176,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     engine->ready_flag = true;
     TransformEngine& e = *engine;
 
-    // Rows 11 to 30.
+    // Settings of the configured engine.
     if (auto v = option_int(opt, "verbose")) e.verbose = *v;
     if (auto v = option_real(opt, "esf")) {
         require(finite(*v), "esf must be a finite number");
@@ -247,7 +247,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     }
     if (auto v = option_bool(opt, "output_f0")) e.output_f0 = *v;
 
-    // Row 31: a number sets the envelope's constant f0; true runs the f0 pre-analysis.
+    // Envelope f0: a number sets the envelope's constant f0; true runs the f0 pre-analysis.
     if (auto v = option_text(opt, "es_order_cst_f0")) {
         if (is_number_text(*v)) {
             const float f0 = parse_real_option(*v);
