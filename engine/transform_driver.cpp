@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,15 @@ void require(bool ok, const std::string& text) {
 }
 
 bool finite(float x) { return std::isfinite(x); }
+
+// A real option when given: refused unless it is a finite number (above 0 when `positive`).
+std::optional<float> finite_option(const OptionMap& opt, const std::string& key, bool positive = false) {
+    const std::optional<float> v = option_real(opt, key);
+    if (v)
+        require(finite(*v) && (!positive || *v > 0.0f),
+                key + (positive ? " must be a finite number above 0" : " must be a finite number"));
+    return v;
+}
 
 const AlignedFloatVector* find_curve(const CurveMap& curves, const std::string& key) {
     const auto it = curves.find(key);
@@ -166,10 +176,8 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     }
 
     // Playback speed: the output length follows the rate.
-    if (auto v = option_real(opt, "pbf")) {
-        require(finite(*v) && *v > 0.0f, "pbf must be a finite number above 0");
-        out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *v)), "pbf");
-    }
+    const std::optional<float> pbf = finite_option(opt, "pbf", true);
+    if (pbf) out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *pbf)), "pbf");
 
     auto engine = std::make_unique<TransformEngine>();
     TransformEngine::configure(params, engine.get());
@@ -178,30 +186,17 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
 
     // Settings of the configured engine.
     if (auto v = option_int(opt, "verbose")) e.verbose = *v;
-    if (auto v = option_real(opt, "esf")) {
-        require(finite(*v), "esf must be a finite number");
-        e.esf = *v;
-    }
+    if (auto v = finite_option(opt, "esf")) e.esf = *v;
     if (auto v = option_bool(opt, "esp")) e.esp = *v;
     if (auto v = option_int(opt, "es_it_max")) {
         require(*v >= 1, "es_it_max must be at least 1");
         e.envelope_estimator->max_iterations = *v;
     }
-    if (auto v = option_real(opt, "psf")) {
-        require(finite(*v) && *v > 0.0f, "psf must be a finite number above 0");
-        e.psf = *v;
-    }
-    if (auto v = option_real(opt, "ps_lowpass_slope")) {
-        require(finite(*v), "ps_lowpass_slope must be a finite number");
-        e.ps_lowpass_slope = *v;
-    }
-    if (auto v = option_real(opt, "set_f0")) {
-        require(finite(*v), "set_f0 must be a finite number");
-        e.set_f0 = *v;
-    }
+    if (auto v = finite_option(opt, "psf", true)) e.psf = *v;
+    if (auto v = finite_option(opt, "ps_lowpass_slope")) e.ps_lowpass_slope = *v;
+    if (auto v = finite_option(opt, "set_f0")) e.set_f0 = *v;
     if (auto v = option_bool(opt, "psf_autotune_enable")) e.psf_autotune_enable = *v;
-    if (auto v = option_real(opt, "psf_autotune_snapping_A4")) {
-        require(finite(*v) && *v > 0.0f, "psf_autotune_snapping_A4 must be a finite number above 0");
+    if (auto v = finite_option(opt, "psf_autotune_snapping_A4", true)) {
         e.psf_autotune_snapping_A4 = *v;
         e.autotune_scale.rebuild();
     }
@@ -213,15 +208,13 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         e.autotune_scale.scale_code = parse_scale_name(*v);
         e.autotune_scale.rebuild();
     }
-    if (auto v = option_real(opt, "psf_autotune_amount_coef")) {
-        require(finite(*v), "psf_autotune_amount_coef must be a finite number");
+    if (auto v = finite_option(opt, "psf_autotune_amount_coef"))
         e.psf_autotune_amount_coef = *v > 1.0f ? 1.0f : *v < 0.0f ? 0.0f : *v;
-    }
     if (auto v = option_real(opt, "psf_autotune_retune_delay")) {
         require(!std::isnan(*v), "psf_autotune_retune_delay must be a number");
         e.psf_autotune_retune_delay = *v < 0.0f ? 0.0f : *v;
     }
-    if (auto v = option_real(opt, "pbf")) e.append_time_knot(*v);
+    if (pbf) e.append_time_knot(*pbf);
     float knee = 0.0f;
     if (auto v = option_text(opt, "clipper_knee")) {
         if (*v != "None") {
@@ -231,14 +224,8 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         }
     }
     if (auto v = option_bool(opt, "eq")) e.eq = *v;
-    if (auto v = option_real(opt, "phase_rand_transition_low")) {
-        require(finite(*v), "phase_rand_transition_low must be a finite number");
-        e.phase_rand_transition_low = *v;
-    }
-    if (auto v = option_real(opt, "phase_rand_transition_high")) {
-        require(finite(*v), "phase_rand_transition_high must be a finite number");
-        e.phase_rand_transition_high = *v;
-    }
+    if (auto v = finite_option(opt, "phase_rand_transition_low")) e.phase_rand_transition_low = *v;
+    if (auto v = finite_option(opt, "phase_rand_transition_high")) e.phase_rand_transition_high = *v;
     if (auto v = option_real(opt, "phase_rand_std")) {
         // Beyond about 2 the phases are uniformly random already; the bound keeps the
         // phase angles far from the float range.
