@@ -1,5 +1,6 @@
 #include "engine/framing.h"
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,19 @@ void check_frame_settings(float fs, long long winlen, long long hop) {
 
 int default_frame_length(float fs, double factor) {
     return saturating_trunc(static_cast<double>(fs) * factor);
+}
+
+void store_f0_track(SignalRingBuffer& track, const std::vector<float>& times, const std::vector<float>& f0s,
+                    const std::vector<float>& voicings) {
+    const std::size_t frames = times.size();
+    if (frames > static_cast<std::size_t>(INT_MAX / 3))
+        throw std::length_error("The f0 track would hold 2^31 or more values.");
+    track.reset(static_cast<int>(3 * frames));
+    for (std::size_t k = 0; k < frames; ++k) {
+        track.push(times[k]);
+        track.push(f0s[k]);
+        track.push(voicings[k]);
+    }
 }
 
 }  // namespace lurvanto

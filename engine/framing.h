@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/ring_buffer.h"
 
@@ -41,5 +42,11 @@ void check_frame_settings(float fs, long long winlen, long long hop);
 
 // trunc(fs * factor) in double precision, saturated to the int range.
 int default_frame_length(float fs, double factor);
+
+// Resets `track` to the f0 track of n frames, frame by frame: times[k], f0s[k],
+// voicings[k] (the three hold n values each).  Throws std::length_error when
+// the 3 n values would not fit a ring.
+void store_f0_track(SignalRingBuffer& track, const std::vector<float>& times, const std::vector<float>& f0s,
+                    const std::vector<float>& voicings);
 
 }  // namespace lurvanto

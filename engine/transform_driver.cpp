@@ -9,6 +9,7 @@
 
 #include "engine/autotune_scale.h"
 #include "engine/f0_estimation.h"
+#include "engine/framing.h"
 #include "engine/numeric.h"
 #include "engine/soft_clipper.h"
 #include "engine/time_map.h"
@@ -250,15 +251,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     e.flush(-1, &output);
     if (knee > 0.0f) soft_clip(output, knee, SOFT_CLIP_CEILING);
     if (stats) *stats = transform_stats_json(e);
-    if (f0_track && e.output_f0) {
-        const int n = static_cast<int>(e.track_f0s.size());
-        f0_track->reset(3 * n);
-        for (int i = 0; i < n; ++i) {
-            f0_track->push(e.track_times[i]);
-            f0_track->push(e.track_f0s[i]);
-            f0_track->push(e.track_voicings[i]);
-        }
-    }
+    if (f0_track && e.output_f0) store_f0_track(*f0_track, e.track_times, e.track_f0s, e.track_voicings);
 }
 
 }  // namespace lurvanto

@@ -3,13 +3,12 @@
 // and share their registration and argument conversion.
 #include <nanobind/nanobind.h>
 
-#include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "engine/f0_estimation.h"
 #include "engine/frame_analyser.h"
+#include "engine/framing.h"
 #include "engine/ola_engine.h"
 #include "engine/option_map.h"
 #include "module/bindings.h"
@@ -77,15 +76,7 @@ FloatArray f0_body(SignalCall& call) {
         F0Analyser::configure(params, analyser.get());
         // No flush: the frames are those that the lead-in and the input complete.
         analyser->feed(call.input);
-        const std::size_t frames = analyser->times.size();
-        if (frames > static_cast<std::size_t>(std::numeric_limits<int>::max() / 3))
-            throw std::length_error("The f0 track would hold 2^31 or more values.");
-        track.reset(static_cast<int>(3 * frames));
-        for (std::size_t k = 0; k < frames; ++k) {
-            track.push(analyser->times[k]);
-            track.push(analyser->f0s[k]);
-            track.push(analyser->voicings[k]);
-        }
+        store_f0_track(track, analyser->times, analyser->f0s, analyser->voicings);
     }
     OptionMap().swap(call.options);  // the options die with the run
     return ring_to_ndarray(track);
