@@ -80,11 +80,7 @@ int checked_output_length(double samples, const char* what) {
 void fix_envelope_f0(TransformEngine& engine, SignalRingBuffer& input, const TransformParams& params) {
     FrameAnalyserParams ap;
     ap.fs = params.fs;
-    ap.winlen = -1;
     ap.hop = params.hop;
-    ap.first_frame_at_t0 = true;
-    ap.extra_lead = 0;
-    ap.flush_extra = 0;
     ap.f0_min = params.f0_min;
     ap.f0_max = params.f0_max;
     auto analyser = std::make_unique<F0Analyser>();

@@ -36,11 +36,6 @@ FloatArray ola_body(SignalCall& call) {
 
     OlaParams params;
     params.fs = call.fs;
-    params.winlen = -1;
-    params.hop = -1;
-    params.extra_latency = 0;
-    params.flush_padding = 0;
-    params.min_block = -1;
     read_option(option_int(call.options, "winlen"), params.winlen);
     read_option(option_int(call.options, "timestep"), params.hop);
 
@@ -57,12 +52,7 @@ FloatArray ola_body(SignalCall& call) {
 FloatArray f0_body(SignalCall& call) {
     FrameAnalyserParams params;
     params.fs = call.fs;
-    params.winlen = -1;
-    params.hop = -1;
-    params.first_frame_at_t0 = true;
-    params.extra_lead = 0;
-    params.flush_extra = 0;
-    params.f0_min = 55.0f;
+    params.f0_min = 55.0f;  // the defaults of import_estimation_f0
     params.f0_max = 1760.0f;
     read_option(option_bool(call.options, "first_frame_at_t0"), params.first_frame_at_t0);
     read_option(option_int(call.options, "winlen"), params.winlen);
