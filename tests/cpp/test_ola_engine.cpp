@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ola_engine.h"
+#include "ring_helpers.h"
 
 using namespace lurvanto;
 
@@ -19,17 +20,6 @@ std::vector<float> noise(int n, unsigned seed) {
     return x;
 }
 
-void fill(SignalRingBuffer& r, const std::vector<float>& x) {
-    r.reset(int(x.size()));
-    r.push_block(x.data(), int(x.size()));
-}
-
-std::vector<float> contents(const SignalRingBuffer& r) {
-    std::vector<float> v(r.count);
-    for (int i = 0; i < r.count; ++i) v[i] = r.at(i);
-    return v;
-}
-
 // The module's way of running the engine: feed everything into an output
 // ring of the input's length, then flush without a limit.
 std::vector<float> run(OlaEngine& e, OlaParams p, const std::vector<float>& x,
@@ -37,11 +27,11 @@ std::vector<float> run(OlaEngine& e, OlaParams p, const std::vector<float>& x,
     OlaEngine::configure(p, &e);
     if (applied) *applied = p;
     SignalRingBuffer in, out;
-    fill(in, x);
+    fill_ring(in, x);
     out.reset(int(x.size()));
     e.feed(in, &out);
     e.flush(-1, &out);
-    return contents(out);
+    return ring_values(out);
 }
 
 void expect_identity(const std::vector<float>& x, const std::vector<float>& y) {
@@ -118,13 +108,13 @@ TEST(OlaEngine, EmptyAndShortInputs) {
     RecordingEngine r;
     OlaEngine::configure(p, &r);
     const auto x = noise(80, 9);
-    fill(in, x);
+    fill_ring(in, x);
     out.reset(80);
     EXPECT_EQ(r.feed(in, &out), 80);
     EXPECT_TRUE(r.in_pos.empty());
     EXPECT_EQ(out.count, 0);
     r.flush(-1, &out);
-    expect_identity(x, contents(out));
+    expect_identity(x, ring_values(out));
 }
 
 TEST(OlaEngine, AfterFlushNothingHappensUntilReset) {
@@ -132,7 +122,7 @@ TEST(OlaEngine, AfterFlushNothingHappensUntilReset) {
     const auto x = noise(1000, 4);
     run(e, {16000, -1, -1, 0, 0, -1}, x);
     SignalRingBuffer in, out;
-    fill(in, x);
+    fill_ring(in, x);
     out.reset(2000);
     EXPECT_EQ(e.feed(in, &out), 0);
     EXPECT_EQ(e.flush(-1, &out), 0);
@@ -140,7 +130,7 @@ TEST(OlaEngine, AfterFlushNothingHappensUntilReset) {
     e.reset();
     e.feed(in, &out);
     e.flush(-1, &out);
-    expect_identity(x, contents(out));
+    expect_identity(x, ring_values(out));
 }
 
 TEST(OlaEngine, FlushWithALimitStopsEarlyAndContinues) {
@@ -149,7 +139,7 @@ TEST(OlaEngine, FlushWithALimitStopsEarlyAndContinues) {
     OlaEngine::configure(p, &e);
     const auto x = noise(1000, 5);
     SignalRingBuffer in, out;
-    fill(in, x);
+    fill_ring(in, x);
     out.reset(1000);
     e.feed(in, &out);
     int calls = 0;
@@ -164,14 +154,14 @@ TEST(OlaEngine, FlushWithALimitStopsEarlyAndContinues) {
         }
     }
     EXPECT_GT(calls, 1);
-    expect_identity(x, contents(out));
+    expect_identity(x, ring_values(out));
 }
 
 TEST(OlaEngine, OutputRingWithoutRoom) {
     OlaParams p{16000, 160, 80, 0, 0, -1};
     const auto x = noise(1000, 6);
     SignalRingBuffer in, out;
-    fill(in, x);
+    fill_ring(in, x);
 
     // room for fewer than hop samples: feed stops before the first synthesis
     OlaEngine a;
@@ -189,7 +179,7 @@ TEST(OlaEngine, OutputRingWithoutRoom) {
     b.flush(-1, &out);
     EXPECT_GT(b.nb_output_buffer_overflows, 0);
     EXPECT_LE(out.count, 500);
-    const auto y = contents(out);
+    const auto y = ring_values(out);
     for (size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(y[i], x[i], 4e-6f);
 }
 
@@ -206,7 +196,7 @@ TEST(OlaEngine, AnEmptySynthesisFrameProducesNothing) {
 TEST(OlaEngine, BlockDrivers) {
     const auto x = noise(5000, 8);
     SignalRingBuffer in;
-    fill(in, x);
+    fill_ring(in, x);
     for (int block : {1, 37, 256, 5000}) {
         SCOPED_TRACE(block);
         OlaEngine e;
@@ -215,7 +205,7 @@ TEST(OlaEngine, BlockDrivers) {
         SignalRingBuffer out;
         out.reset(5000);
         e.process_all(in, out, block);
-        expect_identity(x, contents(out));
+        expect_identity(x, ring_values(out));
 
         // fixed-latency blocks: as many samples out as in, delayed by the window
         OlaEngine f;
@@ -230,7 +220,7 @@ TEST(OlaEngine, BlockDrivers) {
             f.process_block(chunk, delayed);
             ASSERT_EQ(delayed.count, pos + k);
         }
-        const auto d = contents(delayed);
+        const auto d = ring_values(delayed);
         for (int j = 0; j < 5000; ++j) ASSERT_NEAR(d[j], j < 160 ? 0.0f : x[j - 160], 4e-6f) << j;
     }
     OlaEngine e;
@@ -286,7 +276,7 @@ TEST(OlaEngine, ExtraLatencyAndFlushPadding) {
     OlaParams p{16000, 160, 80, 0, 40, -1};
     OlaEngine::configure(p, &f);
     SignalRingBuffer in, out;
-    fill(in, x);
+    fill_ring(in, x);
     out.reset(2000);
     f.feed(in, &out);
     f.flush(-1, &out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ring_buffer.h"
+#include "ring_helpers.h"
 
 using namespace lurvanto;
 
@@ -19,12 +20,6 @@ void prime(SignalRingBuffer& r, int cap, int start, const std::vector<float>& va
     r.read_index = r.write_index = start % cap;
     for (float v : vals) r.push(v);
     ASSERT_EQ(r.read_index, start % cap);
-}
-
-std::vector<float> contents(const SignalRingBuffer& r) {
-    std::vector<float> v;
-    for (int i = 0; i < r.count; ++i) v.push_back(r.at(i));
-    return v;
 }
 
 TEST(SignalRingBuffer, NewRingIsEmptyWithoutStorage) {
@@ -77,8 +72,8 @@ TEST(SignalRingBuffer, PushFromTakesWhatTheSourceHolds) {
     for (const auto& c : cases) {
         dst.clear();
         dst.push_from(src, c.offset, c.n);
-        EXPECT_EQ(contents(dst), c.expect) << c.offset << " " << c.n;
-        EXPECT_EQ(contents(src), (std::vector<float>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(ring_values(dst), c.expect) << c.offset << " " << c.n;
+        EXPECT_EQ(ring_values(src), (std::vector<float>{1, 2, 3, 4, 5}));
     }
     SignalRingBuffer empty;
     dst.clear();
@@ -124,7 +119,7 @@ TEST(SignalRingBuffer, WritesBeyondTheCapacityAreRefused) {
     EXPECT_THROW(r.push_block(two, 2), std::length_error);
     r.push(4.0f);
     EXPECT_THROW(r.push(5.0f), std::length_error);
-    EXPECT_EQ(contents(r), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(ring_values(r), (std::vector<float>{1, 2, 3, 4}));
     SignalRingBuffer none;
     EXPECT_THROW(none.push(1.0f), std::length_error);
 }

@@ -10,6 +10,7 @@
 #include "engine/ring_buffer.h"
 #include "engine/transform_driver.h"
 #include "engine/transform_engine.h"
+#include "ring_helpers.h"
 
 using namespace lurvanto;
 
@@ -26,17 +27,6 @@ std::vector<float> harmonic_tone(double f0, double fs, double seconds) {
         x[i] = static_cast<float>(0.3 * v);
     }
     return x;
-}
-
-void fill_ring(SignalRingBuffer& ring, const std::vector<float>& x) {
-    ring.reset(static_cast<int>(x.size()));
-    for (float v : x) ring.push(v);
-}
-
-std::vector<float> ring_values(const SignalRingBuffer& ring) {
-    std::vector<float> v(static_cast<std::size_t>(ring.count));
-    for (int i = 0; i < ring.count; ++i) v[static_cast<std::size_t>(i)] = ring.at(i);
-    return v;
 }
 
 struct Result {
