@@ -302,7 +302,7 @@ inline bool vectorKernelCovers(int c) {
 // src == dst allowed.  The scratch is dst when it differs from src and is
 // vector-aligned, else work (8 * 2^c bytes, vector-aligned).
 template <class V, bool Inv>
-void cfftMiddle(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
+void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
                 float* work, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t M = std::int64_t(1) << c;
@@ -322,7 +322,7 @@ void cfftMiddle(const float* src, float* dst, int c, const float* layout, const 
 // bit-reversed order, multiplied by `scale` when doScale; the result stays in
 // split blocks.
 template <class V, bool Inv>
-void cfftLeaf(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
+void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t B = std::int64_t(1) << b;
     const int first = firstPassLog(b, W);

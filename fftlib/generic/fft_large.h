@@ -126,7 +126,7 @@ inline void scatterTile(const float* tile, float* dst, std::int64_t rowStride) {
 
 // Bit reversal of 2^c complex values (c >= 12), src == dst allowed; work holds
 // two tiles (64 KB).
-inline void bitrevTiled(const float* src, float* dst, int c, float* work) {
+inline void bitrevBlocked(const float* src, float* dst, int c, float* work) {
     const int bits = c - 12;
     const std::int64_t rowStride = std::int64_t(1) << (c - 6);
     const std::int64_t tiles = std::int64_t(1) << bits;
@@ -167,7 +167,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         if (b >= 18) {
             cfftLargeRec<V, Inv>(T, blk, b, depth + 1, work, doScale, scale);
         } else {
-            cfftLeaf<V, Inv>(blk, b, T.leafLayout, doScale, scale);
+            cfftRecursionKernel<V, Inv>(blk, b, T.leafLayout, doScale, scale);
         }
     }
     const float* tw = T.levelTwiddles[depth];
@@ -195,7 +195,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
 template <class V, bool Inv>
 void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
                float scale) {
-    bitrevTiled(src, dst, c, work);
+    bitrevBlocked(src, dst, c, work);
     cfftLargeRec<V, Inv>(T, dst, c, 0, work, doScale, scale);
 }
 

@@ -5,8 +5,9 @@
 //
 // A real transform of N = 2^m points is a complex FFT of M = N/2 points over
 // the even and odd samples taken as real and imaginary parts, plus a real
-// post-pass (forward) or pre-pass (inverse).  Lengths up to 64 use
-// straight-line codelets.
+// post-pass (forward) or pre-pass (inverse).  Lengths up to 16 use
+// straight-line codelets; lengths 32 and 64 keep no complex-FFT tables in the
+// plan and use tables built into the code.
 //
 // Plan layout (one block in caller memory, 64-byte aligned): a 144-byte header
 // followed by the tables.  The first table starts right after the header,
@@ -54,10 +55,10 @@ inline constexpr int kPow2MaxOrder = 29;
 
 // ---- sizes --------------------------------------------------------------
 
-inline void cfftLargeSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
+inline void cfftLargeGetSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
     const int s = largeSplitOrder(c), d = c - s;
     if (d > 17) {
-        cfftLargeSizesRec(d, S, I, W);
+        cfftLargeGetSizesRec(d, S, I, W);
     } else {
         S = round64((std::int64_t(8) << d) + 8);
         I = 0;
@@ -68,14 +69,14 @@ inline void cfftLargeSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int6
     if (W < g) W = g;
 }
 
-inline void cfftSizes(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
+inline void cfftGetSizes(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
     if (c <= 17) {
         S = round64((std::int64_t(8) << c) + 8) + round64((std::int64_t(1) << c) + 4);
         I = 0;
         W = round64(std::int64_t(8) << c);
         return;
     }
-    cfftLargeSizesRec(c, S, I, W);
+    cfftLargeGetSizesRec(c, S, I, W);
     if (c >= 19) {
         S += (std::int64_t(1) << (c - 10)) + 4160;
         if (W < 65536) W = 65536;
@@ -95,7 +96,7 @@ inline void pow2RealSizes(int m, int* specBytes, int* initBytes, int* workBytes)
     }
     const std::int64_t n = std::int64_t(1) << m;
     std::int64_t S = 0, I = 0, W = 0;
-    if (m >= 7) cfftSizes(m - 1, S, I, W);
+    if (m >= 7) cfftGetSizes(m - 1, S, I, W);
     const std::int64_t R = m <= 20 ? round64(2 * n) : round64(n / 512 + 8192);
     *specBytes = static_cast<int>(S + 2 * R + 256);
     *initBytes = m <= 10 ? 0 : static_cast<int>(I + round64(n + 4) + 64);
@@ -109,12 +110,12 @@ inline int pow2GroupWidth(int c) {
     return vectorKernelCovers<V>(c) ? V::width : VN::width;
 }
 
-inline unsigned char* largePlanInit(Pow2RealPlan* P, int c, int G, const SineSource& src, int depth,
+inline unsigned char* cfftLargePlanInit(Pow2RealPlan* P, int c, int G, const SineSource& src, int depth,
                                     unsigned char* mem) {
     const int s = largeSplitOrder(c), b = c - s;
     unsigned char* q;
     if (b > 17) {
-        q = largePlanInit(P, b, G, src, depth + 1, mem);
+        q = cfftLargePlanInit(P, b, G, src, depth + 1, mem);
     } else {
         P->radixTwiddles = reinterpret_cast<const float*>(mem);
         q = radixTwiddleLayout(b, G, src, mem);
@@ -176,7 +177,7 @@ void pow2BuildTables(Pow2RealPlan* P, unsigned char* initBuffer) {
         P->bitrevTable = reinterpret_cast<const std::int32_t*>(T);
         q = c > 18 ? bitrevBlockTablesInit(c, reinterpret_cast<std::int32_t*>(T))
                    : bitrevTableInit(c, reinterpret_cast<std::int32_t*>(T));
-        q = largePlanInit(P, c, V::width, src, 0, q);
+        q = cfftLargePlanInit(P, c, V::width, src, 0, q);
         if (c > 18 && P->workBytes < 0x10000) P->workBytes = 0x10000;
     }
     P->fwdRealTwiddles = reinterpret_cast<const float*>(q);
@@ -228,10 +229,10 @@ FPS_INLINE void complexSmall(int c, const float* src, float* dst, float f, bool 
     if constexpr (VN::width == 4) {
         alignas(64) float scratch[64];
         if (c == 4)
-            cfftMiddle<VN, Inv>(src, dst, 4, kSmallOrderTables.layout4, kSmallOrderTables.bitrev4, scratch,
+            cfftOrder6to17<VN, Inv>(src, dst, 4, kSmallOrderTables.layout4, kSmallOrderTables.bitrev4, scratch,
                                 scaled, f);
         else
-            cfftMiddle<VN, Inv>(src, dst, 5, kSmallOrderTables.layout5, kSmallOrderTables.bitrev5, scratch,
+            cfftOrder6to17<VN, Inv>(src, dst, 5, kSmallOrderTables.layout5, kSmallOrderTables.bitrev5, scratch,
                                 scaled, f);
     } else {
         if (c == 4)
@@ -452,9 +453,9 @@ void pow2ComplexFft(const Pow2RealPlan* P, const float* src, float* dst, float* 
     const int c = P->order - 1;
     if (c <= 17) {
         if (vectorKernelCovers<V>(c))
-            cfftMiddle<V, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
+            cfftOrder6to17<V, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
         else
-            cfftMiddle<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
+            cfftOrder6to17<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
     } else {
         const LargeTables T{P->radixTwiddles, P->levelTwiddles};
         cfftLarge<V, Inv>(T, src, dst, c, work, doScale, P->scale);
