@@ -152,6 +152,7 @@ inline void bitrevBlocked(const float* src, float* dst, int c, float* work) {
 struct LargeTables {
     const float* leafLayout;
     const float* const* levelTwiddles;
+    std::int64_t workBytes;  // usable bytes of the work area
 };
 
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
@@ -171,22 +172,37 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         }
     }
     const float* tw = T.levelTwiddles[depth];
-    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
-        for (std::int64_t j = 0; j < K; ++j) std::memcpy(work + 128 * j, data + 2 * (j * B + g0), 512);
-        std::int64_t groups = K;
-        forEachCombineStage(s, [&](int R, int prev, bool last) {
-            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
-            groups /= R;
-            if (last && R == 4) {
-                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(work, h, tw)
-                                : lastRadix4Stage<V, Inv, false>(work, h, tw);
-            } else if (R == 4) {
-                tw = radixStage<V, 4, Inv, false>(work, work, h, groups, tw);
-            } else {
-                tw = radixStage<V, 8, Inv, false>(work, work, h, groups, tw);
-            }
-        });
-        for (std::int64_t j = 0; j < K; ++j) std::memcpy(data + 2 * (j * B + g0), work + 128 * j, 512);
+    // Several groups of 64 columns are gathered at once where the work area
+    // holds them (each as its own K x 64 matrix), so every row is read in one
+    // longer run.
+    const std::int64_t matrixFloats = 128 * K;
+    std::int64_t perGather = T.workBytes / (4 * matrixFloats);
+    if (perGather > 8) perGather = 8;
+    if (perGather > B / 64) perGather = B / 64;
+    if (perGather < 1) perGather = 1;
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64 * perGather) {
+        for (std::int64_t j = 0; j < K; ++j)
+            for (std::int64_t q = 0; q < perGather; ++q)
+                std::memcpy(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q), 512);
+        for (std::int64_t q = 0; q < perGather; ++q) {
+            float* mat = work + q * matrixFloats;
+            std::int64_t groups = K;
+            forEachCombineStage(s, [&](int R, int prev, bool last) {
+                const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+                groups /= R;
+                if (last && R == 4) {
+                    tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw)
+                                    : lastRadix4Stage<V, Inv, false>(mat, h, tw);
+                } else if (R == 4) {
+                    tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
+                } else {
+                    tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
+                }
+            });
+        }
+        for (std::int64_t j = 0; j < K; ++j)
+            for (std::int64_t q = 0; q < perGather; ++q)
+                std::memcpy(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j, 512);
     }
 }
 

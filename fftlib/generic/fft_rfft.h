@@ -457,7 +457,7 @@ void pow2ComplexFft(const Pow2RealPlan* P, const float* src, float* dst, float* 
         else
             cfftOrder6to17<VN, Inv>(src, dst, c, P->radixTwiddles, P->bitrevTable, work, doScale, P->scale);
     } else {
-        const LargeTables T{P->radixTwiddles, P->levelTwiddles};
+        const LargeTables T{P->radixTwiddles, P->levelTwiddles, P->workBytes};
         cfftLarge<V, Inv>(T, src, dst, c, work, doScale, P->scale);
     }
 }
