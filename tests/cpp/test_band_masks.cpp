@@ -180,8 +180,7 @@ TEST(HearingWeighting, CurvePointsAndFactors) {
     };
     for (const auto& b : bins) {
         AlignedFloatVector m;
-        m.resize(b.c / 2 + 1);
-        m.length = b.c / 2 + 1;
+        m.resize_with_length(b.c / 2 + 1);
         for (int j = 0; j < m.length; ++j) m.data[j] = 2.0f;
         apply_hearing_weighting(m, b.c, b.fs);
         const double want = 2.0 * std::pow(10.0, -b.db * 0.05);
@@ -193,8 +192,7 @@ TEST(BandLevels, KnownSpectra) {
     BandMaskSet set;
     set.configure(512, 1024, 44100.0f, false);
     AlignedComplexVector x;
-    x.resize(513);
-    x.length = 513;
+    x.resize_with_length(513);
 
     // silence: every level 0
     for (int j = 0; j < 513; ++j) x.data[j] = {0.0f, 0.0f};

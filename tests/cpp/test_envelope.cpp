@@ -125,8 +125,7 @@ TEST(SpectralEnvelope, SilenceAndOutputShape) {
     const int n = 2048, bins = n / 2 + 1;
     auto e = make(fs, n, 100);
     AlignedComplexVector zero;
-    zero.resize(bins);
-    zero.length = bins;
+    zero.resize_with_length(bins);
     for (int k = 0; k < bins; ++k) zero.data[k] = {0.0f, 0.0f};
     AlignedFloatVector out;
     out.resize(bins);

@@ -105,8 +105,7 @@ TEST(FFTPlan, ZeroPaddedFrameAndPartialInverse) {
 TEST(FFTPlan, ForwardMagnitudeKeepsTheSignOfDcAndNyquist) {
     for (int n : {8, 64, 1024}) {
         AlignedFloatVector in, mag;
-        in.resize(n);
-        in.length = n;
+        in.resize_with_length(n);
         for (int i = 0; i < n; ++i) in[i] = -1.0f;
         mag.resize(n / 2 + 1);
         fft_forward_plans.forward_magnitude(in, mag, n);
@@ -123,12 +122,10 @@ TEST(FFTPlan, ForwardMagnitudeKeepsTheSignOfDcAndNyquist) {
 
 TEST(FFTPlanManager, DirectionErrorsLeaveAPlanOfTheManagersOwnDirection) {
     AlignedFloatVector frame;
-    frame.resize(256);
-    frame.length = 256;
+    frame.resize_with_length(256);
     for (int i = 0; i < 256; ++i) frame[i] = float(i % 5);
     AlignedComplexVector bins;
-    bins.resize(129);
-    bins.length = 129;
+    bins.resize_with_length(129);
     try {
         fft_backward_plans.forward(frame, bins, 256);
         FAIL() << "no exception";
@@ -145,8 +142,7 @@ TEST(FFTPlanManager, DirectionErrorsLeaveAPlanOfTheManagersOwnDirection) {
     EXPECT_TRUE(fft_forward_plans.get_or_create(256)->forward);
     // a backward plan refuses its own real-spectrum inverse only on a forward plan
     AlignedFloatVector real_bins;
-    real_bins.resize(129);
-    real_bins.length = 129;
+    real_bins.resize_with_length(129);
     EXPECT_THROW(fft_forward_plans.get_or_create(256)->backward_real_spectrum(real_bins, frame),
                  std::runtime_error);
     // the managers remain usable
@@ -157,8 +153,7 @@ TEST(FFTPlanManager, DirectionErrorsLeaveAPlanOfTheManagersOwnDirection) {
 TEST(FFTPlanManager, BackwardRealSpectrumIsTheInverseOfAZeroPhaseSpectrum) {
     const int n = 64;
     AlignedFloatVector values, out;
-    values.resize(n / 2 + 1);
-    values.length = n / 2 + 1;
+    values.resize_with_length(n / 2 + 1);
     for (int k = 0; k <= n / 2; ++k) values[k] = 1.0f;  // a unit impulse at 0
     out.resize(n);
     std::lock_guard<std::mutex> lock(fft_backward_plans.mutex);
@@ -189,8 +184,7 @@ TEST(FFTPlanManager, RefusesSizesOutsideTheLibrary) {
     EXPECT_EQ(local.plan_count(), 0u);
     // a frame longer than the transform, or an output too small for it
     AlignedFloatVector frame;
-    frame.resize(64);
-    frame.length = 64;
+    frame.resize_with_length(64);
     AlignedComplexVector bins;
     bins.resize(17);
     EXPECT_THROW(local.forward(frame, bins, 32), std::invalid_argument);

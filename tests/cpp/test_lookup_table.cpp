@@ -165,8 +165,7 @@ TEST(Windows, HammingShapeAndVectorFill) {
 
 TEST(Windows, MagnitudeToDecibels) {
     AlignedFloatVector mags, db;
-    mags.resize(513);
-    mags.length = 513;
+    mags.resize_with_length(513);
     for (int i = 0; i < 513; ++i) mags[i] = (i % 2 ? -1.0f : 1.0f) * std::pow(10.0f, -float(i % 7));
     mags[5] = 0.0f;
     float bph = 0.0f;

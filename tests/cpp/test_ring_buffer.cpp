@@ -37,8 +37,7 @@ TEST(SignalRingBuffer, OverlapAddOnAFullWrappedRing) {
     prime(r, 8, 6, {0, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_EQ(r.write_index, 6);
     AlignedFloatVector ones;
-    ones.resize(8);
-    ones.length = 8;
+    ones.resize_with_length(8);
     for (int i = 0; i < 8; ++i) ones[i] = float(i + 1);
     r.overlap_add(ones);
     // slot 6 gets v[0], slot 7 v[1], slot 0 v[2] ...
@@ -222,6 +221,9 @@ TEST(AlignedVector, ResizeReplacesStorageOnlyOnACapacityChange) {
     EXPECT_EQ(v.capacity, 0);
     EXPECT_THROW(v.resize(-2), std::bad_alloc);
     EXPECT_EQ(v.capacity, 0);
+    v.resize_with_length(6);  // sized and counted as filled in one step
+    EXPECT_EQ(v.capacity, 6);
+    EXPECT_EQ(v.length, 6);
 
     AlignedComplexVector c;
     c.resize(257);

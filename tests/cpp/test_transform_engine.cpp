@@ -195,11 +195,9 @@ TEST(TransformEngine, WarpedKnotTimesAndInputRoom) {
     q.fs = 16000;
     q.hop = 100;
     q.winlen_inner = 400;
-    q.tsfs_ts.resize(1);
-    q.tsfs_ts.length = 1;
+    q.tsfs_ts.resize_with_length(1);
     q.tsfs_ts.data[0] = 0.0f;
-    q.tsfs_vs.resize(1);
-    q.tsfs_vs.length = 1;
+    q.tsfs_vs.resize_with_length(1);
     q.tsfs_vs.data[0] = 1.0f;
     TransformEngine::configure(q, &f);
     f.output.reset(1000);
@@ -208,8 +206,7 @@ TEST(TransformEngine, WarpedKnotTimesAndInputRoom) {
 
 TEST(TransformEngine, SpectralLowpassStartsWhereMagnitudeStopsFalling) {
     AlignedComplexVector s;
-    s.resize(9);
-    s.length = 9;
+    s.resize_with_length(9);
     const float mags[9] = {8, 7, 6, 5, 6, 6, 6, 6, 6};
     for (int i = 0; i < 9; ++i) s.data[i] = mags[i];
     spectral_lowpass(s, 16000.0f, 1, -0.01f);  // 10 dB per bin (M = 16, 1000 Hz per bin)
@@ -254,11 +251,9 @@ TEST(TransformDriver, PitchFactorsAndLengths) {
     }
     const Result stretched = run(x, fs, {}, [] {
         CurveMap m;
-        m["tsfs_ts"].resize(1);
-        m["tsfs_ts"].length = 1;
+        m["tsfs_ts"].resize_with_length(1);
         m["tsfs_ts"].data[0] = 0.0f;
-        m["tsfs_vs"].resize(1);
-        m["tsfs_vs"].length = 1;
+        m["tsfs_vs"].resize_with_length(1);
         m["tsfs_vs"].data[0] = 1.0f;
         return m;
     }());
@@ -292,12 +287,10 @@ TEST(TransformDriver, RefusesBadOptionsAndCurves) {
     auto curve = [](std::vector<float> ts, std::vector<float> vs, const char* name) {
         CurveMap m;
         auto& t = m[std::string(name) + "_ts"];
-        t.resize(static_cast<int>(ts.size()));
-        t.length = static_cast<int>(ts.size());
+        t.resize_with_length(static_cast<int>(ts.size()));
         for (std::size_t i = 0; i < ts.size(); ++i) t.data[i] = ts[i];
         auto& v = m[std::string(name) + "_vs"];
-        v.resize(static_cast<int>(vs.size()));
-        v.length = static_cast<int>(vs.size());
+        v.resize_with_length(static_cast<int>(vs.size()));
         for (std::size_t i = 0; i < vs.size(); ++i) v.data[i] = vs[i];
         return m;
     };
