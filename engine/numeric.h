@@ -27,6 +27,9 @@ inline std::int64_t saturating_trunc64(F x) {
     return static_cast<std::int64_t>(x);
 }
 
+// A 64-bit count narrowed to int, saturating at the int limits.
+inline int saturating_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+
 // True when n is a positive power of two.
 inline bool is_power_of_two(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
 

@@ -11,10 +11,6 @@ namespace lurvanto {
 
 namespace {
 constexpr float MIN_WINDOW_SUM = 0x1p-22f;
-
-int clamp_to_int(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
 }  // namespace
 
 int OlaEngine::latency() { return winlen(); }
@@ -73,7 +69,7 @@ void OlaEngine::reset() {
     nb_imperfect_reconstruction = 0;
     const int l0 = (winlen() - 1) / 2;
     input.push_value(0.0f, l0);
-    latency_remaining = clamp_to_int(std::int64_t(l0) + extra_latency);
+    latency_remaining = saturating_int(std::int64_t(l0) + extra_latency);
     frame_info.in_latency = true;
     accumulation.push_value(0.0f, winlen());
     window_sum.push_value(0.0f, winlen());
@@ -158,7 +154,7 @@ int OlaEngine::feed(SignalRingBuffer& in, SignalRingBuffer* out) {
             if (dst.count + hop > dst.capacity) return false;
             if (should_synthesize(frame_info)) {
                 int n = hop;
-                if (max_output > 0) n = clamp_to_int(std::min<std::int64_t>(hop, max_output - output_produced));
+                if (max_output > 0) n = saturating_int(std::min<std::int64_t>(hop, max_output - output_produced));
                 synthesize(dst, n);
             }
             if (should_advance(frame_info)) {
@@ -174,7 +170,7 @@ int OlaEngine::flush(int max_samples, SignalRingBuffer* out) {
     if (frame_info.finished) return 0;
     SignalRingBuffer& dst = out ? *out : output;
     if (!frame_info.flush_started) {
-        flush_remaining = clamp_to_int(std::int64_t(input.count) + flush_padding);
+        flush_remaining = saturating_int(std::int64_t(input.count) + flush_padding);
         frame_info.flush_started = true;
     }
     std::int64_t produced = 0;
@@ -188,7 +184,7 @@ int OlaEngine::flush(int max_samples, SignalRingBuffer* out) {
         take_frame();
         int n = hop;
         if (limited && max_output - output_produced < hop) {
-            n = clamp_to_int(max_output - output_produced);
+            n = saturating_int(max_output - output_produced);
             frame_info.is_last = true;
         }
         if (!limited && flush_remaining > 0 && flush_remaining < hop) {
