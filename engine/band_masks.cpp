@@ -128,8 +128,7 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
     const int bands = static_cast<int>(crossovers.size()) + 1;
     for (int i = 0; i < bands; ++i) {
         auto r = std::make_unique<AlignedFloatVector>();
-        r->resize(bins);
-        r->length = bins;
+        r->resize_with_length(bins);
         const float* src = source[i]->data;
         for (int j = 0; j < bins; ++j) {
             r->data[j] = src[static_cast<long long>(j) * d / c];
@@ -169,8 +168,7 @@ void BandMaskSet::build_masks(const std::vector<float>& crossovers, float fs, in
     const int k_count = static_cast<int>(crossovers.size());
     if (k_count == 0) {
         auto band = std::make_unique<AlignedFloatVector>();
-        band->resize(bins);
-        band->length = bins;
+        band->resize_with_length(bins);
         std::fill(band->data, band->data + bins, 1.0f);
         z.push_back(std::move(band));
     } else {
@@ -191,8 +189,7 @@ void BandMaskSet::build_masks(const std::vector<float>& crossovers, float fs, in
         }
         for (int i = 0; i <= k_count; ++i) {
             auto band = std::make_unique<AlignedFloatVector>();
-            band->resize(bins);
-            band->length = bins;
+            band->resize_with_length(bins);
             for (int u = 0; u < bins; ++u) {
                 if (i == 0) {
                     band->data[u] = lowpass[0].data[u];
