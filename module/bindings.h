@@ -7,6 +7,9 @@ namespace lurvanto::module {
 
 namespace nb = nanobind;
 
+// The module's version: import_version and the version in import_info_str.
+inline constexpr const char* MODULE_VERSION = "0.82.5";
+
 // eoi and uneoi: take nothing, do nothing, return None.
 void register_no_ops(nb::module_& m);
 // import_info_str.

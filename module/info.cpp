@@ -57,7 +57,8 @@ std::string info_text(const std::string& single_name, const std::string& double_
       << i6 << "\"default_FFTPlan\": \"" << single_name << "\"," << std::endl
       << i6 << "\"default_precision\": \"single\"" << std::endl
       << "},\"ssl\": {\"version\":\"OpenSSL 3.6.2 7 Apr 2026\"},\"app\":\"" << APP_NAME
-      << "\",\"build_arch\":\"" << build_arch_string << "\",\"version\":\"0.82.5\"}";
+      << "\",\"build_arch\":\"" << build_arch_string << "\",\"version\":\"" << MODULE_VERSION
+      << "\"}";
     return s.str();
 }
 

@@ -27,7 +27,7 @@ void refuse_sub_interpreter() {}
 
 NB_MODULE(lurvanto, m) {
     refuse_sub_interpreter();
-    m.attr("import_version") = "0.82.5";
+    m.attr("import_version") = MODULE_VERSION;
     register_no_ops(m);
     set_info_text(m);
     add_float_limit_submodules(m);
