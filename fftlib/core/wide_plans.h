@@ -4,14 +4,9 @@
 // Declared once for fps::avx2, fps::avx512 and fps::apx.
 #pragma once
 #include "core/descriptor.h"
+#include "core/scale_flags.h"
 
 namespace fps {
-
-// True for exactly one of the four scaling flags.  Internal linkage, so that
-// each variant's translation unit keeps a copy compiled with its own flags.
-static constexpr bool isScaleFlag(int flag) {
-    return flag == FLAG_SCALE_FWD || flag == FLAG_SCALE_INV || flag == FLAG_SCALE_SQRT || flag == FLAG_NO_SCALE;
-}
 
 #define FPS_DECLARE_WIDE_PLANS(v)                                                              \
     namespace v {                                                                              \

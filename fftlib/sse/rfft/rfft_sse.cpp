@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/bodies.h"
+#include "core/scale_flags.h"
 #include "generic/vecf_sse.h"
 #include "generic/fft_rfft.h"
 #include "sse/rfft/rfft_sse.h"
@@ -16,8 +17,6 @@ namespace {
 
 using V4 = VecF<4>;
 
-inline bool validFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
-
 // Shared checks of the two transforms; on success the plan and the work area
 // (null when none is needed).
 inline int checkTransform(const float* src, float* dst, const FFTSpec_R_32f* spec, unsigned char* work,
@@ -28,6 +27,21 @@ inline int checkTransform(const float* src, float* dst, const FFTSpec_R_32f* spe
     if (!src || !dst) return STATUS_NULL_POINTER;
     if (plan->workBytes > 0 && !work) return STATUS_NULL_POINTER;
     area = plan->workBytes > 0 ? reinterpret_cast<float*>(alignUp64(work)) : nullptr;
+    return STATUS_OK;
+}
+
+// Either transform: the shared checks, then the algorithm of that direction.
+template <bool Forward>
+int transformChecked(const float* src, float* dst, const FFTSpec_R_32f* spec, unsigned char* work) {
+    const Pow2RealPlan* plan = nullptr;
+    float* area = nullptr;
+    const int status = checkTransform(src, dst, spec, work, plan, area);
+    if (status != STATUS_OK) return status;
+    if constexpr (Forward) {
+        pow2RealForward<V4, V4>(plan, src, dst, area);
+    } else {
+        pow2RealInverse<V4, V4>(plan, src, dst, area);
+    }
     return STATUS_OK;
 }
 
@@ -45,7 +59,7 @@ int fpsFFTGetSize_R_32f_sse(int order, int flag, FpsHintAlgorithm, int* specSize
                             int* workSize) {
     if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;
     if (!specSize || !initSize || !workSize) return STATUS_NULL_POINTER;
-    if (!fps::sse::validFlag(flag)) return STATUS_BAD_FLAG;
+    if (!fps::isScaleFlag(flag)) return STATUS_BAD_FLAG;
     if (order == 30) return STATUS_BAD_ORDER;
     fps::sse::pow2RealSizes(order, specSize, initSize, workSize);
     return STATUS_OK;
@@ -73,22 +87,12 @@ int fpsFFTInit_R_32f_sse(FFTSpec_R_32f** spec, int order, int flag, FpsHintAlgor
 
 int fpsFFTFwd_RToPerm_32f_sse(const float* src, float* dst, const FFTSpec_R_32f* spec,
                               unsigned char* work) {
-    const Pow2RealPlan* plan = nullptr;
-    float* area = nullptr;
-    const int status = fps::sse::checkTransform(src, dst, spec, work, plan, area);
-    if (status != STATUS_OK) return status;
-    fps::sse::pow2RealForward<V4, V4>(plan, src, dst, area);
-    return STATUS_OK;
+    return fps::sse::transformChecked<true>(src, dst, spec, work);
 }
 
 int fpsFFTInv_PermToR_32f_sse(const float* src, float* dst, const FFTSpec_R_32f* spec,
                               unsigned char* work) {
-    const Pow2RealPlan* plan = nullptr;
-    float* area = nullptr;
-    const int status = fps::sse::checkTransform(src, dst, spec, work, plan, area);
-    if (status != STATUS_OK) return status;
-    fps::sse::pow2RealInverse<V4, V4>(plan, src, dst, area);
-    return STATUS_OK;
+    return fps::sse::transformChecked<false>(src, dst, spec, work);
 }
 
 }  // extern "C"
