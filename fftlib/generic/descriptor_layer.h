@@ -8,6 +8,7 @@
 
 #include "core/descriptor.h"
 #include "core/wide_plans.h"
+#include "generic/align64.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the variant namespace"
@@ -17,8 +18,6 @@ namespace fps {
 namespace FPS_VARIANT {
 
 namespace {
-
-constexpr std::uintptr_t carveSize64(std::uintptr_t n) { return (n + 63) & ~std::uintptr_t(63); }
 
 // Carve n bytes: the cursor when the arena has memory, null when it only counts.
 inline void* carve(DescArena* arena, std::uintptr_t n) {
@@ -51,7 +50,7 @@ int toEngineStatus(int status) {
 
 int arenaAllocDims(DescDims* dims, int count, DescCreateContext* context) {
     dims->count = count;
-    const std::uintptr_t size = carveSize64(static_cast<std::uintptr_t>(count) * sizeof(DescTriple));
+    const std::uintptr_t size = round64(static_cast<std::uintptr_t>(count) * sizeof(DescTriple));
     if (context->mode == DESC_MODE_COUNTING) {
         // The record keeps the scratch triples it was given; only the size is counted.
         if (context->spec) context->spec->cursor += size;

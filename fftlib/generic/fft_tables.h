@@ -10,19 +10,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "generic/align64.h"
+
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
 #endif
 
 namespace fps {
 namespace FPS_VARIANT {
-
-inline unsigned char* alignUp64(void* p) {
-    return reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(p) + 63) &
-                                            ~static_cast<std::uintptr_t>(63));
-}
-
-inline std::int64_t round64(std::int64_t x) { return (x + 63) & ~static_cast<std::int64_t>(63); }
 
 inline std::uint32_t reverseLowBits(std::uint32_t i, int bits) {
     std::uint32_t r = 0;

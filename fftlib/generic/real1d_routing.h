@@ -15,6 +15,7 @@
 #include "core/descriptor.h"
 #include "core/scalar_sqrt.h"
 #include "core/wide_plans.h"
+#include "generic/align64.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the variant namespace"
@@ -37,11 +38,6 @@ constexpr int kClosedFormMaxOrder = 10;
 // any address (not only a 64-byte aligned one) holds the whole layout.
 constexpr std::int64_t kHeadAndRealignBytes = 64;
 constexpr std::int64_t kMisalignmentBytes = 64;
-
-unsigned char* align64(unsigned char* p) {
-    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(p) + 63) & ~std::uintptr_t(63);
-    return p + (a - reinterpret_cast<std::uintptr_t>(p));
-}
 
 // Smallest k with 2^k >= n.
 int orderOfLength(std::uint32_t n) {
@@ -97,9 +93,9 @@ int commitReal1D(const DescCommitProvider*, DftDescriptor* desc) {
         const int status = powerOfTwo ? pow2GetSize(order, flag, 0, &s, &i, &w)
                                       : anyLenGetSize(static_cast<int>(n), flag, 0, &s, &i, &w);
         if (status != STATUS_OK) return toEngineStatus(status);
-        ctx->spec->cursor += carveSize64(static_cast<std::uint32_t>(s));
-        ctx->init->cursor += carveSize64(static_cast<std::uint32_t>(i));
-        ctx->work->cursor += carveSize64(static_cast<std::uint32_t>(w));
+        ctx->spec->cursor += round64<std::uintptr_t>(static_cast<std::uint32_t>(s));
+        ctx->init->cursor += round64<std::uintptr_t>(static_cast<std::uint32_t>(i));
+        ctx->work->cursor += round64<std::uintptr_t>(static_cast<std::uint32_t>(w));
         return ENGINE_OK;
     }
 
@@ -122,7 +118,7 @@ int commitReal1D(const DescCommitProvider*, DftDescriptor* desc) {
                            &pow2InvPacked,       &pow2FwdPerm,         &pow2InvPerm};
         }
     } else {
-        unsigned char* plan = align64(planMemory);
+        unsigned char* plan = alignUp64(planMemory);
         status = anyLenInit(static_cast<int>(n), flag, 0, plan, initBuffer);
         if (status == STATUS_OK) {
             slots->anyLenPlan = reinterpret_cast<const AnyLenRealPlan*>(plan);
@@ -293,7 +289,7 @@ int initBody(FFTSpec_R_32f** specOut, int order, int flag, FpsHintAlgorithm hint
         if (pow2GetSize(order, FLAG_NO_SCALE, 0, &s, &i, &w) != STATUS_OK) return STATUS_ENGINE_FAILURE;
     }
 
-    unsigned char* start = align64(specMemory);
+    unsigned char* start = alignUp64(specMemory);
     auto* head = reinterpret_cast<WideSpecHead*>(start);
     head->kind = KIND_SPEC;
     head->reserved = 0;
