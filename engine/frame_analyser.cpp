@@ -1,9 +1,9 @@
 #include "engine/frame_analyser.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "engine/framing.h"
+#include "engine/numeric.h"
 
 namespace lurvanto {
 
@@ -12,19 +12,12 @@ int FrameAnalyser::latency() { return 0; }
 void FrameAnalyser::process_frame(AlignedFloatVector&, AnalysisFrameFlags&, std::int64_t) {}
 
 FrameAnalyser* FrameAnalyser::configure(FrameAnalyserParams& params, FrameAnalyser* analyser) {
-    const float fs = params.fs;
-    const int hop = params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop;
-    const int winlen = params.winlen < 0 ? default_frame_length(fs, 0.01) : params.winlen;
-    check_frame_settings(fs, winlen, hop);
+    const FrameSettings settings = resolve_frame_settings(params.fs, params.winlen, params.hop);
 
-    analyser->fs = fs;
-    params.hop = hop;
-    analyser->hop = hop;
-    params.winlen = winlen;
-    analyser->input.reset(winlen);
-    analyser->frame.resize(winlen);
-    analyser->window.resize(winlen);
-    analyser->window.set_hamming_window(winlen);
+    analyser->fs = params.fs;
+    analyser->hop = settings.hop;
+    apply_frame_settings(settings, params, analyser->input, analyser->window);
+    analyser->frame.resize(settings.winlen);
     analyser->first_frame_at_t0 = params.first_frame_at_t0;
     analyser->extra_lead = params.extra_lead;
     analyser->flush_extra = params.flush_extra;
@@ -39,8 +32,7 @@ void FrameAnalyser::start_stream() {
         lead_remaining = (winlen() - 1) / 2;
         input.push_value(0.0f, lead_remaining);
     }
-    lead_remaining = static_cast<int>(
-        std::clamp<std::int64_t>(std::int64_t(lead_remaining) + extra_lead, INT_MIN, INT_MAX));
+    lead_remaining = saturating_int(std::int64_t(lead_remaining) + extra_lead);
     flags.flushing = false;
     flags.in_lead = lead_remaining > 0;
     flags.no_lead = lead_remaining == 0;

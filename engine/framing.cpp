@@ -28,6 +28,13 @@ int default_frame_length(float fs, double factor) {
     return saturating_trunc(static_cast<double>(fs) * factor);
 }
 
+FrameSettings resolve_frame_settings(float fs, int winlen, int hop) {
+    const FrameSettings settings{winlen < 0 ? default_frame_length(fs, 0.01) : winlen,
+                                 hop < 0 ? default_frame_length(fs, 0.005) : hop};
+    check_frame_settings(fs, settings.winlen, settings.hop);
+    return settings;
+}
+
 void store_f0_track(SignalRingBuffer& track, const std::vector<float>& times, const std::vector<float>& f0s,
                     const std::vector<float>& voicings) {
     const std::size_t frames = times.size();

@@ -43,6 +43,29 @@ void check_frame_settings(float fs, long long winlen, long long hop);
 // trunc(fs * factor) in double precision, saturated to the int range.
 int default_frame_length(float fs, double factor);
 
+// A frame configuration in samples.
+struct FrameSettings {
+    int winlen;
+    int hop;
+};
+
+// The window length and hop a caller asked for, a negative value standing for
+// the default (a 10 ms window, a 5 ms hop at fs), checked with
+// check_frame_settings.
+FrameSettings resolve_frame_settings(float fs, int winlen, int hop);
+
+// Writes resolved settings back to the caller's params, sizes the input ring
+// to one window and sets the unit-sum Hamming window of that length.
+template <typename Params>
+void apply_frame_settings(const FrameSettings& settings, Params& params, SignalRingBuffer& input,
+                          AlignedFloatVector& window) {
+    params.hop = settings.hop;
+    params.winlen = settings.winlen;
+    input.reset(settings.winlen);
+    window.resize(settings.winlen);
+    window.set_hamming_window(settings.winlen);
+}
+
 // Resets `track` to the f0 track of n frames, frame by frame: times[k], f0s[k],
 // voicings[k] (the three hold n values each).  Throws std::length_error when
 // the 3 n values would not fit a ring.

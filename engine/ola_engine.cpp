@@ -29,10 +29,9 @@ int OlaEngine::input_room() {
 }
 
 OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
-    const float fs = params.fs;
-    const int hop = params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop;
-    const int winlen = params.winlen < 0 ? default_frame_length(fs, 0.01) : params.winlen;
-    check_frame_settings(fs, winlen, hop);
+    const FrameSettings settings = resolve_frame_settings(params.fs, params.winlen, params.hop);
+    const int hop = settings.hop;
+    const int winlen = settings.winlen;
     std::int64_t d = std::int64_t(hop) + winlen;
     if (params.min_block > 0) {
         const int k = saturating_trunc(std::ceil(float(params.min_block) / float(hop)));
@@ -41,18 +40,14 @@ OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
     if (2 * d > INT_MAX)
         throw std::invalid_argument("window, hop and block sizes too large for the engine's buffers");
 
-    engine->fs = fs;
-    params.hop = hop;
+    engine->fs = params.fs;
     engine->hop = hop;
-    params.winlen = winlen;
-    engine->input.reset(winlen);
+    apply_frame_settings(settings, params, engine->input, engine->window);
     engine->analysis_frame.resize_with_length(winlen);
     engine->synthesis_frame.resize_with_length(winlen);
     engine->accumulation.reset(winlen);
     engine->window_sum.reset(winlen);
     engine->output.reset(static_cast<int>(2 * d));
-    engine->window.resize(winlen);
-    engine->window.set_hamming_window(winlen);
     engine->extra_latency = params.extra_latency;
     engine->flush_padding = params.flush_padding;
     engine->OlaEngine::reset();
