@@ -93,8 +93,7 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
     e->f0_max = params.f0_max;
     e->max_freq = 4000.0f;
     const int bins = params.fft_size / 2 + 1;
-    e->magnitudes.resize(bins);
-    e->magnitudes.length = bins;
+    e->magnitudes.resize_with_length(bins);
     for (AlignedFloatVector* v : {&e->peak_freqs, &e->peak_amps, &e->match_ratio, &e->coverage,
                                   &e->weighted_f0, &e->matched_amp})
         v->resize(bins);
@@ -158,7 +157,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     // 4. normalisation
     for (int k = 0; k < bins; ++k) magnitudes[k] /= max_mag;
 
-    // 5.
+    // 5. frequency of the strongest bin; below the f0 range the frame is unvoiced
     float f_star = bin_freq(static_cast<float>(k_star));
     if (f_star < f0_min) return unvoiced(f0, voicing);
 
@@ -344,10 +343,8 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
     magnitude_to_db(fs, magnitudes, &analyser->bins_per_hz, analyser->window_db);
 
     analyser->frame.resize(winlen);
-    analyser->weighted_frame.resize(winlen);
-    analyser->weighted_frame.length = winlen;
-    analyser->spectrum.resize(n / 2 + 1);
-    analyser->spectrum.length = n / 2 + 1;
+    analyser->weighted_frame.resize_with_length(winlen);
+    analyser->spectrum.resize_with_length(n / 2 + 1);
     analyser->estimator = F0Estimator::create({fs, n, params.f0_min, params.f0_max});
     analyser->times.clear();
     analyser->f0s.clear();
