@@ -6,27 +6,11 @@ import numpy as np
 import pytest
 
 import lurvanto
+from signals import harmonic_tone, three_formant_vowel
 
 
-def harmonic_tone(f0, fs, seconds=0.6, n_harmonics=8, seed=0):
-    t = np.arange(int(seconds * fs)) / fs
-    rng = np.random.default_rng(seed)
-    x = sum(np.sin(2 * np.pi * k * f0 * t + rng.uniform(0, 2 * np.pi)) / k
-            for k in range(1, n_harmonics + 1) if k * f0 < fs / 2)
-    return (0.3 * x).astype(np.float32)
-
-
-def vowel(f0, fs, seconds=0.8, vibrato=0.01):
-    """A harmonic source through three formant resonances, with slight vibrato."""
-    t = np.arange(int(seconds * fs)) / fs
-    inst = f0 * (1 + vibrato * np.sin(2 * np.pi * 5 * t))
-    phase = 2 * np.pi * np.cumsum(inst) / fs
-    formants = [(730.0, 90.0, 1.0), (1090.0, 110.0, 0.6), (2440.0, 170.0, 0.3)]
-    x = np.zeros_like(t)
-    for k in range(1, int(fs / 2 / (f0 * (1 + vibrato)))):
-        gain = sum(a / (1 + ((k * f0 - fc) / bw) ** 2) for fc, bw, a in formants) + 0.01
-        x += gain * np.sin(k * phase)
-    return (0.5 * x / np.abs(x).max()).astype(np.float32)
+# The f0 tests' tone: eight harmonics up to fs/2 with random phases.
+F0_TONE = {"n_harm": 8, "top": 0.5, "phase_seed": 0}
 
 
 def track(signal, fs, **options):
@@ -49,7 +33,7 @@ def track(signal, fs, **options):
     (8000.0, {"winlen": 3, "timestep": 1}),
 ])
 def test_ola_returns_its_input(fs, options):
-    x = vowel(150.0, fs, seconds=0.3) + harmonic_tone(97.0, fs, seconds=0.3, seed=3)
+    x = three_formant_vowel(150.0, fs, seconds=0.3) + harmonic_tone(97.0, fs, 0.3, **{**F0_TONE, "phase_seed": 3})
     y = lurvanto.import_ola(x, fs, **options)
     assert y.dtype == np.float32 and y.shape == x.shape
     np.testing.assert_allclose(y, x, rtol=0, atol=2e-6 * np.abs(x).max())
@@ -73,7 +57,7 @@ def test_ola_never_returns_more_than_its_input(n):
     ({"f0_min": 1000, "first_frame_at_t0": False}, {}),  # keys of another function: ignored
 ])
 def test_ola_option_texts(options, same_as):
-    x = harmonic_tone(220.0, 44100.0, seconds=0.1)
+    x = harmonic_tone(220.0, 44100.0, 0.1, **F0_TONE)
     np.testing.assert_array_equal(lurvanto.import_ola(x, 44100.0, **options),
                                   lurvanto.import_ola(x, 44100.0, **same_as))
 
@@ -124,7 +108,7 @@ def frame_count(n, window, hop, lead_in):
     (16000.0, 0, {}, 582, 80),
 ])
 def test_f0_frame_count_and_times(fs, n, options, window, hop):
-    x = harmonic_tone(200.0, fs, seconds=n / fs + 1e-9)[:n]
+    x = harmonic_tone(200.0, fs, n / fs + 1e-9, **F0_TONE)[:n]
     assert x.size == n
     out = track(x, fs, **options)
     lead = (window - 1) // 2 if options.get("first_frame_at_t0", True) else 0
@@ -142,7 +126,7 @@ def test_f0_frame_count_and_times(fs, n, options, window, hop):
 ])
 def test_first_frame_at_t0_texts(value, lead_in):
     fs, n = 16000.0, 4000
-    out = track(harmonic_tone(200.0, fs, seconds=0.25), fs, f0_min=100, first_frame_at_t0=value)
+    out = track(harmonic_tone(200.0, fs, 0.25, **F0_TONE), fs, f0_min=100, first_frame_at_t0=value)
     assert out.shape[0] == frame_count(n, 320, 80, 159 if lead_in else 0)
 
 
@@ -165,14 +149,14 @@ def voiced_f0(out, skip=3):
     (880.0, {}), (1046.0, {}), (1200.0, {}), (1400.0, {}), (1500.0, {}),
 ])
 def test_f0_of_harmonic_tones(fs, f0, options):
-    est = voiced_f0(track(harmonic_tone(f0, fs), fs, **options))
+    est = voiced_f0(track(harmonic_tone(f0, fs, 0.6, **F0_TONE), fs, **options))
     np.testing.assert_allclose(est, f0, rtol=0.01)
 
 
 @pytest.mark.parametrize("fs", [16000.0, 44100.0])
 @pytest.mark.parametrize("f0", [110.0, 196.0, 262.0, 440.0])
 def test_f0_of_a_synthetic_vowel(fs, f0):
-    est = voiced_f0(track(vowel(f0, fs), fs, f0_min=70, f0_max=800))
+    est = voiced_f0(track(three_formant_vowel(f0, fs), fs, f0_min=70, f0_max=800))
     assert abs(np.median(est) / f0 - 1) < 0.01
     assert np.all(np.abs(est / f0 - 1) < 0.03)  # within the vibrato, no octave jumps
 
@@ -185,7 +169,7 @@ def test_f0_of_silence_is_unvoiced():
 
 def test_f0_follows_a_doubling():
     fs = 16000.0
-    x = np.concatenate([harmonic_tone(150.0, fs, 0.5), harmonic_tone(300.0, fs, 0.5)])
+    x = np.concatenate([harmonic_tone(150.0, fs, 0.5, **F0_TONE), harmonic_tone(300.0, fs, 0.5, **F0_TONE)])
     out = track(x, fs, f0_min=80)
     t, f, v = out[:, 0], out[:, 1], out[:, 2] == 1.0
     low = f[v & (t > 0.1) & (t < 0.4)]
@@ -194,5 +178,5 @@ def test_f0_follows_a_doubling():
 
 
 def test_f0_float64_equals_float32_copy():
-    x = vowel(180.0, 16000.0, seconds=0.4).astype(np.float64) * (1 + 1e-9)
+    x = three_formant_vowel(180.0, 16000.0, seconds=0.4).astype(np.float64) * (1 + 1e-9)
     np.testing.assert_array_equal(track(x, 16000.0), track(x.astype(np.float32), 16000.0))

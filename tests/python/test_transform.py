@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import lurvanto
+from signals import harmonic_tone, one_formant_vowel
 
 STATS_KEYS = ["ola", "sync_nb", "sync_nb_failed", "ps_nb", "ps_nb_over_max",
               "ts_nb_missed_skipped", "ts_nb_buffer_full"]
@@ -14,37 +15,12 @@ STATS_KEYS = ["ola", "sync_nb", "sync_nb_failed", "ps_nb", "ps_nb_over_max",
 
 # ---------------------------------------------------------------- signals
 
-def harmonic_tone(f0, fs, seconds, n_harm=12, amp=0.3):
-    """Harmonics of f0 with amplitudes 1/k (the fundamental strongest), below fs/2."""
-    t = np.arange(int(seconds * fs)) / fs
-    x = np.zeros_like(t)
-    for k in range(1, n_harm + 1):
-        if k * f0 < 0.45 * fs:
-            x += np.sin(2 * np.pi * k * f0 * t + 0.3 * k) / k
-    return (amp * x).astype(np.float32)
-
-
 def harmonic_from_phase(phase, fs, n_harm=12, amp=0.3, top=None):
     """Harmonic signal of an instantaneous phase track (radians of the fundamental)."""
     x = np.zeros_like(phase)
     for k in range(1, n_harm + 1):
         x += np.sin(k * phase + 0.3 * k) / k
     return (amp * x).astype(np.float32)
-
-
-def vowel(f0, fs, seconds, formant=700.0, bandwidth=100.0):
-    """Pulse train through one two-pole resonator: a vowel with a single formant."""
-    n = int(seconds * fs)
-    src = np.zeros(n)
-    period = fs / f0
-    src[(np.arange(0, n / period) * period).astype(int)] = 1.0
-    r = math.exp(-math.pi * bandwidth / fs)
-    a1 = -2 * r * math.cos(2 * math.pi * formant / fs)
-    a2 = r * r
-    y = np.zeros(n)
-    for i in range(n):
-        y[i] = src[i] - a1 * (y[i - 1] if i >= 1 else 0.0) - a2 * (y[i - 2] if i >= 2 else 0.0)
-    return (0.3 * y / np.max(np.abs(y))).astype(np.float32)
 
 
 # ---------------------------------------------------------------- measures
@@ -224,7 +200,7 @@ def test_chirp_track_shifted_at_the_same_times():
 
 def test_envelope_correction_keeps_the_formant():
     fs = 16000.0
-    x = vowel(120.0, fs, 1.5, formant=700.0)
+    x = one_formant_vowel(120.0, fs, 1.5, formant=700.0)
     core_in = middle(x, fs)
     assert abs(strongest_harmonic(core_in, fs, 120.0, 300, 2500) - 700.0) < 100
     kept, _, _ = transform(x, fs, psf=1.5)
@@ -238,7 +214,7 @@ def test_envelope_correction_keeps_the_formant():
 @pytest.mark.parametrize("esf", [0.7, 1.4])
 def test_esf_moves_the_formant(esf):
     fs = 16000.0
-    x = vowel(100.0, fs, 1.5, formant=700.0)
+    x = one_formant_vowel(100.0, fs, 1.5, formant=700.0)
     y, _, _ = transform(x, fs, esf=esf)
     assert f0_of(middle(y, fs), fs, 60, 300, n_harm=15) == pytest.approx(100.0, rel=0.015)
     # The output envelope at frequency v is the input's at v * esf.
