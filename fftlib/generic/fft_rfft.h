@@ -388,18 +388,21 @@ FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, flo
     wi = fi * Gr + fr * Gi;
 }
 
-// Forward post-pass over data (2M floats) holding Z with Z[0] already
-// replaced by (X[0], X[N/2]).
-template <class V>
-void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw) {
+// Visits the bin pairs (k, M-k), k = 1 .. M/2, W at a time, from src to dst
+// (src == dst allowed).  Up to order 20 the pass's twiddles come straight
+// from its table, handed to `near` as loaded; above, each is the product of
+// a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`.
+template <class V, class Near, class Far>
+FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
+                              const float* tw, Near near, Far far) {
     constexpr int W = V::width;
     if (m <= 20) {
         for (std::int64_t k = 1; k <= M / 2; k += W) {
             V fr, fi, br, bi, a, b;
-            loadBinPair(data, M, k, fr, fi, br, bi);
+            loadBinPair(src, M, k, fr, fi, br, bi);
             loadPairedTwiddles(tw, k, a, b);
-            fwdPostHalfTw(fr, fi, br, bi, a, b);
-            storeBinPair(data, M, k, fr, fi, br, bi);
+            near(fr, fi, br, bi, a, b);
+            storeBinPair(dst, M, k, fr, fi, br, bi);
         }
         return;
     }
@@ -409,41 +412,26 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw) {
         for (std::int64_t r = 1; r <= 1024; r += W) {
             const std::int64_t k = 1024 * q + r;
             V fr, fi, br, bi, wr, wi;
-            loadBinPair(data, M, k, fr, fi, br, bi);
+            loadBinPair(src, M, k, fr, fi, br, bi);
             twoLevelTwiddle(tw, r, gr, gi, wr, wi);
-            fwdPostFullTw(fr, fi, br, bi, wr, wi);
-            storeBinPair(data, M, k, fr, fi, br, bi);
+            far(fr, fi, br, bi, wr, wi);
+            storeBinPair(dst, M, k, fr, fi, br, bi);
         }
     }
+}
+
+// Forward post-pass over data (2M floats) holding Z with Z[0] already
+// replaced by (X[0], X[N/2]).
+template <class V>
+void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw) {
+    sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>);
 }
 
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
 // spectrum in dst (dst[0..1] already set); src == dst allowed.
 template <class V>
 void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw) {
-    constexpr int W = V::width;
-    if (m <= 20) {
-        for (std::int64_t k = 1; k <= M / 2; k += W) {
-            V fr, fi, br, bi, wr, wi;
-            loadBinPair(src, M, k, fr, fi, br, bi);
-            loadPairedTwiddles(tw, k, wr, wi);
-            invPreTw(fr, fi, br, bi, wr, wi);
-            storeBinPair(dst, M, k, fr, fi, br, bi);
-        }
-        return;
-    }
-    const float* coarse = tw + 2048;
-    for (std::int64_t q = 0; 1024 * q < M / 2; ++q) {
-        const float gr = coarse[2 * q], gi = coarse[2 * q + 1];
-        for (std::int64_t r = 1; r <= 1024; r += W) {
-            const std::int64_t k = 1024 * q + r;
-            V fr, fi, br, bi, wr, wi;
-            loadBinPair(src, M, k, fr, fi, br, bi);
-            twoLevelTwiddle(tw, r, gr, gi, wr, wi);
-            invPreTw(fr, fi, br, bi, wr, wi);
-            storeBinPair(dst, M, k, fr, fi, br, bi);
-        }
-    }
+    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>);
 }
 
 // ---- transforms ---------------------------------------------------------
