@@ -66,11 +66,5 @@ for j in range(256):
     out.append("    " + fmt_entry(step_entry(j)) + ",")
 out.append("};")
 out.append("")
-out.append("// The sine table turned by a quarter: entry j is sinStepTable[(j + 64) mod 256].")
-out.append("const float cosStepTable[256][4] = {")
-for j in range(256):
-    out.append("    " + fmt_entry(step_entry((j + 64) % 256)) + ",")
-out.append("};")
-out.append("")
 out.append("}  // namespace fps")
 sys.stdout.write("\n".join(out) + "\n")

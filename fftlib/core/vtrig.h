@@ -28,7 +28,10 @@ extern TrigImplRecord trigImplRecords[8];
 // Tables of the large-argument path, shared by every variant.
 extern const std::uint32_t invTwoPiWindows[256][3];
 extern const float sinStepTable[256][4];
-extern const float cosStepTable[256][4];
+
+// The cosine's step table is the sine's turned by a quarter: its entry j is
+// sinStepTable[(j + 64) mod 256].
+inline const float* cosStepTable(std::uint32_t j) { return sinStepTable[(j + 64) & 0xFF]; }
 
 // Calls the library's error hook for element `index` (an infinite argument).
 void reportTrigError(int status, int index, const float* src, float* dst, int* errorWord);

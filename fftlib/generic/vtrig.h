@@ -146,7 +146,7 @@ inline float trigLargeArgument(float x) {
     const float rLo = (h - rHi) + l;
 
     // sin(theta_j + r) = sh cos r + cs sin r, the leading additions' errors kept.
-    const float* e = (K == TrigKind::Sine ? ::fps::sinStepTable : ::fps::cosStepTable)[j];
+    const float* e = K == TrigKind::Sine ? ::fps::sinStepTable[j] : ::fps::cosStepTable(j);
     const float c0 = e[0], sh = e[1], sl = e[2], c = e[3];
     const float cs = c + c0;
     const float r2 = rHi * rHi;
