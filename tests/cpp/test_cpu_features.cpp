@@ -1,3 +1,4 @@
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -287,6 +288,14 @@ TEST_F(CpuFeatures, LargestCache) {
     }
 }
 
+// Whether this processor's own leaf-0 vendor words are the reference vendor
+// text, read here with the identification instruction itself.
+bool referenceVendorHere() {
+    unsigned maxLeaf, ebx, ecx, edx;
+    __cpuid(0, maxLeaf, ebx, ecx, edx);
+    return ebx == kRefEbx && edx == kRefEdx && ecx == kRefEcx;
+}
+
 // On the real processor the choice follows the rules for the features the
 // compiler's own processor check reports.
 TEST_F(CpuFeatures, RealProcessorChoice) {
@@ -303,12 +312,13 @@ TEST_F(CpuFeatures, RealProcessorChoice) {
     const int variant = fps::cpuVariantIndex.load();
     if (variant == 3) EXPECT_EQ(expected, 2);
     else EXPECT_EQ(variant, expected);
-    EXPECT_EQ(status, __builtin_cpu_is("intel") ? STATUS_OK : STATUS_VENDOR_MISMATCH);
+    const bool reference = referenceVendorHere();
+    EXPECT_EQ(status, reference ? STATUS_OK : STATUS_VENDOR_MISMATCH);
     EXPECT_TRUE(fps::testing::variantRunsHere(variant));
 
     int bytes = 0;
     const int cacheStatus = fps::largestCacheBytes(&bytes);
-    if (__builtin_cpu_is("intel")) {
+    if (reference) {
         EXPECT_EQ(cacheStatus, STATUS_OK);
         EXPECT_GE(bytes, 128 * 1024);
     } else {
