@@ -4,6 +4,7 @@
 
 #include <cpuid.h>
 
+#include "core/cpuid_bits.h"
 #include "core/dispatch.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
@@ -18,6 +19,9 @@ std::int32_t cacheSizeStatus = 1;
 
 namespace {
 
+using namespace cpuid;
+
+// The reference vendor's text in the leaf-0 words EBX, EDX, ECX.
 constexpr std::uint32_t kVendorEbx = 0x756E6547;
 constexpr std::uint32_t kVendorEdx = 0x49656E69;
 constexpr std::uint32_t kVendorEcx = 0x6C65746E;
@@ -41,76 +45,112 @@ struct ProcessorSource {
 };
 ProcessorSource source;
 
-constexpr bool bit(std::uint32_t word, int n) { return (word >> n) & 1u; }
-
 // XCR0, read only when the operating system has enabled XSAVE (else XGETBV faults).
 std::uint64_t readXcr0() {
     CpuidRegs r;
-    cpuidQuery(1, 0, &r);
-    if (!bit(r.ecx, 27)) return 0;
+    cpuidQuery(LEAF_FEATURES, 0, &r);
+    if (!bit(r.ecx, L1_ECX_OSXSAVE)) return 0;
     return source.xgetbv(source.context, 0);
+}
+
+enum CpuidWord { EAX, EBX, ECX, EDX };
+
+// One feature bit of the mask and where the processor reports it.
+struct FeatureSource {
+    CpuidWord word;
+    int bit;
+    std::uint64_t feature;
+};
+
+bool reports(const CpuidRegs& r, const FeatureSource& f) {
+    const std::uint32_t words[4] = {r.eax, r.ebx, r.ecx, r.edx};
+    return bit(words[f.word], f.bit);
+}
+
+constexpr FeatureSource kLeaf1Features[] = {
+    {EDX, L1_EDX_MMX, FEATURE_MMX},         {EDX, L1_EDX_SSE, FEATURE_SSE},
+    {EDX, L1_EDX_SSE2, FEATURE_SSE2},       {ECX, L1_ECX_SSE3, FEATURE_SSE3},
+    {ECX, L1_ECX_SSSE3, FEATURE_SSSE3},     {ECX, L1_ECX_MOVBE, FEATURE_MOVBE},
+    {ECX, L1_ECX_SSE41, FEATURE_SSE41},     {ECX, L1_ECX_SSE42, FEATURE_SSE42},
+    {ECX, L1_ECX_AVX, FEATURE_AVX},         {ECX, L1_ECX_AES, FEATURE_AES},
+    {ECX, L1_ECX_PCLMULQDQ, FEATURE_PCLMULQDQ}, {ECX, L1_ECX_RDRAND, FEATURE_RDRAND},
+    {ECX, L1_ECX_F16C, FEATURE_F16C},
+};
+
+constexpr FeatureSource kLeaf7Features[] = {
+    {EBX, L7_EBX_ADX, FEATURE_ADX},
+    {EBX, L7_EBX_RDSEED, FEATURE_RDSEED},
+    {EBX, L7_EBX_SHA, FEATURE_SHA},
+    {EBX, L7_EBX_AVX512F, FEATURE_AVX512F},
+    {EBX, L7_EBX_AVX512CD, FEATURE_AVX512CD},
+    {EBX, L7_EBX_AVX512ER, FEATURE_AVX512ER},
+    {EBX, L7_EBX_AVX512PF, FEATURE_AVX512PF},
+    {EBX, L7_EBX_AVX512BW, FEATURE_AVX512BW},
+    {EBX, L7_EBX_AVX512DQ, FEATURE_AVX512DQ},
+    {EBX, L7_EBX_AVX512VL, FEATURE_AVX512VL},
+    {ECX, L7_ECX_AVX512VBMI, FEATURE_AVX512VBMI},
+    {EBX, L7_EBX_MPX, FEATURE_MPX},
+    {EDX, L7_EDX_AVX512_4FMAPS, FEATURE_AVX512_4FMAPS},
+    {EDX, L7_EDX_AVX512_4VNNIW, FEATURE_AVX512_4VNNIW},
+    {EBX, L7_EBX_AVX512IFMA, FEATURE_AVX512IFMA},
+    {ECX, L7_ECX_AVX512VPOPCNTDQ, FEATURE_AVX512VPOPCNTDQ},
+    {ECX, L7_ECX_AVX512BITALG, FEATURE_AVX512BITALG},
+    {EDX, L7_EDX_AVX512_FP16, FEATURE_AVX512_FP16},
+};
+
+constexpr FeatureSource kLeaf71Features[] = {
+    {EAX, L71_EAX_AVX_VNNI, FEATURE_AVX_VNNI},
+    {EDX, L71_EDX_AVX_VNNI_INT8, FEATURE_AVX_VNNI_INT8},
+    {EDX, L71_EDX_AVX_VNNI_INT16, FEATURE_AVX_VNNI_INT16},
+    {EDX, L71_EDX_APX_F, FEATURE_APX_F},
+};
+
+template <std::size_t N>
+std::uint64_t collect(const CpuidRegs& r, const FeatureSource (&table)[N]) {
+    std::uint64_t mask = 0;
+    for (const FeatureSource& f : table)
+        if (reports(r, f)) mask |= f.feature;
+    return mask;
 }
 
 // The feature mask from the identification words (cpuFeatureMask steps 3 to 6).
 std::uint64_t buildFeatureMask() {
     CpuidRegs l0, l1, ext;
-    cpuidQuery(0, 0, &l0);
-    cpuidQuery(0x80000000u, 0, &ext);
-    cpuidQuery(1, 0, &l1);
+    cpuidQuery(LEAF_VENDOR, 0, &l0);
+    cpuidQuery(LEAF_EXTENDED_MAX, 0, &ext);
+    cpuidQuery(LEAF_FEATURES, 0, &l1);
     const std::uint32_t maxLeaf = l0.eax;
     const std::uint32_t maxExt = ext.eax;
 
-    struct Flag { int reg; int bit; std::uint64_t feature; };  // reg: 0 eax, 1 ebx, 2 ecx, 3 edx
-    auto word = [](const CpuidRegs& r, int reg) {
-        return reg == 0 ? r.eax : reg == 1 ? r.ebx : reg == 2 ? r.ecx : r.edx;
-    };
-    static constexpr Flag leaf1[] = {
-        {3, 23, 0x1},   {3, 25, 0x2},    {3, 26, 0x4},   {2, 0, 0x8},     {2, 9, 0x10},
-        {2, 22, 0x20},  {2, 19, 0x40},   {2, 20, 0x80},  {2, 28, 0x100},  {2, 25, 0x400},
-        {2, 1, 0x800},  {2, 30, 0x2000}, {2, 29, 0x4000},
-    };
-    std::uint64_t mask = 0;
-    for (const Flag& f : leaf1)
-        if (bit(word(l1, f.reg), f.bit)) mask |= f.feature;
-    if (bit(l1.ecx, 27) && bit(l1.ecx, 28) && osSavesYmmState()) mask |= FEATURE_OS_YMM;
+    std::uint64_t mask = collect(l1, kLeaf1Features);
+    if (bit(l1.ecx, L1_ECX_OSXSAVE) && bit(l1.ecx, L1_ECX_AVX) && osSavesYmmState()) mask |= FEATURE_OS_YMM;
 
-    if (maxLeaf >= 7) {
+    if (maxLeaf >= LEAF_EXTENDED_FEATURES) {
         CpuidRegs l7, l71;
-        cpuidQuery(7, 0, &l7);
-        static constexpr Flag leaf7[] = {
-            {1, 19, 0x10000},      {1, 18, 0x20000},      {1, 29, 0x80000},
-            {1, 16, 0x100000},     {1, 28, 0x200000},     {1, 27, 0x400000},
-            {1, 26, 0x800000},     {1, 30, 0x1000000},    {1, 17, 0x2000000},
-            {1, 31, 0x4000000},    {2, 1, 0x8000000},     {1, 14, 0x10000000},
-            {3, 3, 0x20000000},    {3, 2, 0x40000000},    {1, 21, 0x100000000ull},
-            {2, 14, 0x400000000ull}, {2, 12, 0x800000000ull}, {3, 23, 0x1000000000ull},
-        };
-        for (const Flag& f : leaf7)
-            if (bit(word(l7, f.reg), f.bit)) mask |= f.feature;
+        cpuidQuery(LEAF_EXTENDED_FEATURES, 0, &l7);
+        mask |= collect(l7, kLeaf7Features);
         if (osSavesZmmState()) mask |= FEATURE_OS_ZMM;
 
-        cpuidQuery(7, 1, &l71);
-        if (bit(l71.eax, 4)) mask |= 0x2000000000ull;
-        if (bit(l71.edx, 4)) mask |= 0x4000000000ull;
-        if (bit(l71.edx, 10)) mask |= 0x8000000000ull;
-        if (bit(l71.edx, 21)) mask |= FEATURE_APX_F;
+        cpuidQuery(LEAF_EXTENDED_FEATURES, 1, &l71);
+        mask |= collect(l71, kLeaf71Features);
         if (osSavesApxState()) mask |= FEATURE_OS_APX;
-        if (bit(l71.edx, 19)) {
+        if (bit(l71.edx, L71_EDX_AVX10)) {
             CpuidRegs l24;
-            cpuidQuery(0x24, 0, &l24);
-            if ((l24.ebx & 0xFF) >= 2) {
-                if (bit(l24.ebx, 17)) mask |= FEATURE_AVX10_256;
-                if (bit(l24.ebx, 18)) mask |= FEATURE_AVX10_512;
+            cpuidQuery(LEAF_AVX10, 0, &l24);
+            if ((l24.ebx & L24_EBX_VERSION_MASK) >= L24_MIN_VERSION) {
+                if (bit(l24.ebx, L24_EBX_AVX10_256)) mask |= FEATURE_AVX10_256;
+                if (bit(l24.ebx, L24_EBX_AVX10_512)) mask |= FEATURE_AVX10_512;
             }
         }
-        if (bit(l1.ecx, 12) && bit(l7.ebx, 3) && bit(l7.ebx, 5) && bit(l7.ebx, 8))
+        if (bit(l1.ecx, L1_ECX_FMA) && bit(l7.ebx, L7_EBX_BMI1) && bit(l7.ebx, L7_EBX_AVX2) &&
+            bit(l7.ebx, L7_EBX_BMI2))
             mask |= FEATURE_AVX2_GROUP;
     }
 
-    if (maxExt >= 0x80000001u) {
+    if (maxExt >= LEAF_EXTENDED_INFO) {
         CpuidRegs e1;
-        cpuidQuery(0x80000001u, 0, &e1);
-        if (bit(e1.ecx, 8)) mask |= 0x40000;
+        cpuidQuery(LEAF_EXTENDED_INFO, 0, &e1);
+        if (bit(e1.ecx, LX1_ECX_PREFETCHW)) mask |= FEATURE_PREFETCHW;
     }
     return mask;
 }
@@ -120,7 +160,7 @@ std::int32_t largestCacheFromLeaf4() {
     std::int32_t largest = 0;
     for (std::uint32_t sub = 0; sub < 32; ++sub) {
         CpuidRegs r;
-        cpuidQuery(4, sub, &r);
+        cpuidQuery(LEAF_CACHE_PARAMETERS, sub, &r);
         const std::uint32_t type = r.eax & 0x1F;
         if (type == 0) break;
         if (type == 2) continue;  // instruction cache
@@ -148,43 +188,47 @@ void cpuidQuery(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegs* regs) {
 
 std::uint32_t cpuidMaxLeaf() {
     CpuidRegs r;
-    cpuidQuery(0, 0, &r);
+    cpuidQuery(LEAF_VENDOR, 0, &r);
     return r.eax;
 }
 
 int isReferenceVendor() {
     CpuidRegs r;
-    cpuidQuery(0, 0, &r);
+    cpuidQuery(LEAF_VENDOR, 0, &r);
     return r.ebx == kVendorEbx && r.edx == kVendorEdx && r.ecx == kVendorEcx;
 }
 
 bool osSavesYmmState() {
     CpuidRegs r;
-    cpuidQuery(1, 0, &r);
-    if (!bit(r.ecx, 27) || !bit(r.ecx, 28)) return false;
-    return (readXcr0() & 0x6) == 0x6;
+    cpuidQuery(LEAF_FEATURES, 0, &r);
+    if (!bit(r.ecx, L1_ECX_OSXSAVE) || !bit(r.ecx, L1_ECX_AVX)) return false;
+    return (readXcr0() & XCR0_SSE_AND_YMM) == XCR0_SSE_AND_YMM;
 }
 
-bool osSavesZmmState() { return (readXcr0() & 0xE0) == 0xE0; }
+bool osSavesZmmState() { return (readXcr0() & XCR0_ZMM) == XCR0_ZMM; }
 
-bool osSavesApxState() { return (readXcr0() & 0x80000) != 0; }
+bool osSavesApxState() { return (readXcr0() & XCR0_APX) == XCR0_APX; }
 
-int cacheDescriptorLookup(const CacheDescriptorEntry* table) {
+int describedCacheBytes(const CacheDescriptorEntry* table, std::uint32_t smallestBytes) {
     CpuidRegs r;
-    cpuidQuery(2, 0, &r);
-    if ((r.eax & 0xFF) != 1) return -1;
+    cpuidQuery(LEAF_CACHE_DESCRIPTORS, 0, &r);
+    if ((r.eax & 0xFF) != 1) return -1;  // the low byte of EAX: how often to ask leaf 2
     unsigned char bytes[16];
     int count = 0;
     const std::uint32_t regs[4] = {r.eax, r.ebx, r.ecx, r.edx};
     for (int i = 0; i < 4; ++i) {
-        if (regs[i] & 0x80000000u) continue;  // this register holds no descriptors
+        if (bit(regs[i], 31)) continue;  // this register holds no descriptors
         for (int b = (i == 0 ? 1 : 0); b < 4; ++b) bytes[count++] = static_cast<unsigned char>(regs[i] >> (8 * b));
     }
-    for (const CacheDescriptorEntry* row = table; row->descriptor != 0 || row->bytes != 0; ++row)
+    for (const CacheDescriptorEntry* row = table; row->descriptor != 0 || row->bytes != 0; ++row) {
+        if (row->bytes < smallestBytes) break;  // the rows run from the largest cache down
         for (int i = 0; i < count; ++i)
             if (bytes[i] == row->descriptor) return static_cast<int>(row->bytes);
+    }
     return -1;
 }
+
+int cacheDescriptorLookup(const CacheDescriptorEntry* table) { return describedCacheBytes(table, 0); }
 
 unsigned getX87Control() {
     unsigned short cw;
@@ -225,7 +269,7 @@ int queryCpuFeatures(std::uint64_t* mask, CpuidRegs* regs) {
         if (onEntry == QUERY_RAW_LEAF_MAGIC)
             cpuidQuery(regs->eax, regs->ecx, regs);
         else
-            cpuidQuery(1, 0, regs);
+            cpuidQuery(LEAF_FEATURES, 0, regs);
     }
     return STATUS_OK;
 }
@@ -309,10 +353,10 @@ int largestCacheBytes(int* bytes) {
     }
     std::int32_t size = -1;
     int status;
-    if (!cpuidAvailable() || cpuidMaxLeaf() <= 1 || !isReferenceVendor()) {
+    if (!cpuidAvailable() || cpuidMaxLeaf() <= LEAF_FEATURES || !isReferenceVendor()) {
         status = STATUS_CPU_NOT_SUPPORTED;
     } else {
-        size = cpuidMaxLeaf() < 4 ? cacheDescriptorLookup(cacheDescriptorTable) : largestCacheFromLeaf4();
+        size = cpuidMaxLeaf() < LEAF_CACHE_PARAMETERS ? cacheDescriptorLookup(cacheDescriptorTable) : largestCacheFromLeaf4();
         if (size <= 0) {
             size = 0;
             status = STATUS_CACHE_UNKNOWN;

@@ -4,18 +4,21 @@
 #include <cstring>
 
 #include "core/cpu_features.h"
+#include "core/cpuid_bits.h"
 
 namespace fps {
 
 namespace {
+
+using namespace cpuid;
 
 CpuidRegs leaf(std::uint32_t l) {
     CpuidRegs r;
     cpuidQuery(l, 0, &r);
     return r;
 }
-bool leaf1Edx(int bit) { return (leaf(1).edx >> bit) & 1u; }
-bool leaf1Ecx(int bit) { return (leaf(1).ecx >> bit) & 1u; }
+bool leaf1Edx(int n) { return bit(leaf(LEAF_FEATURES).edx, n); }
+bool leaf1Ecx(int n) { return bit(leaf(LEAF_FEATURES).ecx, n); }
 
 void serialise() {
     std::uint32_t a = 0, b, c = 0, d;
@@ -34,33 +37,34 @@ std::uint64_t rdtscp() {
 
 }  // namespace
 
-bool cpuHasTsc() { return leaf1Edx(4); }
-bool cpuHasMmx() { return leaf1Edx(23); }
-bool cpuHasSse() { return leaf1Edx(25); }
-bool cpuHasSse2() { return leaf1Edx(26); }
-bool cpuHasSse3() { return leaf1Ecx(0); }
-bool cpuHasSsse3() { return leaf1Ecx(9); }
-bool cpuHasSse41() { return leaf1Ecx(19); }
-bool cpuHasSse42() { return leaf1Ecx(20); }
-bool cpuHasMovbe() { return leaf1Ecx(22); }
+bool cpuHasTsc() { return leaf1Edx(L1_EDX_TSC); }
+bool cpuHasMmx() { return leaf1Edx(L1_EDX_MMX); }
+bool cpuHasSse() { return leaf1Edx(L1_EDX_SSE); }
+bool cpuHasSse2() { return leaf1Edx(L1_EDX_SSE2); }
+bool cpuHasSse3() { return leaf1Ecx(L1_ECX_SSE3); }
+bool cpuHasSsse3() { return leaf1Ecx(L1_ECX_SSSE3); }
+bool cpuHasSse41() { return leaf1Ecx(L1_ECX_SSE41); }
+bool cpuHasSse42() { return leaf1Ecx(L1_ECX_SSE42); }
+bool cpuHasMovbe() { return leaf1Ecx(L1_ECX_MOVBE); }
 
 bool cpuHasMultipleLogicalProcessors() {
-    const CpuidRegs r = leaf(1);
-    return ((r.edx >> 28) & 1u) && ((r.ebx >> 16) & 0xFF) > 1;
+    const CpuidRegs r = leaf(LEAF_FEATURES);
+    const std::uint32_t logicalProcessors = (r.ebx >> 16) & 0xFF;
+    return bit(r.edx, L1_EDX_HTT) && logicalProcessors > 1;
 }
 
 bool cpuHasLongMode() {
-    if (leaf(0x80000000u).eax < 0x80000001u) return false;
-    return (leaf(0x80000001u).edx >> 29) & 1u;
+    if (leaf(LEAF_EXTENDED_MAX).eax < LEAF_EXTENDED_INFO) return false;
+    return bit(leaf(LEAF_EXTENDED_INFO).edx, LX1_EDX_LONG_MODE);
 }
 
 int cpuCoresPerPackage() {
-    if (cpuidMaxLeaf() < 4) return 1;
-    return static_cast<int>(leaf(4).eax >> 26) + 1;
+    if (cpuidMaxLeaf() < LEAF_CACHE_PARAMETERS) return 1;
+    return static_cast<int>(leaf(LEAF_CACHE_PARAMETERS).eax >> 26) + 1;
 }
 
 void cpuProcessorInfo(ProcessorInfo* info) {
-    const CpuidRegs r = leaf(1);
+    const CpuidRegs r = leaf(LEAF_FEATURES);
     ProcessorInfo p{};
     p.stepping = r.eax & 0xF;
     p.model = (r.eax >> 4) & 0xF;
@@ -80,10 +84,10 @@ void cpuProcessorInfo(ProcessorInfo* info) {
     p.movbe = cpuHasMovbe();
     p.multipleLogical = cpuHasMultipleLogicalProcessors();
     p.longMode = cpuHasLongMode();
-    p.avx = (r.ecx >> 28) & 1u;
-    p.osxsave = (r.ecx >> 27) & 1u;
+    p.avx = bit(r.ecx, L1_ECX_AVX);
+    p.osxsave = bit(r.ecx, L1_ECX_OSXSAVE);
     p.coresPerPackage = cpuCoresPerPackage();
-    const CpuidRegs l2 = leaf(2);
+    const CpuidRegs l2 = leaf(LEAF_CACHE_DESCRIPTORS);
     p.leaf2[0] = l2.eax;
     p.leaf2[1] = l2.ebx;
     p.leaf2[2] = l2.ecx;
