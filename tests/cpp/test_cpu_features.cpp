@@ -14,6 +14,7 @@
 #include "core/dispatch.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
+#include "sse/kernels/memory_kernels_sse.h"
 
 namespace {
 
@@ -285,6 +286,36 @@ TEST_F(CpuFeatures, LargestCache) {
                 EXPECT_EQ(k.cpu.cpuidCalls, calls) << k.name << ": answered from the cache";
             }
         }
+    }
+}
+
+// The SSE zero-fill and copy kernels read the same leaf-2 descriptor table,
+// but know only caches of 512 KB and more, and ask on every call.
+TEST_F(CpuFeatures, SseKernelsCacheSizeFromDescriptors) {
+    struct Case {
+        const char* name;
+        bool reference;
+        Regs leaf2;
+        int bytes;
+    };
+    const Case cases[] = {
+        {"4 MB beside an unknown byte", true, {0x00000001u | (0x2Cu << 8), 0x49u, 0, 0}, 4 * 1024 * 1024},
+        {"largest of 512 KB and 1 MB", true, {0x00000001u, 0x4344u, 0, 0}, 1024 * 1024},
+        {"512 KB", true, {0x00000001u, 0, 0x43000000u, 0}, 512 * 1024},
+        {"only caches below 512 KB", true, {0x00000001u, 0x3A7A3D00u, 0, 0}, -1},
+        {"register marked invalid", true, {0x00000001u, 0x80000049u, 0, 0}, -1},
+        {"leaf 2 needing two rounds", true, {0x00000002u | (0x49u << 8), 0, 0, 0}, -1},
+        {"other vendor", false, {0x00000001u, 0x49u, 0, 0}, -1},
+    };
+    for (const Case& k : cases) {
+        FakeCpu cpu = sse42();
+        vendor(cpu, 3, k.reference);
+        cpu.leaf(2) = k.leaf2;
+        use(cpu);
+        EXPECT_EQ(fps::sse::cacheSizeFromDescriptors_sse(), k.bytes) << k.name;
+        const int calls = cpu.cpuidCalls;
+        EXPECT_EQ(fps::sse::cacheSizeFromDescriptors_sse(), k.bytes) << k.name;
+        EXPECT_GT(cpu.cpuidCalls, calls) << k.name << ": asked again";
     }
 }
 

@@ -6,11 +6,11 @@
 // same 4 KB page offset.
 #include "sse/kernels/memory_kernels_sse.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "fps/fps.h"
 
 namespace fps {
@@ -18,24 +18,9 @@ namespace sse {
 
 namespace {
 
-// (descriptor byte, size code) from the largest cache to the smallest; size =
-// (code >> 4) << ((code & 15) + 18) bytes; ended by a zero byte.
-const unsigned char cacheDescriptorSizes[] = {
-    0xEC, 0x35,                                                          // 24 MB
-    0xEB, 0x93,                                                          // 18 MB
-    0x4D, 0x16,                                                          // 16 MB
-    0xEA, 0x34, 0x4C, 0x34,                                              // 12 MB
-    0xE4, 0x15, 0xDE, 0x15, 0x4B, 0x15, 0x47, 0x15,                      // 8 MB
-    0x4E, 0x33, 0x4A, 0x33,                                              // 6 MB
-    0xE3, 0x14, 0xDD, 0x14, 0xD8, 0x14, 0x49, 0x14, 0x29, 0x14, 0x46, 0x14,  // 4 MB
-    0x48, 0x32,                                                          // 3 MB
-    0xE2, 0x13, 0xDC, 0x13, 0xD7, 0x13, 0xD2, 0x13, 0x25, 0x13, 0x7D, 0x13, 0x85, 0x13,
-    0x45, 0x13,                                                          // 2 MB
-    0xD6, 0x12, 0xD1, 0x12, 0x23, 0x12, 0x87, 0x12, 0x7C, 0x12, 0x78, 0x12, 0x84, 0x12,
-    0x44, 0x12,                                                          // 1 MB
-    0xD0, 0x11, 0x22, 0x11, 0x7B, 0x11, 0x80, 0x11, 0x86, 0x11, 0x3E, 0x11, 0x7F, 0x11,
-    0x83, 0x11, 0x43, 0x11,                                              // 512 KB
-    0x00};
+// The kernels know caches of 512 KB and more: the rows of the library's
+// descriptor table down to that size.
+constexpr std::uint32_t kSmallestDescribedCache = 512 * 1024;
 
 int (*cacheSizeSource)() = nullptr;
 
@@ -142,22 +127,8 @@ bool wantsStreamingCopy(std::uint32_t len) {
 }  // namespace
 
 int cacheSizeFromDescriptors_sse() {
-    unsigned a, b, c, d;
-    __cpuid(0, a, b, c, d);
-    if (b != 0x756E6547u || d != 0x49656E69u || c != 0x6C65746Eu) return -1;
-    __cpuid(2, a, b, c, d);
-    if ((a & 0xFF) != 1) return -1;
-    unsigned char bytes[16];
-    int n = 0;
-    const unsigned regs[4] = {a & 0xFFFFFF00u, b, c, d};
-    for (int r = 0; r < 4; ++r) {
-        if (regs[r] & 0x80000000u) continue;
-        for (int i = 0; i < 4; ++i) bytes[n++] = static_cast<unsigned char>(regs[r] >> (8 * i));
-    }
-    for (const unsigned char* row = cacheDescriptorSizes; row[0] != 0; row += 2)
-        for (int i = 0; i < n; ++i)
-            if (bytes[i] == row[0]) return (row[1] >> 4) << ((row[1] & 15) + 18);
-    return -1;
+    if (!isReferenceVendor()) return -1;
+    return describedCacheBytes(cacheDescriptorTable, kSmallestDescribedCache);
 }
 
 void setCacheSizeSourceForTesting(int (*source)()) { cacheSizeSource = source; }
