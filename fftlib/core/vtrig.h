@@ -11,19 +11,30 @@ namespace fps {
 
 using TrigFunction = int (*)(const float* src, float* dst, int len);
 
-// Three implementations of one function for one variant; every call reaches B.
+// Three implementations of one function for one variant, each with a constant
+// figure that nothing reads; every call reaches the accurate one.
 struct TrigImplRecord {
-    TrigFunction implA;
-    TrigFunction implB;
-    TrigFunction implC;
-    float figureA;
-    float figureB;
-    float figureC;
+    TrigFunction singlePrecision;  // A: single-precision reduction, within three ulp
+    TrigFunction accurate;         // B: double-precision reduction, below one ulp
+    TrigFunction shortPolynomial;  // C: degree-5 polynomial, about twelve correct bits
+    float singlePrecisionFigure;
+    float accurateFigure;
+    float shortPolynomialFigure;
 };
 
-// SSE sine, SSE cosine, AVX2 sine, AVX2 cosine, AVX-512 sine, AVX-512 cosine,
-// APX sine, APX cosine.
-extern TrigImplRecord trigImplRecords[8];
+// The records, one per function and variant, in this order.
+enum TrigRecordIndex {
+    TRIG_SIN_SSE,
+    TRIG_COS_SSE,
+    TRIG_SIN_AVX2,
+    TRIG_COS_AVX2,
+    TRIG_SIN_AVX512,
+    TRIG_COS_AVX512,
+    TRIG_SIN_APX,
+    TRIG_COS_APX,
+    TRIG_RECORD_COUNT
+};
+extern TrigImplRecord trigImplRecords[TRIG_RECORD_COUNT];
 
 // Tables of the large-argument path, shared by every variant.
 extern const std::uint32_t invTwoPiWindows[256][3];
@@ -47,7 +58,7 @@ void setTrigErrorHook(TrigErrorHook hook);
 
 extern "C" {
 
-// The entry stubs: each reaches implementation B of its record.
+// The entry stubs: each reaches the accurate implementation (B) of its record.
 int vecSin_sse(const float* src, float* dst, int len);
 int vecCos_sse(const float* src, float* dst, int len);
 int vecSin_avx2(const float* src, float* dst, int len);

@@ -5,7 +5,7 @@
 
 namespace fps {
 
-TrigImplRecord trigImplRecords[8] = {
+TrigImplRecord trigImplRecords[TRIG_RECORD_COUNT] = {
     {vecSinImplA_sse, vecSinImplB_sse, vecSinImplC_sse, 4.6f, 7.98f, 3.86f},
     {vecCosImplA_sse, vecCosImplB_sse, vecCosImplC_sse, 5.35f, 8.41f, 4.35f},
     {vecSinImplA_avx2, vecSinImplB_avx2, vecSinImplC_avx2, 1.492f, 3.004f, 1.237f},
@@ -32,14 +32,30 @@ void setTrigErrorHook(TrigErrorHook hook) { errorHook = hook ? hook : trigErrorH
 
 extern "C" {
 
-// Each stub reads its record at every call and reaches implementation B.
-int vecSin_sse(const float* src, float* dst, int len) { return fps::trigImplRecords[0].implB(src, dst, len); }
-int vecCos_sse(const float* src, float* dst, int len) { return fps::trigImplRecords[1].implB(src, dst, len); }
-int vecSin_avx2(const float* src, float* dst, int len) { return fps::trigImplRecords[2].implB(src, dst, len); }
-int vecCos_avx2(const float* src, float* dst, int len) { return fps::trigImplRecords[3].implB(src, dst, len); }
-int vecSin_avx512(const float* src, float* dst, int len) { return fps::trigImplRecords[4].implB(src, dst, len); }
-int vecCos_avx512(const float* src, float* dst, int len) { return fps::trigImplRecords[5].implB(src, dst, len); }
-int vecSin_apx(const float* src, float* dst, int len) { return fps::trigImplRecords[6].implB(src, dst, len); }
-int vecCos_apx(const float* src, float* dst, int len) { return fps::trigImplRecords[7].implB(src, dst, len); }
+// Each stub reads its record at every call and reaches the accurate implementation.
+int vecSin_sse(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_SIN_SSE].accurate(src, dst, len);
+}
+int vecCos_sse(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_COS_SSE].accurate(src, dst, len);
+}
+int vecSin_avx2(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_SIN_AVX2].accurate(src, dst, len);
+}
+int vecCos_avx2(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_COS_AVX2].accurate(src, dst, len);
+}
+int vecSin_avx512(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_SIN_AVX512].accurate(src, dst, len);
+}
+int vecCos_avx512(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_COS_AVX512].accurate(src, dst, len);
+}
+int vecSin_apx(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_SIN_APX].accurate(src, dst, len);
+}
+int vecCos_apx(const float* src, float* dst, int len) {
+    return fps::trigImplRecords[fps::TRIG_COS_APX].accurate(src, dst, len);
+}
 
 }  // extern "C"

@@ -336,12 +336,12 @@ TEST(VecTrigRecords, StubsReachImplementationB) {
     const std::vector<float> x{0.0f, 0.7853982f, 1.0f, 2.5f, 1e5f, std::numeric_limits<float>::infinity(), -3.0f};
     for (int r = 0; r < 8; ++r) {
         const fps::TrigImplRecord& rec = fps::trigImplRecords[r];
-        EXPECT_EQ(rec.implA, rows[r].a) << r;
-        EXPECT_EQ(rec.implB, rows[r].b) << r;
-        EXPECT_EQ(rec.implC, rows[r].c) << r;
-        EXPECT_EQ(rec.figureA, rows[r].fa) << r;
-        EXPECT_EQ(rec.figureB, rows[r].fb) << r;
-        EXPECT_EQ(rec.figureC, rows[r].fc) << r;
+        EXPECT_EQ(rec.singlePrecision, rows[r].a) << r;
+        EXPECT_EQ(rec.accurate, rows[r].b) << r;
+        EXPECT_EQ(rec.shortPolynomial, rows[r].c) << r;
+        EXPECT_EQ(rec.singlePrecisionFigure, rows[r].fa) << r;
+        EXPECT_EQ(rec.accurateFigure, rows[r].fb) << r;
+        EXPECT_EQ(rec.shortPolynomialFigure, rows[r].fc) << r;
         if (!fps::testing::variantRunsHere(rows[r].variant)) continue;
         std::vector<float> viaStub(x.size()), direct(x.size());
         EXPECT_EQ(rows[r].stub(x.data(), viaStub.data(), static_cast<int>(x.size())),
