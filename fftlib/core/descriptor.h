@@ -41,6 +41,14 @@ constexpr int KIND_POW2_PLAN = 6;
 constexpr int KIND_COMPUTE_SLOTS = 3;
 constexpr int KIND_ANYLEN_PLAN = 15;
 
+// Configuration words that create stores and nothing in this library reads;
+// the real Init stores the init word again before it commits.
+constexpr int DESC_CONFIG_WORDS[3] = {39, 42, 40};
+constexpr int DESC_CONFIG_INIT_WORD = 43;
+constexpr int DESC_CONFIG_WORDS_2[3] = {51, 48, 53};
+constexpr int DESC_CONFIG_ONE = 1;
+constexpr int DESC_CONFIG_ZERO = 0;
+
 // Carve sizes of the records the layer places in caller memory.
 constexpr int DESC_BYTES = 832;
 constexpr int DESC_PERSISTENT_CONTEXT_BYTES = 192;
@@ -112,9 +120,13 @@ using DescComputeOp = int (*)(DftDescriptor*, const float*, float*, const std::i
                               unsigned char*);
 using DescDescriptorOp = void (*)(DftDescriptor*);
 
-// Service slots: the limit accessors consult slots 2 and 12, create fills 5.
+// Service slots: create fills the default query once; the limit accessors
+// consult the limit cap (committed) and the unit-limit switch (uncommitted).
 using DescServiceOp = std::int64_t (*)(std::int64_t);
 constexpr int DESC_SERVICE_SLOTS = 16;
+constexpr int DESC_SERVICE_LIMIT_CAP = 2;
+constexpr int DESC_SERVICE_DEFAULT_QUERY = 5;
+constexpr int DESC_SERVICE_UNIT_LIMIT = 12;
 struct DescServiceTable {
     DescServiceOp slot[DESC_SERVICE_SLOTS];
 };
@@ -171,11 +183,12 @@ struct DftDescriptor {
     int domain;
     int precision;
     std::int64_t batchCount;
-    int config[4];  // 39, 42, 40, 43
+    int config[3];       // DESC_CONFIG_WORDS
+    int configInitWord;  // DESC_CONFIG_INIT_WORD
     int storageFormat;
     std::int64_t firstInputStride;
     std::int64_t firstOutputStride;
-    int config2[3];  // 51, 48, 53
+    int config2[3];  // DESC_CONFIG_WORDS_2
     std::int64_t firstLength;
     double scaleCopies[2];
     float floatScales[2];
@@ -188,10 +201,10 @@ struct DftDescriptor {
     DftDescriptor* child;
     int hint;
     std::int64_t releaseOwned[2];
-    int configOne;
+    int configOne;   // DESC_CONFIG_ONE
     int limitWord;
     int limitSetting;
-    int configZero;
+    int configZero;  // DESC_CONFIG_ZERO
     int releaseOwnedInt;
     std::int64_t extraReleaseFlag;
     DescDescriptorOp extraReleaseCallback;

@@ -4,6 +4,7 @@
 // namespace: create, release, destroy, commit, the dimension carving, the
 // accessor table and the service table of that variant.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "core/descriptor.h"
@@ -88,22 +89,19 @@ int descCreate(DftDescriptor** out, int precision, int domain, int rank, const s
     desc->services = &descServiceTable;
     desc->rank = rank;
     desc->storageFormat = STORAGE_HALF_SPECTRUM;
-    desc->config[0] = 39;
-    desc->config[1] = 42;
-    desc->config[2] = 40;
-    desc->config[3] = 43;
-    desc->config2[0] = 51;
-    desc->config2[1] = 48;
-    desc->config2[2] = 53;
-    desc->configOne = 1;
-    desc->configZero = 0;
+    std::copy_n(DESC_CONFIG_WORDS, 3, desc->config);
+    desc->configInitWord = DESC_CONFIG_INIT_WORD;
+    std::copy_n(DESC_CONFIG_WORDS_2, 3, desc->config2);
+    desc->configOne = DESC_CONFIG_ONE;
+    desc->configZero = DESC_CONFIG_ZERO;
     desc->magic = DESC_MAGIC;
     desc->state = DESC_STATE_UNCOMMITTED;
     desc->forwardScale = 1.0;
     desc->backwardScale = 1.0;
 
     *out = desc;
-    if (!descServiceTable.slot[5]) descServiceTable.slot[5] = WideTraits::defaultServiceQuery;
+    DescServiceOp& defaultQuery = descServiceTable.slot[DESC_SERVICE_DEFAULT_QUERY];
+    if (!defaultQuery) defaultQuery = WideTraits::defaultServiceQuery;
     return ENGINE_OK;
 }
 
@@ -241,17 +239,21 @@ int descSetAux0(DftDescriptor* desc, std::int64_t value) {
     return ENGINE_OK;
 }
 
-// The limit accessors consult service slots 2 and 12; an empty slot answers 0
-// (slot 12) or leaves the limit word as it is (slot 2).
+// The limit accessors consult two service slots; an empty unit-limit slot
+// answers 0 and an empty limit-cap slot leaves the limit word as it is.
+DescServiceOp serviceSlot(const DftDescriptor* desc, int slot) {
+    return desc->services ? desc->services->slot[slot] : nullptr;
+}
+
 bool serviceForcesUnitLimit(const DftDescriptor* desc) {
-    const DescServiceOp op = desc->services ? desc->services->slot[12] : nullptr;
+    const DescServiceOp op = serviceSlot(desc, DESC_SERVICE_UNIT_LIMIT);
     return op && op(0) != 0;
 }
 
 int descGetLimit(DftDescriptor* desc, std::int64_t* out) {
     if (desc->state == DESC_STATE_COMMITTED) {
         std::int64_t limit = desc->limitWord;
-        const DescServiceOp op = desc->services ? desc->services->slot[2] : nullptr;
+        const DescServiceOp op = serviceSlot(desc, DESC_SERVICE_LIMIT_CAP);
         if (op) {
             const std::int64_t answer = op(0);
             if (answer < limit) limit = answer;

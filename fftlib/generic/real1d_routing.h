@@ -311,7 +311,7 @@ int initBody(FFTSpec_R_32f** specOut, int order, int flag, FpsHintAlgorithm hint
         case FLAG_NO_SCALE: break;
         default: return STATUS_BAD_FLAG;
     }
-    desc->config[3] = 43;
+    desc->configInitWord = DESC_CONFIG_INIT_WORD;
 
     code = desc->accessors->commit(desc);
     head->descriptor = desc;

@@ -60,8 +60,9 @@ TEST_P(Descriptor, CreateCarvesAndFillsTheDescriptor) {
     EXPECT_EQ(d->batch.triples[0].length, 1);
     EXPECT_EQ(d->batch.triples[0].inputStride, 0);
     EXPECT_EQ(d->batch.triples[0].outputStride, 0);
-    const int config[] = {39, 42, 40, 43}, config2[] = {51, 48, 53};
+    const int config[] = {39, 42, 40}, config2[] = {51, 48, 53};
     EXPECT_EQ(std::memcmp(d->config, config, sizeof config), 0);
+    EXPECT_EQ(d->configInitWord, 43);
     EXPECT_EQ(std::memcmp(d->config2, config2, sizeof config2), 0);
     EXPECT_EQ(d->configOne, 1);
     EXPECT_EQ(d->releaseOp, v.installedRelease);

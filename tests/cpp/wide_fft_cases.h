@@ -384,7 +384,7 @@ TEST_P(WideFft, SpecificationAfterInitAndRelease) {
         EXPECT_EQ(d->backwardScale, k.bwdScale);
         EXPECT_EQ(d->floatScales[0], float(k.fwdScale));
         EXPECT_EQ(d->hint, FPS_ALG_HINT_FAST);
-        EXPECT_EQ(d->config[3], 43);
+        EXPECT_EQ(d->configInitWord, 43);
         EXPECT_EQ(d->computeFwd, v.computeFwd);
         EXPECT_EQ(d->computeBwd, v.computeBwd);
         ASSERT_NE(d->context, nullptr);
