@@ -33,29 +33,16 @@ void setTrigErrorHook(TrigErrorHook hook) { errorHook = hook ? hook : trigErrorH
 extern "C" {
 
 // Each stub reads its record at every call and reaches the accurate implementation.
-int vecSin_sse(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_SIN_SSE].accurate(src, dst, len);
-}
-int vecCos_sse(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_COS_SSE].accurate(src, dst, len);
-}
-int vecSin_avx2(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_SIN_AVX2].accurate(src, dst, len);
-}
-int vecCos_avx2(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_COS_AVX2].accurate(src, dst, len);
-}
-int vecSin_avx512(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_SIN_AVX512].accurate(src, dst, len);
-}
-int vecCos_avx512(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_COS_AVX512].accurate(src, dst, len);
-}
-int vecSin_apx(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_SIN_APX].accurate(src, dst, len);
-}
-int vecCos_apx(const float* src, float* dst, int len) {
-    return fps::trigImplRecords[fps::TRIG_COS_APX].accurate(src, dst, len);
-}
+#define FPS_TRIG_STUB(name, record) \
+    int name(const float* src, float* dst, int len) { return fps::trigImplRecords[fps::record].accurate(src, dst, len); }
+FPS_TRIG_STUB(vecSin_sse, TRIG_SIN_SSE)
+FPS_TRIG_STUB(vecCos_sse, TRIG_COS_SSE)
+FPS_TRIG_STUB(vecSin_avx2, TRIG_SIN_AVX2)
+FPS_TRIG_STUB(vecCos_avx2, TRIG_COS_AVX2)
+FPS_TRIG_STUB(vecSin_avx512, TRIG_SIN_AVX512)
+FPS_TRIG_STUB(vecCos_avx512, TRIG_COS_AVX512)
+FPS_TRIG_STUB(vecSin_apx, TRIG_SIN_APX)
+FPS_TRIG_STUB(vecCos_apx, TRIG_COS_APX)
+#undef FPS_TRIG_STUB
 
 }  // extern "C"
