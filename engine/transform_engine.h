@@ -26,6 +26,7 @@
 #include "engine/ring_buffer.h"
 #include "engine/time_map.h"
 #include "engine/transform_params.h"
+#include "engine/transform_stats.h"
 
 namespace lurvanto {
 
@@ -50,7 +51,11 @@ public:
 // where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
 void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
 
-class TransformEngine : public OlaEngine {
+// The counters (sync_nb, sync_nb_failed, ps_nb, ps_nb_over_max, ts_nb_missed_skipped,
+// ts_nb_buffer_full) come from TransformEngineCounters.
+struct FrameGeometry;
+
+class TransformEngine : public OlaEngine, public TransformEngineCounters {
 public:
     TransformEngine();
     ~TransformEngine() override;
@@ -129,12 +134,6 @@ public:
     AlignedFloatVector previous_inner;
     AlignedFloatVector shifted_inner;
     AlignedFloatVector correlation;
-    int sync_nb = 0;
-    int sync_nb_failed = 0;
-    int ps_nb = 0;
-    int ps_nb_over_max = 0;
-    int ts_nb_missed_skipped = 0;
-    int ts_nb_buffer_full = 0;
     bool eq = true;
     BandMaskSet band_masks;
     float level_floor_db = -120.0f;
@@ -153,6 +152,10 @@ public:
     float autotune_previous_shift = 0.0f;
 
 private:
+    // Configure steps (transform_configure.cpp).
+    void configure_buffers(const FrameGeometry& geometry);
+    void configure_estimators(const TransformParams& params, const FrameGeometry& geometry);
+
     // Frame analysis (transform_analysis.cpp).
     void limit_high_band();
     void measure_reference_levels(const AlignedFloatVector& analysis_frame);

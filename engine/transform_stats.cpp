@@ -29,14 +29,9 @@ std::string transform_stats_json(const TransformCounters& c) {
 
 std::string transform_stats_json(const TransformEngine& e) {
     TransformCounters c;
+    static_cast<TransformEngineCounters&>(c) = e;
     c.nb_output_buffer_overflows = e.nb_output_buffer_overflows;
     c.nb_imperfect_reconstruction = e.nb_imperfect_reconstruction;
-    c.sync_nb = e.sync_nb;
-    c.sync_nb_failed = e.sync_nb_failed;
-    c.ps_nb = e.ps_nb;
-    c.ps_nb_over_max = e.ps_nb_over_max;
-    c.ts_nb_missed_skipped = e.ts_nb_missed_skipped;
-    c.ts_nb_buffer_full = e.ts_nb_buffer_full;
     return transform_stats_json(c);
 }
 
