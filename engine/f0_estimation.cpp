@@ -120,27 +120,23 @@ float F0Estimator::clamp_f0(float v) const {
     return v;
 }
 
-void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing) {
-    const int n = fft_size;
-    const int bins = n / 2 + 1;
-    if (spectrum.length < bins)
-        throw std::invalid_argument("f0 estimation needs " + std::to_string(bins) + " spectrum bins, got " +
-                                    std::to_string(spectrum.length));
-    const float nf = static_cast<float>(n);
-    auto bin_freq = [&](float k) { return k * fs / nf; };
+float F0Estimator::bin_freq(float k) const { return k * fs / static_cast<float>(fft_size); }
 
-    // 1. magnitudes
+// Steps 1 and 2: the magnitudes of all bins and the strongest bin of the f0 range, with
+// the range's largest and smallest magnitude.
+int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag) {
+    const int bins = fft_size / 2 + 1;
     for (int k = 0; k < bins; ++k) {
         const float re = spectrum[k].real(), im = spectrum[k].imag();
         magnitudes[k] = std::sqrt(re * re + im * im);
     }
-
-    // 2. strongest bin of the f0 range
+    const float nf = static_cast<float>(fft_size);
     const int k_lo = saturating_trunc(nf * f0_min / fs);
     const int k_hi = saturating_trunc(nf * f0_max / fs);
     const int start = std::max(1, std::min(k_lo, bins - 2));
     const int stop = std::min(k_hi, bins - 1);
-    float max_mag = magnitudes[start], min_mag = magnitudes[start];
+    max_mag = magnitudes[start];
+    min_mag = magnitudes[start];
     int k_star = start;
     for (int k = start + 1; k < stop; ++k) {
         const float m = magnitudes[k];
@@ -150,20 +146,13 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
         }
         if (m < min_mag) min_mag = m;
     }
+    return k_star;
+}
 
-    // 3. silence and flatness
-    if (max_mag < SILENCE || max_mag - min_mag < SILENCE) return unvoiced(f0, voicing);
-
-    // 4. normalisation
-    for (int k = 0; k < bins; ++k) magnitudes[k] /= max_mag;
-
-    // 5. frequency of the strongest bin; below the f0 range the frame is unvoiced
-    float f_star = bin_freq(static_cast<float>(k_star));
-    if (f_star < f0_min) return unvoiced(f0, voicing);
-
-    // 6. peaks up to max_freq above the leakage floor, parabolically refined in dB
-    const int k_top = std::min(saturating_trunc(nf * max_freq / fs), bins - 1);
-    if (k_top < 2) return unvoiced(f0, voicing);
+// Step 6: the peaks below max_freq (bins 1 .. k_top - 1) above the leakage floor, and the
+// strongest bin whatever its shape, parabolically refined in dB.  f_star takes the
+// strongest bin's refined frequency.  Returns the number of peaks.
+int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
     int peaks = 0;
     for (int c = 1; c < k_top; ++c) {
         const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
@@ -192,11 +181,12 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
         ++peaks;
     }
     peak_freqs.length = peak_amps.length = peaks;
-    float total = 0.0f;
-    for (int p = 0; p < peaks; ++p) total += peak_amps[p];
-    if (total < SILENCE) return unvoiced(f0, voicing);
+    return peaks;
+}
 
-    // 7. candidates f_star / l and how well their harmonics explain the peaks
+// Step 7: the candidates f_star / l and how well their harmonics explain the peaks, whose
+// amplitudes add up to `total`.
+void F0Estimator::match_candidates(float f_star, int peaks, float total) {
     for (int l = 0; l <= MAX_ORDER; ++l) {
         match_ratio[l] = 1e-6f;
         coverage[l] = 1e-6f;
@@ -244,9 +234,12 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
             candidates[candidates.length - 1] = weighted_f0[l];
         }
     }
+}
 
-    // 8-10. standardised log features, linear scores, first best order
-    int best_order = 1;
+// Steps 8 to 10: standardised log features, linear scores, the first order of the best
+// score.
+int F0Estimator::best_order() const {
+    int best = 1;
     float best_score = -1e30f;
     for (int l = 1; l <= MAX_ORDER; ++l) {
         const FeatureStats& st = FEATURE_STATS[l - 1];
@@ -260,16 +253,15 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
             best_score = score > -1e30f ? score : -1e30f;
         } else if (score > best_score) {
             best_score = score;
-            best_order = l;
+            best = l;
         }
     }
+    return best;
+}
 
-    // 11. the order's choice
-    const float f = matched_amp[best_order] > SILENCE ? weighted_f0[best_order]
-                                                      : f_star / static_cast<float>(best_order);
-    const float v = clamp_f0(f);
-
-    // 12. upper median of the last three voiced choices
+// Steps 12 and 13: the upper median of the last three voiced choices (v the newest) and
+// the candidate nearest to it.
+float F0Estimator::smoothed_choice(float v) {
     if (recent.count == recent.capacity) recent.pop(1);
     recent.push(v);
     float med = v;
@@ -279,8 +271,6 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
         median_scratch.length = k;
         med = upper_median(median_scratch.data, k);
     }
-
-    // 13. the candidate nearest to the median
     float result = v;
     if (candidates.length > 0) {
         result = candidates[0];
@@ -293,7 +283,41 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
             }
         }
     }
-    f0 = clamp_f0(result);
+    return result;
+}
+
+void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing) {
+    const int bins = fft_size / 2 + 1;
+    if (spectrum.length < bins)
+        throw std::invalid_argument("f0 estimation needs " + std::to_string(bins) + " spectrum bins, got " +
+                                    std::to_string(spectrum.length));
+
+    float max_mag = 0.0f, min_mag = 0.0f;
+    const int k_star = strongest_bin(spectrum, max_mag, min_mag);
+
+    // Silence and flatness.
+    if (max_mag < SILENCE || max_mag - min_mag < SILENCE) return unvoiced(f0, voicing);
+
+    // Normalisation to the strongest bin.
+    for (int k = 0; k < bins; ++k) magnitudes[k] /= max_mag;
+
+    // Below the f0 range the frame is unvoiced.
+    float f_star = bin_freq(static_cast<float>(k_star));
+    if (f_star < f0_min) return unvoiced(f0, voicing);
+
+    const int k_top = std::min(saturating_trunc(static_cast<float>(fft_size) * max_freq / fs), bins - 1);
+    if (k_top < 2) return unvoiced(f0, voicing);
+    const int peaks = find_peaks(k_top, k_star, f_star);
+    float total = 0.0f;
+    for (int p = 0; p < peaks; ++p) total += peak_amps[p];
+    if (total < SILENCE) return unvoiced(f0, voicing);
+
+    match_candidates(f_star, peaks, total);
+    const int order = best_order();
+
+    // The order's choice.
+    const float f = matched_amp[order] > SILENCE ? weighted_f0[order] : f_star / static_cast<float>(order);
+    f0 = clamp_f0(smoothed_choice(clamp_f0(f)));
     voicing = 1.0f;
 }
 

@@ -62,6 +62,13 @@ private:
     F0Estimator() = default;
     void unvoiced(float& f0, float& voicing);
     float clamp_f0(float v) const;
+    float bin_freq(float k) const;
+    // The steps of estimate, in order.
+    int strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag);
+    int find_peaks(int k_top, int k_star, float& f_star);
+    void match_candidates(float f_star, int peaks, float total);
+    int best_order() const;
+    float smoothed_choice(float v);
 };
 
 // Pitch class of a frequency: semitones above C (A4 = `a4` Hz is class 9),

@@ -105,16 +105,33 @@ TransformEngine::~TransformEngine() = default;
 //   window of L points inside it: the synthesis frames are zero outside the inner
 //   window, so the window sum counts exactly the windows that carried samples and an
 //   unchanged signal comes out with unit gain.
-TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine* e) {
-    const float fs = p.fs;
-    require(std::isfinite(fs) && fs > 0.0f, "the sample rate must be a finite number above 0");
+// Sizes of a configured engine's frames, in samples.
+struct FrameGeometry {
+    int hop = 0;
+    int window = 0;        // W
+    int inner = 0;         // L
+    int offset = 0;        // O, the side room S
+    int lag = 0;           // D
+    int fft_size = 0;      // N
+    int inner_fft = 0;     // M_in
+    int f0_length = 0;     // f0 sub-frame
+    int f0_fft = 0;        // its FFT size
+};
+
+namespace {
+
+void check_settings(const TransformParams& p) {
+    require(std::isfinite(p.fs) && p.fs > 0.0f, "the sample rate must be a finite number above 0");
     require(std::isfinite(p.psf_max) && p.psf_max > 0.0f, "psf_max must be a finite number above 0");
     require(std::isfinite(p.f0_min) && p.f0_min > 0.0f, "f0_min must be a finite number above 0");
     require(std::isfinite(p.f0_max) && p.f0_max >= p.f0_min,
             "f0_max must be a finite number not below f0_min");
     require(std::isfinite(p.es_dcny_window_bandwidth) && p.es_dcny_window_bandwidth >= 0.0f,
             "es_dcny_window_bandwidth must be a finite number of at least 0");
+}
 
+FrameGeometry frame_geometry(const TransformParams& p) {
+    const float fs = p.fs;
     // Hop: the overlap-add default (5 ms) when not given.
     std::int64_t hop = p.hop >= 0 ? p.hop : saturating_trunc64(static_cast<double>(fs) * 0.005);
     require(hop >= 1, "timestep must be at least 1 sample");
@@ -162,76 +179,94 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
     }
     require(window <= MAX_TRANSFORM_WINDOW, "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
 
-    const int W = static_cast<int>(window);
-    const int L = static_cast<int>(inner);
-    const int O = static_cast<int>(side);
-    const int N = static_cast<int>(next_power_of_two(window));
-    const int M_in = static_cast<int>(next_power_of_two(inner + lag + 1));
-    const int L_f0 = static_cast<int>(f0_len);
-    const int M_f0 = static_cast<int>(2 * next_power_of_two(f0_len));
+    FrameGeometry g;
+    g.hop = static_cast<int>(hop);
+    g.window = static_cast<int>(window);
+    g.inner = static_cast<int>(inner);
+    g.offset = static_cast<int>(side);
+    g.lag = static_cast<int>(lag);
+    g.fft_size = static_cast<int>(next_power_of_two(window));
+    g.inner_fft = static_cast<int>(next_power_of_two(inner + lag + 1));
+    g.f0_length = static_cast<int>(f0_len);
+    g.f0_fft = static_cast<int>(2 * next_power_of_two(f0_len));
+    return g;
+}
 
-    p.winlen = W;
-    p.hop = static_cast<int>(hop);
-    p.winlen_inner = L;
+}  // namespace
 
-    OlaEngine::configure(p, e);
-
+void TransformEngine::configure_buffers(const FrameGeometry& g) {
     // Overlap-add window: unit-sum Hamming over the inner window, zero elsewhere.
-    for (int i = 0; i < W; ++i) e->window.data[i] = 0.0f;
-    hamming_window_unit_sum(e->window.data + O, L);
+    for (int i = 0; i < g.window; ++i) window.data[i] = 0.0f;
+    hamming_window_unit_sum(window.data + g.offset, g.inner);
 
-    e->fft_size = N;
-    e->winlen_inner = L;
-    e->inner_fft_size = M_in;
-    e->inner_offset = O;
-    e->max_lag = static_cast<int>(lag);
+    fft_size = g.fft_size;
+    winlen_inner = g.inner;
+    inner_fft_size = g.inner_fft;
+    inner_offset = g.offset;
+    max_lag = g.lag;
 
-    e->spectrum.resize(std::max(N, M_in) / 2 + 1);
-    e->inner_frame.resize_with_length(L);
-    e->shifted_inner.resize_with_length(L);
-    e->previous_inner.resize(L);
-    e->resampled.resize_with_length(W);
-    e->correlation.resize(M_in);
+    spectrum.resize(std::max(g.fft_size, g.inner_fft) / 2 + 1);
+    inner_frame.resize_with_length(g.inner);
+    shifted_inner.resize_with_length(g.inner);
+    previous_inner.resize(g.inner);
+    resampled.resize_with_length(g.window);
+    correlation.resize(g.inner_fft);
 
-    e->f0_fft_size = M_f0;
-    e->f0_offset = (W - L_f0) / 2;
-    e->f0_window.resize_with_length(L_f0);
-    blackman_window(e->f0_window.data, L_f0, true);
-    e->f0_frame.resize_with_length(L_f0);
-    e->f0_spectrum.resize(M_f0 / 2 + 1);
-    e->envelope_values.resize(M_f0 / 2 + 1);
+    f0_fft_size = g.f0_fft;
+    f0_offset = (g.window - g.f0_length) / 2;
+    f0_window.resize_with_length(g.f0_length);
+    blackman_window(f0_window.data, g.f0_length, true);
+    f0_frame.resize_with_length(g.f0_length);
+    f0_spectrum.resize(g.f0_fft / 2 + 1);
+    envelope_values.resize(g.f0_fft / 2 + 1);
+}
 
+void TransformEngine::configure_estimators(const TransformParams& p, const FrameGeometry& g) {
+    const float fs = p.fs;
     F0EstimatorParams f0_params;
     f0_params.fs = fs;
-    f0_params.fft_size = M_f0;
+    f0_params.fft_size = g.f0_fft;
     f0_params.f0_min = p.f0_min;
     f0_params.f0_max = p.f0_max;
-    e->f0_estimator = F0Estimator::create(f0_params);
+    f0_estimator = F0Estimator::create(f0_params);
 
     // Envelope: the default cepstral order resolves the lowest f0 (half the sample rate
     // over f0_min), limited to what the decimated spectrum holds; the frames give their
     // own f0 (or the constant one) before each estimate.
     SpectralEnvelopeParams env_params;
     env_params.fs = fs;
-    env_params.fft_size = M_f0;
-    env_params.order = static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / p.f0_min), M_f0 / 8));
+    env_params.fft_size = g.f0_fft;
+    env_params.order =
+        static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / p.f0_min), g.f0_fft / 8));
     env_params.cst_f0 = 0.0f;
     env_params.bandwidth_hz = p.es_dcny_window_bandwidth;
-    e->envelope_estimator = SpectralEnvelope::create(env_params);
+    envelope_estimator = SpectralEnvelope::create(env_params);
 
-    e->kernel.build_raised_cosine(KERNEL_BETA);
-    e->psf_max = p.psf_max;
+    kernel.build_raised_cosine(KERNEL_BETA);
+    psf_max = p.psf_max;
     // The high-band limit of lowered pitches flattens the top 2% of the band against the
     // 8% below it.
-    e->high_band_width = fs * 0.01f;
+    high_band_width = fs * 0.01f;
 
     // Hearing-weighted band levels: DC and the extreme top do not steer the equaliser.
-    e->band_masks.configure(L, M_in, fs, true);
+    band_masks.configure(g.inner, g.inner_fft, fs, true);
+}
 
+TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine* e) {
+    check_settings(p);
+    const FrameGeometry g = frame_geometry(p);
+
+    p.winlen = g.window;
+    p.hop = g.hop;
+    p.winlen_inner = g.inner;
+    OlaEngine::configure(p, e);
+
+    e->configure_buffers(g);
+    e->configure_estimators(p, g);
     e->install_curves(p.tsfs_ts, p.tsfs_vs, p.psfs_ts, p.psfs_vs, p.set_f0s_ts, p.set_f0s_vs);
 
     if (p.config_flag) {
-        for (int n : {N, M_in, M_f0}) {
+        for (int n : {g.fft_size, g.inner_fft, g.f0_fft}) {
             rezazeri::fft_forward_plans.get_or_create(n, true);
             rezazeri::fft_backward_plans.get_or_create(n, true);
         }
@@ -248,8 +283,7 @@ void TransformEngine::reset() {
     autotune_first_frame = true;
     autotune_previous_time = -1.0;
     autotune_previous_shift = 0.0f;
-    sync_nb = sync_nb_failed = ps_nb = ps_nb_over_max = 0;
-    ts_nb_missed_skipped = ts_nb_buffer_full = 0;
+    clear_counters();
     track_times.clear();
     track_f0s.clear();
     track_voicings.clear();

@@ -92,19 +92,8 @@ void fix_envelope_f0(TransformEngine& engine, SignalRingBuffer& input, const Tra
     if (!voiced.empty()) engine.es_order_cst_f0 = upper_median(voiced.data(), static_cast<int>(voiced.size()));
 }
 
-}  // namespace
-
-void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, std::string* stats,
-                   SignalRingBuffer* f0_track, const CurveMap& curves, OptionMap options) {
-    const OptionMap& opt = options;
-    const int n_in = input.count;
-    const double D = static_cast<double>(static_cast<float>(n_in) / fs);
-    int out_len = n_in;
-
-    TransformParams params;
-    params.fs = fs;
-
-    // Frame settings and the f0 range.
+// Frame settings and the f0 range.
+void read_frame_options(const OptionMap& opt, TransformParams& params) {
     if (auto v = option_int(opt, "winlen_inner")) {
         require(*v > 0, "winlen_inner must be at least 1");
         params.winlen_inner = *v;
@@ -115,6 +104,14 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     }
     if (auto v = option_real(opt, "f0_min")) params.f0_min = *v;
     if (auto v = option_real(opt, "f0_max")) params.f0_max = *v;
+}
+
+// The three control curves into the parameters, the pitch-factor limit and the
+// envelope smoothing bandwidth between them, as the options are applied in order.
+// Returns the output length: n_in, or the stretch curve's time-warp integral.
+int read_curves(const CurveMap& curves, const OptionMap& opt, TransformParams& params, int n_in, float fs) {
+    const double D = static_cast<double>(static_cast<float>(n_in) / fs);
+    int out_len = n_in;
 
     // Curve psfs: its largest value is the default pitch-factor limit.
     const CurvePair psfs = find_curve_pair(curves, "psfs");
@@ -158,17 +155,12 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         }
         out_len = checked_output_length(std::ceil(time_warp_integral(*tsfs.times, *tsfs.values, D) * fs), "tsfs");
     }
+    return out_len;
+}
 
-    // Playback speed: the output length follows the rate.
-    const std::optional<float> pbf = finite_option(opt, "pbf", true);
-    if (pbf) out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *pbf)), "pbf");
-
-    auto engine = std::make_unique<TransformEngine>();
-    TransformEngine::configure(params, engine.get());
-    engine->ready_flag = true;
-    TransformEngine& e = *engine;
-
-    // Settings of the configured engine.
+// The settings of the configured engine, in order; `pbf` has been read already and
+// appends its time knot among them.  Returns the clipper knee (0: no clipping).
+float apply_engine_options(const OptionMap& opt, TransformEngine& e, const std::optional<float>& pbf) {
     if (auto v = option_int(opt, "verbose")) e.verbose = *v;
     if (auto v = finite_option(opt, "esf")) e.esf = *v;
     if (auto v = option_bool(opt, "esp")) e.esp = *v;
@@ -217,8 +209,12 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
         e.phase_rand_std = *v;
     }
     if (auto v = option_bool(opt, "output_f0")) e.output_f0 = *v;
+    return knee;
+}
 
-    // Envelope f0: a number sets the envelope's constant f0; true runs the f0 pre-analysis.
+// Envelope f0: a number sets the envelope's constant f0; true runs the f0 pre-analysis.
+void apply_envelope_f0_option(const OptionMap& opt, TransformEngine& e, SignalRingBuffer& input,
+                              const TransformParams& params) {
     if (auto v = option_text(opt, "es_order_cst_f0")) {
         if (is_number_text(*v)) {
             const float f0 = parse_real_option(*v);
@@ -228,6 +224,31 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
             fix_envelope_f0(e, input, params);
         }
     }
+}
+
+}  // namespace
+
+void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, std::string* stats,
+                   SignalRingBuffer* f0_track, const CurveMap& curves, OptionMap options) {
+    const OptionMap& opt = options;
+    const int n_in = input.count;
+
+    TransformParams params;
+    params.fs = fs;
+    read_frame_options(opt, params);
+    int out_len = read_curves(curves, opt, params, n_in, fs);
+
+    // Playback speed: the output length follows the rate.
+    const std::optional<float> pbf = finite_option(opt, "pbf", true);
+    if (pbf) out_len = checked_output_length(static_cast<double>(std::ceil(static_cast<float>(n_in) / *pbf)), "pbf");
+
+    auto engine = std::make_unique<TransformEngine>();
+    TransformEngine::configure(params, engine.get());
+    engine->ready_flag = true;
+    TransformEngine& e = *engine;
+
+    const float knee = apply_engine_options(opt, e, pbf);
+    apply_envelope_f0_option(opt, e, input, params);
 
     output.reset(out_len);
     e.feed(input, &output);

@@ -51,10 +51,10 @@ public:
 // where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
 void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
 
-// The counters (sync_nb, sync_nb_failed, ps_nb, ps_nb_over_max, ts_nb_missed_skipped,
-// ts_nb_buffer_full) come from TransformEngineCounters.
 struct FrameGeometry;
 
+// The counters (sync_nb, sync_nb_failed, ps_nb, ps_nb_over_max, ts_nb_missed_skipped,
+// ts_nb_buffer_full) come from TransformEngineCounters.
 class TransformEngine : public OlaEngine, public TransformEngineCounters {
 public:
     TransformEngine();
