@@ -1,7 +1,8 @@
-// The power-of-two real-FFT plan of the wide variants.  Its header has the
-// fields, order and size of the SSE specification's header; only the kind id
-// differs (6 here).
+// The header of a power-of-two real-FFT plan: the SSE specification (kind
+// id 7) and the wide variants' plans (kind id 6) share it.  The tables follow
+// it in the same block.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace fps {
@@ -9,19 +10,23 @@ namespace fps {
 constexpr int POW2_PLAN_HEADER_BYTES = 144;
 
 struct Pow2RealPlan {
-    std::int32_t kind;  // KIND_POW2_PLAN
+    std::int32_t kind;
     std::int32_t order;
     std::int32_t scaleFwd;
     std::int32_t scaleInv;
     float scale;
     std::int32_t hint;
     std::int32_t workBytes;  // 0: the transforms need no work buffer
+    std::int32_t reserved;
     const std::int32_t* bitrevTable;
     const float* radixTwiddles;
     const float* fwdRealTwiddles;
     const float* invRealTwiddles;
     const float* levelTwiddles[3];
+    unsigned char pad[POW2_PLAN_HEADER_BYTES - 88];
 };
-static_assert(sizeof(Pow2RealPlan) <= POW2_PLAN_HEADER_BYTES);
+static_assert(sizeof(Pow2RealPlan) == POW2_PLAN_HEADER_BYTES, "the plan header is 144 bytes");
+static_assert(offsetof(Pow2RealPlan, workBytes) == 24 && offsetof(Pow2RealPlan, bitrevTable) == 32,
+              "plan header field places");
 
 }  // namespace fps

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/pow2_plan.h"
 #include "core/quarter_sine_table.h"
 #include "generic/fft_codelets.h"
 #include "generic/fft_complex.h"
@@ -31,25 +32,7 @@
 namespace fps {
 namespace FPS_VARIANT {
 
-struct Pow2RealPlan {
-    std::int32_t kind;
-    std::int32_t order;
-    std::int32_t scaleFwd;
-    std::int32_t scaleInv;
-    float scale;
-    std::int32_t hint;
-    std::int32_t workBytes;
-    std::int32_t reserved;
-    const std::int32_t* bitrevTable;
-    const float* radixTwiddles;
-    const float* fwdRealTwiddles;
-    const float* invRealTwiddles;
-    const float* levelTwiddles[3];
-    unsigned char pad[144 - 88];
-};
-static_assert(sizeof(Pow2RealPlan) == 144, "the plan header is 144 bytes");
-static_assert(offsetof(Pow2RealPlan, workBytes) == 24 && offsetof(Pow2RealPlan, bitrevTable) == 32,
-              "plan header field places");
+using ::fps::Pow2RealPlan;
 
 inline constexpr int kPow2MaxOrder = 29;
 

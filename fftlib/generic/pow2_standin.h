@@ -27,13 +27,6 @@ namespace FPS_VARIANT {
 namespace {
 
 using PlanV = VecF<4>;
-using AlgorithmPlan = Pow2RealPlan;  // the algorithm's view of the same header
-using SlotPlan = ::fps::Pow2RealPlan;
-static_assert(sizeof(AlgorithmPlan) == POW2_PLAN_HEADER_BYTES);
-static_assert(offsetof(AlgorithmPlan, workBytes) == offsetof(SlotPlan, workBytes) &&
-              offsetof(AlgorithmPlan, bitrevTable) == offsetof(SlotPlan, bitrevTable) &&
-              offsetof(AlgorithmPlan, levelTwiddles) == offsetof(SlotPlan, levelTwiddles));
-
 constexpr int kHeaderOnlyBytes = 208;  // the header and its alignment room
 // The largest work area the algorithm needs up to WideTraits::workFreeOrder:
 // one array of 2^(order-1) complex values.
@@ -42,21 +35,16 @@ constexpr int kScratchFloats = 2 << (WideTraits::workFreeOrder - 1);
 // the call in this much room.
 constexpr int kTransientPlanBytes = 512;
 
-const AlgorithmPlan* algorithmView(const SlotPlan* plan) {
-    return reinterpret_cast<const AlgorithmPlan*>(plan);
-}
-
 // Runs the forward or inverse Perm transform of a plan whose checks passed.
 template <bool Inverse>
-void runPerm(const SlotPlan* slotPlan, const float* src, float* dst, unsigned char* work) {
-    const AlgorithmPlan* plan = algorithmView(slotPlan);
+void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {
     alignas(64) unsigned char transient[kTransientPlanBytes];
     alignas(64) float scratch[kScratchFloats];
     const int m = plan->order;
     if (m > 4 && m <= WideTraits::headerOnlyOrder) {
         // The plan holds no tables for this order: build them for this call.
-        auto* full = reinterpret_cast<AlgorithmPlan*>(transient);
-        std::memcpy(static_cast<void*>(full), plan, sizeof(AlgorithmPlan));
+        auto* full = reinterpret_cast<Pow2RealPlan*>(transient);
+        std::memcpy(static_cast<void*>(full), plan, sizeof(Pow2RealPlan));
         pow2BuildTables<PlanV, PlanV>(full, nullptr);
         plan = full;
     }
@@ -72,7 +60,7 @@ void runPerm(const SlotPlan* slotPlan, const float* src, float* dst, unsigned ch
 }
 
 // The entries' checks, in their order.
-int checkCompute(const float* src, float* dst, const SlotPlan* plan, const unsigned char* work) {
+int checkCompute(const float* src, float* dst, const Pow2RealPlan* plan, const unsigned char* work) {
     if (!plan) return STATUS_NULL_POINTER;
     if (plan->kind != KIND_POW2_PLAN) return STATUS_WRONG_KIND;
     if (plan->workBytes <= 0 && plan->order > WideTraits::workFreeOrder) return STATUS_NO_WORK_AREA;
@@ -150,12 +138,12 @@ int pow2GetSize(int order, int flag, int, int* specBytes, int* initBytes, int* w
     return STATUS_OK;
 }
 
-int pow2Init(SlotPlan** out, int order, int flag, int hint, unsigned char* planMemory,
+int pow2Init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory,
              unsigned char* initBuffer) {
     if (!out) return STATUS_NULL_POINTER;
     if (static_cast<unsigned>(order) > unsigned(WideTraits::highestPlanOrder)) return STATUS_BAD_ORDER;
     if (!planMemory) return STATUS_NULL_POINTER;
-    auto* plan = reinterpret_cast<AlgorithmPlan*>(alignUp64(planMemory));
+    auto* plan = reinterpret_cast<Pow2RealPlan*>(alignUp64(planMemory));
     std::memset(static_cast<void*>(plan), 0, POW2_PLAN_HEADER_BYTES);
     plan->kind = KIND_POW2_PLAN;
     plan->order = order;
@@ -167,31 +155,31 @@ int pow2Init(SlotPlan** out, int order, int flag, int hint, unsigned char* planM
     if (order >= 11 && !initBuffer) return STATUS_NULL_POINTER;
     if (order > WideTraits::headerOnlyOrder) pow2BuildTables<PlanV, PlanV>(plan, initBuffer);
     if (order <= WideTraits::workFreeOrder) plan->workBytes = 0;
-    *out = reinterpret_cast<SlotPlan*>(plan);
+    *out = plan;
     return STATUS_OK;
 }
 
-int pow2FwdPerm(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2FwdPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     runPerm<false>(plan, src, dst, work);
     return STATUS_OK;
 }
 
-int pow2InvPerm(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2InvPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     runPerm<true>(plan, src, dst, work);
     return STATUS_OK;
 }
 
-int pow2FwdPacked(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2FwdPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = pow2FwdPerm(src, dst, plan, work);
     if (status == STATUS_OK) permToPacked(dst, 1 << plan->order);
     return status;
 }
 
-int pow2InvPacked(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2InvPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     packedToPerm(src, dst, 1 << plan->order);
@@ -199,13 +187,13 @@ int pow2InvPacked(const float* src, float* dst, const SlotPlan* plan, unsigned c
     return STATUS_OK;
 }
 
-int pow2FwdHalfSpectrum(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2FwdHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = pow2FwdPerm(src, dst, plan, work);
     if (status == STATUS_OK) permToHalfSpectrum(dst, 1 << plan->order);
     return status;
 }
 
-int pow2InvHalfSpectrum(const float* src, float* dst, const SlotPlan* plan, unsigned char* work) {
+int pow2InvHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
     const int status = checkCompute(src, dst, plan, work);
     if (status != STATUS_OK) return status;
     halfSpectrumToPerm(src, dst, 1 << plan->order);
