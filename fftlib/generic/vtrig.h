@@ -272,34 +272,25 @@ inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     return status;
 }
 
+// One implementation: the function, its method, its blocking and its own
+// error word.
+#define FPS_TRIG_IMPL(name, kind, method, block, errorWord)                                 \
+    int name(const float* src, float* dst, int len) {                                      \
+        using namespace fps::FPS_VARIANT;                                                  \
+        return trigRun<TrigKind::kind, TrigMethod::method, block>(src, dst, len,           \
+                                                                  &trigErrorWords[errorWord]); \
+    }
+
 // The six implementations of one variant, with their blocking and error words.
-#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)                                          \
-    namespace fps::FPS_VARIANT {                                                                \
-    int trigErrorWords[6];                                                                      \
-    }                                                                                           \
-    extern "C" {                                                                                \
-    int vecSinImplA_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Sine, TrigMethod::A, sinBlock>(src, dst, len, &trigErrorWords[0]); \
-    }                                                                                           \
-    int vecSinImplB_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Sine, TrigMethod::B, sinBlock>(src, dst, len, &trigErrorWords[1]); \
-    }                                                                                           \
-    int vecSinImplC_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Sine, TrigMethod::C, sinBlock>(src, dst, len, &trigErrorWords[2]); \
-    }                                                                                           \
-    int vecCosImplA_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Cosine, TrigMethod::A, cosBlock>(src, dst, len, &trigErrorWords[3]); \
-    }                                                                                           \
-    int vecCosImplB_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Cosine, TrigMethod::B, cosBlock>(src, dst, len, &trigErrorWords[4]); \
-    }                                                                                           \
-    int vecCosImplC_##sfx(const float* src, float* dst, int len) {                              \
-        using namespace fps::FPS_VARIANT;                                                       \
-        return trigRun<TrigKind::Cosine, TrigMethod::C, cosBlock>(src, dst, len, &trigErrorWords[5]); \
-    }                                                                                           \
+#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)       \
+    namespace fps::FPS_VARIANT {                             \
+    int trigErrorWords[6];                                   \
+    }                                                        \
+    extern "C" {                                             \
+    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, sinBlock, 0)   \
+    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, sinBlock, 1)   \
+    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, sinBlock, 2)   \
+    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, cosBlock, 3) \
+    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, cosBlock, 4) \
+    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, cosBlock, 5) \
     }
