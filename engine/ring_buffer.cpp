@@ -31,10 +31,13 @@ void SignalRingBuffer::reset(int n) {
     read_index = write_index = count = 0;
 }
 
+// The ring goes back to the state of a new ring: a reset after it must allocate,
+// whatever capacity it asks for.
 void SignalRingBuffer::release() {
     std::lock_guard<std::mutex> lock(mutex);
     delete[] data;
     data = nullptr;
+    capacity = count = read_index = write_index = 0;
 }
 
 void SignalRingBuffer::clear() {

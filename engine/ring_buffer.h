@@ -143,7 +143,7 @@ public:
 
     // Locked operations.
     void reset(int n);   // new storage when n differs from capacity; empties the ring
-    void release();      // frees the storage
+    void release();      // frees the storage; the ring is empty with capacity 0
     void clear();        // empties the ring, keeps the storage
     void push(float v);
     void push_value(float v, int n);                            // n copies of v

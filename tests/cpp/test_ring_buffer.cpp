@@ -108,6 +108,22 @@ TEST(SignalRingBuffer, ResetToTheSameCapacityKeepsStorageAndEmpties) {
     EXPECT_EQ(r.count, 0);
 }
 
+// A released ring is a new ring again: the next reset allocates, even to the
+// capacity it had, and pushes land in that storage.
+TEST(SignalRingBuffer, ReleaseThenResetToTheSameCapacityAllocates) {
+    SignalRingBuffer r;
+    prime(r, 5, 3, {1, 2});
+    r.release();
+    EXPECT_EQ(r.data, nullptr);
+    EXPECT_EQ(r.capacity, 0);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_THROW(r.push(1.0f), std::length_error);
+    r.reset(5);
+    ASSERT_NE(r.data, nullptr);
+    for (float v : {7.0f, 8.0f, 9.0f}) r.push(v);
+    EXPECT_EQ(ring_values(r), (std::vector<float>{7, 8, 9}));
+}
+
 TEST(SignalRingBuffer, WritesBeyondTheCapacityAreRefused) {
     SignalRingBuffer r, src;
     prime(r, 4, 1, {1, 2, 3});
