@@ -39,7 +39,10 @@ void normalise_unit_sum(float* values, int n) {
 
 void blackman_window(float* values, int n, bool normalise) {
     if (n < 1) return;
-    cosine_sum_window(values, n, 0.42f, 0.5f, 0.08f);
+    // a0 = (1 - alpha) / 2 and a2 = alpha / 2 with alpha = 0.16, both rounded once to
+    // single precision; the literal 0.42f is one unit in the last place lower.
+    constexpr float alpha = 0.16f;
+    cosine_sum_window(values, n, (1.0f - alpha) * 0.5f, 0.5f, alpha * 0.5f);
     if (normalise) normalise_unit_sum(values, n);
 }
 

@@ -116,8 +116,13 @@ TEST(KernelTable, RaisedCosineGridAndValues) {
 TEST(Windows, BlackmanEndsAndCentre) {
     float w[5];
     blackman_window(w, 5, false);
-    EXPECT_NEAR(w[0], 0.420000017f - 0.5f + 0.0799999982f, 1e-7f);
-    EXPECT_NEAR(w[4], w[0], 1e-7f);
+    // The ends are a0 - 0.5 + a2 with cos 0 = 1 exactly, so they show the coefficients
+    // to the last bit: a0 is the single-precision (1 - 0.16) / 2 (0x3ED70A3E).
+    const float a0 = std::bit_cast<float>(std::uint32_t{0x3ED70A3E});
+    const float a2 = std::bit_cast<float>(std::uint32_t{0x3DA3D70A});
+    const float end = (a0 - 0.5f) + a2;
+    EXPECT_EQ(w[0], end);
+    EXPECT_EQ(w[4], end);
     EXPECT_NEAR(w[2], 1.0f, 1e-6f);
     EXPECT_NEAR(w[1], w[3], 1e-6f);
 }
