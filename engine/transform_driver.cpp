@@ -80,9 +80,13 @@ int checked_output_length(double samples, const char* what) {
 void fix_envelope_f0(TransformEngine& engine, SignalRingBuffer& input, const TransformParams& params) {
     FrameAnalyserParams ap;
     ap.fs = params.fs;
-    ap.hop = params.hop;
     ap.f0_min = params.f0_min;
     ap.f0_max = params.f0_max;
+    // The analyser's window is two periods of f0_min; the engine's hop may exceed it (its
+    // own frames are longer), and then the analysis steps by one window so that it still
+    // reads every input sample instead of refusing the hop.
+    const double window = std::ceil(static_cast<double>((params.fs + params.fs) / params.f0_min));
+    ap.hop = static_cast<double>(params.hop) > window ? static_cast<int>(window) : params.hop;
     auto analyser = std::make_unique<F0Analyser>();
     F0Analyser::configure(ap, analyser.get());
     analyser->feed(input);

@@ -71,13 +71,16 @@ def test_autotune_amount_clamps():
     assert json.loads(zero[1])["ps_nb"] == 0
 
 
-def test_es_order_cst_f0_numbers_and_words():
+# A timestep above the f0 analysis window (582 samples at f0_min 55 Hz) is accepted on
+# its own, and the pre-analysis must accept it too.
+@pytest.mark.parametrize("frame", [{}, dict(timestep=1000)], ids=["default", "timestep_1000"])
+def test_es_order_cst_f0_numbers_and_words(frame):
     x = tone(0.6)
-    base = lurvanto.import_transform(x, FS, {}, psf=1.3)[0]
-    as_number = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=150)[0]
-    as_word = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0="150Hz")[0]
-    false = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=False)[0]
-    pre = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=True)[0]
+    base = lurvanto.import_transform(x, FS, {}, psf=1.3, **frame)[0]
+    as_number = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=150, **frame)[0]
+    as_word = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0="150Hz", **frame)[0]
+    false = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=False, **frame)[0]
+    pre = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=True, **frame)[0]
     assert np.array_equal(as_word, base) and np.array_equal(false, base)
     assert not np.array_equal(as_number, base)
     # The pre-analysis finds the tone's f0, 150 Hz, as the constant f0.
