@@ -51,6 +51,17 @@ public:
 // where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
 void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
 
+// Lag at which a circular cross-correlation x of n values peaks: the largest value over
+// the lags 0 ... max_lag-1 and -(max_lag+1) ... -1 (the first on ties, lag 0 unless a
+// value exceeds x[0]), refined to the vertex of the parabola through the peak and its two
+// circular neighbours, then limited to +-max_lag.  `failed` tells that the peak was not
+// refined (a neighbour as large) or that the lag was limited.
+struct SyncLag {
+    float lag = 0.0f;
+    bool failed = false;
+};
+SyncLag correlation_peak_lag(const float* x, int n, int max_lag);
+
 struct FrameGeometry;
 
 // The counters (sync_nb, sync_nb_failed, ps_nb, ps_nb_over_max, ts_nb_missed_skipped,

@@ -141,9 +141,14 @@ float TransformEngine::synchronisation_lag() {
         std::copy(out, out + M, correlation.data);
     }
 
+    const SyncLag lag = correlation_peak_lag(correlation.data, M, max_lag);
+    ++sync_nb;
+    if (lag.failed) ++sync_nb_failed;
+    return lag.lag;
+}
+
+SyncLag correlation_peak_lag(const float* x, int n, int max_lag) {
     // Peak over lags 0 ... max_lag-1 and -(max_lag+1) ... -1.
-    const float* x = correlation.data;
-    const int n = M;
     const int W_lag = max_lag;
     int D = 0;
     float best = x[0];
@@ -169,7 +174,6 @@ float TransformEngine::synchronisation_lag() {
     } else {
         failed = true;
     }
-    ++sync_nb;
     const float lim = static_cast<float>(W_lag);
     if (F > lim) {
         F = lim;
@@ -178,8 +182,7 @@ float TransformEngine::synchronisation_lag() {
         F = -lim;
         failed = true;
     }
-    if (failed) ++sync_nb_failed;
-    return F;
+    return {F, failed};
 }
 
 // Brings the band levels of the inner window back to those of the input's inner window:

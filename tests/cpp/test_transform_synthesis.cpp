@@ -1,0 +1,258 @@
+// Synchronisation and inner-window synthesis of the transform engine: the correlation
+// peak and its limits, the counters, and the re-synthesised inner window against a
+// double-precision computation of the same equalisation and phase randomisation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include "engine/transform_engine.h"
+#include "ref_dft.h"
+
+using namespace lurvanto;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+
+// Correlation values of a parabola with its vertex at `vertex` (lag) and height 10 around
+// it, small elsewhere; lags are stored circularly (lag -1 at index n - 1).
+std::vector<float> parabola_peak(int n, double vertex) {
+    std::vector<float> x(static_cast<std::size_t>(n), -100.0f);
+    const int centre = static_cast<int>(std::lround(vertex));
+    for (int d = -1; d <= 1; ++d) {
+        const int lag = centre + d;
+        const double v = 10.0 - (lag - vertex) * (lag - vertex);
+        x[static_cast<std::size_t>((lag % n + n) % n)] = static_cast<float>(v);
+    }
+    return x;
+}
+
+TEST(CorrelationPeakLag, PeakRefinementAndLimits) {
+    const int n = 64, max_lag = 10;
+    struct Case {
+        const char* name;
+        std::vector<float> x;
+        float lag;
+        bool failed;
+    };
+    std::vector<Case> cases = {
+        // The left neighbour of lag 0 is the last value.
+        {"peak at 0", parabola_peak(n, 0.3), 0.3f, false},
+        {"peak at 0, vertex left", parabola_peak(n, -0.2), -0.2f, false},
+        {"fractional lag", parabola_peak(n, 2.6), 2.6f, false},
+        {"negative fractional lag", parabola_peak(n, -2.4), -2.4f, false},
+        // Lag -1 sits at the last index: its right neighbour is lag 0.
+        {"peak at -1", parabola_peak(n, -1.2), -1.2f, false},
+        {"largest positive lag searched", parabola_peak(n, max_lag - 1 + 0.4), max_lag - 0.6f, false},
+        // Lag -(max_lag + 1) is searched and limited to -max_lag.
+        {"beyond the negative limit", parabola_peak(n, -max_lag - 1), -static_cast<float>(max_lag), true},
+        {"refined beyond the limit", parabola_peak(n, -max_lag - 0.3), -static_cast<float>(max_lag), true},
+    };
+    {
+        // Lag +max_lag is not searched: the smaller peak at lag 3 wins.
+        auto x = parabola_peak(n, 3.0);
+        x[max_lag] = 50.0f;
+        cases.push_back({"lag +max_lag not searched", x, 3.0f, false});
+    }
+    {
+        // Neither is lag -(max_lag + 2).
+        auto x = parabola_peak(n, -4.0);
+        x[n - max_lag - 2] = 50.0f;
+        cases.push_back({"lag -(max_lag+2) not searched", x, -4.0f, false});
+    }
+    {
+        // A plateau is not refined: the first of the equal values gives the integer lag.
+        std::vector<float> x(n, 0.0f);
+        x[5] = x[6] = 3.0f;
+        cases.push_back({"plateau", x, 5.0f, true});
+    }
+    {
+        // Equal to x[0] is not larger: lag 0 stays, and the plateau fails.
+        std::vector<float> x(n, 0.0f);
+        x[0] = x[n - 1] = 2.0f;
+        x[4] = 2.0f;
+        cases.push_back({"ties keep lag 0", x, 0.0f, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyncLag r = correlation_peak_lag(c.x.data(), n, max_lag);
+        EXPECT_NEAR(r.lag, c.lag, 1e-4f);
+        EXPECT_EQ(r.failed, c.failed);
+    }
+}
+
+// An engine at 16 kHz with its default geometry, pitch and equaliser as given.
+void configure(TransformEngine& e, float fs, float psf) {
+    TransformParams p;
+    p.fs = fs;
+    TransformEngine::configure(p, &e);
+    e.psf = psf;
+    e.esp = false;  // no envelope correction: the frames reach the synthesis as resampled
+}
+
+std::vector<float> white_noise(std::size_t n, unsigned seed, float amplitude) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<float> u(-amplitude, amplitude);
+    std::vector<float> x(n);
+    for (float& v : x) v = u(g);
+    return x;
+}
+
+// Runs one frame through the engine at the given output position.
+void run_frame(TransformEngine& e, const std::vector<float>& frame, std::int64_t output_position) {
+    AlignedFloatVector analysis, synthesis;
+    analysis.resize_with_length(static_cast<int>(frame.size()));
+    std::copy(frame.begin(), frame.end(), analysis.data);
+    synthesis.resize_with_length(static_cast<int>(frame.size()));
+    FrameInfo info;
+    info.output_position = output_position;
+    e.process_frame(analysis, synthesis, info);
+}
+
+// Two frames of noise, the second advanced by hop - shift samples: the second continues
+// the first's output at lag `shift`.  The counters count what the correlation found, and
+// the inner window is taken at the (limited) lag.
+TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
+    TransformEngine probe;
+    configure(probe, 16000.0f, 1.0f);
+    const int W_lag = probe.max_lag, hop = probe.hop, O = probe.inner_offset, W = probe.winlen();
+    ASSERT_GT(W_lag, 8);
+    const struct {
+        const char* name;
+        int shift;
+        bool silent_first, silent_second;
+        int sync_nb, sync_nb_failed, start;
+    } cases[] = {
+        {"continues at lag 0", 0, false, false, 1, 0, O},
+        {"lag 7", 7, false, false, 1, 0, O + 7},
+        {"lag -7", -7, false, false, 1, 0, O - 7},
+        {"lag -(max_lag+1) is limited", -(W_lag + 1), false, false, 1, 1, O - W_lag},
+        {"silent previous frame", 5, true, false, 0, 0, O},
+        {"silent frame", 5, false, true, 0, 0, O},
+    };
+    const int base = W_lag + hop + 2;
+    const auto z = white_noise(static_cast<std::size_t>(W + 2 * base), 11u, 0.5f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformEngine e;
+        configure(e, 16000.0f, 1.0f);
+        e.eq = false;
+        std::vector<float> first(z.begin() + base, z.begin() + base + W);
+        std::vector<float> second(z.begin() + base + hop - c.shift, z.begin() + base + hop - c.shift + W);
+        if (c.silent_first) std::fill(first.begin(), first.end(), 0.0f);
+        if (c.silent_second) std::fill(second.begin(), second.end(), 0.0f);
+        run_frame(e, first, 0);
+        EXPECT_EQ(e.sync_nb, 0);
+        run_frame(e, second, hop);
+        EXPECT_EQ(e.sync_nb, c.sync_nb);
+        EXPECT_EQ(e.sync_nb_failed, c.sync_nb_failed);
+        ASSERT_EQ(e.inner_frame.length, e.winlen_inner);
+        for (int i = 0; i < e.winlen_inner; ++i) ASSERT_EQ(e.inner_frame.data[i], e.resampled.data[c.start + i]) << i;
+    }
+}
+
+// The second frame after a silent one (lag 0, no fractional rotation) is re-synthesised
+// as X = DFT(inner window), each bin multiplied by the band gain
+//   G_b = (w_b (v + R_b) + (1 - w_b) (v + U_b)) / (v + U_b),  w = 0.5 for the lowest of
+// several bands and 1 otherwise, spread over the bins by the gain masks,
+// and by e^(i phi) with random phases ramping in between the transition frequencies;
+// the engine's output inner window must be the first L samples of the inverse.
+TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
+    const struct {
+        const char* name;
+        float fs, psf;
+        bool eq;
+        float std, low, high;
+    } cases[] = {
+        {"equaliser, two bands", 16000, 1.5f, true, -1, 3000, 6000},
+        {"equaliser, four bands", 44100, 1.5f, true, -1, 3000, 6000},
+        {"equaliser, one band", 8000, 1.5f, true, -1, 3000, 6000},
+        {"random phases with a ramp", 16000, 1.5f, false, 1.0f, 3000, 6000},
+        {"partial amount just above 1", 16000, 1.1f, false, 1.0f, 2000, 5000},
+        {"empty ramp", 16000, 1.5f, false, 0.7f, 6000, 3000},
+        {"equaliser and random phases", 16000, 1.3f, true, 1.0f, 1000, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformEngine e;
+        configure(e, c.fs, c.psf);
+        e.eq = c.eq;
+        e.phase_rand_std = c.std;
+        e.phase_rand_transition_low = c.low;
+        e.phase_rand_transition_high = c.high;
+        const int W = e.winlen(), L = e.winlen_inner, M = e.inner_fft_size, B = M / 2 + 1;
+
+        // Partials below 4 kHz that the raised pitch moves up, over weak noise.
+        std::vector<float> frame = white_noise(static_cast<std::size_t>(W), 5u, 0.02f);
+        for (int i = 0; i < W; ++i)
+            for (double f : {2600.0, 3000.0, 3400.0, 3700.0})
+                frame[i] += static_cast<float>(0.2 * std::sin(2 * PI * f * i / c.fs + f));
+        run_frame(e, std::vector<float>(static_cast<std::size_t>(W), 0.0f), 0);
+        run_frame(e, frame, e.hop);
+        ASSERT_EQ(e.sync_nb, 0);
+
+        std::vector<refdft::cd> X(static_cast<std::size_t>(M), 0.0);
+        for (int i = 0; i < L; ++i) X[i] = e.inner_frame.data[i];
+        refdft::fftDouble(X, false);
+
+        if (c.eq) {
+            const BandMaskSet& bm = e.band_masks;
+            const int bands = bm.band_count();
+            const double v = 1e-6;
+            std::vector<double> G(static_cast<std::size_t>(bands));
+            for (int b = 0; b < bands; ++b) {
+                const double w = (b == 0 && bands > 1) ? 0.5 : 1.0;
+                const double R = bm.reference_levels.data[b], U = bm.current_levels.data[b];
+                G[b] = (w * (v + R) + (1 - w) * (v + U)) / (v + U);
+            }
+            if (bands > 1) {
+                // The lowest band's level really changed, so its weight matters.
+                const double r = bm.reference_levels.data[0] / bm.current_levels.data[0];
+                EXPECT_GT(std::fabs(std::log(r)), 0.2) << r;
+            }
+            const int A = 2 * bm.gain_masks[0]->length - 2;
+            for (int k = 0; k < B; ++k) {
+                double g = 0.0;
+                if (bands == 1) {
+                    g = G[0];
+                } else {
+                    for (int b = 0; b < bands; ++b)
+                        g += G[b] * bm.gain_masks[b]->data[static_cast<long long>(A) * k / (2 * B - 2)];
+                }
+                X[k] *= g;
+            }
+        }
+        if (c.std > 0) {
+            const double amount = c.std * std::min(std::max(4.0 * (c.psf - 1.0), 0.0), 1.0);
+            const double A = amount * PI;
+            const double Mf = 2.0 * B - 2.0;
+            const int lo = std::clamp(static_cast<int>(Mf * c.low / c.fs), 1, B - 2);
+            const int hi = std::clamp(static_cast<int>(Mf * c.high / c.fs), 1, B - 2);
+            TransformEngine fresh;  // the same deviates as the engine under test
+            for (int j = std::min(lo, hi); j <= B - 2; ++j) {
+                const double rho = j < hi ? static_cast<double>(j - lo + 1) / (hi - lo + 1) : 1.0;
+                const double phi = fresh.normal(fresh.rng) * rho * A;
+                X[j] *= std::polar(1.0, phi);
+            }
+        }
+        // Back to a real signal: Hermitian completion of the B bins.
+        for (int k = 1; k < B - 1; ++k) X[M - k] = std::conj(X[k]);
+        X[0] = X[0].real();
+        X[B - 1] = X[B - 1].real();
+        refdft::fftDouble(X, true);
+
+        double err = 0.0, ref = 0.0;
+        for (int i = 0; i < L; ++i) {
+            const double y = X[i].real() / M;
+            err += (e.previous_inner.data[i] - y) * (e.previous_inner.data[i] - y);
+            ref += y * y;
+        }
+        EXPECT_LT(std::sqrt(err / ref), 5e-3);
+    }
+}
+
+}  // namespace
