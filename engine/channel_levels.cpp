@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace lurvanto {
 
@@ -10,6 +11,9 @@ namespace {
 
 // 2^31: longer than any signal (rings hold fewer than 2^31 samples).
 constexpr float SAMPLE_COUNT_LIMIT = 2147483648.0f;
+
+// Largest channel count accepted.
+constexpr int MAX_CHANNELS = 65536;
 
 std::int64_t samples_held(float samples) {
     return samples >= SAMPLE_COUNT_LIMIT ? static_cast<std::int64_t>(SAMPLE_COUNT_LIMIT)
@@ -20,8 +24,13 @@ std::int64_t samples_held(float samples) {
 
 ChannelLevelSettings channel_level_settings(float fs, int channels, float window_seconds,
                                             float hop_seconds) {
-    if (channels < 1)
-        throw std::invalid_argument("The channel count must be at least 1.");
+    if (!std::isfinite(fs) || !(fs > 0.0f))
+        throw std::invalid_argument("fs must be a positive finite sample rate, got " + std::to_string(fs) + ".");
+    // Every frame holds one level per channel whatever the signal's length (a frame
+    // of an empty window exists over no samples at all), so the count is bounded.
+    if (channels < 1 || channels > MAX_CHANNELS)
+        throw std::invalid_argument("channels must be between 1 and " + std::to_string(MAX_CHANNELS) + ", got " +
+                                    std::to_string(channels) + ".");
     const float window = fs * window_seconds;
     const float hop = fs * hop_seconds;
     if (!(window >= 0.0f))

@@ -16,8 +16,9 @@ struct ChannelLevelSettings {
 };
 
 // Derives the window and hop as fs x duration, multiplied in single precision
-// and truncated. Throws std::invalid_argument for fewer than 1 channel, a
-// negative or NaN window, or a hop under one sample (or NaN). A window or hop
+// and truncated. Throws std::invalid_argument for a sample rate that is not
+// positive and finite, fewer than 1 or more than 65536 channels, a negative or
+// NaN window, or a hop under one sample (or NaN). A window or hop
 // beyond 2^31 samples is held at 2^31, longer than any signal accepted.
 ChannelLevelSettings channel_level_settings(float fs, int channels, float window_seconds,
                                             float hop_seconds);

@@ -16,6 +16,9 @@ namespace {
 
 constexpr float SILENCE = 0x1p-23f;
 
+// Longest window of the f0 analyser (samples).
+constexpr int MAX_F0_WINDOW = 1 << 18;
+
 // Local maxima more than 50 dB below the strongest bin of the f0 range are
 // window leakage (the Blackman window's sidelobes lie 58 dB and more below the
 // lobe that casts them) or rounding noise, not partials.  Counted as peaks they
@@ -340,15 +343,30 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
         throw std::invalid_argument("sample rate must be a positive finite number, got " + std::to_string(fs));
     if (!std::isfinite(params.f0_min) || !(params.f0_min > 0.0f))
         throw std::invalid_argument("f0_min must be a positive finite frequency, got " + std::to_string(params.f0_min));
-    if (params.winlen < 0) params.winlen = saturating_trunc(std::ceil((fs + fs) / params.f0_min));
+    const bool default_window = params.winlen < 0;
+    if (default_window) params.winlen = saturating_trunc(std::ceil((fs + fs) / params.f0_min));
     const int winlen = params.winlen;
+    // The window spectrum is taken at 8 * fft_size = 16 * 2^ceil(log2 winlen) points, and
+    // the plans of every size stay cached for the life of the process: the window is
+    // bounded so that the largest plan has 2^22 points.
+    if (winlen > MAX_F0_WINDOW) {
+        if (default_window)
+            throw std::invalid_argument(
+                "f0_min " + std::to_string(params.f0_min) + " Hz asks for an analysis window of " +
+                std::to_string(winlen) + " samples (2 fs / f0_min) at fs " + std::to_string(fs) +
+                " Hz; the window is at most " + std::to_string(MAX_F0_WINDOW) +
+                " samples, so f0_min must be at least " + std::to_string(2.0 * fs / MAX_F0_WINDOW) + " Hz");
+        throw std::invalid_argument("winlen " + std::to_string(winlen) + " is above the largest analysis window, " +
+                                    std::to_string(MAX_F0_WINDOW) + " samples");
+    }
+    const int hop = params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop;
+    if (default_window && winlen >= 1 && hop > winlen)
+        throw std::invalid_argument("f0_min " + std::to_string(params.f0_min) + " Hz gives an analysis window of " +
+                                    std::to_string(winlen) + " samples (2 fs / f0_min), shorter than the hop of " +
+                                    std::to_string(hop) + " samples (timestep)");
     // Everything is checked before any buffer of the window's length exists.
-    check_frame_settings(fs, winlen, params.hop < 0 ? default_frame_length(fs, 0.005) : params.hop);
+    check_frame_settings(fs, winlen, hop);
     const int p = saturating_trunc(std::ceil(std::log2(static_cast<float>(winlen))));
-    // The window spectrum is taken at 8 * fft_size = 2^(p + 4).
-    if (p + 4 > 30)
-        throw std::invalid_argument("window length " + std::to_string(winlen) +
-                                    " is too long for the FFT sizes of f0 estimation");
     rezazeri::require_supported_size(16 << p);
     const int n = 2 << p;
     F0Estimator::check_params({fs, n, params.f0_min, params.f0_max});

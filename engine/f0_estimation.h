@@ -89,8 +89,8 @@ public:
     // Window default ceil(2 fs / f0_min), the base configure, the FFT size
     // 2 * 2^ceil(log2 winlen) with its plans, the unit-sum Blackman window and
     // its dB spectrum, the estimator.  Refuses what FrameAnalyser::configure
-    // and F0Estimator::check_params refuse, and windows whose FFT sizes exceed
-    // the library's.
+    // and F0Estimator::check_params refuse, and windows above 2^18 samples
+    // (the window spectrum's FFT of 16 times that stays cached).
     static F0Analyser* configure(FrameAnalyserParams& params, F0Analyser* analyser);
 
     int fft_size = 0;

@@ -130,6 +130,25 @@ void check_settings(const TransformParams& p) {
             "es_dcny_window_bandwidth must be a finite number of at least 0");
 }
 
+// The f0 analysis of a frame needs an FFT of at least 32 points (a window of more than
+// 8 samples) and a spectrum with a bin for every harmonic of f0_min below 4000 Hz.  The
+// estimator refuses anything else in terms of its FFT size; here the refusal names the
+// caller's arguments.  Twice the sample rate over f0_min is the window and at most the
+// spectrum's bin count, so from fs 2000 Hz on every f0_min passes the second test.
+void check_f0_analysis(const TransformParams& p, std::int64_t f0_len) {
+    const std::int64_t f0_fft = 2 * next_power_of_two(f0_len);
+    if (f0_fft < 32)
+        throw std::invalid_argument("f0_min " + std::to_string(p.f0_min) + " Hz is too high for fs " +
+                                    std::to_string(p.fs) + " Hz: f0 estimation needs f0_min below fs / 4 (" +
+                                    std::to_string(p.fs / 4.0f) + " Hz)");
+    const float harmonics = std::floor(4000.0f / p.f0_min);
+    if (harmonics > static_cast<float>(f0_fft / 2 + 1))
+        throw std::invalid_argument("fs " + std::to_string(p.fs) + " Hz is too low for f0 estimation with f0_min " +
+                                    std::to_string(p.f0_min) + " Hz: its spectrum of " + std::to_string(f0_fft / 2 + 1) +
+                                    " bins cannot hold the " + std::to_string(static_cast<int>(harmonics)) +
+                                    " harmonics of f0_min below 4000 Hz (any f0_min works from fs 2000 Hz on)");
+}
+
 FrameGeometry frame_geometry(const TransformParams& p) {
     const float fs = p.fs;
     // Hop: the overlap-add default (5 ms) when not given.
@@ -139,7 +158,11 @@ FrameGeometry frame_geometry(const TransformParams& p) {
 
     // f0 sub-frame length as the f0 analyser's default window: two periods of f0_min.
     const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
-    require(f0_len_f <= static_cast<double>(MAX_TRANSFORM_WINDOW), "f0_min is too low for this sample rate");
+    if (f0_len_f > static_cast<double>(MAX_TRANSFORM_WINDOW))
+        throw std::invalid_argument("f0_min " + std::to_string(p.f0_min) + " Hz asks for an f0 window of " +
+                                    std::to_string(static_cast<long long>(f0_len_f)) + " samples (2 fs / f0_min) at fs " + std::to_string(fs) +
+                                    " Hz; the window is at most 2097152 samples, so f0_min must be at least " +
+                                    std::to_string(2.0 * fs / static_cast<double>(MAX_TRANSFORM_WINDOW)) + " Hz");
     std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);
 
     // Inner window, when not given: two periods of the lowest f0 (36 ms at f0_min 55 Hz),
@@ -178,6 +201,8 @@ FrameGeometry frame_geometry(const TransformParams& p) {
         window = inner + 2 * side;
     }
     require(window <= MAX_TRANSFORM_WINDOW, "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
+
+    check_f0_analysis(p, f0_len);
 
     FrameGeometry g;
     g.hop = static_cast<int>(hop);

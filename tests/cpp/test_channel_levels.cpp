@@ -88,6 +88,9 @@ TEST(ChannelLevels, RefusesSettingsOutsideTheSupportedRange) {
         {1000.0f, 2, nan, 0.005f},
         {1000.0f, 2, 0.01f, nan},
         {nan, 2, 0.01f, 0.005f},
+        {-1000.0f, 2, -0.01f, -0.005f},    // negative fs
+        {1000.0f, 65537, 0.0f, 0.005f},    // a level per channel and frame, whatever the signal
+        {1000.0f, 2147483647, 0.01f, 0.005f},
     };
     for (const auto& c : cases)
         EXPECT_THROW(channel_level_settings(c.fs, c.ch, c.win, c.hop), std::invalid_argument)

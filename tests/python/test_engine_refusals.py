@@ -33,9 +33,24 @@ CASES = [
     ("levels_negative_window", "import_estimate_channel_levels(x, 16000.0, 2, -0.5, 0.005)"),
 ]
 
+# Refusals whose message must name the argument the caller passed (third column).
+NAMED = [
+    ("transform_fs_1000", "import_transform(x, 1000.0, {})", "fs"),
+    ("transform_f0_min_5000", "import_transform(x, 16000.0, {}, f0_min=5000, f0_max=6000)", "f0_min"),
+    ("transform_f0_min_tiny", "import_transform(x, 16000.0, {}, f0_min=0.003)", "f0_min"),
+    ("f0_min_tiny", "import_estimation_f0(x, 16000.0, f0_min=0.003)", "f0_min"),
+    ("f0_winlen_huge", "import_estimation_f0(x, 16000.0, winlen=10**7)", "winlen"),
+    ("levels_fs_nan", "import_estimate_channel_levels(x, float('nan'), 2, 0.01, 0.005)", "fs"),
+    ("levels_fs_negative", "import_estimate_channel_levels(x, -16000.0, 2, 0.01, 0.005)", "fs"),
+    ("levels_many_channels", "import_estimate_channel_levels(x, 16000.0, 2**31 - 1, 0.01, 0.005)", "channels"),
+    ("levels_many_channels_empty_window", "import_estimate_channel_levels(x, 16000.0, 10**8, 0.0, 0.005)",
+     "channels"),
+]
 
-@pytest.mark.parametrize("name, call", CASES, ids=[c[0] for c in CASES])
-def test_refused_with_value_error(name, call):
+
+@pytest.mark.parametrize("name, call, word", [c if len(c) == 3 else (*c, "") for c in CASES + NAMED],
+                         ids=[c[0] for c in CASES + NAMED])
+def test_refused_with_value_error(name, call, word):
     script = textwrap.dedent(f"""
         import numpy as np
         from lurvanto import *
@@ -50,3 +65,4 @@ def test_refused_with_value_error(name, call):
     r = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.startswith("ValueError: "), r.stdout
+    assert word in r.stdout[len("ValueError: "):], r.stdout
