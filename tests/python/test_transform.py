@@ -256,12 +256,18 @@ def test_set_f0_flattens_vibrato():
           psf_autotune_snapping_scale="chord_minor"), 440.0),
     (dict(psf_autotune_amount_coef=1.0, psf_autotune_snapping_key="C",
           psf_autotune_snapping_scale="chord_major"), 391.995),
+    # With a target f0 the target is snapped: 230 Hz to A#3, 200 Hz to G3.
+    (dict(set_f0=230.0, psf_autotune_amount_coef=1.0, psf_autotune_snapping_scale="chromatic"), 233.082),
+    (dict(set_f0=230.0, psf_autotune_amount_coef=0.5, psf_autotune_snapping_scale="chromatic"),
+     math.sqrt(230.0 * 233.082)),
+    (dict(set_f0=200.0, psf_autotune_amount_coef=1.0, psf_autotune_snapping_key="C",
+          psf_autotune_snapping_scale="chord_major"), 195.998),
 ])
 def test_autotune_snaps_to_the_scale(options, expected):
     fs = 16000.0
     x = harmonic_tone(430.0, fs, 1.5, n_harm=6)
     y, _, _ = transform(x, fs, psf_autotune_enable=True, **options)
-    assert f0_of(middle(y, fs), fs, 200, 800) == pytest.approx(expected, rel=0.004)
+    assert f0_of(middle(y, fs), fs, 150, 800) == pytest.approx(expected, rel=0.004)
 
 
 # ---------------------------------------------------------------- time

@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import lurvanto
+from signals import harmonic_tone
 
 FS = 16000.0
 
@@ -85,6 +86,24 @@ def test_es_order_cst_f0_numbers_and_words(frame):
     assert not np.array_equal(as_number, base)
     # The pre-analysis finds the tone's f0, 150 Hz, as the constant f0.
     assert np.array_equal(pre, as_number)
+
+
+def test_pre_analysis_takes_the_upper_median_of_the_voiced_f0s():
+    # Silence, then tones whose f0s give the envelope the cepstral orders 36, 53 and 25
+    # (half the sample rate over f0).  In ascending order the middle voiced frame lies in
+    # the first tone; in frame order it lies in the second, among all frames (silence
+    # counted as 0) in the second too, and the mean lies between the first and the third.
+    parts = [(0.0, 1.0), (8000 / 36, 0.6), (8000 / 53, 0.5), (8000 / 25, 0.5)]
+    x = np.concatenate([harmonic_tone(f0, FS, seconds) if f0 else np.zeros(int(seconds * FS), np.float32)
+                        for f0, seconds in parts])
+
+    def run(value):
+        return lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=value)[0]
+
+    pre = run(True)
+    assert np.array_equal(pre, run(8000 / 36))
+    for other in (8000 / 53, 8000 / 25, 229.4):
+        assert not np.array_equal(pre, run(other))
 
 
 def test_psfs_curve_maximum_is_the_default_limit():
