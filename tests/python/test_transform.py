@@ -344,6 +344,36 @@ def test_lowered_pitch_rolls_off_the_top():
     assert max(low) < 1.2 * min(low)
 
 
+@pytest.mark.parametrize("curves,psf,limited", [
+    ({}, 0.5, True),
+    ({}, 0.8, True),
+    ({"psfs_ts": np.float32([0.0]), "psfs_vs": np.float32([0.6])}, 0.6, True),
+    ({}, 1.0, False),
+], ids=["psf_0.5", "psf_0.8", "curve_0.6", "psf_1"])
+def test_lowered_pitch_limits_the_top_band_to_the_level_below(curves, psf, limited):
+    # A strong tone in the top 2 % of the band over weak noise.  Before a lowered pitch the
+    # spectrum above 0.5 fs - 2 w (w = 1 % of fs) is limited to the mean magnitude of the
+    # band below it, so the moved tone comes out near the noise level; at psf 1 it stays.
+    fs = 16000.0
+    n = int(1.5 * fs)
+    t = np.arange(n) / fs
+    noise = 0.02 * np.random.default_rng(5).standard_normal(n)
+    x = (noise + 0.3 * np.sin(2 * np.pi * 7850.0 * t)).astype(np.float32)
+    options = {} if curves else dict(psf=psf)
+    y, _, _ = transform(x, fs, curves, esp=False, eq=False, **options)
+    m = middle(y, fs)
+    tone = 7850.0 * psf
+    spec = np.abs(np.fft.rfft(m.astype(np.float64))) ** 2
+    freqs = np.fft.rfftfreq(len(m), 1 / fs)
+    def density(lo, hi):
+        return spec[(freqs >= lo) & (freqs < hi)].mean()
+    ratio_db = 10 * np.log10(density(tone - 30, tone + 30) / density(0.8 * tone, 0.95 * tone))
+    if limited:
+        assert ratio_db < 6.0
+    else:
+        assert ratio_db > 30.0
+
+
 def test_phase_randomisation_touches_only_the_top_band():
     fs = 16000.0
     x = harmonic_tone(150.0, fs, 1.5, n_harm=60)
@@ -418,6 +448,25 @@ def test_f0_output_track():
     assert np.allclose(voiced, 150.0, rtol=0.02)
     _, _, none = transform(x, fs, output_f0=False)
     assert none.size == 0 and none.dtype == np.float32
+
+
+@pytest.mark.parametrize("curves,options,factor", [
+    ({}, {}, 1.0),
+    ({"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([1.0])}, {}, 2.0),
+    ({"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([-1.0])}, {}, 0.5),
+    ({}, dict(pbf=0.5), 2.0),
+], ids=["unchanged", "stretch_2", "stretch_half", "playback_half"])
+def test_f0_track_times_are_output_times(curves, options, factor):
+    # The f0 steps from 150 to 250 Hz at input time 0.5 s: on the output time axis the
+    # step lies at factor * 0.5 s, and the frames follow each other by one hop.
+    fs = 16000.0
+    x = np.concatenate([harmonic_tone(150.0, fs, 0.5), harmonic_tone(250.0, fs, 0.5)])
+    _, _, track = transform(x, fs, curves, output_f0=True, **options)
+    times, f0s = track[0::3], track[1::3]
+    assert np.allclose(np.diff(times), 80 / fs, atol=1e-6)
+    step = times[np.argmax(f0s > 200.0)]
+    assert step == pytest.approx(0.5 * factor, abs=0.02 * factor + 0.01)
+    assert times[-1] == pytest.approx(1.0 * factor, abs=0.1)
 
 
 def test_repeated_calls_are_bitwise_identical():

@@ -1,0 +1,115 @@
+// Frame analysis of the transform engine, frame by frame: the f0 track's times and the
+// autotune correction with its smoothing over time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/autotune_scale.h"
+#include "engine/transform_engine.h"
+
+using namespace lurvanto;
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr float FS = 16000.0f;
+
+void configure(TransformEngine& e) {
+    TransformParams p;
+    p.fs = FS;
+    TransformEngine::configure(p, &e);
+    e.esp = false;
+}
+
+// One frame of a harmonic tone (silence for f0 0) run at the given positions.
+void run_frame(TransformEngine& e, double f0, std::int64_t input_position, std::int64_t output_position) {
+    const int W = e.winlen();
+    AlignedFloatVector analysis, synthesis;
+    analysis.resize_with_length(W);
+    synthesis.resize_with_length(W);
+    for (int i = 0; i < W; ++i) {
+        double v = 0.0;
+        for (int k = 1; k <= 6 && f0 > 0.0; ++k) v += std::sin(2 * PI * k * f0 * i / FS + 0.3 * k) / k;
+        analysis.data[i] = static_cast<float>(0.3 * v);
+    }
+    FrameInfo info;
+    info.input_position = input_position;
+    info.output_position = output_position;
+    e.process_frame(analysis, synthesis, info);
+}
+
+// The track holds the frame's output time, not its input time.
+TEST(TransformAnalysis, F0TrackTimesAreOutputTimes) {
+    TransformEngine e;
+    configure(e);
+    e.output_f0 = true;
+    const struct {
+        std::int64_t input, output;
+    } frames[] = {{0, 0}, {80, 160}, {160, 320}, {160, 400}, {1600, 800}};
+    for (const auto& f : frames) run_frame(e, 200.0, f.input, f.output);
+    ASSERT_EQ(e.track_times.size(), std::size(frames));
+    for (std::size_t i = 0; i < std::size(frames); ++i)
+        EXPECT_EQ(e.track_times[i], static_cast<float>(frames[i].output) / FS) << i;
+}
+
+// Autotune with the chromatic scale and the whole distance corrected: a voiced frame's
+// correction h is the distance in semitones from its f0 to the nearest note; from the
+// second voiced frame on, h = (1 - a) h + a h_previous with a = exp(-dt / delay), dt the
+// output time since the previous voiced frame.  Unvoiced frames get factor 1 and leave
+// the smoothing state as it was.
+TEST(TransformAnalysis, AutotuneSmoothingFollowsTheRetuneDelay) {
+    struct Frame {
+        double f0;
+        std::int64_t output;
+    };
+    const std::vector<Frame> frames = {{452, 0}, {427, 80}, {427, 160}, {0, 240}, {427, 320}, {452, 2000}};
+    for (float delay : {0.02f, 0.5f, 0.0f}) {
+        SCOPED_TRACE(delay);
+        TransformEngine e;
+        configure(e);
+        e.psf_autotune_enable = true;
+        e.autotune_scale.scale_code = parse_scale_name("chromatic");
+        e.autotune_scale.rebuild();
+        e.psf_autotune_amount_coef = 1.0f;
+        e.psf_autotune_retune_delay = delay;
+
+        bool first = true;
+        double previous_t = 0.0, previous_h = 0.0;
+        int smoothed = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            run_frame(e, frames[i].f0, frames[i].output, frames[i].output);
+            ASSERT_EQ(e.track_f0s.size(), i + 1);
+            const double f0 = e.track_f0s.back();
+            if (frames[i].f0 == 0.0) {
+                ASSERT_EQ(f0, 0.0);
+            } else {
+                ASSERT_NEAR(f0, frames[i].f0, 0.02 * frames[i].f0);
+            }
+            double factor = 1.0;
+            if (f0 > 0.0) {
+                double p = std::fmod(12.0 * std::log2(f0 / 440.0) + 9.0, 12.0);
+                if (p < 0.0) p += 12.0;
+                double h = std::round(p) - p;
+                const double t = static_cast<double>(frames[i].output) / FS;
+                if (!first && delay > 0.0f) {
+                    const double a = std::exp(-(t - previous_t) / delay);
+                    h = (1.0 - a) * h + a * previous_h;
+                    if (a > 0.01) ++smoothed;
+                }
+                first = false;
+                previous_t = t;
+                previous_h = h;
+                factor = std::exp2(h / 12.0);
+            }
+            EXPECT_NEAR(e.pitch_factor, factor, 1e-4 * factor) << "frame " << i;
+        }
+        // The case exercises the smoothing (the corrections differ in sign from frame 0 to 1).
+        if (delay > 0.0f) {
+            EXPECT_GE(smoothed, 2);
+        }
+    }
+}
+
+}  // namespace
