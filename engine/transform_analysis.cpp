@@ -17,6 +17,9 @@ namespace {
 inline float magnitude(const std::complex<float>& x) { return std::hypot(x.real(), x.imag()); }
 inline float power(const std::complex<float>& x) { return x.real() * x.real() + x.imag() * x.imag(); }
 
+// Length of the fade over the signal's ends in frames that reach beyond them (seconds).
+constexpr double EDGE_FADE_SECONDS = 0.02;
+
 }  // namespace
 
 void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope) {
@@ -40,18 +43,25 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     if (psf_curve.installed()) psf = curve_value_at(psf_curve, t, true);
     if (set_f0_curve.installed()) set_f0 = curve_value_at(set_f0_curve, t, true);
 
+    // 5. (first part) Analyses this frame needs.
+    const bool envelope_needed = esf != 1.0f || (esp && (set_f0 > 0.0f || psf_autotune_enable || psf != 1.0f));
+
+    // Frames that reach beyond the signal's ends and are reshaped in frequency see the
+    // signal with faded ends (see fade_signal_edges).
+    const bool reshaped = envelope_needed || psf != 1.0f || set_f0 > 0.0f || psf_autotune_enable;
+    const AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
+
     // 2. Spectrum of the unwindowed frame (W samples), zero-padded to N.  The frame
     // is only read from here on.
-    rezazeri::fft_forward_plans.forward(analysis_frame, spectrum, fft_size);
+    rezazeri::fft_forward_plans.forward(frame, spectrum, fft_size);
 
     // 3. High-band limit of lowered pitches.
     if (psf < 1.0f) limit_high_band();
 
     // 4. Reference band levels of the input's inner window.
-    if (eq) measure_reference_levels(analysis_frame);
+    if (eq) measure_reference_levels(frame);
 
     // 5. Analyses this frame needs.
-    const bool envelope_needed = esf != 1.0f || (esp && (set_f0 > 0.0f || psf_autotune_enable || psf != 1.0f));
     const bool f0_needed =
         output_f0 || set_f0 > 0.0f || psf_autotune_enable || (envelope_needed && es_order_cst_f0 <= 0.0f);
     float f0 = -1.0f;
@@ -59,7 +69,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     if (envelope_needed || f0_needed) {
         const int n = f0_window.length;
         f0_frame.length = n;
-        for (int i = 0; i < n; ++i) f0_frame.data[i] = analysis_frame.data[i + f0_offset] * f0_window.data[i];
+        for (int i = 0; i < n; ++i) f0_frame.data[i] = frame.data[i + f0_offset] * f0_window.data[i];
         rezazeri::fft_forward_plans.forward(f0_frame, f0_spectrum, f0_fft_size);
         if (f0_needed) {
             f0_estimator->estimate(f0_spectrum, f0, voicing);
@@ -89,6 +99,39 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
 
     // 11 to 17. Synchronisation and inner-window synthesis.
     synthesize_inner(synthesis_frame, f);
+}
+
+// The frame's spectral steps (envelope correction, equalisation, the low-pass filters)
+// act as zero-phase filters on the frame.  Where the input stops, at the end of the
+// lead-in zeros and at the start of the flush zeros, the signal drops to zero at once;
+// filtered, that step rings into the inner window as a click several times louder than
+// the signal (the frame's own ends lie half a window from the inner window, beyond the
+// ringing).  A raised-cosine fade of EDGE_FADE_SECONDS over the signal's first and last
+// samples removes the step; frames that come no nearer the signal's ends are returned
+// as they are.  The last sample is known once the flush has started.
+const AlignedFloatVector& TransformEngine::fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info) {
+    const std::int64_t W = frame.length;
+    const std::int64_t fade = std::max<std::int64_t>(saturating_trunc64(static_cast<double>(fs) * EDGE_FADE_SECONDS), 1);
+    // Input index of frame index 0: the frame starts (W - 1) / 2 lead-in samples before
+    // the input consumed so far.
+    const std::int64_t first = info.input_position - (W - 1) / 2;
+    const std::int64_t last = info.flush_started ? total_input - 1 : INT64_MAX;
+    if (first >= fade && first + W - 1 <= last - fade) return frame;
+    edge_frame.length = frame.length;
+    for (std::int64_t i = 0; i < W; ++i) {
+        const std::int64_t a = first + i;
+        float v = 0.0f;
+        if (a >= 0 && a <= last) {
+            v = frame.data[i];
+            const std::int64_t d = std::min(a, last - a);
+            if (d < fade) {
+                const double x = (static_cast<double>(d) + 0.5) / static_cast<double>(fade);
+                v *= static_cast<float>(0.5 - 0.5 * std::cos(3.141592653589793 * x));
+            }
+        }
+        edge_frame.data[i] = v;
+    }
+    return edge_frame;
 }
 
 void TransformEngine::limit_high_band() {

@@ -235,6 +235,7 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     shifted_inner.resize_with_length(g.inner);
     previous_inner.resize(g.inner);
     resampled.resize_with_length(g.window);
+    edge_frame.resize_with_length(g.window);
     correlation.resize(g.inner_fft);
 
     f0_fft_size = g.f0_fft;

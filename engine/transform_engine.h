@@ -142,6 +142,8 @@ public:
     bool ready_flag = true;
     float high_band_width = -1.0f;
     AlignedFloatVector inner_frame;
+    // The analysis frame with faded signal ends (frames that reach beyond them).
+    AlignedFloatVector edge_frame;
     AlignedFloatVector previous_inner;
     AlignedFloatVector shifted_inner;
     AlignedFloatVector correlation;
@@ -168,6 +170,7 @@ private:
     void configure_estimators(const TransformParams& params, const FrameGeometry& geometry);
 
     // Frame analysis (transform_analysis.cpp).
+    const AlignedFloatVector& fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info);
     void limit_high_band();
     void measure_reference_levels(const AlignedFloatVector& analysis_frame);
     float compute_pitch_factor(double t, float f0, float voicing);

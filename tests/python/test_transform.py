@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import lurvanto
-from signals import harmonic_tone, one_formant_vowel
+from signals import harmonic_tone, one_formant_vowel, three_formant_vowel
 
 STATS_KEYS = ["ola", "sync_nb", "sync_nb_failed", "ps_nb", "ps_nb_over_max",
               "ts_nb_missed_skipped", "ts_nb_buffer_full"]
@@ -168,6 +168,31 @@ def test_changes_are_seamless(fs, f):
     for value in (-0.5, 0.5, 1.0):
         y, _, _ = transform(x, fs, {"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([value])})
         assert out_of_tone_db(y[int(0.4 * fs):len(y) - int(0.4 * fs)], fs, f) < -20.0, value
+
+
+def _edge_signals():
+    vowel = three_formant_vowel(150, 16000.0, 1.2)  # starts at 0, stops at full level
+    return {
+        "vowel": vowel,
+        "vowel_cut_mid_period": vowel[377:-211],
+        "tone_cut": harmonic_tone(210, 16000.0, 1.2)[53:-97],
+    }
+
+
+# A signal that starts or stops abruptly is as loud in the first and last quarter
+# second of the output as in its middle: no click where the input begins or ends.
+@pytest.mark.parametrize("psf", [0.7, 1.5, 2.0, 3.0])
+@pytest.mark.parametrize("name", ["vowel", "vowel_cut_mid_period", "tone_cut"])
+def test_output_edges_are_as_clean_as_the_middle(name, psf):
+    fs = 16000.0
+    x = _edge_signals()[name]
+    y = lurvanto.import_transform(x, fs, {}, psf=psf, psf_max=3.0)[0]
+    q = int(0.25 * fs)
+    centre = y[len(y) // 2 - q // 2: len(y) // 2 + q // 2]
+    rms = lambda a: float(np.sqrt(np.mean(np.square(a, dtype=np.float64))))
+    for part in (y[:q], y[-q:]):
+        assert np.abs(part).max() <= 1.1 * np.abs(centre).max()
+        assert 0.8 * rms(centre) <= rms(part) <= 1.1 * rms(centre)
 
 
 def test_psf_max_limits_the_factor():

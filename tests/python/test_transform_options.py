@@ -82,8 +82,10 @@ def test_es_order_cst_f0_numbers_and_words(frame):
     as_word = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0="150Hz", **frame)[0]
     false = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=False, **frame)[0]
     pre = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=True, **frame)[0]
+    other = lurvanto.import_transform(x, FS, {}, psf=1.3, es_order_cst_f0=90, **frame)[0]
     assert np.array_equal(as_word, base) and np.array_equal(false, base)
-    assert not np.array_equal(as_number, base)
+    # A number other than the tone's own f0 (150 Hz) changes the envelope.
+    assert not np.array_equal(other, base)
     # The pre-analysis finds the tone's f0, 150 Hz, as the constant f0.
     assert np.array_equal(pre, as_number)
 
