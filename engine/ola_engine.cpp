@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/framing.h"
 #include "engine/numeric.h"
@@ -11,7 +12,27 @@ namespace lurvanto {
 
 namespace {
 constexpr float MIN_WINDOW_SUM = 0x1p-22f;
+
+// Every hop costs a pass over the window, and before the first output sample the
+// engine steps through half a window of lead-in: a call costs about
+// (half a window + signal) / hop * window sample operations, which grows with the square
+// of the window.  The lead-in and one second of signal may take at most this many
+// (some 20 s at most), so that no accepted call runs for minutes on a second of signal.
+constexpr double MAX_FRAME_WORK = 0x1p32;
 }  // namespace
+
+void check_frame_work(float fs, std::int64_t winlen, std::int64_t hop, double limit, const std::string& frame_source) {
+    const double w = static_cast<double>(winlen);
+    const double work = (static_cast<double>(fs) + 0.5 * w) / static_cast<double>(hop) * w;
+    if (!(work > limit)) return;
+    const double min_hop = std::ceil((static_cast<double>(fs) + 0.5 * w) * w / limit);
+    throw std::invalid_argument(
+        "frames of " + std::to_string(winlen) + " samples (from " + frame_source + ") every " + std::to_string(hop) +
+        " samples (timestep): the lead-in of half a frame and the first second of signal would take " +
+        std::to_string(static_cast<long long>(work)) + " frame samples, above the limit of " +
+        std::to_string(static_cast<long long>(limit)) + "; raise timestep to at least " +
+        std::to_string(static_cast<long long>(min_hop)) + " or shorten the frames");
+}
 
 int OlaEngine::latency() { return winlen(); }
 
@@ -32,6 +53,7 @@ OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
     const FrameSettings settings = resolve_frame_settings(params.fs, params.winlen, params.hop);
     const int hop = settings.hop;
     const int winlen = settings.winlen;
+    check_frame_work(params.fs, winlen, hop, MAX_FRAME_WORK, "winlen");
     std::int64_t d = std::int64_t(hop) + winlen;
     if (params.min_block > 0) {
         const int k = saturating_trunc(std::ceil(float(params.min_block) / float(hop)));

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "engine/ring_buffer.h"
 
@@ -19,6 +20,12 @@ struct OlaParams {
     int flush_padding = 0;   // zero samples flush() processes after the buffered input
     int min_block = -1;      // block size of process_all/process_block callers; <= 0: none
 };
+
+// Refuses (std::invalid_argument) frames of winlen samples every hop samples whose
+// lead-in of half a frame and first second of signal (fs samples) would take more than
+// `limit` frame samples: (fs + winlen / 2) / hop * winlen.  The message names
+// `frame_source`, what set the frame length, and the smallest timestep accepted.
+void check_frame_work(float fs, std::int64_t winlen, std::int64_t hop, double limit, const std::string& frame_source);
 
 // The current frame's record, handed to the frame operation and decisions.
 struct FrameInfo {

@@ -18,6 +18,9 @@ namespace {
 // needs FFTs of 2^22 points or more and tens of megabytes of buffers per vector.
 constexpr std::int64_t MAX_TRANSFORM_WINDOW = std::int64_t{1} << 21;
 
+// Frame samples the lead-in and the first second of signal may take (about 20 s).
+constexpr double MAX_TRANSFORM_FRAME_WORK = 0x1p28;
+
 // Lowest pitch the synchronisation searches a full period of (Hz).
 constexpr double LOWEST_SYNC_F0 = 20.0;
 
@@ -203,6 +206,10 @@ FrameGeometry frame_geometry(const TransformParams& p) {
     require(window <= MAX_TRANSFORM_WINDOW, "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
 
     check_f0_analysis(p, f0_len);
+    // A frame costs some 30 times a pass of the plain overlap-add over it (three FFT sizes,
+    // the envelope, the resampling, the synchronisation): its work bound is that much lower.
+    check_frame_work(fs, window, hop, MAX_TRANSFORM_FRAME_WORK,
+                     p.winlen > 0 ? "winlen" : "winlen_inner, f0_min and psf_max");
 
     FrameGeometry g;
     g.hop = static_cast<int>(hop);

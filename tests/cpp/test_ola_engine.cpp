@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/ola_engine.h"
@@ -262,6 +263,36 @@ TEST(OlaEngine, RefusesSettingsThatCannotFrame) {
     OlaEngine::configure(p, &e);
     EXPECT_EQ(p.winlen, 2);
     EXPECT_EQ(p.hop, 1);
+}
+
+// The work of the lead-in and one second of signal, (fs + winlen / 2) / hop * winlen
+// frame samples, is bounded; the refusal names the smallest timestep accepted, and that
+// timestep is accepted while the one below it is not.
+TEST(OlaEngine, WorkGrowingWithTheSquareOfTheWindowIsBounded) {
+    struct Case { float fs; int winlen; };
+    const Case cases[] = {{16000.0f, 2000000}, {16000.0f, 1 << 21}, {48000.0f, 1 << 17}, {8000.0f, 300000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.winlen);
+        int min_hop = 0;
+        try {
+            check_frame_work(c.fs, c.winlen, 1, 0x1p32, "winlen");
+            FAIL() << "a hop of 1 was accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("winlen"), std::string::npos) << text;
+            const std::string key = "raise timestep to at least ";
+            const auto at = text.find(key);
+            ASSERT_NE(at, std::string::npos) << text;
+            min_hop = std::stoi(text.substr(at + key.size()));
+        }
+        EXPECT_NO_THROW(check_frame_work(c.fs, c.winlen, min_hop, 0x1p32, "winlen"));
+        EXPECT_THROW(check_frame_work(c.fs, c.winlen, min_hop - 1, 0x1p32, "winlen"), std::invalid_argument);
+        OlaEngine e;
+        OlaParams refused{c.fs, c.winlen, min_hop - 1, 0, 0, -1};
+        EXPECT_THROW(OlaEngine::configure(refused, &e), std::invalid_argument);
+    }
+    // Ordinary settings stay far below the bound, a hop of one sample included.
+    EXPECT_NO_THROW(check_frame_work(48000.0f, 4096, 1, 0x1p32, "winlen"));
 }
 
 TEST(OlaEngine, ExtraLatencyAndFlushPadding) {

@@ -40,6 +40,10 @@ NAMED = [
     ("transform_f0_min_tiny", "import_transform(x, 16000.0, {}, f0_min=0.003)", "f0_min"),
     ("f0_min_tiny", "import_estimation_f0(x, 16000.0, f0_min=0.003)", "f0_min"),
     ("f0_winlen_huge", "import_estimation_f0(x, 16000.0, winlen=10**7)", "winlen"),
+    # Work growing with the square of the frame: refused with the smallest timestep accepted.
+    ("transform_huge_inner_window", "import_transform(x[:8000], 16000.0, {}, winlen_inner=10**6)", "winlen_inner"),
+    ("ola_huge_window", "import_ola(x[:100], 16000.0, winlen=2_000_000)", "timestep to at least"),
+    ("ola_huge_window_hop_1", "import_ola(x[:100], 16000.0, winlen=2e7, timestep=1)", "winlen"),
     ("levels_fs_nan", "import_estimate_channel_levels(x, float('nan'), 2, 0.01, 0.005)", "fs"),
     ("levels_fs_negative", "import_estimate_channel_levels(x, -16000.0, 2, 0.01, 0.005)", "fs"),
     ("levels_many_channels", "import_estimate_channel_levels(x, 16000.0, 2**31 - 1, 0.01, 0.005)", "channels"),
