@@ -1,5 +1,5 @@
-// Frame analysis of the transform engine, frame by frame: the f0 track's times and the
-// autotune correction with its smoothing over time.
+// Frame analysis of the transform engine, frame by frame: the f0 track's times, the
+// resampling by the pitch factor and the autotune correction with its smoothing over time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,6 +52,41 @@ TEST(TransformAnalysis, F0TrackTimesAreOutputTimes) {
     ASSERT_EQ(e.track_times.size(), std::size(frames));
     for (std::size_t i = 0; i < std::size(frames); ++i)
         EXPECT_EQ(e.track_times[i], static_cast<float>(frames[i].output) / FS) << i;
+}
+
+// Resampling by f reads output sample i around c + (i - c) f, c the centre of the inner
+// window: over the inner window a slow sine comes out with its frequency times f and its
+// phase kept at c, and reads beyond the frame give 0.
+TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
+    const double freq = 200.0, phase = 0.4;
+    for (float f : {0.5f, 0.8f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(f);
+        TransformEngine e;
+        configure(e);
+        e.eq = false;
+        e.psf = f;
+        const int W = e.winlen();
+        const double c = e.winlen_inner / 2 + e.inner_offset;
+        AlignedFloatVector analysis, synthesis;
+        analysis.resize_with_length(W);
+        synthesis.resize_with_length(W);
+        const double w = 2 * PI * freq / FS;
+        for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + phase));
+        FrameInfo info;
+        e.process_frame(analysis, synthesis, info);
+        ASSERT_EQ(e.resampled.length, W);
+        int checked = 0;
+        for (int i = 0; i < W; ++i) {
+            const double pos = c + (i - c) * f;
+            if (pos < -3.0 || pos > W + 2.0) {
+                ASSERT_EQ(e.resampled.data[i], 0.0f) << i;
+            } else if (i >= e.inner_offset && i < e.inner_offset + e.winlen_inner) {
+                ASSERT_NEAR(e.resampled.data[i], 0.5 * std::sin(w * pos + phase), 0.01) << i;
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, e.winlen_inner);
+    }
 }
 
 // Autotune with the chromatic scale and the whole distance corrected: a voiced frame's

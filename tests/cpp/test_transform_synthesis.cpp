@@ -155,6 +155,28 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
     }
 }
 
+// The deviates of a new engine come from the Mersenne Twister seeded with 5489 by the
+// polar method: uniforms (output >> 8) 2^-24 in pairs, pairs outside the unit circle
+// rejected, g1 m returned and g2 m kept for the next call.
+TEST(TransformSynchronisation, DeviatesFollowTheSeededGenerator) {
+    std::mt19937 g(5489u);
+    std::vector<double> expected;
+    while (expected.size() < 40) {
+        double g1, g2, s;
+        do {
+            g1 = 2.0 * static_cast<double>(g() >> 8) * 0x1p-24 - 1.0;
+            g2 = 2.0 * static_cast<double>(g() >> 8) * 0x1p-24 - 1.0;
+            s = g1 * g1 + g2 * g2;
+        } while (!(s < 1.0 && g1 != 0.0 && g2 != 0.0));
+        const double m = std::sqrt(-2.0 * std::log(s) / s);
+        expected.push_back(g1 * m);
+        expected.push_back(g2 * m);
+    }
+    TransformEngine e;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(e.normal(e.rng), expected[i], 1e-5 * (1.0 + std::fabs(expected[i]))) << i;
+}
+
 // The second frame after a silent one (lag 0, no fractional rotation) is re-synthesised
 // as X = DFT(inner window), each bin multiplied by the band gain
 //   G_b = (w_b (v + R_b) + (1 - w_b) (v + U_b)) / (v + U_b),  w = 0.5 for the lowest of

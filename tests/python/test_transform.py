@@ -369,6 +369,22 @@ def test_lowered_pitch_rolls_off_the_top():
     assert max(low) < 1.2 * min(low)
 
 
+@pytest.mark.parametrize("psf,top", [(1.25, 7500.0), (1.5, 7000.0), (2.0, 6000.0)])
+def test_raised_pitch_does_not_alias(psf, top):
+    # A tone that the factor moves beyond half the sample rate is removed before the
+    # resampling instead of folding back to fs - psf * top.
+    fs = 16000.0
+    t = np.arange(int(1.5 * fs)) / fs
+    x = (0.2 * np.sin(2 * np.pi * 1000.0 * t) + 0.2 * np.sin(2 * np.pi * top * t)).astype(np.float32)
+    y, _, _ = transform(x, fs, psf=psf, esp=False, eq=False)
+    m = middle(y, fs)
+    spec = np.abs(np.fft.rfft(m.astype(np.float64))) ** 2
+    freqs = np.fft.rfftfreq(len(m), 1 / fs)
+    def density(centre):
+        return spec[(freqs >= centre - 30) & (freqs < centre + 30)].mean()
+    assert 10 * np.log10(density(fs - psf * top) / density(1000.0 * psf)) < -40.0
+
+
 @pytest.mark.parametrize("curves,psf,limited", [
     ({}, 0.5, True),
     ({}, 0.8, True),
