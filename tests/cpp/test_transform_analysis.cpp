@@ -23,7 +23,11 @@ void configure(TransformEngine& e) {
     e.esp = false;
 }
 
-// One frame of a harmonic tone (silence for f0 0) run at the given positions.
+// Input position of a frame well inside the signal: no faded signal ends in its frame.
+constexpr std::int64_t INSIDE = std::int64_t{1} << 20;
+
+// One frame of a harmonic tone (silence for f0 0) run at the given positions (the input
+// position counted from INSIDE).
 void run_frame(TransformEngine& e, double f0, std::int64_t input_position, std::int64_t output_position) {
     const int W = e.winlen();
     AlignedFloatVector analysis, synthesis;
@@ -35,7 +39,7 @@ void run_frame(TransformEngine& e, double f0, std::int64_t input_position, std::
         analysis.data[i] = static_cast<float>(0.3 * v);
     }
     FrameInfo info;
-    info.input_position = input_position;
+    info.input_position = INSIDE + input_position;
     info.output_position = output_position;
     e.process_frame(analysis, synthesis, info);
 }
@@ -73,6 +77,7 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         const double w = 2 * PI * freq / FS;
         for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + phase));
         FrameInfo info;
+        info.input_position = INSIDE;
         e.process_frame(analysis, synthesis, info);
         ASSERT_EQ(e.resampled.length, W);
         int checked = 0;

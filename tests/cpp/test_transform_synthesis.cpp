@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -109,6 +110,7 @@ void run_frame(TransformEngine& e, const std::vector<float>& frame, std::int64_t
     std::copy(frame.begin(), frame.end(), analysis.data);
     synthesis.resize_with_length(static_cast<int>(frame.size()));
     FrameInfo info;
+    info.input_position = (std::int64_t{1} << 20) + output_position;  // well inside the signal
     info.output_position = output_position;
     e.process_frame(analysis, synthesis, info);
 }
