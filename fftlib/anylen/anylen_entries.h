@@ -1,0 +1,604 @@
+// Compute entries of the any-length engine: the six real entries (forward and
+// inverse in Perm, Packed and HalfSpectrum), the complex entries, the
+// power-of-two complex sub-plan transforms, and the methods behind them
+// (small-length codelets, factor plans, direct DFTs, real split passes and
+// chirp convolution).  Included by a variant's translation unit after
+// anylen_setup.h, with VecT naming its vector type.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "anylen/anylen_passes.h"
+#include "anylen/anylen_setup.h"
+
+namespace fps {
+namespace FPS_VARIANT {
+
+namespace anylen {
+
+// ---- small lengths ----------------------------------------------------------
+
+// Complex DFT of N interleaved values, scaled by s when scaled.
+template <int N, bool Inv>
+void complexCodelet(const float* src, float* dst, float s, bool scaled) {
+    Lane1 re[N], im[N];
+    for (int k = 0; k < N; ++k) {
+        re[k].v = src[2 * k];
+        im[k].v = src[2 * k + 1];
+    }
+    bfly<N, Inv>(re, im);
+    for (int k = 0; k < N; ++k) {
+        dst[2 * k] = scaled ? re[k].v * s : re[k].v;
+        dst[2 * k + 1] = scaled ? im[k].v * s : im[k].v;
+    }
+}
+
+// Forward real DFT of N samples into Perm, scaled by s when scaled.
+template <int N>
+void realCodeletFwd(const float* src, float* dst, float s, bool scaled) {
+    Lane1 re[N], im[N];
+    for (int k = 0; k < N; ++k) {
+        re[k].v = src[k];
+        im[k].v = 0.0f;
+    }
+    bfly<N, false>(re, im);
+    const float f = scaled ? s : 1.0f;
+    dst[0] = re[0].v * f;
+    if constexpr (N % 2 == 0) {
+        if constexpr (N >= 2) dst[1] = re[N / 2].v * f;
+        for (int k = 1; k < N / 2; ++k) {
+            dst[2 * k] = re[k].v * f;
+            dst[2 * k + 1] = im[k].v * f;
+        }
+    } else {
+        for (int k = 1; 2 * k < N; ++k) {
+            dst[2 * k - 1] = re[k].v * f;
+            dst[2 * k] = im[k].v * f;
+        }
+    }
+}
+
+// Inverse real DFT of a Perm spectrum of N values.
+template <int N>
+void realCodeletInv(const float* src, float* dst, float s, bool scaled) {
+    Lane1 re[N], im[N];
+    re[0].v = src[0];
+    im[0].v = 0.0f;
+    if constexpr (N % 2 == 0) {
+        if constexpr (N >= 2) {
+            re[N / 2].v = src[1];
+            im[N / 2].v = 0.0f;
+        }
+        for (int k = 1; k < N / 2; ++k) {
+            re[k].v = re[N - k].v = src[2 * k];
+            im[k].v = src[2 * k + 1];
+            im[N - k].v = -src[2 * k + 1];
+        }
+    } else {
+        for (int k = 1; 2 * k < N; ++k) {
+            re[k].v = re[N - k].v = src[2 * k - 1];
+            im[k].v = src[2 * k];
+            im[N - k].v = -src[2 * k];
+        }
+    }
+    bfly<N, true>(re, im);
+    const float f = scaled ? s : 1.0f;
+    for (int k = 0; k < N; ++k) dst[k] = re[k].v * f;
+}
+
+#define FPS_ANYLEN_SMALL_CASES(X) \
+    X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16)
+
+template <bool Inv>
+void complexSmall(int n, const float* src, float* dst, float s, bool scaled) {
+    switch (n) {
+#define FPS_CASE(N) \
+    case N: complexCodelet<N, Inv>(src, dst, s, scaled); break;
+        FPS_ANYLEN_SMALL_CASES(FPS_CASE)
+        case 32: complexCodelet<32, Inv>(src, dst, s, scaled); break;
+        case 64: complexCodelet<64, Inv>(src, dst, s, scaled); break;
+#undef FPS_CASE
+        default: break;
+    }
+}
+
+template <bool Inv>
+void realSmall(int n, const float* src, float* dst, float s, bool scaled) {
+    switch (n) {
+#define FPS_CASE(N)                                  \
+    case N:                                          \
+        if constexpr (Inv)                           \
+            realCodeletInv<N>(src, dst, s, scaled);  \
+        else                                         \
+            realCodeletFwd<N>(src, dst, s, scaled);  \
+        break;
+        FPS_ANYLEN_SMALL_CASES(FPS_CASE)
+#undef FPS_CASE
+        default: break;
+    }
+}
+
+// ---- direct DFTs --------------------------------------------------------------
+
+// Complex DFT of n interleaved values from a direct table; in place allowed.
+template <bool Inv>
+void dftDirectComplex(const float* src, float* dst, int n, const float* table) {
+    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
+    for (int k = 0; k < n; ++k) {
+        re[k].v = src[2 * k];
+        im[k].v = src[2 * k + 1];
+    }
+    if (n % 2 == 1) {
+        Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
+        Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
+        bflyOddRuntime<Inv>(n, re, im, table, sr, si, dr, di);
+        for (int k = 0; k < n; ++k) {
+            dst[2 * k] = re[k].v;
+            dst[2 * k + 1] = im[k].v;
+        }
+        return;
+    }
+    for (int q = 0; q < n; ++q) {
+        float ar = 0.0f, ai = 0.0f;
+        int idx = 0;
+        for (int k = 0; k < n; ++k) {
+            const float c = table[2 * idx], s = Inv ? -table[2 * idx + 1] : table[2 * idx + 1];
+            ar += re[k].v * c - im[k].v * s;
+            ai += re[k].v * s + im[k].v * c;
+            idx += q;
+            if (idx >= n) idx -= n;
+        }
+        dst[2 * q] = ar;
+        dst[2 * q + 1] = ai;
+    }
+}
+
+// Forward real DFT of odd n into Perm.
+inline void dftDirectRealFwd(const float* src, float* dst, int n, const float* table) {
+    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
+    Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
+    Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
+    for (int k = 0; k < n; ++k) {
+        re[k].v = src[k];
+        im[k].v = 0.0f;
+    }
+    bflyOddRuntime<false>(n, re, im, table, sr, si, dr, di);
+    dst[0] = re[0].v;
+    for (int k = 1; 2 * k < n; ++k) {
+        dst[2 * k - 1] = re[k].v;
+        dst[2 * k] = im[k].v;
+    }
+}
+
+// Inverse real DFT of an odd-length Perm; in place allowed.
+inline void dftDirectRealInv(const float* src, float* dst, int n, const float* table) {
+    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
+    Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
+    Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
+    const LoadHermitianOdd ld{src, n};
+    for (int k = 0; k < n; ++k) ld(k, re[k].v, im[k].v);
+    bflyOddRuntime<true>(n, re, im, table, sr, si, dr, di);
+    for (int k = 0; k < n; ++k) dst[k] = re[k].v;
+}
+
+// ---- real split passes ---------------------------------------------------------
+
+// Perm spectrum of n = 2h real samples -> h complex values whose inverse DFT
+// of h points is z_j = x_2j + i x_2j+1.  In place allowed.
+inline void realSplitInv(const float* src, float* dst, int h, const float* tw) {
+    const float r0 = src[0], rn = src[1];
+    for (int k = 1, m = h - 1; k <= m; ++k, --m) {
+        const float xr = src[2 * k], xi = src[2 * k + 1];
+        const float yr = src[2 * m], yi = -src[2 * m + 1];  // conj(X_m)
+        const float sr = xr + yr, si = xi + yi;
+        const float dr = xr - yr, di = xi - yi;
+        const float tr = tw[2 * (k - 1)], ti = tw[2 * (k - 1) + 1];
+        const float pr = dr * ti - di * tr, pi = dr * tr + di * ti;
+        if (k == m) {
+            dst[2 * k] = sr + pr;
+            dst[2 * k + 1] = si + pi;
+        } else {
+            dst[2 * k] = sr + pr;
+            dst[2 * k + 1] = si + pi;
+            dst[2 * m] = sr - pr;
+            dst[2 * m + 1] = -(si - pi);
+        }
+    }
+    dst[0] = r0 + rn;
+    dst[1] = r0 - rn;
+}
+
+// h complex values (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm, in place.
+inline void realSplitFwd(float* buf, int h, const float* tw) {
+    const float z0r = buf[0], z0i = buf[1];
+    for (int k = 1, m = h - 1; k <= m; ++k, --m) {
+        const float zkr = buf[2 * k], zki = buf[2 * k + 1];
+        const float cmr = buf[2 * m], cmi = -buf[2 * m + 1];  // conj(Z_m)
+        const float dr = zkr - cmr, di = zki - cmi;
+        const float ur = tw[2 * (k - 1)], ui = tw[2 * (k - 1) + 1];
+        const float qr = dr * ui + di * ur, qi = di * ui - dr * ur;
+        const float xkr = cmr + qr, xki = cmi + qi;
+        const float xmr = zkr - qr, xmi = -(zki - qi);
+        buf[2 * k] = xkr;
+        buf[2 * k + 1] = xki;
+        if (k != m) {
+            buf[2 * m] = xmr;
+            buf[2 * m + 1] = xmi;
+        }
+    }
+    buf[0] = z0r + z0i;
+    buf[1] = z0r - z0i;
+}
+
+// ---- products -------------------------------------------------------------------
+
+FPS_ANYLEN_INLINE void cmul(float ar, float ai, float br, float bi, float& r, float& i) {
+    r = ar * br - ai * bi;
+    i = ar * bi + ai * br;
+}
+
+// dst[k] = a[k] b[k] for count interleaved complex values; dst may be a or b.
+inline void complexMulBlock(const float* a, const float* b, float* dst, std::int64_t count) {
+    using V = VecT;
+    constexpr int W = V::width;
+    std::int64_t k = 0;
+    for (; k + W <= count; k += W) {
+        V ar, ai, br, bi;
+        V::deinterleave(V::load(a + 2 * k), V::load(a + 2 * k + W), ar, ai);
+        V::deinterleave(V::load(b + 2 * k), V::load(b + 2 * k + W), br, bi);
+        const V r = ar * br - ai * bi, i = ar * bi + ai * br;
+        V x, y;
+        V::interleave(r, i, x, y);
+        x.store(dst + 2 * k);
+        y.store(dst + 2 * k + W);
+    }
+    for (; k < count; ++k) cmul(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], dst[2 * k], dst[2 * k + 1]);
+}
+
+}  // namespace anylen
+
+int complexMul(const float* a, const float* b, float* dst, int count) {
+    if (!a || !b || !dst) return STATUS_NULL_POINTER;
+    if (count <= 0) return STATUS_BAD_LENGTH;
+    anylen::complexMulBlock(a, b, dst, count);
+    return STATUS_OK;
+}
+
+int complexMulInPlace(const float* a, float* b, int count) {
+    if (!a || !b) return STATUS_NULL_POINTER;
+    if (count <= 0) return STATUS_BAD_LENGTH;
+    anylen::complexMulBlock(a, b, b, count);
+    return STATUS_OK;
+}
+
+int anyLenComplexInv(const float* src, float* dst, const AnyLenComplexPlan* plan, unsigned char* work);
+
+namespace anylen {
+
+inline void scaleFloats(float s, float* data, std::int64_t count) {
+    if (s == 1.0f) return;
+    using V = VecT;
+    const V f(s);
+    std::int64_t k = 0;
+    for (; k + V::width <= count; k += V::width) (V::load(data + k) * f).store(data + k);
+    for (; k < count; ++k) data[k] *= s;
+}
+
+inline unsigned char* alignedWork(const AnyLenPlanRecord* p, unsigned char* work) {
+    return p->workBytes > 0 ? nextBoundary(work) : nullptr;
+}
+
+inline FactorView factorView(const AnyLenPlanRecord* p) { return {p->deepestLevel, p->levels, p->blockOffsets}; }
+
+// ---- power-of-two complex sub-plan -------------------------------------------------
+
+template <bool Inv>
+int cfftPlanRun(const float* src, float* dst, const CfftPlan* plan, unsigned char* work) {
+    if (!plan) return STATUS_NULL_POINTER;
+    if (plan->kind != KIND_CFFT_PLAN) return STATUS_WRONG_KIND;
+    if (plan->order > kCfftCodeletOrder && plan->workBytes <= 0) return STATUS_NO_WORK_AREA;
+    if (!src || !dst) return STATUS_NULL_POINTER;
+    if (!work && plan->workBytes > 0) return STATUS_NULL_POINTER;
+    const bool scaled = Inv ? plan->scaleInv : plan->scaleFwd;
+    if (plan->order <= kCfftCodeletOrder) {
+        complexSmall<Inv>(1 << plan->order, src, dst, plan->scale, scaled);
+        return STATUS_OK;
+    }
+    auto* w = reinterpret_cast<float*>(nextBoundary(work));
+    const FactorView view{plan->deepestLevel, plan->levels, plan->blockOffsets};
+    runFactorPlan<Inv, VecT>(view, LoadComplex{src}, SinkComplex{dst}, w);
+    if (scaled) scaleFloats(plan->scale, dst, std::int64_t(2) << plan->order);
+    return STATUS_OK;
+}
+
+// ---- chirp convolution --------------------------------------------------------------
+
+// Steps shared by the three convolutions: work holds chirp-weighted input of
+// m values; pads it, convolves it with the kernel through two M-point
+// transforms.  Returns a status of the transforms.
+inline int convolveInWork(const AnyLenPlanRecord* p, int m, float* work) {
+    const std::int64_t M = p->convLength;
+    if (M > m) zeroComplex(work + 2 * static_cast<std::int64_t>(m), static_cast<int>(M - m));
+    auto* sub = static_cast<const AnyLenComplexPlan*>(p->convPlan);
+    auto* subWork = reinterpret_cast<unsigned char*>(work + 2 * M);
+    int status = anyLenComplexFwd(work, work, sub, subWork);
+    if (status != STATUS_OK) return status;
+    complexMulBlock(p->chirpSpectrum, work, work, M);
+    return anyLenComplexInv(work, work, sub, subWork);
+}
+
+inline int chirpConvolution(const AnyLenPlanRecord* p, const float* src, float* dst, int m, int direction,
+                            float* work) {
+    complexMulBlock(p->chirp, src, work, m);
+    const int status = convolveInWork(p, m, work);
+    if (status != STATUS_OK) return status;
+    complexMulBlock(p->chirp, work, dst, m);
+    if (direction < 0 && m >= 3) {
+        for (int k = 1, j = m - 1; k < j; ++k, --j) {
+            std::swap(dst[2 * k], dst[2 * j]);
+            std::swap(dst[2 * k + 1], dst[2 * j + 1]);
+        }
+    }
+    return STATUS_OK;
+}
+
+inline int oddRealConvFwd(const AnyLenPlanRecord* p, const float* src, float* dst, float* work) {
+    const int n = p->length;
+    const float* chirp = p->chirp;
+    for (int k = 0; k < n; ++k) {
+        work[2 * k] = chirp[2 * k] * src[k];
+        work[2 * k + 1] = chirp[2 * k + 1] * src[k];
+    }
+    const int status = convolveInWork(p, n, work);
+    if (status != STATUS_OK) return status;
+    const int half = (n - 1) / 2;
+    complexMulBlock(chirp, work, work, half + 1);
+    dst[0] = work[0];
+    for (int k = 1; k <= half; ++k) {
+        dst[2 * k - 1] = work[2 * k];
+        dst[2 * k] = work[2 * k + 1];
+    }
+    return STATUS_OK;
+}
+
+inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* dst, float* work) {
+    const int n = p->length;
+    const float* chirp = p->chirp;
+    // conj of the full spectrum, times the chirp
+    work[0] = src[0];
+    work[1] = 0.0f;
+    for (int k = 1; 2 * k < n; ++k) {
+        const float r = src[2 * k - 1], i = src[2 * k];
+        work[2 * k] = r;
+        work[2 * k + 1] = -i;
+        work[2 * (n - k)] = r;
+        work[2 * (n - k) + 1] = i;
+    }
+    complexMulBlock(chirp, work, work, n);
+    const int status = convolveInWork(p, n, work);
+    if (status != STATUS_OK) return status;
+    for (int k = 0; k < n; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
+    return STATUS_OK;
+}
+
+// ---- complex entries -------------------------------------------------------------
+
+template <bool Inv>
+int complexEntry(const float* src, float* dst, const AnyLenPlanRecord* p, unsigned char* work) {
+    if (!p) return STATUS_NULL_POINTER;
+    if (p->kind != KIND_ANYLEN_COMPLEX) return STATUS_WRONG_KIND;
+    const int n = p->length;
+    if (n >= 17 && !p->usePow2Plan && p->workBytes <= 0 && (p->useFactorPlan || n <= AnyLenTraits::directLimit))
+        return STATUS_NO_WORK_AREA;
+    if (!src || !dst) return STATUS_NULL_POINTER;
+    if (!work && p->workBytes > 0) return STATUS_NULL_POINTER;
+    const bool scaled = Inv ? p->scaleInv : p->scaleFwd;
+    if (n <= 16) {
+        complexSmall<Inv>(n, src, dst, p->scale, scaled);
+        return STATUS_OK;
+    }
+    unsigned char* w = alignedWork(p, work);
+    if (p->usePow2Plan) return cfftPlanRun<Inv>(src, dst, static_cast<const CfftPlan*>(p->pow2Plan), w);
+    if (p->useFactorPlan) {
+        runFactorPlan<Inv, VecT>(factorView(p), LoadComplex{src}, SinkComplex{dst}, reinterpret_cast<float*>(w));
+    } else if (n <= AnyLenTraits::directLimit) {
+        dftDirectComplex<Inv>(src, dst, n, p->directTable);
+    } else {
+        const int status = chirpConvolution(p, src, dst, n, Inv ? -1 : 1, reinterpret_cast<float*>(w));
+        if (status != STATUS_OK) return status;
+    }
+    if (scaled) scaleFloats(p->scale, dst, 2 * static_cast<std::int64_t>(n));
+    return STATUS_OK;
+}
+
+// ---- real entries -------------------------------------------------------------------
+
+// The checks of the six real entries, in their order.
+inline int checkReal(const float* src, float* dst, const AnyLenPlanRecord* p, const unsigned char* work) {
+    if (!p) return STATUS_NULL_POINTER;
+    if (p->kind != KIND_ANYLEN_REAL) return STATUS_WRONG_KIND;
+    const int n = p->length;
+    if (n > 16 && !p->usePow2Plan && p->workBytes <= 0) {
+        const int h = n / 2;
+        const bool usesWork = (n % 2 == 1) ? (p->useFactorPlan || n <= 49)
+                                           : (h >= 17 && (p->useFactorPlan || h <= AnyLenTraits::directLimit));
+        if (usesWork) return STATUS_NO_WORK_AREA;
+    }
+    if (!src || !dst) return STATUS_NULL_POINTER;
+    if (!work && p->workBytes > 0) return STATUS_NULL_POINTER;
+    return STATUS_OK;
+}
+
+// Forward transform into Perm at dst (checks done).
+inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord* p, unsigned char* work) {
+    const int n = p->length;
+    if (n <= 16) {
+        realSmall<false>(n, src, dst, p->scale, p->scaleFwd != 0);
+        return STATUS_OK;
+    }
+    unsigned char* wb = alignedWork(p, work);
+    if (p->usePow2Plan) return pow2FwdPerm(src, dst, static_cast<const ::fps::Pow2RealPlan*>(p->pow2Plan), wb);
+    auto* w = reinterpret_cast<float*>(wb);
+    if (n % 2 == 1) {
+        if (p->useFactorPlan) {
+            runFactorPlan<false, VecT>(factorView(p), LoadReal{src}, SinkPermOdd{dst, (n - 1) / 2}, w);
+        } else if (n <= AnyLenTraits::directLimit) {
+            dftDirectRealFwd(src, dst, n, p->directTable);
+        } else {
+            const int status = oddRealConvFwd(p, src, dst, w);
+            if (status != STATUS_OK) return status;
+        }
+    } else {
+        const int h = n / 2;
+        if (h <= 16) {
+            complexSmall<false>(h, src, dst, 1.0f, false);
+        } else if (p->useFactorPlan) {
+            runFactorPlan<false, VecT>(factorView(p), LoadComplex{src}, SinkComplex{dst}, w);
+        } else if (h <= AnyLenTraits::directLimit) {
+            dftDirectComplex<false>(src, dst, h, p->directTable);
+        } else {
+            const int status = chirpConvolution(p, src, dst, h, 1, w);
+            if (status != STATUS_OK) return status;
+        }
+        realSplitFwd(dst, h, p->splitFwdTwiddles);
+    }
+    if (p->scaleFwd) scaleFloats(p->scale, dst, n);
+    return STATUS_OK;
+}
+
+// Inverse transform of the Perm spectrum at src (checks done; src may be dst).
+inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord* p, unsigned char* work) {
+    const int n = p->length;
+    if (n <= 16) {
+        realSmall<true>(n, src, dst, p->scale, p->scaleInv != 0);
+        return STATUS_OK;
+    }
+    unsigned char* wb = alignedWork(p, work);
+    if (p->usePow2Plan) return pow2InvPerm(src, dst, static_cast<const ::fps::Pow2RealPlan*>(p->pow2Plan), wb);
+    auto* w = reinterpret_cast<float*>(wb);
+    if (n % 2 == 1) {
+        if (p->useFactorPlan) {
+            runFactorPlan<true, VecT>(factorView(p), LoadHermitianOdd{src, n}, SinkRealPart{dst}, w);
+        } else if (n <= AnyLenTraits::directLimit) {
+            dftDirectRealInv(src, dst, n, p->directTable);
+        } else {
+            const int status = oddRealConvInv(p, src, dst, w);
+            if (status != STATUS_OK) return status;
+        }
+    } else {
+        const int h = n / 2;
+        realSplitInv(src, dst, h, p->splitInvTwiddles);
+        if (h <= 16) {
+            complexSmall<true>(h, dst, dst, 1.0f, false);
+        } else if (p->useFactorPlan) {
+            runFactorPlan<true, VecT>(factorView(p), LoadComplex{dst}, SinkComplex{dst}, w);
+        } else if (h <= AnyLenTraits::directLimit) {
+            dftDirectComplex<true>(dst, dst, h, p->directTable);
+        } else {
+            const int status = chirpConvolution(p, dst, dst, h, -1, w);
+            if (status != STATUS_OK) return status;
+        }
+    }
+    if (p->scaleInv) scaleFloats(p->scale, dst, n);
+    return STATUS_OK;
+}
+
+}  // namespace anylen
+
+int anyLenComplexFwd(const float* src, float* dst, const AnyLenComplexPlan* plan, unsigned char* work) {
+    return anylen::complexEntry<false>(src, dst, plan, work);
+}
+
+int anyLenComplexInv(const float* src, float* dst, const AnyLenComplexPlan* plan, unsigned char* work) {
+    return anylen::complexEntry<true>(src, dst, plan, work);
+}
+
+int cfftPlanFwd(const float* src, float* dst, const CfftPlan* plan, unsigned char* work) {
+    return anylen::cfftPlanRun<false>(src, dst, plan, work);
+}
+
+int cfftPlanInv(const float* src, float* dst, const CfftPlan* plan, unsigned char* work) {
+    return anylen::cfftPlanRun<true>(src, dst, plan, work);
+}
+
+int anyLenFwdPerm(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    const int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    return anylen::realForwardPerm(src, dst, plan, work);
+}
+
+int anyLenInvPerm(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    const int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    return anylen::realInversePerm(src, dst, plan, work);
+}
+
+int anyLenFwdPacked(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    status = anylen::realForwardPerm(src, dst, plan, work);
+    const int n = plan->length;
+    if (n % 2 == 0 && n >= 4) {
+        const float nyquist = dst[1];
+        std::memmove(dst + 1, dst + 2, sizeof(float) * (n - 2));
+        dst[n - 1] = nyquist;
+    }
+    return status;
+}
+
+int anyLenInvPacked(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    const int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    const int n = plan->length;
+    if (n % 2 == 1) {
+        if (src != dst) std::memcpy(dst, src, sizeof(float) * n);
+    } else {
+        const float first = src[0], nyquist = src[n - 1];
+        std::memmove(dst + 2, src + 1, sizeof(float) * (n - 2));
+        dst[0] = first;
+        dst[1] = nyquist;
+    }
+    return anylen::realInversePerm(dst, dst, plan, work);
+}
+
+int anyLenFwdHalfSpectrum(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    status = anylen::realForwardPerm(src, dst, plan, work);
+    const int n = plan->length;
+    if (n % 2 == 0) {
+        dst[n] = dst[1];
+        dst[n + 1] = 0.0f;
+        dst[1] = 0.0f;
+    } else {
+        std::memmove(dst + 2, dst + 1, sizeof(float) * (n - 1));
+        dst[1] = 0.0f;
+    }
+    return status;
+}
+
+int anyLenInvHalfSpectrum(const float* src, float* dst, const AnyLenRealPlan* plan, unsigned char* work) {
+    const int status = anylen::checkReal(src, dst, plan, work);
+    if (status != STATUS_OK) return status;
+    const int n = plan->length;
+    if (plan->usePow2Plan && n > 16) {
+        return pow2InvHalfSpectrum(src, dst, static_cast<const ::fps::Pow2RealPlan*>(plan->pow2Plan),
+                                   anylen::alignedWork(plan, work));
+    }
+    if (n % 2 == 0) {
+        // Perm in dst: bin 0, the Nyquist bin, then the pairs where they are.
+        const float a = src[0], b = src[n];
+        std::memmove(dst + 2, src + 2, sizeof(float) * (n - 2));
+        dst[0] = a;
+        dst[1] = b;
+        return anylen::realInversePerm(dst, dst, plan, work);
+    }
+    const float first = src[0];
+    std::memmove(dst + 1, src + 2, sizeof(float) * (n - 1));
+    dst[0] = first;
+    return anylen::realInversePerm(dst, dst, plan, work);
+}
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

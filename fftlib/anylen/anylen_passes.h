@@ -1,0 +1,366 @@
+// The passes and drivers of the any-length engine's factor plans, written once
+// over the vector type V and the direction.
+//
+// A factor plan transforms L complex points by decimation in time: a first
+// pass computes DFTs of the first-pass factor f on sub-sequences gathered from
+// the input (the digit reversal is folded into its reads), then one twiddle
+// pass per level, deepest first, combines `radix` legs of `legLength` points:
+//   Y[q m + j] = sum_k X[k m + j] w(k, j) e^(-+2 pi i qk / radix).
+// The passes run in a pass buffer in the work area in split form (L real parts,
+// then L imaginary parts), so a twiddle pass processes V::width columns per
+// step with whole-vector arithmetic.  The level-0 pass writes the result in
+// natural order through a storer (interleaved complex, odd-length Perm, or real
+// parts), and the first pass reads through a loader (interleaved complex, real
+// samples, or the Hermitian spectrum of an odd-length Perm), so the real
+// transforms need no conversion passes.
+//
+// Sub-transforms of more than MIXED_RADIX_LOOP_LIMIT points are split depth
+// first; smaller ones run level by level over all their blocks.
+#pragma once
+#include <cstdint>
+
+#include "anylen/anylen_butterflies.h"
+#include "anylen/anylen_plan.h"
+
+namespace fps {
+namespace FPS_VARIANT {
+namespace anylen {
+
+using Index = std::int64_t;
+
+// Largest odd radix or first-pass factor served by the run-time butterfly.
+constexpr int kMaxGenericRadix = 151;
+
+// ---- loaders: element i of the transform's input ------------------------
+
+struct LoadComplex {
+    const float* p;
+    FPS_ANYLEN_INLINE void operator()(Index i, float& re, float& im) const {
+        re = p[2 * i];
+        im = p[2 * i + 1];
+    }
+};
+
+struct LoadReal {
+    const float* p;
+    FPS_ANYLEN_INLINE void operator()(Index i, float& re, float& im) const {
+        re = p[i];
+        im = 0.0f;
+    }
+};
+
+// Bin i of the full spectrum whose bins 0..(n-1)/2 an odd-length Perm holds.
+struct LoadHermitianOdd {
+    const float* p;
+    Index n;
+    FPS_ANYLEN_INLINE void operator()(Index i, float& re, float& im) const {
+        if (i == 0) {
+            re = p[0];
+            im = 0.0f;
+        } else if (2 * i < n) {
+            re = p[2 * i - 1];
+            im = p[2 * i];
+        } else {
+            re = p[2 * (n - i) - 1];
+            im = -p[2 * (n - i)];
+        }
+    }
+};
+
+// ---- sinks: where a twiddle pass puts output element k ------------------
+
+// Back into the pass buffer (split form).
+struct SinkSplit {
+    float* re;
+    float* im;
+    template <class V>
+    FPS_ANYLEN_INLINE void put(Index k, V r, V i) const {
+        r.store(re + k);
+        i.store(im + k);
+    }
+};
+
+// Interleaved complex values.
+struct SinkComplex {
+    float* p;
+    template <class V>
+    FPS_ANYLEN_INLINE void put(Index k, V r, V i) const {
+        if constexpr (V::width == 1) {
+            p[2 * k] = r.v;
+            p[2 * k + 1] = i.v;
+        } else {
+            V a, b;
+            V::interleave(r, i, a, b);
+            a.store(p + 2 * k);
+            b.store(p + 2 * k + V::width);
+        }
+    }
+};
+
+// Bins 0..half of an odd-length real transform, in Perm order.
+struct SinkPermOdd {
+    float* p;
+    Index half;  // (n - 1) / 2
+    FPS_ANYLEN_INLINE void putOne(Index k, float r, float i) const {
+        if (k == 0) {
+            p[0] = r;
+        } else if (k <= half) {
+            p[2 * k - 1] = r;
+            p[2 * k] = i;
+        }
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void put(Index k, V r, V i) const {
+        if constexpr (V::width == 1) {
+            putOne(k, r.v, i.v);
+        } else {
+            if (k > half) return;
+            if (k >= 1 && k + V::width - 1 <= half) {
+                V a, b;
+                V::interleave(r, i, a, b);
+                a.store(p + 2 * k - 1);
+                b.store(p + 2 * k - 1 + V::width);
+                return;
+            }
+            alignas(64) float tr[V::width], ti[V::width];
+            r.store(tr);
+            i.store(ti);
+            for (int l = 0; l < V::width; ++l) putOne(k + l, tr[l], ti[l]);
+        }
+    }
+};
+
+// Real parts only (the output of an inverse transform of a Hermitian input).
+struct SinkRealPart {
+    float* p;
+    template <class V>
+    FPS_ANYLEN_INLINE void put(Index k, V r, V) const {
+        r.store(p + k);
+    }
+};
+
+// ---- first pass ---------------------------------------------------------
+
+// For block b and leg j: the DFT of F points
+// ld(base + offsets[b] + (j + k width) stride), k = 0..F-1, written at
+// (b width + j) F + q of the split output.
+template <int F, bool Inv, class Ld>
+void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int width, int blocks,
+               const std::int32_t* offsets) {
+    for (int b = 0; b < blocks; ++b) {
+        const Index o = base + offsets[b];
+        for (int j = 0; j < width; ++j) {
+            Lane1 re[F], im[F];
+            for (int k = 0; k < F; ++k) ld(o + (j + static_cast<Index>(k) * width) * stride, re[k].v, im[k].v);
+            bfly<F, Inv>(re, im);
+            const Index d = (static_cast<Index>(b) * width + j) * F;
+            for (int q = 0; q < F; ++q) {
+                outRe[d + q] = re[q].v;
+                outIm[d + q] = im[q].v;
+            }
+        }
+    }
+}
+
+// The same for an odd factor chosen at run time, with its root table.
+template <bool Inv, class Ld>
+void firstPassGeneric(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int factor,
+                      int width, int blocks, const std::int32_t* offsets, const float* roots) {
+    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
+    Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
+    Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
+    for (int b = 0; b < blocks; ++b) {
+        const Index o = base + offsets[b];
+        for (int j = 0; j < width; ++j) {
+            for (int k = 0; k < factor; ++k)
+                ld(o + (j + static_cast<Index>(k) * width) * stride, re[k].v, im[k].v);
+            bflyOddRuntime<Inv>(factor, re, im, roots, sr, si, dr, di);
+            const Index d = (static_cast<Index>(b) * width + j) * factor;
+            for (int q = 0; q < factor; ++q) {
+                outRe[d + q] = re[q].v;
+                outIm[d + q] = im[q].v;
+            }
+        }
+    }
+}
+
+// ---- twiddle pass -------------------------------------------------------
+
+// Twiddle table of a level of radix R and leg length m: the real parts of
+// w(l, c) at (l-1) m + c, then the imaginary parts at m + (l-1) m + c.
+template <int R, bool Inv, class V, class Sink>
+FPS_ANYLEN_INLINE void twiddleColumns(const float* re, const float* im, Index m, const float* tw,
+                                      Index j, Index outBase, const Sink& sink) {
+    V xr[R], xi[R];
+#pragma GCC unroll 16
+    for (int k = 0; k < R; ++k) {
+        xr[k] = V::load(re + k * m + j);
+        xi[k] = V::load(im + k * m + j);
+    }
+    const float* twIm = tw + (R - 1) * m;
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k)
+        mulTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
+    bfly<R, Inv>(xr, xi);
+#pragma GCC unroll 16
+    for (int q = 0; q < R; ++q) sink.put(outBase + q * m + j, xr[q], xi[q]);
+}
+
+// Runs columns(lane, base, j) over count consecutive blocks of R m points
+// from element `start`: V::width columns per call, then the rest one by one
+// (lane is a value of the lane type to use).
+template <class V, class Columns>
+FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Columns&& columns) {
+    const Index vecEnd = m - m % V::width;
+    for (int b = 0; b < count; ++b) {
+        const Index base = start + static_cast<Index>(b) * R * m;
+        Index j = 0;
+        for (; j < vecEnd; j += V::width) columns(V(0.0f), base, j);
+        for (; j < m; ++j) columns(Lane1(0.0f), base, j);
+    }
+}
+
+// count consecutive blocks of R m points starting at element `start` of the
+// split buffer; output element e of the pass goes to sink index e.
+template <int R, bool Inv, class V, class Sink>
+void twiddlePass(float* re, float* im, Index start, Index m, int count, const float* tw, const Sink& sink) {
+    sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) {
+        twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, sink);
+    });
+}
+
+template <bool Inv, class V, class Sink>
+FPS_ANYLEN_INLINE void twiddleColumnsGeneric(int R, const float* re, const float* im, Index m, const float* tw,
+                                             const float* roots, Index j, Index outBase, const Sink& sink) {
+    V xr[kMaxGenericRadix], xi[kMaxGenericRadix];
+    V sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
+    V dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
+    xr[0] = V::load(re + j);
+    xi[0] = V::load(im + j);
+    const float* twIm = tw + (R - 1) * m;
+    for (int k = 1; k < R; ++k) {
+        xr[k] = V::load(re + k * m + j);
+        xi[k] = V::load(im + k * m + j);
+        mulTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
+    }
+    bflyOddRuntime<Inv>(R, xr, xi, roots, sr, si, dr, di);
+    for (int q = 0; q < R; ++q) sink.put(outBase + q * m + j, xr[q], xi[q]);
+}
+
+template <bool Inv, class V, class Sink>
+void twiddlePassGeneric(int R, float* re, float* im, Index start, Index m, int count, const float* tw,
+                        const float* roots, const Sink& sink) {
+    sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) {
+        twiddleColumnsGeneric<Inv, decltype(lane)>(R, re + base, im + base, m, tw, roots, j, base, sink);
+    });
+}
+
+// ---- drivers --------------------------------------------------------------
+
+// What the drivers read of a factor plan.
+struct FactorView {
+    int deepest;
+    const MixedRadixLevel* levels;  // deepest + 2 records
+    const std::int32_t* blockOffsets;
+};
+
+template <bool Inv, class V, class Ld, class Sink>
+struct FactorDriver {
+    const FactorView& plan;
+    const Ld& ld;
+    float* re;  // pass buffer, split form
+    float* im;
+
+    void first(Index srcBase, Index outBase, int blocks, const std::int32_t* offsets) const {
+        const MixedRadixLevel& deep = plan.levels[plan.deepest];
+        const int f = deep.legLength, width = deep.radix;
+        const Index stride = deep.inputStride;
+        float* oRe = re + outBase;
+        float* oIm = im + outBase;
+        switch (f) {
+            case 2: firstPass<2, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 3: firstPass<3, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 4: firstPass<4, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 5: firstPass<5, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 6: firstPass<6, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 7: firstPass<7, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 8: firstPass<8, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 11: firstPass<11, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 13: firstPass<13, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 16: firstPass<16, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            default:
+                firstPassGeneric<Inv>(ld, srcBase, stride, oRe, oIm, f, width, blocks, offsets,
+                                      plan.levels[plan.deepest + 1].radixTable);
+        }
+    }
+
+    template <class S>
+    void level(int i, Index start, int count, const S& sink) const {
+        const MixedRadixLevel& lv = plan.levels[i];
+        const Index m = lv.legLength;
+        switch (lv.radix) {
+            case 1: break;
+            case 2: twiddlePass<2, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 3: twiddlePass<3, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 4: twiddlePass<4, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 5: twiddlePass<5, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 7: twiddlePass<7, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 11: twiddlePass<11, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 13: twiddlePass<13, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            default:
+                twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
+        }
+    }
+
+    // Levels deepest .. d (d >= 1) of the sub-transform at outBase, breadth first.
+    void levelLoop(int d, Index srcBase, Index outBase) const {
+        const int n = plan.deepest;
+        first(srcBase, outBase, plan.levels[n].blockCount, plan.blockOffsets);
+        const SinkSplit inPlace{re, im};
+        for (int i = n; i >= d; --i) level(i, outBase, plan.levels[i].blockCount, inPlace);
+    }
+
+    // The level-d sub-transform of the input at srcBase (stride inputStride(d)).
+    void recurse(int d, Index srcBase, Index outBase) const {
+        const MixedRadixLevel& lv = plan.levels[d];
+        const Index size = static_cast<Index>(lv.radix) * lv.legLength;
+        if (size > MIXED_RADIX_LOOP_LIMIT || d == plan.deepest) {
+            if (d == plan.deepest) {
+                static constexpr std::int32_t zero = 0;
+                first(srcBase, outBase, 1, &zero);
+            } else {
+                for (int k = 0; k < lv.radix; ++k)
+                    recurse(d + 1, srcBase + static_cast<Index>(k) * lv.inputStride, outBase + k * lv.legLength);
+            }
+            level(d, outBase, 1, SinkSplit{re, im});
+        } else {
+            levelLoop(d, srcBase, outBase);
+        }
+    }
+
+    void run(const Sink& out) const {
+        const MixedRadixLevel& top = plan.levels[0];
+        const Index total = static_cast<Index>(top.radix) * top.legLength;
+        if (plan.deepest == 0) {
+            first(0, 0, 1, plan.blockOffsets);
+        } else if (total <= MIXED_RADIX_LOOP_LIMIT) {
+            levelLoop(1, 0, 0);
+        } else {
+            for (int k = 0; k < top.radix; ++k) recurse(1, k, static_cast<Index>(k) * top.legLength);
+        }
+        level(0, 0, 1, out);
+    }
+};
+
+// Runs a factor plan of L points from the loader to the sink; work holds the
+// pass buffer (2 L floats).
+template <bool Inv, class V, class Ld, class Sink>
+void runFactorPlan(const FactorView& plan, const Ld& ld, const Sink& out, float* work) {
+    const Index L = static_cast<Index>(plan.levels[0].radix) * plan.levels[0].legLength;
+    const FactorDriver<Inv, V, Ld, Sink> driver{plan, ld, work, work + L};
+    driver.run(out);
+}
+
+}  // namespace anylen
+}  // namespace FPS_VARIANT
+}  // namespace fps

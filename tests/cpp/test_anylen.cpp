@@ -1,0 +1,634 @@
+// The any-length DFT engine of the AVX2 variant: factor planner, size queries,
+// real and complex transforms of every method against a double-precision DFT,
+// argument checks, and the descriptor route for lengths that are not powers
+// of two.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "anylen/anylen_api.h"
+#include "core/descriptor.h"
+#include "core/wide_plans.h"
+#include "guarded_block.h"
+#include "ref_dft.h"
+#include "wide_variants.h"
+
+namespace {
+
+using namespace fps;
+using cd = std::complex<double>;
+using widetest::GuardedBlock;
+
+const widetest::WideVariant& avx2Variant() { return widetest::wideVariants()[0]; }
+
+#define REQUIRE_AVX2() WIDETEST_REQUIRE_RUNS_HERE(avx2Variant())
+
+constexpr double kEps = 5.9604645e-8;  // 2^-24
+// Relative RMS error allowed for n points: single-precision level, growing
+// with log2 n.
+double errorBound(std::int64_t n) { return kEps * (3.0 + std::log2(double(n > 1 ? n : 2))); }
+
+constexpr int kFlags[] = {FLAG_SCALE_FWD, FLAG_SCALE_INV, FLAG_SCALE_SQRT, FLAG_NO_SCALE};
+
+double fwdScaleOf(int flag, std::int64_t n) {
+    return flag == FLAG_SCALE_FWD ? 1.0 / n : flag == FLAG_SCALE_SQRT ? 1.0 / std::sqrt(double(n)) : 1.0;
+}
+double invScaleOf(int flag, std::int64_t n) {
+    return flag == FLAG_SCALE_INV ? 1.0 / n : flag == FLAG_SCALE_SQRT ? 1.0 / std::sqrt(double(n)) : 1.0;
+}
+
+// Unscaled DFT of a complex sequence through a table of roots.
+std::vector<cd> dft(const std::vector<cd>& x, bool inverse) {
+    const std::size_t n = x.size();
+    std::vector<cd> w(n), out(n);
+    for (std::size_t k = 0; k < n; ++k) w[k] = std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(k) / double(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        cd acc = 0;
+        std::size_t idx = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            acc += x[j] * w[idx];
+            idx += k;
+            if (idx >= n) idx -= n;
+        }
+        out[k] = acc;
+    }
+    return out;
+}
+
+// Bin k of the forward DFT of real samples.
+cd realBin(const std::vector<float>& x, std::int64_t k) {
+    return refdft::realDftBin(x.data(), static_cast<std::int64_t>(x.size()), k);
+}
+
+std::vector<float> testSignal(std::int64_t n, unsigned seed) {
+    std::vector<float> x(n);
+    std::uint32_t s = 2463534242u + seed;
+    for (auto& v : x) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        v = static_cast<float>(s % 20001) / 10000.0f - 1.0f;
+    }
+    return x;
+}
+
+// Layout helpers: the float index of Re and Im of bin k (0 < k < n/2) and of
+// bin 0 and the Nyquist bin.
+enum Layout { PERM, PACKED, HALF };
+const char* layoutName(Layout l) { return l == PERM ? "Perm" : l == PACKED ? "Packed" : "HalfSpectrum"; }
+std::size_t layoutFloats(Layout l, std::int64_t n) { return l == HALF ? (n % 2 ? n + 1 : n + 2) : n; }
+
+// Packs the bins 0..n/2 of a spectrum into a layout.
+std::vector<float> pack(const std::vector<cd>& bins, std::int64_t n, Layout l) {
+    std::vector<float> out(layoutFloats(l, n), 0.0f);
+    const std::int64_t half = n / 2;
+    for (std::int64_t k = 0; k <= half; ++k) {
+        const float re = float(bins[k].real()), im = float(bins[k].imag());
+        if (k == 0) {
+            out[0] = re;
+        } else if (n % 2 == 0 && k == half) {
+            if (l == PERM) out[1] = re;
+            else if (l == PACKED) out[n - 1] = re;
+            else out[n] = re;
+        } else {
+            const std::int64_t at = (l == HALF || (l == PERM && n % 2 == 0)) ? 2 * k : 2 * k - 1;
+            out[at] = re;
+            out[at + 1] = im;
+        }
+    }
+    return out;
+}
+
+// The bins 0..n/2 read back from a layout.
+std::vector<cd> unpack(const float* v, std::int64_t n, Layout l) {
+    std::vector<cd> bins(n / 2 + 1);
+    const std::int64_t half = n / 2;
+    for (std::int64_t k = 0; k <= half; ++k) {
+        if (k == 0) {
+            bins[0] = v[0];
+        } else if (n % 2 == 0 && k == half) {
+            bins[k] = l == PERM ? v[1] : l == PACKED ? v[n - 1] : v[n];
+        } else {
+            const std::int64_t at = (l == HALF || (l == PERM && n % 2 == 0)) ? 2 * k : 2 * k - 1;
+            bins[k] = cd(v[at], v[at + 1]);
+        }
+    }
+    return bins;
+}
+
+double relRms(const std::vector<cd>& got, const std::vector<cd>& ref) {
+    double num = 0, den = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        num += std::norm(got[i] - ref[i]);
+        den += std::norm(ref[i]);
+    }
+    return den > 0 ? std::sqrt(num / den) : std::sqrt(num);
+}
+
+double relRms(const float* got, const std::vector<float>& ref, double scale) {
+    double num = 0, den = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        const double r = ref[i] * scale, d = got[i] - r;
+        num += d * d;
+        den += r * r;
+    }
+    return den > 0 ? std::sqrt(num / den) : std::sqrt(num);
+}
+
+// A real or complex plan in guarded caller memory.
+struct Plan {
+    widetest::Sizes sizes;
+    std::unique_ptr<GuardedBlock> spec, init, work;
+    unsigned char* record = nullptr;
+    int status = -99;
+
+    Plan(bool complex, int n, int flag) {
+        const int q = complex ? avx2::anyLenComplexGetSize(n, flag, 0, &sizes.spec, &sizes.init, &sizes.work)
+                              : avx2::anyLenGetSize(n, flag, 0, &sizes.spec, &sizes.init, &sizes.work);
+        EXPECT_EQ(q, STATUS_OK) << n;
+        if (q != STATUS_OK) return;
+        spec = std::make_unique<GuardedBlock>(sizes.spec, 0);
+        init = std::make_unique<GuardedBlock>(sizes.init, 0);
+        work = std::make_unique<GuardedBlock>(sizes.work, 3);
+        // The initialisers expect a 64-byte aligned record; the size query's
+        // 64 bytes of room allow for aligning the caller's block.
+        record = spec->data() + ((64 - reinterpret_cast<std::uintptr_t>(spec->data()) % 64) % 64);
+        status = complex ? avx2::anyLenComplexInit(n, flag, 0, reinterpret_cast<AnyLenComplexPlan*>(record), init->data())
+                         : avx2::anyLenInit(n, flag, 0, record, init->data());
+    }
+    const AnyLenPlanRecord* rec() const { return reinterpret_cast<const AnyLenPlanRecord*>(record); }
+    const AnyLenRealPlan* real() const { return reinterpret_cast<const AnyLenRealPlan*>(record); }
+    const AnyLenComplexPlan* cplx() const { return reinterpret_cast<const AnyLenComplexPlan*>(record); }
+    bool guardsIntact() const {
+        return spec->firstTouchedGuard() == -1 && init->firstTouchedGuard() == -1 &&
+               work->firstTouchedGuard() == -1;
+    }
+};
+
+using RealEntry = int (*)(const float*, float*, const AnyLenRealPlan*, unsigned char*);
+RealEntry forwardEntry(Layout l) {
+    return l == PERM ? &avx2::anyLenFwdPerm : l == PACKED ? &avx2::anyLenFwdPacked : &avx2::anyLenFwdHalfSpectrum;
+}
+RealEntry inverseEntry(Layout l) {
+    return l == PERM ? &avx2::anyLenInvPerm : l == PACKED ? &avx2::anyLenInvPacked : &avx2::anyLenInvHalfSpectrum;
+}
+
+// ---- factor planner --------------------------------------------------------
+
+struct PlannerCase {
+    int L;
+    std::vector<std::vector<int>> levels;  // radix, legLength, blockCount
+    int firstPass;
+    std::vector<int> blockOffsets;  // empty: not checked
+    int workBytes;                  // 0: not checked
+};
+
+TEST(AnyLenPlanner, WorkedExamples) {
+    REQUIRE_AVX2();
+    std::vector<int> digits81(81);
+    for (int b = 0; b < 81; ++b) {
+        int r = 0, x = b;
+        for (int d = 0; d < 4; ++d, x /= 3) r = 3 * r + x % 3;
+        digits81[b] = 9 * r;
+    }
+    const PlannerCase cases[] = {
+        {18, {{3, 6, 1}}, 6, {0}, 0},
+        {30, {{5, 6, 1}}, 6, {0}, 0},
+        {51, {{3, 17, 1}}, 17, {0}, 0},
+        {96, {{3, 32, 1}, {4, 8, 3}}, 8, {0, 1, 2}, 0},
+        {100, {{5, 20, 1}, {5, 4, 5}}, 4, {0, 1, 2, 3, 4}, 928},
+        {212, {{53, 4, 1}}, 4, {0}, 3520},
+        {192, {{3, 64, 1}, {4, 16, 3}}, 16, {0, 1, 2}, 0},
+        {596, {{149, 4, 1}}, 4, {0}, 0},
+        {2000, {{5, 400, 1}, {5, 80, 5}, {5, 16, 25}}, 16, {}, 0},
+        {2025, {{3, 675, 1}, {3, 225, 1}, {3, 75, 3}, {3, 25, 9}, {5, 5, 27}}, 5, {}, 0},
+        {2096, {{131, 16, 1}}, 16, {0}, 0},
+        {2310, {{11, 210, 1}, {5, 42, 1}, {7, 6, 5}}, 6, {0, 11, 22, 33, 44}, 0},
+        {6561,
+         {{3, 2187, 1}, {3, 729, 1}, {3, 243, 1}, {3, 81, 3}, {3, 27, 9}, {3, 9, 27}, {3, 3, 81}},
+         3,
+         digits81,
+         0},
+    };
+    for (const PlannerCase& c : cases) {
+        SCOPED_TRACE(c.L);
+        Plan p(true, c.L, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK);
+        const AnyLenPlanRecord* r = p.rec();
+        ASSERT_EQ(r->useFactorPlan, 1);
+        ASSERT_EQ(r->deepestLevel + 1, int(c.levels.size()));
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            EXPECT_EQ(r->levels[i].radix, c.levels[i][0]) << i;
+            EXPECT_EQ(r->levels[i].legLength, c.levels[i][1]) << i;
+            EXPECT_EQ(r->levels[i].blockCount, c.levels[i][2]) << i;
+        }
+        EXPECT_EQ(r->levels[r->deepestLevel + 1].radix, c.firstPass);
+        for (std::size_t b = 0; b < c.blockOffsets.size(); ++b) EXPECT_EQ(r->blockOffsets[b], c.blockOffsets[b]) << b;
+        if (c.workBytes) EXPECT_EQ(r->workBytes, c.workBytes);
+        // Radix tables exactly for the odd radices of 14 or more.
+        for (int i = 0; i <= r->deepestLevel + 1; ++i) {
+            const int radix = r->levels[i].radix;
+            EXPECT_EQ(r->levels[i].radixTable != nullptr, radix % 2 == 1 && radix >= 14) << i;
+        }
+        EXPECT_TRUE(p.guardsIntact());
+    }
+}
+
+TEST(AnyLenPlanner, RefusedLengthsFallBackToOtherMethods) {
+    REQUIRE_AVX2();
+    // 17 and 106 = 2 * 53 have no factor plan; 298 = 2 * 149 neither (149 > 50
+    // and 4 does not divide it); 3127 = 53 * 59 stops the trial division at 49.
+    for (int L : {17, 106, 298, 3127}) {
+        Plan p(true, L, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK) << L;
+        EXPECT_EQ(p.rec()->useFactorPlan, 0) << L;
+        EXPECT_EQ(p.rec()->directTable != nullptr, L <= 50) << L;
+        EXPECT_EQ(p.rec()->convPlan != nullptr, L > 50) << L;
+    }
+    // Odd real lengths with a factor plan use the odd-real twiddle layout.
+    Plan odd(false, 33, FLAG_NO_SCALE);
+    ASSERT_EQ(odd.status, STATUS_OK);
+    EXPECT_EQ(odd.rec()->useFactorPlan, 1);
+    EXPECT_EQ(odd.rec()->oddRealFactorPlan, 1);
+    Plan even(false, 34, FLAG_NO_SCALE);  // 17 is prime: split and a direct table of 17 points
+    ASSERT_EQ(even.status, STATUS_OK);
+    EXPECT_EQ(even.rec()->useFactorPlan, 0);
+    EXPECT_EQ(even.rec()->workBytes, 200);
+    EXPECT_NE(even.rec()->directTable, nullptr);
+    EXPECT_NE(even.rec()->splitFwdTwiddles, nullptr);
+}
+
+// ---- size queries ------------------------------------------------------------
+
+TEST(AnyLenSizes, QueriesOfTheParts) {
+    REQUIRE_AVX2();
+    struct Case {
+        bool complex;
+        int n, flag, status, spec, init, work;
+    };
+    const Case cases[] = {
+        {false, 16, FLAG_SCALE_FWD, 0, 896, 0, 0},
+        {true, 16, FLAG_SCALE_SQRT, 0, 896, 0, 0},
+        {false, 17, FLAG_NO_SCALE, 0, 1216, 256, 192},
+        {false, 18, FLAG_SCALE_INV, 0, 1024, 256, 0},
+        {true, 100, FLAG_NO_SCALE, 0, 832 + 1088 + 64, 896, 1024},
+        {false, 134217729, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 0, 0},
+        {false, 134217727, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 1073741888, 0},
+        {false, 67108879, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536871104, 0},
+        {true, 67108879, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536871104, 0},
+        {false, 100, 3, STATUS_BAD_FLAG, 896, 0, 0},
+        {true, 100, 0, STATUS_BAD_FLAG, 896, 0, 0},
+        // The chirp convolution of the prime 67108859 on 2^27 points needs a
+        // scratch area beyond 32 bits: its sizing is refused.
+        {false, 67108859, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536870976, 0},
+        {false, 134217718, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896 + 536870912, 1073741824, 0},
+        {true, 67108859, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536870976, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.complex ? "complex " : "real ") << c.n << " flag " << c.flag);
+        int s = -1, i = -1, w = -1;
+        const int st = c.complex ? avx2::anyLenComplexGetSize(c.n, c.flag, 0, &s, &i, &w)
+                                 : avx2::anyLenGetSize(c.n, c.flag, 0, &s, &i, &w);
+        EXPECT_EQ(st, c.status);
+        EXPECT_EQ(s, c.spec);
+        EXPECT_EQ(i, c.init);
+        EXPECT_EQ(w, c.work);
+    }
+    // n = 32: the power-of-two plan's sizes, rounded and with alignment room.
+    int ps, pi, pw, s, i, w;
+    ASSERT_EQ(avx2::pow2GetSize(5, FLAG_SCALE_INV, 0, &ps, &pi, &pw), STATUS_OK);
+    ASSERT_EQ(avx2::anyLenGetSize(32, FLAG_SCALE_INV, 0, &s, &i, &w), STATUS_OK);
+    EXPECT_EQ(s, 832 + ((ps + 63) & ~63) + 64);
+    EXPECT_EQ(i, pi > 0 ? ((pi + 63) & ~63) + 64 : 0);
+    EXPECT_EQ(w, pw > 0 ? ((pw + 63) & ~63) + 64 : 0);
+}
+
+// Whatever the length, a size query either succeeds with sizes that hold the
+// record or refuses; no total wraps around.
+TEST(AnyLenSizes, NeverWrapAround) {
+    REQUIRE_AVX2();
+    std::vector<int> lengths;
+    for (int n = 134217727; n > 134217727 - 40; --n) lengths.push_back(n);
+    for (int k = 20; k <= 30; ++k)
+        for (int d : {-3, -1, 1, 3}) lengths.push_back(int((std::int64_t(1) << k) + d));
+    for (int n : {2147483647, 1073741823, 67108863, 67108865, 33554467, 50331653, 100663319})
+        lengths.push_back(n);
+    for (int n : lengths) {
+        for (auto query : {&avx2::anyLenGetSize, &avx2::anyLenComplexGetSize}) {
+            int s = -1, i = -1, w = -1;
+            const int st = query(n, FLAG_NO_SCALE, 0, &s, &i, &w);
+            EXPECT_TRUE(st == STATUS_OK || st == STATUS_BAD_LENGTH) << n << " " << st;
+            EXPECT_TRUE(s >= 0 && i >= 0 && w >= 0) << n;
+            if (st == STATUS_OK) {
+                EXPECT_GE(s, 896) << n;
+                EXPECT_GE(w, 0) << n;
+            }
+        }
+    }
+}
+
+TEST(AnyLenSizes, RefusalsWriteNothing) {
+    REQUIRE_AVX2();
+    for (auto query : {&avx2::anyLenGetSize, &avx2::anyLenComplexGetSize}) {
+        int s = -7, i = -7, w = -7;
+        EXPECT_EQ(query(0, FLAG_NO_SCALE, 0, &s, &i, &w), STATUS_BAD_LENGTH);
+        EXPECT_EQ(query(-5, FLAG_NO_SCALE, 0, &s, &i, &w), STATUS_BAD_LENGTH);
+        EXPECT_EQ(query(100, FLAG_NO_SCALE, 0, nullptr, &i, &w), STATUS_NULL_POINTER);
+        EXPECT_EQ(query(100, FLAG_NO_SCALE, 0, &s, &i, nullptr), STATUS_NULL_POINTER);
+        EXPECT_EQ(s, -7);
+        EXPECT_EQ(i, -7);
+        EXPECT_EQ(w, -7);
+    }
+    // Initialisers: null plan, bad length, missing init buffer, bad flag.
+    alignas(64) unsigned char record[1024];
+    EXPECT_EQ(avx2::anyLenInit(100, FLAG_NO_SCALE, 0, nullptr, record), STATUS_NULL_POINTER);
+    EXPECT_EQ(avx2::anyLenInit(0, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
+    EXPECT_EQ(avx2::anyLenInit(17, FLAG_SCALE_FWD, 0, record, nullptr), STATUS_NULL_POINTER);
+    const auto* r = reinterpret_cast<const AnyLenPlanRecord*>(record);
+    EXPECT_EQ(r->kind, KIND_ANYLEN_REAL);
+    EXPECT_EQ(r->scaleFwd, 1);
+    EXPECT_EQ(r->scale, 1.0f / 17);
+    EXPECT_EQ(avx2::anyLenInit(16, FLAG_NO_SCALE, 0, record, nullptr), STATUS_OK);  // codelet: no init buffer
+    EXPECT_EQ(r->workBytes, 0);
+    EXPECT_EQ(avx2::anyLenInit(100, 5, 0, record, record), STATUS_BAD_FLAG);
+    EXPECT_EQ(avx2::anyLenInit(134217730, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
+}
+
+// ---- real transforms ----------------------------------------------------------
+
+// Forward and inverse of one real plan in every layout against the reference
+// spectrum, in and out of place; reports the largest relative error.
+void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
+    SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
+    Plan p(false, n, flag);
+    ASSERT_EQ(p.status, STATUS_OK);
+    const std::vector<float> x = testSignal(n, n);
+    const double fs = fwdScaleOf(flag, n), is = invScaleOf(flag, n);
+    // Bins checked against a direct double sum when no full reference is given.
+    std::vector<std::int64_t> bins;
+    if (!fullRef) {
+        for (std::int64_t k : {std::int64_t(0), std::int64_t(1), std::int64_t(n / 2), std::int64_t(n / 3),
+                               std::int64_t(n / 2 - 1 > 0 ? n / 2 - 1 : 0), std::int64_t((7 * n) / 19)})
+            bins.push_back(k);
+    }
+    std::vector<cd> ref(n / 2 + 1);
+    if (fullRef)
+        for (int k = 0; k <= n / 2; ++k) ref[k] = (*fullRef)[k] * fs;
+    else
+        for (std::int64_t k : bins) ref[k] = realBin(x, k) * fs;
+
+    for (Layout l : {PERM, PACKED, HALF}) {
+        SCOPED_TRACE(layoutName(l));
+        const std::size_t floats = layoutFloats(l, n);
+        for (bool inPlace : {false, true}) {
+            std::vector<float> buf(floats + 2, 7.0f), out;
+            std::copy(x.begin(), x.end(), buf.begin());
+            out.assign(floats + 2, 7.0f);
+            float* dst = inPlace ? buf.data() : out.data();
+            ASSERT_EQ(forwardEntry(l)(buf.data(), dst, p.real(), p.work->data()), STATUS_OK);
+            EXPECT_EQ(dst[floats], 7.0f);  // nothing written past the layout
+            if (l == HALF) {
+                EXPECT_EQ(dst[1], 0.0f);
+                if (n % 2 == 0) EXPECT_EQ(dst[n + 1], 0.0f);
+            }
+            const std::vector<cd> got = unpack(dst, n, l);
+            if (fullRef) {
+                EXPECT_LE(relRms(got, ref), errorBound(n));
+            } else {
+                std::vector<cd> g, r;
+                for (std::int64_t k : bins) {
+                    g.push_back(got[k]);
+                    r.push_back(ref[k]);
+                }
+                EXPECT_LE(relRms(g, r), 2 * errorBound(n));
+            }
+            // Inverse of the reference spectrum in this layout gives n * fs * is * x.
+            std::vector<float> spectrum = fullRef ? pack(ref, n, l) : std::vector<float>(dst, dst + floats);
+            if (l == HALF) {  // the imaginary slots of bin 0 and the Nyquist bin are never read
+                spectrum[1] = 1e30f;
+                if (n % 2 == 0) spectrum[n + 1] = -1e30f;
+            }
+            spectrum.push_back(7.0f);
+            std::vector<float> back(n + 1, 7.0f);
+            float* bdst = inPlace ? spectrum.data() : back.data();
+            ASSERT_EQ(inverseEntry(l)(spectrum.data(), bdst, p.real(), p.work->data()), STATUS_OK);
+            if (!inPlace) EXPECT_EQ(back[n], 7.0f);
+            EXPECT_LE(relRms(bdst, x, double(n) * fs * is), 2 * errorBound(n));
+        }
+    }
+    EXPECT_TRUE(p.guardsIntact());
+}
+
+std::vector<cd> realReference(int n) {
+    const std::vector<float> x = testSignal(n, n);
+    std::vector<cd> z(x.begin(), x.end());
+    return dft(z, false);
+}
+
+// Every length up to 600 against the full reference with every flag: the
+// codelets, the direct and split paths, small factor plans and the chirp
+// convolution of odd and even lengths.
+TEST(AnyLenReal, EveryShortLengthEveryFlagAndLayout) {
+    REQUIRE_AVX2();
+    for (int n = 1; n <= 600; ++n) {
+        const std::vector<cd> ref = realReference(n);
+        for (int flag : kFlags) checkRealPlan(n, flag, &ref);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Every length up to 4096 in the three layouts, spot-checked against direct
+// double sums and inverted; a sample of longer lengths with the methods'
+// largest radices and primes.
+TEST(AnyLenReal, EveryLengthToFourThousandAndLongerSamples) {
+    REQUIRE_AVX2();
+    for (int n = 601; n <= 4096; ++n) {
+        checkRealPlan(n, (n % 4 == 0) ? FLAG_SCALE_FWD : (n % 4 == 1) ? FLAG_SCALE_INV : (n % 4 == 2) ? FLAG_SCALE_SQRT : FLAG_NO_SCALE, nullptr);
+        if (HasFatalFailure()) return;
+    }
+    // 4192 = 2 * 2096 (radix 131 level), 4050 = 2 * 2025 (recursion), 4620 =
+    // 2 * 2310, 13122 = 2 * 3^8, 1192 = 2 * 4 * 149 (radix 149), 6561 (odd,
+    // recursion), 44100, 48000, 65537 (prime, chirp on a power-of-two
+    // convolution), 1000003 (prime), 4097 * 2 (chirp with m above 4096).
+    for (int n : {4192, 4050, 4620, 13122, 6561, 8194, 44100, 48000, 65537, 1000003})
+        for (int flag : kFlags) checkRealPlan(n, flag, nullptr);
+}
+
+// ---- complex transforms ----------------------------------------------------------
+
+TEST(AnyLenComplex, TransformsOfEveryMethod) {
+    REQUIRE_AVX2();
+    // codelets, power-of-two sub-plans (codelet orders, 128, 1024), direct,
+    // factor plans, chirp with good and power-of-two convolution lengths.
+    std::vector<int> lengths;
+    for (int n = 1; n <= 70; ++n) lengths.push_back(n);
+    for (int n : {100, 128, 1024, 1021, 2025, 2310, 2096, 4097, 6561}) lengths.push_back(n);
+    for (int n : lengths) {
+        std::vector<cd> z(n);
+        const std::vector<float> a = testSignal(n, 1), b = testSignal(n, 2);
+        for (int k = 0; k < n; ++k) z[k] = cd(a[k], b[k]);
+        const std::vector<cd> fwdRef = dft(z, false), invRef = dft(z, true);
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
+            Plan p(true, n, flag);
+            ASSERT_EQ(p.status, STATUS_OK);
+            for (bool inverse : {false, true}) {
+                for (bool inPlace : {false, true}) {
+                    std::vector<float> src(2 * n), out(2 * n);
+                    for (int k = 0; k < n; ++k) {
+                        src[2 * k] = a[k];
+                        src[2 * k + 1] = b[k];
+                    }
+                    float* dst = inPlace ? src.data() : out.data();
+                    const auto entry = inverse ? &avx2::anyLenComplexInv : &avx2::anyLenComplexFwd;
+                    ASSERT_EQ(entry(src.data(), dst, p.cplx(), p.work->data()), STATUS_OK);
+                    const double s = inverse ? invScaleOf(flag, n) : fwdScaleOf(flag, n);
+                    std::vector<cd> got(n), ref(n);
+                    for (int k = 0; k < n; ++k) {
+                        got[k] = cd(dst[2 * k], dst[2 * k + 1]);
+                        ref[k] = (inverse ? invRef : fwdRef)[k] * s;
+                    }
+                    EXPECT_LE(relRms(got, ref), errorBound(n)) << inverse << inPlace;
+                }
+            }
+            EXPECT_TRUE(p.guardsIntact());
+        }
+    }
+}
+
+TEST(AnyLenComplex, ProductsCheckTheirArguments) {
+    REQUIRE_AVX2();
+    for (int count : {1, 3, 7, 21}) {
+        std::vector<float> a = testSignal(2 * count, 3), b = testSignal(2 * count, 4), d(2 * count);
+        ASSERT_EQ(avx2::complexMul(a.data(), b.data(), d.data(), count), STATUS_OK);
+        for (int k = 0; k < count; ++k) {
+            const cd e = cd(a[2 * k], a[2 * k + 1]) * cd(b[2 * k], b[2 * k + 1]);
+            EXPECT_NEAR(d[2 * k], e.real(), 1e-6);
+            EXPECT_NEAR(d[2 * k + 1], e.imag(), 1e-6);
+        }
+        ASSERT_EQ(avx2::complexMulInPlace(a.data(), b.data(), count), STATUS_OK);
+        EXPECT_EQ(b, d);
+    }
+    float v[2] = {1, 2};
+    EXPECT_EQ(avx2::complexMul(nullptr, v, v, 1), STATUS_NULL_POINTER);
+    EXPECT_EQ(avx2::complexMul(v, v, v, 0), STATUS_BAD_LENGTH);
+    EXPECT_EQ(avx2::complexMulInPlace(v, nullptr, 1), STATUS_NULL_POINTER);
+    EXPECT_EQ(avx2::complexMulInPlace(v, v, -1), STATUS_BAD_LENGTH);
+}
+
+// ---- argument checks -----------------------------------------------------------
+
+TEST(AnyLenEntries, ChecksInTheirOrder) {
+    REQUIRE_AVX2();
+    Plan p(false, 100, FLAG_NO_SCALE);  // 50 = 2 * 5 * 5: factor plan, needs work
+    ASSERT_EQ(p.status, STATUS_OK);
+    std::vector<float> x(102, 1.0f), y(102, 5.0f);
+    unsigned char* work = p.work->data();
+    for (Layout l : {PERM, PACKED, HALF}) {
+        for (RealEntry e : {forwardEntry(l), inverseEntry(l)}) {
+            EXPECT_EQ(e(x.data(), y.data(), nullptr, work), STATUS_NULL_POINTER);
+            AnyLenRealPlan copy;
+            std::memcpy(&copy, p.real(), sizeof copy);
+            copy.kind = KIND_ANYLEN_COMPLEX;
+            EXPECT_EQ(e(x.data(), y.data(), &copy, work), STATUS_WRONG_KIND);
+            copy.kind = KIND_ANYLEN_REAL;
+            copy.workBytes = 0;  // a method that needs work: refused before the pointers
+            EXPECT_EQ(e(nullptr, y.data(), &copy, work), STATUS_NO_WORK_AREA);
+            EXPECT_EQ(e(nullptr, y.data(), p.real(), work), STATUS_NULL_POINTER);
+            EXPECT_EQ(e(x.data(), nullptr, p.real(), work), STATUS_NULL_POINTER);
+            EXPECT_EQ(e(x.data(), y.data(), p.real(), nullptr), STATUS_NULL_POINTER);
+        }
+    }
+    EXPECT_EQ(y, std::vector<float>(102, 5.0f));  // nothing written
+    // Even lengths up to 30 never need the work buffer.
+    Plan small(false, 30, FLAG_NO_SCALE);
+    ASSERT_EQ(small.status, STATUS_OK);
+    EXPECT_EQ(small.rec()->workBytes, 0);
+    EXPECT_EQ(avx2::anyLenFwdPerm(x.data(), y.data(), small.real(), nullptr), STATUS_OK);
+
+    Plan c(true, 17, FLAG_NO_SCALE);
+    ASSERT_EQ(c.status, STATUS_OK);
+    AnyLenComplexPlan cc;
+    std::memcpy(&cc, c.cplx(), sizeof cc);
+    cc.workBytes = 0;
+    EXPECT_EQ(avx2::anyLenComplexFwd(x.data(), y.data(), &cc, nullptr), STATUS_NO_WORK_AREA);
+    EXPECT_EQ(avx2::anyLenComplexInv(x.data(), y.data(), nullptr, nullptr), STATUS_NULL_POINTER);
+    EXPECT_EQ(avx2::anyLenComplexFwd(x.data(), y.data(), reinterpret_cast<const AnyLenComplexPlan*>(p.rec()), work),
+              STATUS_WRONG_KIND);
+}
+
+TEST(AnyLenReal, LengthsOneAndTwoInEveryLayout) {
+    REQUIRE_AVX2();
+    Plan one(false, 1, FLAG_SCALE_FWD);
+    ASSERT_EQ(one.status, STATUS_OK);
+    float x[4] = {3.0f, 0, 0, 0}, y[4] = {9, 9, 9, 9};
+    ASSERT_EQ(avx2::anyLenFwdHalfSpectrum(x, y, one.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(y[0], 3.0f);
+    EXPECT_EQ(y[1], 0.0f);
+    EXPECT_EQ(y[2], 9.0f);
+    Plan two(false, 2, FLAG_NO_SCALE);
+    ASSERT_EQ(two.status, STATUS_OK);
+    float u[2] = {1.0f, 4.0f}, v[4] = {9, 9, 9, 9};
+    ASSERT_EQ(avx2::anyLenFwdPerm(u, v, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(v[0], 5.0f);
+    EXPECT_EQ(v[1], -3.0f);
+    ASSERT_EQ(avx2::anyLenFwdPacked(u, v, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(v[0], 5.0f);
+    EXPECT_EQ(v[1], -3.0f);
+    ASSERT_EQ(avx2::anyLenFwdHalfSpectrum(u, v, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{5.0f, 0.0f, -3.0f, 0.0f}));
+}
+
+// ---- through the descriptor ----------------------------------------------------
+
+TEST(AnyLenDescriptor, CommitAndComputeLengthsThatAreNotPowersOfTwo) {
+    REQUIRE_AVX2();
+    // one length per method: codelet, direct, prime factor, odd chirp, split
+    // with codelet, split with direct, mixed radix, split with chirp.
+    for (int n : {15, 17, 21, 53, 18, 34, 100, 106, 1000, 1323, 4410, 1021}) {
+        const std::vector<cd> ref = realReference(n);
+        const std::vector<float> x = testSignal(n, n);
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
+            const double fs = fwdScaleOf(flag, n), bs = invScaleOf(flag, n);
+            const std::int64_t length = n;
+            std::int64_t specBytes = 0, initBytes = 0, workBytes = 0;
+            ASSERT_EQ(avx2::descGetSize(&length, 0, fs, bs, &specBytes, &initBytes, &workBytes), ENGINE_OK);
+            GuardedBlock spec(specBytes + 64, 0), init(initBytes + 64, 0), work(workBytes + 64, 0);
+            unsigned char* start = spec.data() + ((64 - reinterpret_cast<std::uintptr_t>(spec.data()) % 64) % 64);
+            ASSERT_EQ(avx2::descSetupReal1D(&length, 0, start, init.data()), ENGINE_OK);
+            auto* d = reinterpret_cast<DftDescriptor*>(start);
+            d->forwardScale = fs;
+            d->backwardScale = bs;
+            ASSERT_EQ(d->accessors->commit(d), ENGINE_OK);
+            const DftComputeSlots* slots = d->computeSlots;
+            ASSERT_NE(slots, nullptr);
+            EXPECT_EQ(slots->kind, KIND_COMPUTE_SLOTS);
+            EXPECT_EQ(slots->pow2.fwdPerm, nullptr);
+            EXPECT_EQ(slots->anyLen.fwdPerm, &avx2::anyLenFwdPerm);
+            ASSERT_NE(slots->anyLenPlan, nullptr);
+            EXPECT_EQ(reinterpret_cast<const AnyLenPlanRecord*>(slots->anyLenPlan)->kind, KIND_ANYLEN_REAL);
+            std::vector<cd> scaled(n / 2 + 1);
+            for (int k = 0; k <= n / 2; ++k) scaled[k] = ref[k] * fs;
+            for (Layout l : {PERM, PACKED, HALF}) {
+                const std::int64_t format = l == PERM ? STORAGE_PERM : l == PACKED ? STORAGE_PACKED : STORAGE_HALF_SPECTRUM;
+                std::vector<float> out(layoutFloats(l, n));
+                ASSERT_EQ(d->computeFwd(d, x.data(), out.data(), &format, nullptr, work.data()), ENGINE_OK);
+                EXPECT_LE(relRms(unpack(out.data(), n, l), scaled), errorBound(n)) << layoutName(l);
+                std::vector<float> back(n);
+                ASSERT_EQ(d->computeBwd(d, out.data(), back.data(), &format, nullptr, work.data()), ENGINE_OK);
+                EXPECT_LE(relRms(back.data(), x, double(n) * fs * bs), 2 * errorBound(n)) << layoutName(l);
+            }
+            EXPECT_EQ(spec.firstTouchedGuard(), -1);
+            EXPECT_EQ(init.firstTouchedGuard(), -1);
+            EXPECT_EQ(work.firstTouchedGuard(), -1);
+        }
+    }
+}
+
+}  // namespace
