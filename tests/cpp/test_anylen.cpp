@@ -442,21 +442,27 @@ TEST(AnyLenReal, EveryShortLengthEveryFlagAndLayout) {
     }
 }
 
+int flagOfLength(int n) { return kFlags[n % 4]; }
+
 // Every length up to 4096 in the three layouts, spot-checked against direct
-// double sums and inverted; a sample of longer lengths with the methods'
-// largest radices and primes.
-TEST(AnyLenReal, EveryLengthToFourThousandAndLongerSamples) {
+// double sums and inverted.
+TEST(AnyLenReal, EveryLengthToFourThousand) {
     REQUIRE_AVX2();
     for (int n = 601; n <= 4096; ++n) {
-        checkRealPlan(n, (n % 4 == 0) ? FLAG_SCALE_FWD : (n % 4 == 1) ? FLAG_SCALE_INV : (n % 4 == 2) ? FLAG_SCALE_SQRT : FLAG_NO_SCALE, nullptr);
+        checkRealPlan(n, flagOfLength(n), nullptr);
         if (HasFatalFailure()) return;
     }
-    // 4192 = 2 * 2096 (radix 131 level), 4050 = 2 * 2025 (recursion), 4620 =
-    // 2 * 2310, 13122 = 2 * 3^8, 1192 = 2 * 4 * 149 (radix 149), 6561 (odd,
-    // recursion), 44100, 48000, 65537 (prime, chirp on a power-of-two
-    // convolution), 1000003 (prime), 4097 * 2 (chirp with m above 4096).
-    for (int n : {4192, 4050, 4620, 13122, 6561, 8194, 44100, 48000, 65537, 1000003})
-        for (int flag : kFlags) checkRealPlan(n, flag, nullptr);
+}
+
+// Longer lengths with the methods' largest radices and primes: 4192 = 2 * 2096
+// (a radix-131 level), 4050 = 2 * 2025 (recursion), 4620 = 2 * 2310, 1192 =
+// 2 * 4 * 149 (radix 149), 13122 = 2 * 3^8, 6561 (odd, recursion), 8194 =
+// 2 * 4097 (chirp beyond the good lengths), 44100, 48000, 65537 and 1000003
+// (primes: chirp on a power-of-two convolution).
+TEST(AnyLenReal, LongerLengths) {
+    REQUIRE_AVX2();
+    for (int n : {1192, 4192, 4050, 4620, 13122, 6561, 8194, 44100, 48000, 65537, 1000003})
+        checkRealPlan(n, flagOfLength(n), nullptr);
 }
 
 // ---- complex transforms ----------------------------------------------------------

@@ -1,0 +1,105 @@
+// Forward + inverse real DFT pairs of the AVX2 any-length engine (through its
+// own entries, Perm layout, inverse scaled by 1/N) against single-precision
+// FFTW r2c/c2r plans made with FFTW_MEASURE, both timed in this run.  Prints,
+// per length, nanoseconds per pair for each and the ratio ours/FFTW.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "anylen/anylen_plan.h"
+#include "core/test_seam.h"
+#include "core/wide_plans.h"
+#include "fps/fps.h"
+
+#ifdef HAVE_FFTW3F
+#include <fftw3.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRounds = 7;
+
+template <class F>
+std::size_t calibrate(F&& body, double minSeconds = 0.02) {
+    std::size_t reps = 1;
+    for (;;) {
+        const auto t0 = Clock::now();
+        for (std::size_t i = 0; i < reps; ++i) body();
+        if (std::chrono::duration<double>(Clock::now() - t0).count() >= minSeconds) return reps;
+        reps *= 2;
+    }
+}
+
+// Best of kRounds of the mean time per call.
+template <class F>
+double bestNsPerCall(F&& body) {
+    const std::size_t reps = calibrate(body);
+    double best = 1e300;
+    for (int r = 0; r < kRounds; ++r) {
+        const auto t0 = Clock::now();
+        for (std::size_t i = 0; i < reps; ++i) body();
+        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> lengths = {480, 1000, 1323, 4410, 44100, 48000, 1021, 65537};
+    if (argc > 1) {
+        lengths.clear();
+        for (int i = 1; i < argc; ++i) lengths.push_back(std::atoi(argv[i]));
+    }
+    if (!fps::testing::variantRunsHere(1)) {
+        std::printf("this processor cannot run the AVX2 variant\n");
+        return 0;
+    }
+    std::printf("%8s %14s %14s %8s\n", "N", "ours ns/pair", "fftw ns/pair", "ratio");
+    for (const int n : lengths) {
+        int sb = 0, ib = 0, wb = 0;
+        if (fps::avx2::anyLenGetSize(n, FLAG_SCALE_INV, 0, &sb, &ib, &wb) != STATUS_OK) return 1;
+        unsigned char* spec = fpsAllocBytes(sb);
+        unsigned char* init = ib ? fpsAllocBytes(ib) : nullptr;
+        unsigned char* work = wb ? fpsAllocBytes(wb) : nullptr;
+        if (fps::avx2::anyLenInit(n, FLAG_SCALE_INV, 0, spec, init) != STATUS_OK) return 1;
+        const auto* plan = reinterpret_cast<const fps::AnyLenRealPlan*>(spec);
+        float* x = fpsMalloc_32f(n + 2);
+        float* y = fpsMalloc_32f(n + 2);
+        float* z = fpsMalloc_32f(n + 2);
+        for (int i = 0; i < n; ++i) x[i] = static_cast<float>((i * 7919) % 1000) / 500.0f - 1.0f;
+        const double ours = bestNsPerCall([&] {
+            fps::avx2::anyLenFwdPerm(x, y, plan, work);
+            fps::avx2::anyLenInvPerm(y, z, plan, work);
+        });
+        double theirs = 0.0;
+#ifdef HAVE_FFTW3F
+        float* fx = fftwf_alloc_real(n);
+        fftwf_complex* fy = fftwf_alloc_complex(n / 2 + 1);
+        float* fz = fftwf_alloc_real(n);
+        fftwf_plan fwd = fftwf_plan_dft_r2c_1d(n, fx, fy, FFTW_MEASURE);
+        fftwf_plan inv = fftwf_plan_dft_c2r_1d(n, fy, fz, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
+        std::copy(x, x + n, fx);
+        theirs = bestNsPerCall([&] {
+            fftwf_execute(fwd);
+            fftwf_execute(inv);
+        });
+        fftwf_destroy_plan(fwd);
+        fftwf_destroy_plan(inv);
+        fftwf_free(fx);
+        fftwf_free(fy);
+        fftwf_free(fz);
+#endif
+        std::printf("%8d %14.0f %14.0f %8.2f\n", n, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        coreFree(x);
+        coreFree(y);
+        coreFree(z);
+        coreFree(spec);
+        if (init) coreFree(init);
+        if (work) coreFree(work);
+    }
+    return 0;
+}
