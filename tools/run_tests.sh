@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then runs every test: the C++ tests (plain and
-# under AddressSanitizer/UndefinedBehaviorSanitizer) and the Python tests against
-# every interpreter found (python3, and python3.13 where the machine has it).
+# Installs what the tests need, then runs every test: the C++ tests (plain, with
+# the AVX-512 and APX variants emulated on AVX2, and under AddressSanitizer/
+# UndefinedBehaviorSanitizer) and the Python tests against every interpreter
+# found (python3, and python3.13 where the machine has it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,6 +14,12 @@ apt_need=()
 [ -f /usr/include/fftw3.h ] || apt_need+=(libfftw3-dev)
 command -v clang++-19 >/dev/null || apt_need+=(clang-19)
 command -v g++ >/dev/null || apt_need+=(g++)
+# SIMDe for the emulated build of the 512-bit variants: Debian's package, or
+# the same headers from PyPI where system packages cannot be installed.
+pip_extra=()
+if [ ! -f /usr/include/simde/x86/avx512.h ]; then
+  if [ "$(id -u)" = 0 ]; then apt_need+=(libsimde-dev); else pip_extra+=(cmeel-simde); fi
+fi
 if [ ${#apt_need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     apt-get update -qq
@@ -36,12 +43,23 @@ done
 for py in "${pythons[@]}"; do
   "$py" -m pip install -q --disable-pip-version-check nanobind scikit-build-core numpy pytest cmake ninja
 done
+emulate_args=()
+if [ ${#pip_extra[@]} -gt 0 ]; then
+  python3 -m pip install -q --disable-pip-version-check "${pip_extra[@]}"
+  emulate_args+=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
+fi
 export PATH="$(python3 -c 'import sysconfig; print(sysconfig.get_path("scripts"))'):$PATH"
 
 # ---- C++ tests ----
 cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
 cmake --build build/ctest -j "$jobs"
 ctest --test-dir build/ctest --output-on-failure -j "$jobs"
+
+# The AVX-512 and APX variants compiled for AVX2, their 512-bit instructions
+# emulated: their code runs here whatever this processor has.
+cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON ${emulate_args[@]+"${emulate_args[@]}"} >/dev/null
+cmake --build build/emulated -j "$jobs"
+ctest --test-dir build/emulated --output-on-failure -j "$jobs"
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
 cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON \

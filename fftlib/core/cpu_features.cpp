@@ -407,6 +407,11 @@ void resetFeatureCaches() {
 
 bool variantRunsHere(int variant) {
     if (variant == 0) return true;
+#if FPS_EMULATE_WIDE
+    // The test build that compiles the 512-bit variants for AVX2 and emulates
+    // their wide instructions: they run wherever the AVX2 variant runs.
+    if (variant == 2 || variant == 3) return variantRunsHere(1);
+#endif
     // Judge by the real processor, whatever stand-in is installed.
     const ProcessorSource saved = source;
     source = ProcessorSource{};

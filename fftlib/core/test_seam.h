@@ -27,7 +27,9 @@ void setProcessorSource(CpuidFunction cpuid, XgetbvFunction xgetbv, void* contex
 void resetFeatureCaches();
 
 // Whether this processor (the real one, not a stand-in) can run the code of
-// `variant`: tests skip the variants the machine cannot execute.
+// `variant`: tests skip the variants the machine cannot execute.  In the
+// emulated test build (LURVANTO_EMULATE_WIDE) the AVX-512 and APX variants run
+// wherever the AVX2 variant runs.
 bool variantRunsHere(int variant);
 
 }  // namespace fps::testing

@@ -52,6 +52,9 @@ namespace testing {
 using TrigErrorHook = void (*)(int status, int index, const float* src, const float* src2, float* dst,
                                float* dst2, int* errorWord);
 void setTrigErrorHook(TrigErrorHook hook);
+// The number of single-precision lanes variant `variant` (0 SSE, 1 AVX2,
+// 2 AVX-512, 3 APX) computes the sine and cosine with.
+int trigLanes(int variant);
 }  // namespace testing
 
 }  // namespace fps

@@ -24,8 +24,19 @@ void reportTrigError(int status, int index, const float* src, float* dst, int* e
     errorHook(status, index, src, src, dst, dst, errorWord);
 }
 
+// Each variant's lane count, defined with its implementations.
+namespace sse { extern const int trigLanes; }
+namespace avx2 { extern const int trigLanes; }
+namespace avx512 { extern const int trigLanes; }
+namespace apx { extern const int trigLanes; }
+
 namespace testing {
 void setTrigErrorHook(TrigErrorHook hook) { errorHook = hook ? hook : trigErrorHook; }
+
+int trigLanes(int variant) {
+    static const int* const lanes[4] = {&sse::trigLanes, &avx2::trigLanes, &avx512::trigLanes, &apx::trigLanes};
+    return variant >= 0 && variant < 4 ? *lanes[variant] : 0;
+}
 }  // namespace testing
 
 }  // namespace fps

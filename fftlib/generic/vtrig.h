@@ -285,6 +285,7 @@ inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
 #define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)       \
     namespace fps::FPS_VARIANT {                             \
     int trigErrorWords[6];                                   \
+    extern const int trigLanes = TrigF::W;                   \
     }                                                        \
     extern "C" {                                             \
     FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, sinBlock, 0)   \

@@ -1,8 +1,10 @@
-// The lane types of the vector sine and cosine for the instruction set this
-// translation unit is compiled for: TrigF holds W singles, TrigD W/2 doubles.
-// Included inside namespace fps::FPS_VARIANT.
+// The lane types of the vector sine and cosine of the variant this translation
+// unit is compiled for (FPS_VARIANT_LANES, never the compiler's feature macros,
+// so that the emulated 16-lane build takes the 16-lane path): TrigF holds W
+// singles, TrigD W/2 doubles.  Included inside namespace fps::FPS_VARIANT; the
+// 16-lane variants include generic/avx512_intrinsics.h first.
 
-#if defined(__AVX512F__)
+#if FPS_VARIANT_LANES == 16
 
 struct TrigD {
     __m512d v;
@@ -45,7 +47,7 @@ struct TrigF {
     }
 };
 
-#elif defined(__AVX2__)
+#elif FPS_VARIANT_LANES == 8
 
 struct TrigD {
     __m256d v;
@@ -78,7 +80,7 @@ struct TrigF {
     }
 };
 
-#else  // SSE2 to SSE4.1
+#elif FPS_VARIANT_LANES == 4  // SSE2 to SSE4.1
 
 struct TrigD {
     __m128d v;
@@ -109,4 +111,8 @@ struct TrigF {
     static TrigF fromDoubles(TrigD lo, TrigD hi) { return {_mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v))}; }
 };
 
+#else
+#error "FPS_VARIANT_LANES must be 4, 8 or 16"
 #endif
+
+static_assert(TrigF::W == FPS_VARIANT_LANES, "the lane type must match the variant's vector width");

@@ -145,6 +145,13 @@ TEST(VecTrigPaths, FastPathEndsAtTenThousand) {
     }
 }
 
+// Each variant computes with its own vector width: the 512-bit variants with
+// sixteen lanes in every build, the emulated one included.
+TEST(VecTrigLanes, EachVariantComputesWithItsOwnWidth) {
+    const int expected[4] = {4, 8, 16, 16};
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(fps::testing::trigLanes(v), expected[v]) << "variant " << v;
+}
+
 TEST_P(VecTrig, SameResultsAsTheSseImplementation) {
     const Impl& impl = GetParam();
     if (impl.variant == 0) GTEST_SKIP() << "the reference itself";

@@ -6,7 +6,7 @@
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-#include <immintrin.h>
+#include "generic/avx512_intrinsics.h"
 
 #include <cstdint>
 
@@ -16,6 +16,7 @@
 namespace fps::FPS_VARIANT {
 #include "generic/vtrig_lanes.h"
 #include "generic/vtrig.h"
+static_assert(TrigF::W == 16, "the 512-bit variants compute with sixteen lanes");
 }  // namespace fps::FPS_VARIANT
 
 FPS_DEFINE_TRIG_IMPLS(apx, 32, 32)
