@@ -18,6 +18,7 @@
 // first; smaller ones run level by level over all their blocks.
 #pragma once
 #include <cstdint>
+#include <type_traits>
 
 #include "anylen/anylen_butterflies.h"
 #include "anylen/anylen_plan.h"
@@ -27,6 +28,13 @@ namespace FPS_VARIANT {
 namespace anylen {
 
 using Index = std::int64_t;
+
+// The narrower vector type that finishes a row of columns (Lane1 if none);
+// a variant specialises it for its vector type.
+template <class V>
+struct HalfLanes {
+    using type = Lane1;
+};
 
 // Largest odd radix or first-pass factor served by the run-time butterfly.
 constexpr int kMaxGenericRadix = 151;
@@ -143,21 +151,57 @@ struct SinkRealPart {
 
 // For block b and leg j: the DFT of F points
 // ld(base + offsets[b] + (j + k width) stride), k = 0..F-1, written at
-// (b width + j) F + q of the split output.
-template <int F, bool Inv, class Ld>
+// (b width + j) F + q of the split output.  V::width leg instances (b, j) run
+// side by side, their points gathered through the loader; the outputs of
+// consecutive instances are contiguous.
+template <int F, bool Inv, class V, class Ld>
 void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int width, int blocks,
                const std::int32_t* offsets) {
-    for (int b = 0; b < blocks; ++b) {
-        const Index o = base + offsets[b];
-        for (int j = 0; j < width; ++j) {
-            Lane1 re[F], im[F];
-            for (int k = 0; k < F; ++k) ld(o + (j + static_cast<Index>(k) * width) * stride, re[k].v, im[k].v);
-            bfly<F, Inv>(re, im);
-            const Index d = (static_cast<Index>(b) * width + j) * F;
-            for (int q = 0; q < F; ++q) {
-                outRe[d + q] = re[q].v;
-                outIm[d + q] = im[q].v;
+    constexpr int W = V::width;
+    const Index total = static_cast<Index>(blocks) * width;
+    const Index legStride = static_cast<Index>(width) * stride;
+    int b = 0, j = 0;  // the instance of lane 0
+    Index i = 0;
+    for (; i + W <= total; i += W) {
+        alignas(64) float tr[F][W], ti[F][W];
+        for (int l = 0; l < W; ++l) {
+            const Index o = base + offsets[b] + j * stride;
+            for (int k = 0; k < F; ++k) ld(o + k * legStride, tr[k][l], ti[k][l]);
+            if (++j == width) {
+                j = 0;
+                ++b;
             }
+        }
+        V re[F], im[F];
+        for (int k = 0; k < F; ++k) {
+            re[k] = V::load(tr[k]);
+            im[k] = V::load(ti[k]);
+        }
+        bfly<F, Inv>(re, im);
+        for (int q = 0; q < F; ++q) {
+            re[q].store(tr[q]);
+            im[q].store(ti[q]);
+        }
+        float* dr = outRe + i * F;
+        float* di = outIm + i * F;
+        for (int l = 0; l < W; ++l)
+            for (int q = 0; q < F; ++q) {
+                dr[l * F + q] = tr[q][l];
+                di[l * F + q] = ti[q][l];
+            }
+    }
+    for (; i < total; ++i) {
+        Lane1 re[F], im[F];
+        const Index o = base + offsets[b] + j * stride;
+        for (int k = 0; k < F; ++k) ld(o + k * legStride, re[k].v, im[k].v);
+        bfly<F, Inv>(re, im);
+        for (int q = 0; q < F; ++q) {
+            outRe[i * F + q] = re[q].v;
+            outIm[i * F + q] = im[q].v;
+        }
+        if (++j == width) {
+            j = 0;
+            ++b;
         }
     }
 }
@@ -211,12 +255,74 @@ FPS_ANYLEN_INLINE void twiddleColumns(const float* re, const float* im, Index m,
 // (lane is a value of the lane type to use).
 template <class V, class Columns>
 FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Columns&& columns) {
+    using H = typename HalfLanes<V>::type;
     const Index vecEnd = m - m % V::width;
     for (int b = 0; b < count; ++b) {
         const Index base = start + static_cast<Index>(b) * R * m;
         Index j = 0;
         for (; j < vecEnd; j += V::width) columns(V(0.0f), base, j);
+        if constexpr (H::width > 1) {
+            for (; j + H::width <= m; j += H::width) columns(H(0.0f), base, j);
+        }
         for (; j < m; ++j) columns(Lane1(0.0f), base, j);
+    }
+}
+
+// A twiddle pass whose legs are shorter than a vector: V::width columns of
+// different blocks side by side, gathered and scattered through aligned
+// scratch.
+template <int R, bool Inv, class V>
+void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, const float* tw) {
+    constexpr int W = V::width;
+    const Index total = static_cast<Index>(count) * m;
+    const float* twIm = tw + (R - 1) * m;
+    Index b = 0, j = 0;
+    Index i = 0;
+    for (; i + W <= total; i += W) {
+        alignas(64) float xr[R][W], xi[R][W], cr[R][W], ci[R][W];
+        Index at[W];
+        for (int l = 0; l < W; ++l) {
+            at[l] = start + b * R * m + j;
+            for (int k = 0; k < R; ++k) {
+                xr[k][l] = re[at[l] + k * m];
+                xi[k][l] = im[at[l] + k * m];
+            }
+            for (int k = 1; k < R; ++k) {
+                cr[k][l] = tw[(k - 1) * m + j];
+                ci[k][l] = twIm[(k - 1) * m + j];
+            }
+            if (++j == m) {
+                j = 0;
+                ++b;
+            }
+        }
+        V vr[R], vi[R];
+        vr[0] = V::load(xr[0]);
+        vi[0] = V::load(xi[0]);
+        for (int k = 1; k < R; ++k) {
+            vr[k] = V::load(xr[k]);
+            vi[k] = V::load(xi[k]);
+            mulTwiddle<Inv>(vr[k], vi[k], V::load(cr[k]), V::load(ci[k]));
+        }
+        bfly<R, Inv>(vr, vi);
+        for (int q = 0; q < R; ++q) {
+            vr[q].store(xr[q]);
+            vi[q].store(xi[q]);
+        }
+        for (int l = 0; l < W; ++l)
+            for (int q = 0; q < R; ++q) {
+                re[at[l] + q * m] = xr[q][l];
+                im[at[l] + q * m] = xi[q][l];
+            }
+    }
+    const SinkSplit sink{re, im};
+    for (; i < total; ++i) {
+        const Index base = start + b * R * m;
+        twiddleColumns<R, Inv, Lane1>(re + base, im + base, m, tw, j, base, sink);
+        if (++j == m) {
+            j = 0;
+            ++b;
+        }
     }
 }
 
@@ -224,6 +330,12 @@ FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Co
 // split buffer; output element e of the pass goes to sink index e.
 template <int R, bool Inv, class V, class Sink>
 void twiddlePass(float* re, float* im, Index start, Index m, int count, const float* tw, const Sink& sink) {
+    if constexpr (std::is_same_v<Sink, SinkSplit>) {
+        if (m < V::width && static_cast<Index>(count) * m >= V::width) {
+            twiddlePassGathered<R, Inv, V>(re, im, start, m, count, tw);
+            return;
+        }
+    }
     sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) {
         twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, sink);
     });
@@ -278,16 +390,16 @@ struct FactorDriver {
         float* oRe = re + outBase;
         float* oIm = im + outBase;
         switch (f) {
-            case 2: firstPass<2, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 3: firstPass<3, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 4: firstPass<4, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 5: firstPass<5, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 6: firstPass<6, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 7: firstPass<7, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 8: firstPass<8, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 11: firstPass<11, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 13: firstPass<13, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 16: firstPass<16, Inv>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 2: firstPass<2, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 3: firstPass<3, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 4: firstPass<4, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 5: firstPass<5, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 6: firstPass<6, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 7: firstPass<7, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 8: firstPass<8, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 11: firstPass<11, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 13: firstPass<13, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+            case 16: firstPass<16, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
             default:
                 firstPassGeneric<Inv>(ld, srcBase, stride, oRe, oIm, f, width, blocks, offsets,
                                       plan.levels[plan.deepest + 1].radixTable);

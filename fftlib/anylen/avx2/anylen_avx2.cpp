@@ -1,6 +1,8 @@
 // The any-length DFT engine of the avx2 variant: the generic engine over
 // eight-lane vectors, with this variant's limits.
 #include "generic/vecf_avx2.h"
+#include "generic/vecf_sse.h"
+#include "anylen/anylen_passes.h"
 
 namespace fps::avx2 {
 
@@ -12,6 +14,13 @@ struct AnyLenTraits {
     static constexpr int streamingFillBytes = 2097152;
 };
 using VecT = VecF<8>;
+
+namespace anylen {
+template <>
+struct HalfLanes<VecF<8>> {
+    using type = VecF<4>;
+};
+}  // namespace anylen
 
 }  // namespace fps::avx2
 
