@@ -198,6 +198,7 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
         {"random phases with a ramp", 16000, 1.5f, false, 1.0f, 3000, 6000},
         {"partial amount just above 1", 16000, 1.1f, false, 1.0f, 2000, 5000},
         {"empty ramp", 16000, 1.5f, false, 0.7f, 6000, 3000},
+        {"transitions at 0: DC and the top bin keep their phase", 16000, 1.5f, false, 1.0f, 0, 0},
         {"equaliser and random phases", 16000, 1.3f, true, 1.0f, 1000, 4000},
     };
     for (const auto& c : cases) {
