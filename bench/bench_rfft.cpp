@@ -1,19 +1,28 @@
-// Forward + inverse real FFT pairs of the SSE path (forced) against
-// single-precision FFTW planned with FFTW_MEASURE, both timed in this run.
-// Prints, per order, nanoseconds per pair for each and the ratio ours/FFTW.
-// Both run out of place from a fixed input (forward x -> y, inverse y -> z);
-// ours includes its 1/N scaling of the inverse, FFTW has none.
+// Forward + inverse real FFT pairs of every variant this processor runs (SSE,
+// AVX2, AVX-512) beside single-precision FFTW planned with FFTW_MEASURE, all
+// timed in this run: Debian's shared libfftw3f (loaded at run time when
+// present) and, when the build names one with LURVANTO_FFTW_PREFIX, an FFTW
+// built with its AVX2/FMA and AVX-512 codelets (linked statically).
+// Prints, per order, nanoseconds per pair for each and the speed-up of the
+// AVX2 path over the faster FFTW (FFTW time / AVX2 time).  Everything runs
+// out of place from a fixed input (forward x -> y, inverse y -> z); ours
+// includes its 1/N scaling of the inverse, FFTW has none.
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "core/bodies.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
 
-#ifdef HAVE_FFTW3F
+#ifdef HAVE_FFTW_BUILT
 #include <fftw3.h>
 #endif
 
@@ -21,6 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 9;
+constexpr unsigned kFftwMeasure = 0;
 
 // Number of calls of body() that take at least `minSeconds`.
 template <class F>
@@ -41,79 +51,182 @@ double nsPerCall(F&& body, std::size_t reps) {
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
+// One contender: a pair of calls on prepared buffers.
+struct Contender {
+    virtual ~Contender() = default;
+    virtual void pair() = 0;
+};
+
+// A variant of ours, through its own bodies.
+struct Variant {
+    const char* name;
+    int index;
+    decltype(&fpsFFTGetSize_R_32f_sse) getSize;
+    decltype(&fpsFFTInit_R_32f_sse) init;
+    decltype(&fpsFFTFwd_RToPerm_32f_sse) fwd;
+    decltype(&fpsFFTInv_PermToR_32f_sse) inv;
+};
+const Variant kVariants[] = {
+    {"sse", 0, fpsFFTGetSize_R_32f_sse, fpsFFTInit_R_32f_sse, fpsFFTFwd_RToPerm_32f_sse, fpsFFTInv_PermToR_32f_sse},
+    {"avx2", 1, fpsFFTGetSize_R_32f_avx2, fpsFFTInit_R_32f_avx2, fpsFFTFwd_RToPerm_32f_avx2,
+     fpsFFTInv_PermToR_32f_avx2},
+    {"avx512", 2, fpsFFTGetSize_R_32f_avx512, fpsFFTInit_R_32f_avx512, fpsFFTFwd_RToPerm_32f_avx512,
+     fpsFFTInv_PermToR_32f_avx512},
+};
+
+struct Ours : Contender {
+    const Variant& v;
+    int n;
+    unsigned char *specMem = nullptr, *initBuf = nullptr, *work = nullptr;
+    FFTSpec_R_32f* spec = nullptr;
+    float *x, *y, *z;
+    bool ok = false;
+    Ours(const Variant& var, int m, const std::vector<float>& input) : v(var), n(1 << m) {
+        int sb = 0, ib = 0, wb = 0;
+        x = fpsMalloc_32f(n);
+        y = fpsMalloc_32f(n);
+        z = fpsMalloc_32f(n);
+        std::copy(input.begin(), input.end(), x);
+        if (v.getSize(m, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &sb, &ib, &wb) != STATUS_OK) return;
+        specMem = fpsAllocBytes(sb);
+        initBuf = ib ? fpsAllocBytes(ib) : nullptr;
+        work = wb ? fpsAllocBytes(wb) : nullptr;
+        ok = v.init(&spec, m, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, specMem, initBuf) == STATUS_OK;
+    }
+    ~Ours() override {
+        for (void* p : {static_cast<void*>(x), static_cast<void*>(y), static_cast<void*>(z),
+                        static_cast<void*>(specMem), static_cast<void*>(initBuf), static_cast<void*>(work)})
+            if (p) coreFree(p);
+    }
+    void pair() override {
+        v.fwd(x, y, spec, work);
+        v.inv(y, z, spec, work);
+    }
+};
+
+// The FFTW calls the benchmark makes, from either library.
+struct FftwApi {
+    void* (*planR2c)(int, float*, void*, unsigned) = nullptr;
+    void* (*planC2r)(int, void*, float*, unsigned) = nullptr;
+    void (*execute)(void*) = nullptr;
+    void (*destroy)(void*) = nullptr;
+    void* (*alloc)(std::size_t) = nullptr;
+    void (*release)(void*) = nullptr;
+    bool usable() const { return planR2c && planC2r && execute && destroy && alloc && release; }
+};
+
+// Debian's shared library, loaded with its own symbols first so that it never
+// binds to the statically linked build.
+FftwApi debianFftw() {
+    FftwApi api;
+    void* lib = dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (!lib) return api;
+    api.planR2c = reinterpret_cast<decltype(api.planR2c)>(dlsym(lib, "fftwf_plan_dft_r2c_1d"));
+    api.planC2r = reinterpret_cast<decltype(api.planC2r)>(dlsym(lib, "fftwf_plan_dft_c2r_1d"));
+    api.execute = reinterpret_cast<decltype(api.execute)>(dlsym(lib, "fftwf_execute"));
+    api.destroy = reinterpret_cast<decltype(api.destroy)>(dlsym(lib, "fftwf_destroy_plan"));
+    api.alloc = reinterpret_cast<decltype(api.alloc)>(dlsym(lib, "fftwf_malloc"));
+    api.release = reinterpret_cast<decltype(api.release)>(dlsym(lib, "fftwf_free"));
+    return api;
+}
+
+FftwApi builtFftw() {
+    FftwApi api;
+#ifdef HAVE_FFTW_BUILT
+    api.planR2c = reinterpret_cast<decltype(api.planR2c)>(&fftwf_plan_dft_r2c_1d);
+    api.planC2r = reinterpret_cast<decltype(api.planC2r)>(&fftwf_plan_dft_c2r_1d);
+    api.execute = reinterpret_cast<decltype(api.execute)>(&fftwf_execute);
+    api.destroy = reinterpret_cast<decltype(api.destroy)>(&fftwf_destroy_plan);
+    api.alloc = reinterpret_cast<decltype(api.alloc)>(&fftwf_malloc);
+    api.release = reinterpret_cast<decltype(api.release)>(&fftwf_free);
+#endif
+    return api;
+}
+
+struct Fftw : Contender {
+    const FftwApi& api;
+    float *x, *z;
+    void* y;
+    void *pf, *pi;
+    Fftw(const FftwApi& a, int m, const std::vector<float>& input) : api(a) {
+        const int n = 1 << m;
+        x = static_cast<float*>(api.alloc(sizeof(float) * n));
+        z = static_cast<float*>(api.alloc(sizeof(float) * n));
+        y = api.alloc(sizeof(float) * (n + 2));
+        pf = api.planR2c(n, x, y, kFftwMeasure);
+        pi = api.planC2r(n, y, z, kFftwMeasure);
+        std::copy(input.begin(), input.end(), x);
+    }
+    ~Fftw() override {
+        api.destroy(pf);
+        api.destroy(pi);
+        api.release(x);
+        api.release(y);
+        api.release(z);
+    }
+    // The complex-to-real plan may overwrite its input, which the next
+    // forward rewrites.
+    void pair() override {
+        api.execute(pf);
+        api.execute(pi);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int lo = 6, hi = 20;
     if (argc > 1) lo = std::atoi(argv[1]);
     if (argc > 2) hi = std::atoi(argv[2]);
-    fps::testing::forceVariant(0);
-    std::printf("%5s %10s %14s %14s %8s\n", "order", "N", "sse ns/pair", "fftw ns/pair", "ratio");
+    std::vector<const Variant*> variants;
+    for (const Variant& v : kVariants)
+        if (fps::testing::variantRunsHere(v.index)) variants.push_back(&v);
+    const FftwApi debian = debianFftw(), built = builtFftw();
+    std::vector<std::pair<std::string, const FftwApi*>> references;
+    if (debian.usable()) references.push_back({"fftw-debian", &debian});
+    if (built.usable()) references.push_back({"fftw-built", &built});
+
+    std::printf("ns per forward+inverse pair; speed-up = best FFTW / avx2\n%5s", "order");
+    for (const Variant* v : variants) std::printf(" %12s", v->name);
+    for (const auto& r : references) std::printf(" %12s", r.first.c_str());
+    std::printf(" %9s\n", "speed-up");
     for (int m = lo; m <= hi; ++m) {
-        const int n = 1 << m;
-        int sb = 0, ib = 0, wb = 0;
-        if (fpsFFTGetSize_R_32f(m, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &sb, &ib, &wb) != STATUS_OK) return 1;
-        unsigned char* specMem = fpsAllocBytes(sb);
-        unsigned char* initBuf = ib ? fpsAllocBytes(ib) : nullptr;
-        unsigned char* work = wb ? fpsAllocBytes(wb) : nullptr;
-        FFTSpec_R_32f* spec = nullptr;
-        if (fpsFFTInit_R_32f(&spec, m, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, specMem, initBuf) != STATUS_OK) return 1;
-        float* x = fpsMalloc_32f(n);
-        float* y = fpsMalloc_32f(n);
-        float* z = fpsMalloc_32f(n);
+        std::vector<float> input(std::size_t(1) << m);
         std::mt19937 rng(m);
         std::uniform_real_distribution<float> u(-1, 1);
-        for (int i = 0; i < n; ++i) x[i] = u(rng);
-        auto oursPair = [&] {
-            fpsFFTFwd_RToPerm_32f(x, y, spec, work);
-            fpsFFTInv_PermToR_32f(y, z, spec, work);
-        };
-        const std::size_t oursReps = calibrate(oursPair);
-        double ours = 1e300, ref = 0;
-#ifdef HAVE_FFTW3F
-        // Out of place both ways from a fixed input, as ours above; the
-        // complex-to-real plan may overwrite its input, which is rewritten by
-        // the next forward.
-        float* fx = fftwf_alloc_real(n);
-        float* fz = fftwf_alloc_real(n);
-        fftwf_complex* fy = fftwf_alloc_complex(n / 2 + 1);
-        fftwf_plan pf = fftwf_plan_dft_r2c_1d(n, fx, fy, FFTW_MEASURE);
-        fftwf_plan pi = fftwf_plan_dft_c2r_1d(n, fy, fz, FFTW_MEASURE);
-        for (int i = 0; i < n; ++i) fx[i] = x[i];
-        auto refPair = [&] {
-            fftwf_execute(pf);
-            fftwf_execute(pi);
-        };
-        const std::size_t refReps = calibrate(refPair);
-        ref = 1e300;
-        // Alternate the two so that both see the same machine load; keep the
-        // best round of each.
-        for (int round = 0; round < kRounds; ++round) {
-            const double a = nsPerCall(oursPair, oursReps), b = nsPerCall(refPair, refReps);
-            if (a < ours) ours = a;
-            if (b < ref) ref = b;
+        for (float& v : input) v = u(rng);
+        std::vector<Contender*> all;
+        std::vector<Ours*> ours;
+        for (const Variant* v : variants) {
+            auto* o = new Ours(*v, m, input);
+            if (!o->ok) {
+                std::fprintf(stderr, "%s: order %d could not be set up\n", v->name, m);
+                return 1;
+            }
+            ours.push_back(o);
+            all.push_back(o);
         }
-        fftwf_destroy_plan(pf);
-        fftwf_destroy_plan(pi);
-        fftwf_free(fx);
-        fftwf_free(fz);
-        fftwf_free(fy);
-#else
-        for (int round = 0; round < kRounds; ++round) {
-            const double a = nsPerCall(oursPair, oursReps);
-            if (a < ours) ours = a;
+        for (const auto& r : references) all.push_back(new Fftw(*r.second, m, input));
+        std::vector<std::size_t> reps;
+        for (Contender* c : all) reps.push_back(calibrate([c] { c->pair(); }));
+        // Alternate the contenders so that all see the same machine load; keep
+        // the best round of each.
+        std::vector<double> best(all.size(), 1e300);
+        for (int round = 0; round < kRounds; ++round)
+            for (std::size_t i = 0; i < all.size(); ++i)
+                best[i] = std::min(best[i], nsPerCall([c = all[i]] { c->pair(); }, reps[i]));
+        std::printf("%5d", m);
+        double avx2 = 0, fftwBest = 1e300;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            std::printf(" %12.1f", best[i]);
+            if (i < variants.size() && variants[i]->index == 1) avx2 = best[i];
+            if (i >= variants.size()) fftwBest = std::min(fftwBest, best[i]);
         }
-#endif
-        if (ref > 0)
-            std::printf("%5d %10d %14.1f %14.1f %8.2f\n", m, n, ours, ref, ours / ref);
+        if (avx2 > 0 && fftwBest < 1e300)
+            std::printf(" %9.2f\n", fftwBest / avx2);
         else
-            std::printf("%5d %10d %14.1f %14s %8s\n", m, n, ours, "-", "-");
-        coreFree(x);
-        coreFree(y);
-        coreFree(z);
-        coreFree(specMem);
-        if (initBuf) coreFree(initBuf);
-        if (work) coreFree(work);
+            std::printf(" %9s\n", "-");
+        for (Contender* c : all) delete c;
     }
     return 0;
 }

@@ -41,15 +41,33 @@ template <bool Inv, class V>
 FPS_INLINE void mulTwiddle(V& re, V& im, V c, V s) {
     V r, i;
     if constexpr (!Inv) {
-        r = re * c - im * s;
-        i = re * s + im * c;
+        r = V::negMulAdd(im, s, re * c);
+        i = V::mulAdd(re, s, im * c);
     } else {
-        r = re * c + im * s;
-        i = im * c - re * s;
+        r = V::mulAdd(im, s, re * c);
+        i = V::negMulAdd(re, s, im * c);
     }
     re = r;
     im = i;
 }
+
+// The stage schedules of the radix kernels and their twiddle layouts.  The
+// SSE layout leaves out the stages the first pass covers; the wide layout
+// keeps their blocks (the kernels skip them).
+struct SseSchedule {
+    static constexpr bool layoutHoldsFirstPass = false;
+    template <class F>
+    static void forEach(int c, F&& f) { forEachStage(c, f); }
+    static int firstPass(int c, int W) { return firstPassLog(c, W); }
+};
+struct WideSchedule {
+    static constexpr bool layoutHoldsFirstPass = true;
+    template <class F>
+    static void forEach(int c, F&& f) { forEachWideStage(c, f); }
+    // The twiddle-free stage and the span-16 stage: every later stage has
+    // at least 16 positions per group.
+    static int firstPass(int, int) { return 4; }
+};
 
 // ---- first passes -------------------------------------------------------
 
@@ -231,6 +249,74 @@ const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
     return tw + 2 * h;
 }
 
+// ---- small whole transforms ----------------------------------------------
+
+// cos(2*pi*j/64), j = 0..16, rounded to single precision.
+constexpr float kCos64[17] = {1.0f,         0.995184727f, 0.98078528f,  0.956940336f, 0.923879533f, 0.881921264f,
+                              0.831469612f, 0.773010453f, 0.707106781f, 0.634393284f, 0.555570233f, 0.471396737f,
+                              0.382683432f, 0.290284677f, 0.195090322f, 0.0980171403f, 0.0f};
+constexpr float cos64(int a) {
+    a &= 63;
+    return a <= 16 ? kCos64[a] : a <= 32 ? -kCos64[32 - a] : a <= 48 ? -kCos64[a - 32] : kCos64[64 - a];
+}
+
+// Stored twiddles (cos, -sin) of 2*pi*n1*k2/N for the codelets below: row k2,
+// lane n1.
+template <int N, int R, int W>
+struct CodeletTwiddles {
+    float c[R][W] = {}, s[R][W] = {};
+    constexpr CodeletTwiddles() {
+        for (int k2 = 0; k2 < R; ++k2)
+            for (int n1 = 0; n1 < W; ++n1) {
+                const int a = n1 * k2 * (64 / N);
+                c[k2][n1] = cos64(a);
+                s[k2][n1] = -cos64(a - 16);
+            }
+    }
+};
+template <int N, int R, int W>
+inline constexpr CodeletTwiddles<N, R, W> kCodeletTwiddles{};
+
+// Where a scaled codelet applies its factor.
+enum class CodeletScale { None, Inputs, Outputs };
+
+// Complex DFT of N = R * W interleaved points (R a multiple of the width W),
+// natural order in and out, src == dst allowed.  Point n1 + W*n2 sits in lane
+// n1 of vector n2: R-point DFTs run lane by lane, the products with
+// e^(-+2 pi i n1 k2 / N) follow, and after W x W transposes W-point DFTs give
+// the outputs k2 + R*k1 as whole vectors of consecutive points.
+template <class V, int R, bool Inv, CodeletScale Scale>
+FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
+    constexpr int W = V::width, N = R * W;
+    static_assert(R % W == 0 && N <= 64, "grid codelets cover R >= W and up to 64 points");
+    constexpr const CodeletTwiddles<N, R, W>& tw = kCodeletTwiddles<N, R, W>;
+    const V vs(scale);
+    V re[R], im[R];
+    for (int n2 = 0; n2 < R; ++n2) {
+        loadComplex(src + 2 * W * n2, re[n2], im[n2]);
+        if constexpr (Scale == CodeletScale::Inputs) {
+            re[n2] = re[n2] * vs;
+            im[n2] = im[n2] * vs;
+        }
+    }
+    dft<R, Inv>(re, im);
+    for (int k2 = 1; k2 < R; ++k2) mulTwiddle<Inv>(re[k2], im[k2], V::load(tw.c[k2]), V::load(tw.s[k2]));
+    for (int b = 0; b < R / W; ++b) {
+        V* br = re + b * W;
+        V* bi = im + b * W;
+        V::transpose(br);
+        V::transpose(bi);
+        dft<W, Inv>(br, bi);
+        for (int k1 = 0; k1 < W; ++k1) {
+            if constexpr (Scale == CodeletScale::Outputs) {
+                br[k1] = br[k1] * vs;
+                bi[k1] = bi[k1] * vs;
+            }
+            storeComplex(dst + 2 * (b * W + R * k1), br[k1], bi[k1]);
+        }
+    }
+}
+
 // ---- whole transforms ---------------------------------------------------
 
 // log2 of the elements of the blocks that the early stages finish one at a
@@ -242,7 +328,7 @@ inline constexpr int kStageBlockLog = 11;
 // (interleaved when Interleave) and multiplies by `scale` when doScale.
 // Stages whose span fits a cache block run block after block (each block
 // through all of them), the others over the whole array.
-template <class V, bool Inv, bool Interleave>
+template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
                  float scale) {
     const std::int64_t M = std::int64_t(1) << c;
@@ -252,10 +338,10 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     };
     Stage stages[16];
     int count = 0;
-    forEachStage(c, [&](int R, int logv) {
-        if (logv <= first) return;
-        stages[count++] = Stage{R, logv, layout};
-        layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
+    Schedule::forEach(c, [&](int R, int logv) {
+        const float* block = layout;
+        if (logv > first || Schedule::layoutHoldsFirstPass) layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
+        if (logv > first) stages[count++] = Stage{R, logv, block};
     });
     auto run = [&](const Stage& st, float* base, std::int64_t elements, bool last) {
         const std::int64_t v = std::int64_t(1) << st.logv;
@@ -301,38 +387,38 @@ inline bool vectorKernelCovers(int c) {
 // 4..17 and wherever vectorKernelCovers), multiplied by `scale` when doScale.
 // src == dst allowed.  The scratch is dst when it differs from src and is
 // vector-aligned, else work (8 * 2^c bytes, vector-aligned).
-template <class V, bool Inv>
+template <class V, bool Inv, class Schedule = SseSchedule>
 void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
                 float* work, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t M = std::int64_t(1) << c;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
-    const int first = firstPassLog(c, W);
+    const int first = Schedule::firstPass(c, W);
     switch (first) {
         case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
         case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
-    radixStages<V, Inv, true>(scratch, dst, c, first, layout, doScale, scale);
+    radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in
 // bit-reversed order, multiplied by `scale` when doScale; the result stays in
 // split blocks.
-template <class V, bool Inv>
+template <class V, bool Inv, class Schedule = SseSchedule>
 void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
     const std::int64_t B = std::int64_t(1) << b;
-    const int first = firstPassLog(b, W);
+    const int first = Schedule::firstPass(b, W);
     switch (first) {
         case 2: firstPassPermuted<V, 4, Inv>(data, B); break;
         case 3: firstPassPermuted<V, 8, Inv>(data, B); break;
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
         default: firstPassPermuted<V, 32, Inv>(data, B); break;
     }
-    radixStages<V, Inv, false>(data, data, b, first, layout, doScale, scale);
+    radixStages<V, Inv, false, Schedule>(data, data, b, first, layout, doScale, scale);
 }
 
 }  // namespace FPS_VARIANT

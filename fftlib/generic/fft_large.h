@@ -19,8 +19,20 @@ namespace FPS_VARIANT {
 
 // Split order s of a large complex order c (0 where no split applies).
 inline int largeSplitOrder(int c) { return (c == 18 || c == 19) ? 4 : (c >= 20 && c <= 30) ? 8 : 0; }
-// log2 of the elements of the gathered column groups.
-inline int largeGatherOrder(int c) { int s = largeSplitOrder(c); return s ? s + 6 : 0; }
+
+// The shape of the large transforms of a variant: the split order of each
+// complex order, the largest order a leaf kernel takes, and the stage
+// schedule of the leaves.
+struct SseLargeShape {
+    static int split(int c) { return largeSplitOrder(c); }
+    static constexpr int leafMaxOrder = 17;
+    using Schedule = SseSchedule;
+};
+struct WideLargeShape {
+    static int split(int c) { return (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
+    static constexpr int leafMaxOrder = 18;
+    using Schedule = WideSchedule;
+};
 
 // Combining stages of split order s: calls f(radix, earlier radix product,
 // last) in order.
@@ -68,8 +80,9 @@ inline unsigned char* bitrevBlockTablesInit(int c, std::int32_t* mem) {
 // p = col + 64 t: k = g0 + col + B t, th = 2 pi k / (R * prev * B); rows
 // cos(u th), -sin(u th) for u = 1..R-1, or for the last radix-4 stage only the
 // first half of the positions with rows cos th, -sin th, cos 2th, -sin 2th.
-inline unsigned char* levelTwiddleInit(int c, int G, const SineSource& src, void* mem) {
-    const int s = largeSplitOrder(c), b = c - s;
+template <class Shape = SseLargeShape>
+unsigned char* levelTwiddleInit(int c, int G, const SineSource& src, void* mem) {
+    const int s = Shape::split(c), b = c - s;
     const std::int64_t B = std::int64_t(1) << b;
     float* out = static_cast<float*>(mem);
     for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
@@ -158,17 +171,17 @@ struct LargeTables {
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
 // 0 and in split blocks deeper down.  Leaves are scaled by `scale` when
 // doScale.
-template <class V, bool Inv>
+template <class V, bool Inv, class Shape = SseLargeShape>
 void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* work, bool doScale,
                   float scale) {
-    const int s = largeSplitOrder(c), b = c - s;
+    const int s = Shape::split(c), b = c - s;
     const std::int64_t B = std::int64_t(1) << b, K = std::int64_t(1) << s;
     for (std::int64_t j = 0; j < K; ++j) {
         float* blk = data + 2 * j * B;
-        if (b >= 18) {
-            cfftLargeRec<V, Inv>(T, blk, b, depth + 1, work, doScale, scale);
+        if (b > Shape::leafMaxOrder) {
+            cfftLargeRec<V, Inv, Shape>(T, blk, b, depth + 1, work, doScale, scale);
         } else {
-            cfftRecursionKernel<V, Inv>(blk, b, T.leafLayout, doScale, scale);
+            cfftRecursionKernel<V, Inv, typename Shape::Schedule>(blk, b, T.leafLayout, doScale, scale);
         }
     }
     const float* tw = T.levelTwiddles[depth];
@@ -208,11 +221,11 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
 
 // Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by
 // `scale` when doScale.
-template <class V, bool Inv>
+template <class V, bool Inv, class Shape = SseLargeShape>
 void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
                float scale) {
     bitrevBlocked(src, dst, c, work);
-    cfftLargeRec<V, Inv>(T, dst, c, 0, work, doScale, scale);
+    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale);
 }
 
 }  // namespace FPS_VARIANT

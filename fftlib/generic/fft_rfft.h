@@ -38,17 +38,18 @@ inline constexpr int kPow2MaxOrder = 29;
 
 // ---- sizes --------------------------------------------------------------
 
-inline void cfftLargeGetSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
-    const int s = largeSplitOrder(c), d = c - s;
-    if (d > 17) {
-        cfftLargeGetSizesRec(d, S, I, W);
+template <class Shape = SseLargeShape>
+void cfftLargeGetSizesRec(int c, std::int64_t& S, std::int64_t& I, std::int64_t& W) {
+    const int s = Shape::split(c), d = c - s;
+    if (d > Shape::leafMaxOrder) {
+        cfftLargeGetSizesRec<Shape>(d, S, I, W);
     } else {
         S = round64((std::int64_t(8) << d) + 8);
         I = 0;
         W = round64(std::int64_t(8) << d);
     }
     S += std::int64_t(4) << c;
-    const std::int64_t g = std::int64_t(8) << largeGatherOrder(c);
+    const std::int64_t g = std::int64_t(8) << (s + 6);
     if (W < g) W = g;
 }
 
@@ -93,20 +94,22 @@ inline int pow2GroupWidth(int c) {
     return vectorKernelCovers<V>(c) ? V::width : VN::width;
 }
 
-inline unsigned char* cfftLargePlanInit(Pow2RealPlan* P, int c, int G, const SineSource& src, int depth,
-                                    unsigned char* mem) {
-    const int s = largeSplitOrder(c), b = c - s;
+template <class Shape = SseLargeShape>
+unsigned char* cfftLargePlanInit(Pow2RealPlan* P, int c, int G, const SineSource& src, int depth,
+                                 unsigned char* mem) {
+    const int s = Shape::split(c), b = c - s;
     unsigned char* q;
-    if (b > 17) {
-        q = cfftLargePlanInit(P, b, G, src, depth + 1, mem);
+    if (b > Shape::leafMaxOrder) {
+        q = cfftLargePlanInit<Shape>(P, b, G, src, depth + 1, mem);
     } else {
         P->radixTwiddles = reinterpret_cast<const float*>(mem);
-        q = radixTwiddleLayout(b, G, src, mem);
+        q = Shape::Schedule::layoutHoldsFirstPass ? wideRadixTwiddleLayout(b, G, src, mem)
+                                                  : radixTwiddleLayout(b, G, src, mem);
         P->workBytes = static_cast<std::int32_t>(std::int64_t(8) << b);
     }
     P->levelTwiddles[depth] = reinterpret_cast<const float*>(q);
-    levelTwiddleInit(c, G, src, q);
-    const std::int32_t g = std::int32_t(8) << largeGatherOrder(c);
+    levelTwiddleInit<Shape>(c, G, src, q);
+    const std::int32_t g = std::int32_t(8) << (s + 6);
     if (P->workBytes < g) P->workBytes = g;
     return q + (std::int64_t(4) << c);
 }
@@ -328,7 +331,7 @@ FPS_INLINE void storeBinPair(float* d, std::int64_t M, std::int64_t k, V fr, V f
 template <class V>
 FPS_INLINE void fwdPostHalfTw(V& fr, V& fi, V& br, V& bi, V a, V b) {
     V dr = fr - br, di = fi + bi;
-    V tr = b * dr + a * di, ti = b * di - a * dr;
+    V tr = V::mulAdd(b, dr, a * di), ti = V::mulSub(b, di, a * dr);
     V xr = br + tr, xi = ti - bi;
     V yr = fr - tr, yi = ti - fi;
     fr = xr;
@@ -343,7 +346,7 @@ FPS_INLINE void fwdPostFullTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
     const V h(0.5f);
     V pr = fr * h, pi = fi * h, qr = br * h, qi = bi * h;
     V er = pr + qr, ei = pi - qi, dr = pr - qr, di = pi + qi;
-    V tr = wi * dr + wr * di, ti = wi * di - wr * dr;
+    V tr = V::mulAdd(wi, dr, wr * di), ti = V::mulSub(wi, di, wr * dr);
     fr = er + tr;
     fi = ei + ti;
     br = er - tr;
@@ -354,7 +357,7 @@ FPS_INLINE void fwdPostFullTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
 template <class V>
 FPS_INLINE void invPreTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
     V sr = fr + br, si = fi - bi, dr = fr - br, di = fi + bi;
-    V tr = wi * dr - wr * di, ti = wi * di + wr * dr;
+    V tr = V::mulSub(wi, dr, wr * di), ti = V::mulAdd(wi, di, wr * dr);
     fr = sr + tr;
     fi = si + ti;
     br = sr - tr;
@@ -372,14 +375,14 @@ FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, flo
 }
 
 // Visits the bin pairs (k, M-k), k = 1 .. M/2, W at a time, from src to dst
-// (src == dst allowed).  Up to order 20 the pass's twiddles come straight
-// from its table, handed to `near` as loaded; above, each is the product of
+// (src == dst allowed).  Below order twoLevelFrom the pass's twiddles come
+// straight from its table, handed to `near` as loaded; above, each is the product of
 // a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`.
 template <class V, class Near, class Far>
 FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
-                              const float* tw, Near near, Far far) {
+                              const float* tw, Near near, Far far, int twoLevelFrom) {
     constexpr int W = V::width;
-    if (m <= 20) {
+    if (m < twoLevelFrom) {
         for (std::int64_t k = 1; k <= M / 2; k += W) {
             V fr, fi, br, bi, a, b;
             loadBinPair(src, M, k, fr, fi, br, bi);
@@ -406,15 +409,15 @@ FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int 
 // Forward post-pass over data (2M floats) holding Z with Z[0] already
 // replaced by (X[0], X[N/2]).
 template <class V>
-void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw) {
-    sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>);
+void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
+    sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
 }
 
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
 // spectrum in dst (dst[0..1] already set); src == dst allowed.
 template <class V>
-void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw) {
-    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>);
+void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
+    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
 }
 
 // ---- transforms ---------------------------------------------------------

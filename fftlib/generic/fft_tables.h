@@ -63,6 +63,22 @@ inline unsigned char* sineTableInit(int m, float* b) {
     return alignUp64(b + q + 1);
 }
 
+// The same table through a variant's vector sine and cosine: the angles
+// 2*pi*p/N (p up to N/8) and their complements, each rounded to single
+// precision, converted in place by sine and cosine respectively, so every
+// value comes from an angle of at most pi/4 and the ends are exactly 0 and 1.
+using VectorTrigFn = int (*)(const float*, float*, int);
+inline unsigned char* sineTableFromVectorTrig(int m, float* b, VectorTrigFn vecSin, VectorTrigFn vecCos) {
+    const std::int64_t n = std::int64_t(1) << m;
+    const double step = 6.283185307179586 / static_cast<double>(n);
+    const std::int64_t q = n / 4, e = n / 8;
+    for (std::int64_t k = 0; k <= e; ++k) b[k] = static_cast<float>(step * static_cast<double>(k));
+    for (std::int64_t k = e + 1; k <= q; ++k) b[k] = static_cast<float>(step * static_cast<double>(q - k));
+    vecSin(b, b, static_cast<int>(e + 1));
+    vecCos(b + e + 1, b + e + 1, static_cast<int>(q - e));
+    return alignUp64(b + q + 1);
+}
+
 // Bit-reversal table of complex order c: 2^(c-2) entries 2*rev(i) over c - 2
 // bits, then a terminating 0.
 inline unsigned char* bitrevTableInit(int c, std::int32_t* p) {
@@ -100,6 +116,29 @@ inline void forEachStage(int c, F&& f) {
     }
 }
 
+// Stage schedule of the wide variants' radix kernels: a twiddle-free radix-4
+// stage, a radix-4 stage of span 16, then radix 8 where three bits remain, or
+// where five or more remain below order 12, or as the third stage of an odd
+// order from 12 on; radix 4 otherwise.  Calls f(radix, log2 span) for every
+// stage after the first.
+template <class F>
+inline void forEachWideStage(int c, F&& f) {
+    if (c < 4) return;
+    f(4, 4);
+    int s = 4;
+    while (s < c) {
+        const int left = c - s;
+        const bool eight = left == 3 || (left >= 5 && c < 12) || (s == 4 && c >= 12 && (c & 1));
+        if (eight) {
+            f(8, s + 3);
+            s += 3;
+        } else {
+            f(4, s + 2);
+            s += 2;
+        }
+    }
+}
+
 // log2 of the span covered by the kernels' first pass: the twiddle-free
 // radix-4 stage plus every following stage whose position count is below the
 // group width G (those are computed by a straight-line codelet).
@@ -114,6 +153,7 @@ inline int firstPassLog(int c, int G) {
 // then G values -sin(k*th_j), th_j = 2*pi*j/2^logv.
 inline float* radixStageTwiddles(float* out, int R, int logv, int G, const SineSource& src) {
     const std::int64_t positions = (std::int64_t(1) << logv) / R;
+    if (positions < G) G = static_cast<int>(positions);
     for (std::int64_t j0 = 0; j0 < positions; j0 += G) {
         for (int k = 1; k < R; ++k) {
             for (int l = 0; l < G; ++l) {
@@ -141,12 +181,23 @@ inline unsigned char* radixTwiddleLayout(int c, int G, const SineSource& src, vo
     return alignUp64(static_cast<unsigned char*>(p) + (std::int64_t(8) << c));
 }
 
-// Real twiddles of real order m (m >= 5).  For m <= 20, N/4 entries for
+// Radix twiddle layout of the wide variants (complex order c >= 4; nothing
+// below): one block per stage of forEachWideStage, groups of G positions (the
+// span-16 block in groups of four).  Reserves 8 * 2^c bytes.
+inline unsigned char* wideRadixTwiddleLayout(int c, int G, const SineSource& src, void* p) {
+    if (c < 4) return static_cast<unsigned char*>(p);
+    float* out = static_cast<float*>(p);
+    forEachWideStage(c, [&](int R, int logv) { out = radixStageTwiddles(out, R, logv, G, src); });
+    return alignUp64(static_cast<unsigned char*>(p) + (std::int64_t(8) << c));
+}
+
+// Real twiddles of real order m (m >= 5).  Below twoLevelFrom, N/4 entries for
 // t = 1..N/4 in swapped pairs (entry 2p holds t = 2p + 2, entry 2p + 1 holds
 // t = 2p + 1); forward entries (0.5 cos, 0.5 - 0.5 sin), inverse (cos, -sin).
-// For m >= 21 both tables hold 1024 fine entries (cos, -sin) for t = 1..1024
+// From twoLevelFrom on both tables hold 1024 fine entries (cos, -sin) for t = 1..1024
 // in the same pair order, then N/4096 coarse entries for 2*pi*1024*q/N.
-inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src, void* p) {
+inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src, void* p,
+                                      int twoLevelFrom = 21) {
     float* out = static_cast<float*>(p);
     const std::int64_t n = std::int64_t(1) << m;
     auto entry = [&](std::int64_t t, float* e, bool half) {
@@ -160,7 +211,7 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
             e[1] = -s;
         }
     };
-    if (m <= 20) {
+    if (m < twoLevelFrom) {
         for (std::int64_t pp = 0; pp < n / 8; ++pp) {
             entry(2 * pp + 2, out + 4 * pp, forward);
             entry(2 * pp + 1, out + 4 * pp + 2, forward);

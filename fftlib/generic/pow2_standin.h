@@ -8,13 +8,13 @@
 // WideTraits::workFreeOrder it records no work size and the transforms use a
 // small scratch area of their own.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/pow2_plan.h"
 #include "core/wide_plans.h"
 #include "generic/fft_rfft.h"
+#include "generic/pow2_entries.h"
 #include "generic/vecf_sse.h"
 
 #ifndef FPS_VARIANT
@@ -27,7 +27,7 @@ namespace FPS_VARIANT {
 namespace {
 
 using PlanV = VecF<4>;
-constexpr int kHeaderOnlyBytes = 208;  // the header and its alignment room
+using pow2entries::kHeaderOnlyBytes;
 // The largest work area the algorithm needs up to WideTraits::workFreeOrder:
 // one array of 2^(order-1) complex values.
 constexpr int kScratchFloats = 2 << (WideTraits::workFreeOrder - 1);
@@ -57,60 +57,6 @@ void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned ch
         pow2RealInverse<PlanV, PlanV>(plan, src, dst, area);
     else
         pow2RealForward<PlanV, PlanV>(plan, src, dst, area);
-}
-
-// The entries' checks, in their order.
-int checkCompute(const float* src, float* dst, const Pow2RealPlan* plan, const unsigned char* work) {
-    if (!plan) return STATUS_NULL_POINTER;
-    if (plan->kind != KIND_POW2_PLAN) return STATUS_WRONG_KIND;
-    if (plan->workBytes <= 0 && plan->order > WideTraits::workFreeOrder) return STATUS_NO_WORK_AREA;
-    if (!src || !dst) return STATUS_NULL_POINTER;
-    if (!work && plan->workBytes > 0) return STATUS_NULL_POINTER;
-    return STATUS_OK;
-}
-
-// Layout conversions around the Perm transforms.  Perm: X0, X(N/2), then the
-// pairs of bins 1..N/2-1; Packed: X0, the pairs, X(N/2); HalfSpectrum: the
-// pairs of bins 0..N/2 with zero imaginary parts at both ends.
-void permToPacked(float* data, int n) {
-    if (n <= 2) return;
-    const float nyquist = data[1];
-    std::memmove(data + 1, data + 2, sizeof(float) * (n - 2));
-    data[n - 1] = nyquist;
-}
-
-void packedToPerm(const float* src, float* dst, int n) {
-    if (n <= 2) {
-        if (src != dst) std::memmove(dst, src, sizeof(float) * n);
-        return;
-    }
-    const float nyquist = src[n - 1];
-    std::memmove(dst + 2, src + 1, sizeof(float) * (n - 2));
-    dst[0] = src[0];
-    dst[1] = nyquist;
-}
-
-void permToHalfSpectrum(float* data, int n) {
-    if (n == 1) {
-        data[1] = 0.0f;
-        return;
-    }
-    const float nyquist = data[1];
-    data[1] = 0.0f;
-    data[n] = nyquist;
-    data[n + 1] = 0.0f;
-}
-
-void halfSpectrumToPerm(const float* src, float* dst, int n) {
-    if (n == 1) {
-        dst[0] = src[0];
-        return;
-    }
-    const float dc = src[0];
-    const float nyquist = src[n];
-    if (src != dst) std::memmove(dst + 2, src + 2, sizeof(float) * (n - 2));
-    dst[0] = dc;
-    dst[1] = nyquist;
 }
 
 }  // namespace
@@ -159,47 +105,7 @@ int pow2Init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* p
     return STATUS_OK;
 }
 
-int pow2FwdPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = checkCompute(src, dst, plan, work);
-    if (status != STATUS_OK) return status;
-    runPerm<false>(plan, src, dst, work);
-    return STATUS_OK;
-}
-
-int pow2InvPerm(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = checkCompute(src, dst, plan, work);
-    if (status != STATUS_OK) return status;
-    runPerm<true>(plan, src, dst, work);
-    return STATUS_OK;
-}
-
-int pow2FwdPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = pow2FwdPerm(src, dst, plan, work);
-    if (status == STATUS_OK) permToPacked(dst, 1 << plan->order);
-    return status;
-}
-
-int pow2InvPacked(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = checkCompute(src, dst, plan, work);
-    if (status != STATUS_OK) return status;
-    packedToPerm(src, dst, 1 << plan->order);
-    runPerm<true>(plan, dst, dst, work);
-    return STATUS_OK;
-}
-
-int pow2FwdHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = pow2FwdPerm(src, dst, plan, work);
-    if (status == STATUS_OK) permToHalfSpectrum(dst, 1 << plan->order);
-    return status;
-}
-
-int pow2InvHalfSpectrum(const float* src, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
-    const int status = checkCompute(src, dst, plan, work);
-    if (status != STATUS_OK) return status;
-    halfSpectrumToPerm(src, dst, 1 << plan->order);
-    runPerm<true>(plan, dst, dst, work);
-    return STATUS_OK;
-}
+FPS_DEFINE_POW2_ENTRIES(runPerm, WideTraits::workFreeOrder)
 
 }  // namespace FPS_VARIANT
 }  // namespace fps

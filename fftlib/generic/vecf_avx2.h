@@ -31,6 +31,11 @@ struct VecF<8> {
     friend inline VecF operator*(VecF a, VecF b) { return {_mm256_mul_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
 
+    // a * b + c, a * b - c and c - a * b, each with one rounding.
+    static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
+    static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm256_fmsub_ps(a.v, b.v, c.v)}; }
+    static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm256_fnmadd_ps(a.v, b.v, c.v)}; }
+
     static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {
         // within 128-bit halves: (r0 r1 r4 r5 | r2 r3 r6 r7), then fix the
         // order of the 64-bit pairs

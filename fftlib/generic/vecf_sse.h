@@ -35,6 +35,11 @@ struct VecF<4> {
     friend inline VecF operator*(VecF a, VecF b) { return {_mm_mul_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
 
+    // a * b + c, a * b - c and c - a * b (not fused at this level).
+    static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)}; }
+    static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm_sub_ps(_mm_mul_ps(a.v, b.v), c.v)}; }
+    static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm_sub_ps(c.v, _mm_mul_ps(a.v, b.v))}; }
+
     // Two registers of interleaved complex values (re, im, re, im, ...) to one
     // register of real parts and one of imaginary parts, lanes in element order.
     static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {

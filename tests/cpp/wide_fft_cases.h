@@ -16,6 +16,7 @@
 #include "core/pow2_plan.h"
 #include "guarded_block.h"
 #include "ref_dft.h"
+#include "rfft_reference.h"
 #include "wide_variants.h"
 
 namespace widetest {
@@ -46,29 +47,9 @@ inline FlagScaling scalingOf(int flag) {
     }
 }
 
-// A random signal of order m and its reference Perm spectrum, computed once.
-struct Reference {
-    std::vector<float> x;
-    std::vector<double> xd, X;
-};
-inline const Reference& reference(int m) {
-    static std::map<int, Reference> cache;
-    auto it = cache.find(m);
-    if (it != cache.end()) return it->second;
-    Reference r;
-    std::mt19937 rng(1000 + m);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    r.x.resize(std::size_t(1) << m);
-    for (float& v : r.x) v = u(rng);
-    r.xd.assign(r.x.begin(), r.x.end());
-    r.X = refdft::realForwardPerm(r.xd);
-    return cache.emplace(m, std::move(r)).first->second;
-}
-
-inline bool largeFftTestsEnabled() {
-    const char* opt = std::getenv("LURVANTO_LARGE_FFT_TESTS");
-    return opt && std::strcmp(opt, "1") == 0;
-}
+using rfftref::Reference;
+using rfftref::reference;
+using rfftref::largeFftTestsEnabled;
 
 // The four functions of one variant's real FFT.
 struct FftFunctions {

@@ -1,0 +1,29 @@
+// The AVX2 variant's power-of-two real-FFT plan: the wide plan of
+// generic/pow2_wide.h over eight-lane vectors, with this variant's bands.
+#include "core/vtrig.h"
+#include "core/wide_limits.h"
+#include "generic/vecf_avx2.h"
+#include "generic/pow2_wide.h"
+
+namespace fps {
+namespace avx2 {
+
+namespace {
+
+struct Pow2Rules {
+    using Vec = VecF<8>;
+    static constexpr int headerOnlyOrder = PlanLimitsAvx2::headerOnlyOrder;  // real codelets up to here
+    static constexpr int codeletOrder = PlanLimitsAvx2::workFreeOrder;       // complex codelets up to here
+    static constexpr int radixOrder = 19;                                    // radix kernel up to here
+    static constexpr int twoLevelFrom = 19;
+    static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
+    static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx2, vecCos_avx2); }
+};
+static_assert(Pow2Rules::Vec::width == 8, "the AVX2 plan runs on eight lanes");
+
+}  // namespace
+
+FPS_DEFINE_WIDE_POW2_ENTRIES(Pow2Rules)
+
+}  // namespace avx2
+}  // namespace fps

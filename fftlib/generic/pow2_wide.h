@@ -1,0 +1,264 @@
+// The power-of-two real-FFT plan of a wide variant: size query, initialiser
+// and the six compute entries (forward and inverse for the Perm, Packed and
+// HalfSpectrum layouts), written once over the variant's rules:
+//
+//   Rules::Vec              the variant's widest vector type
+//   Rules::headerOnlyOrder  up to this real order the plan is its header alone
+//   Rules::codeletOrder     up to this order the half-length complex FFT is a
+//                           straight-line codelet (no work buffer)
+//   Rules::radixOrder       up to this order it is the radix kernel, above it
+//                           the cache-blocked recursion
+//   Rules::twoLevelFrom     from this order on the real passes use two-level
+//                           twiddle tables
+//   Rules::highestOrder     the highest order the plan builds
+//   Rules::sineTable(m, p)  the variant's sine-table builder (orders 11 and up)
+//
+// Plan: the 144-byte header at the plan memory's first 64-byte boundary, then
+// the tables, each starting at the 64-byte boundary after the one before:
+//   orders up to codeletOrder: forward and inverse real twiddles;
+//   up to radixOrder: bit-reversal table, radix twiddle layout, real twiddles;
+//   above: the recursion's index tables, leaf layout and level twiddles, then
+//   the real twiddles.
+// Included by one translation unit of the variant, inside no namespace; it
+// defines that variant's entries declared in core/wide_plans.h.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "core/pow2_plan.h"
+#include "core/quarter_sine_table.h"
+#include "core/wide_plans.h"
+#include "generic/fft_rfft.h"
+#include "generic/pow2_entries.h"
+#include "generic/vecf_sse.h"
+
+#ifndef FPS_VARIANT
+#error "FPS_VARIANT must name the variant namespace"
+#endif
+
+namespace fps {
+namespace FPS_VARIANT {
+
+namespace widepow2 {
+
+using pow2entries::kHeaderOnlyBytes;
+constexpr int kLargeMinWorkBytes = 0x10000;
+constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table serves
+
+// Byte counts of the half-length complex FFT of order k: its tables in the
+// plan, its init needs and its work area.
+template <class Rules>
+void cfftGetSizes(int k, std::int64_t& spec, std::int64_t& init, std::int64_t& work) {
+    if (k > Rules::radixOrder - 1) {
+        cfftLargeGetSizesRec<WideLargeShape>(k, spec, init, work);
+        spec += (std::int64_t(1) << (k - 10)) + 4160;  // the index tables
+        if (work < kLargeMinWorkBytes) work = kLargeMinWorkBytes;
+        return;
+    }
+    const std::int64_t n = std::int64_t(1) << k;
+    spec = round64(8 * n + 8) + round64(4 * (n / 4) + 4);
+    init = 0;
+    work = round64(8 * n);
+}
+
+template <class Rules>
+void sizes(int m, int* specBytes, int* initBytes, int* workBytes) {
+    if (m <= Rules::headerOnlyOrder) {
+        *specBytes = kHeaderOnlyBytes;
+        *initBytes = 0;
+        *workBytes = 0;
+        return;
+    }
+    std::int64_t spec = 0, init = 0, work = 0;
+    if (m > Rules::codeletOrder) cfftGetSizes<Rules>(m - 1, spec, init, work);
+    const std::int64_t realTwiddleBytes =
+        m < Rules::twoLevelFrom ? (std::int64_t(1) << (m + 1)) : (std::int64_t(1) << (m - 9)) + 8192;
+    spec += 2 * round64(realTwiddleBytes) + 256;
+    init = m < kSineFromOrder ? 0 : init + round64((std::int64_t(1) << m) + 4) + 64;
+    if (work > 0) work += 64;
+    *specBytes = static_cast<int>(spec);
+    *initBytes = static_cast<int>(init);
+    *workBytes = static_cast<int>(work);
+}
+
+// The complex part of a large plan: index tables at dst, then the recursion's
+// leaf layout and level twiddles; the work size at least 64 KiB.
+template <class Rules>
+unsigned char* cfftPlanInit(Pow2RealPlan* plan, int k, const SineSource& sine, unsigned char* dst) {
+    unsigned char* t = bitrevBlockTablesInit(k, reinterpret_cast<std::int32_t*>(dst));
+    unsigned char* end = cfftLargePlanInit<WideLargeShape>(plan, k, Rules::Vec::width, sine, 0, t);
+    if (plan->workBytes < kLargeMinWorkBytes) plan->workBytes = kLargeMinWorkBytes;
+    return end;
+}
+
+// Tables of a plan whose header is written; initBuffer is not null from
+// kSineFromOrder on.
+template <class Rules>
+void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
+    const int m = plan->order;
+    const int k = m - 1;
+    unsigned char* headerEnd = reinterpret_cast<unsigned char*>(plan) + POW2_PLAN_HEADER_BYTES;
+    SineSource sine{::fps::quarterSineTable, 10};
+    if (m >= kSineFromOrder) {
+        float* table = reinterpret_cast<float*>(alignUp64(initBuffer));
+        Rules::sineTable(m, table);
+        sine = SineSource{table, m};
+    }
+    unsigned char* end;
+    if (m <= Rules::codeletOrder) {
+        plan->workBytes = 0;
+        end = alignUp64(headerEnd);
+    } else {
+        plan->bitrevTable = reinterpret_cast<const std::int32_t*>(headerEnd);
+        if (m > Rules::radixOrder) {
+            end = cfftPlanInit<Rules>(plan, k, sine, headerEnd);
+        } else {
+            unsigned char* p = bitrevTableInit(k, reinterpret_cast<std::int32_t*>(headerEnd));
+            plan->radixTwiddles = reinterpret_cast<const float*>(p);
+            end = wideRadixTwiddleLayout(k, Rules::Vec::width, sine, p);
+            plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k));
+        }
+    }
+    plan->fwdRealTwiddles = reinterpret_cast<const float*>(end);
+    end = realTwiddleInit(m, true, sine, end, Rules::twoLevelFrom);
+    plan->invRealTwiddles = reinterpret_cast<const float*>(end);
+    realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
+}
+
+// The half-length complex codelets: 16 points (scaled on the outputs), 32 and
+// 64 points (scaled on the inputs).
+template <class Rules, bool Inv>
+FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled, float scale) {
+    using V = typename Rules::Vec;
+    using V4 = VecF<4>;
+    static_assert(V::width == 8, "the codelet grids below are laid out for eight lanes");
+    if (k == 4) {
+        if (scaled)
+            complexCodeletGrid<V4, 4, Inv, CodeletScale::Outputs>(src, dst, scale);
+        else
+            complexCodeletGrid<V4, 4, Inv, CodeletScale::None>(src, dst, scale);
+    } else if (k == 5) {
+        if (scaled)
+            complexCodeletGrid<V4, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
+        else
+            complexCodeletGrid<V4, 8, Inv, CodeletScale::None>(src, dst, scale);
+    } else {
+        if (scaled)
+            complexCodeletGrid<V, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
+        else
+            complexCodeletGrid<V, 8, Inv, CodeletScale::None>(src, dst, scale);
+    }
+}
+
+// The unscaled or scaled half-length complex FFT of the plan's order, src to
+// dst (src == dst allowed); work is the aligned work area (null when the plan
+// records none).
+template <class Rules, bool Inv>
+void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
+    using V = typename Rules::Vec;
+    const int m = plan->order;
+    const int k = m - 1;
+    if (m <= Rules::codeletOrder) {
+        complexCodelet<Rules, Inv>(k, src, dst, scaled, plan->scale);
+    } else if (m <= Rules::radixOrder) {
+        cfftOrder6to17<V, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable, work, scaled,
+                                             plan->scale);
+    } else {
+        const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+        cfftLarge<V, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
+    }
+}
+
+template <class Rules>
+void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
+    using V = typename Rules::Vec;
+    const int m = plan->order;
+    const bool scaled = plan->scaleFwd != 0;
+    if (m <= 4) {
+        realSmallForward(m, src, dst, plan->scale, scaled);
+        return;
+    }
+    complexFft<Rules, false>(plan, src, dst, work, scaled);
+    const float a = dst[0], b = dst[1];
+    dst[0] = a + b;
+    dst[1] = a - b;
+    realFwdPostPass<V>(dst, std::int64_t(1) << (m - 1), m, plan->fwdRealTwiddles, Rules::twoLevelFrom);
+}
+
+template <class Rules>
+void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
+    using V = typename Rules::Vec;
+    const int m = plan->order;
+    const bool scaled = plan->scaleInv != 0;
+    if (m <= 4) {
+        realSmallInverse(m, src, dst, plan->scale, scaled);
+        return;
+    }
+    const float a = src[0], b = src[1];
+    realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    dst[0] = a + b;
+    dst[1] = a - b;
+    complexFft<Rules, true>(plan, dst, dst, work, scaled);
+}
+
+// The Perm transform of a plan whose checks passed.
+template <class Rules, bool Inverse>
+void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {
+    float* area = plan->workBytes > 0 ? reinterpret_cast<float*>(alignUp64(work)) : nullptr;
+    if constexpr (Inverse)
+        inverse<Rules>(plan, src, dst, area);
+    else
+        forward<Rules>(plan, src, dst, area);
+}
+
+template <class Rules>
+int getSize(int order, int flag, int, int* specBytes, int* initBytes, int* workBytes) {
+    if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;
+    if (!specBytes || !initBytes || !workBytes) return STATUS_NULL_POINTER;
+    if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
+    if (order == 30 || order > Rules::highestOrder) return STATUS_BAD_ORDER;
+    sizes<Rules>(order, specBytes, initBytes, workBytes);
+    return STATUS_OK;
+}
+
+// Builds the plan.  A plan whose initialisation fails carries kind 0, so no
+// compute entry accepts it, even where the memory held a valid plan before.
+template <class Rules>
+int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory, unsigned char* initBuffer) {
+    if (!out) return STATUS_NULL_POINTER;
+    if (static_cast<unsigned>(order) > unsigned(Rules::highestOrder)) return STATUS_BAD_ORDER;
+    if (!planMemory) return STATUS_NULL_POINTER;
+    auto* plan = reinterpret_cast<Pow2RealPlan*>(alignUp64(planMemory));
+    std::memset(static_cast<void*>(plan), 0, POW2_PLAN_HEADER_BYTES);
+    plan->order = order;
+    plan->hint = hint;
+    if (!pow2SetScaling(plan, order, flag)) return STATUS_BAD_FLAG;
+    if (order >= kSineFromOrder && !initBuffer) return STATUS_NULL_POINTER;
+    if (order <= Rules::headerOnlyOrder)
+        plan->workBytes = 0;
+    else
+        buildTables<Rules>(plan, initBuffer);
+    plan->kind = KIND_POW2_PLAN;
+    *out = plan;
+    return STATUS_OK;
+}
+
+}  // namespace widepow2
+
+// The variant's size query, initialiser and six entries, over its rules.
+#define FPS_DEFINE_WIDE_POW2_ENTRIES(Rules)                                                                  \
+    int pow2GetSize(int order, int flag, int hint, int* specBytes, int* initBytes, int* workBytes) {         \
+        return widepow2::getSize<Rules>(order, flag, hint, specBytes, initBytes, workBytes);                 \
+    }                                                                                                        \
+    int pow2Init(::fps::Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory,        \
+                 unsigned char* initBuffer) {                                                                \
+        return widepow2::init<Rules>(out, order, flag, hint, planMemory, initBuffer);                        \
+    }                                                                                                        \
+    template <bool Inverse>                                                                                  \
+    void runWidePerm(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {   \
+        widepow2::runPerm<Rules, Inverse>(plan, src, dst, work);                                             \
+    }                                                                                                        \
+    FPS_DEFINE_POW2_ENTRIES(runWidePerm, Rules::codeletOrder)
+
+}  // namespace FPS_VARIANT
+}  // namespace fps

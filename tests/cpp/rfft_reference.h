@@ -1,0 +1,39 @@
+// A random real signal per order with its double-precision Perm spectrum,
+// computed once per process, and the switch for the very large orders.
+#pragma once
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "ref_dft.h"
+
+namespace rfftref {
+
+struct Reference {
+    std::vector<float> x;
+    std::vector<double> xd, X;
+};
+
+inline const Reference& reference(int m) {
+    static std::map<int, Reference> cache;
+    auto it = cache.find(m);
+    if (it != cache.end()) return it->second;
+    Reference r;
+    std::mt19937 rng(1000 + m);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    r.x.resize(std::size_t(1) << m);
+    for (float& v : r.x) v = u(rng);
+    r.xd.assign(r.x.begin(), r.x.end());
+    r.X = refdft::realForwardPerm(r.xd);
+    return cache.emplace(m, std::move(r)).first->second;
+}
+
+// Orders above the default range run with LURVANTO_LARGE_FFT_TESTS=1.
+inline bool largeFftTestsEnabled() {
+    const char* opt = std::getenv("LURVANTO_LARGE_FFT_TESTS");
+    return opt && std::strcmp(opt, "1") == 0;
+}
+
+}  // namespace rfftref

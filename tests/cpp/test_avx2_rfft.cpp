@@ -1,0 +1,443 @@
+// The AVX2 variant's power-of-two real-FFT plan: its size rule, its tables,
+// the six compute entries in the three spectrum layouts against the
+// double-precision reference, their statuses and placements, and the public
+// functions with the AVX2 variant forced.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/dispatch.h"
+#include "core/pow2_plan.h"
+#include "core/quarter_sine_table.h"
+#include "core/test_seam.h"
+#include "core/wide_plans.h"
+#include "fps/fps.h"
+#include "ref_dft.h"
+#include "rfft_reference.h"
+
+namespace {
+
+using fps::Pow2RealPlan;
+namespace avx2 = fps::avx2;
+
+constexpr int kFlags[] = {FLAG_SCALE_FWD, FLAG_SCALE_INV, FLAG_SCALE_SQRT, FLAG_NO_SCALE};
+constexpr double kEps = 5.9604645e-8;  // 2^-24
+// Relative RMS error allowed at order m: a few roundings of single
+// precision (the scale factor's among them), growing at most linearly in
+// log2 N.
+double errorBound(int m) { return kEps * (2.0 + 0.25 * m); }
+
+std::int64_t ceil64(std::int64_t n) { return (n + 63) / 64 * 64; }
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+// A zero-filled, 64-byte aligned block of at least `bytes` bytes.
+std::unique_ptr<unsigned char, FreeDeleter> block(std::int64_t bytes) {
+    const std::size_t size = static_cast<std::size_t>(ceil64(bytes > 0 ? bytes : 64));
+    auto* p = static_cast<unsigned char*>(std::aligned_alloc(64, size));
+    std::memset(p, 0, size);
+    return std::unique_ptr<unsigned char, FreeDeleter>(p);
+}
+
+// A plan built in blocks of exactly the queried sizes.
+struct Plan {
+    int spec = 0, init = 0, work = 0;
+    std::unique_ptr<unsigned char, FreeDeleter> specMem, initMem, workMem;
+    Pow2RealPlan* plan = nullptr;
+    Plan(int order, int flag) {
+        EXPECT_EQ(avx2::pow2GetSize(order, flag, 0, &spec, &init, &work), STATUS_OK);
+        specMem = block(spec);
+        initMem = block(init);
+        workMem = block(work);
+        EXPECT_EQ(avx2::pow2Init(&plan, order, flag, 0, specMem.get(), init ? initMem.get() : nullptr), STATUS_OK);
+    }
+    unsigned char* workBuffer() const { return work ? workMem.get() : nullptr; }
+};
+
+class Avx2Rfft : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
+    }
+};
+
+// Spec, init and work bytes of real order m by the size rule of the plan.
+struct Sizes {
+    std::int64_t spec, init, work;
+};
+Sizes expectedSizes(int m) {
+    const std::int64_t n = std::int64_t(1) << m;
+    if (m <= 4) return {208, 0, 0};
+    if (m <= 7) return {4 * n + 256, 0, 0};
+    const std::int64_t init = m <= 10 ? 0 : n + 128;
+    if (m <= 18) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    if (m == 19) return {4 * n + n / 2 + 18816, init, 4 * n + 64};
+    const int k = m - 1;
+    const int u = k <= 22 ? k - 4 : k <= 26 ? k - 8 : k - 12;
+    std::int64_t large = 8 * (std::int64_t(1) << u) + 64 + 4 * (std::int64_t(1) << k) +
+                         (std::int64_t(1) << (k - 10)) + 4160;
+    if (k >= 27) large += 4 * (std::int64_t(1) << (k - 8));
+    return {large + n / 256 + 16640, init, 8 * (std::int64_t(1) << u) + 64};
+}
+
+TEST_F(Avx2Rfft, SizeRuleForEveryOrder) {
+    const Sizes spot[] = {{208, 0, 0}, {384, 0, 0}, {2560, 0, 1088}, {17792, 2176, 8256}};
+    const int spotOrders[] = {0, 5, 8, 11};
+    for (int i = 0; i < 4; ++i) {
+        const Sizes e = expectedSizes(spotOrders[i]);
+        EXPECT_EQ(e.spec, spot[i].spec);
+        EXPECT_EQ(e.init, spot[i].init);
+        EXPECT_EQ(e.work, spot[i].work);
+    }
+    for (int m = 0; m <= 29; ++m) {
+        for (int flag : kFlags) {
+            int s = -1, i = -1, w = -1;
+            ASSERT_EQ(avx2::pow2GetSize(m, flag, 0, &s, &i, &w), STATUS_OK) << m;
+            const Sizes e = expectedSizes(m);
+            EXPECT_EQ(s, e.spec) << m;
+            EXPECT_EQ(i, e.init) << m;
+            EXPECT_EQ(w, e.work) << m;
+        }
+    }
+    // Statuses, in their order of precedence; nothing is written on failure.
+    struct Case {
+        int order, flag;
+        bool nullOutput;
+        int status;
+    };
+    const Case cases[] = {
+        {31, 2, true, STATUS_BAD_ORDER}, {-1, 2, false, STATUS_BAD_ORDER}, {30, 2, true, STATUS_NULL_POINTER},
+        {30, 3, false, STATUS_BAD_FLAG}, {30, 2, false, STATUS_BAD_ORDER},  {12, 3, false, STATUS_BAD_FLAG},
+        {12, 0, false, STATUS_BAD_FLAG},
+    };
+    for (const Case& c : cases) {
+        int s = -7, i = -7, w = -7;
+        EXPECT_EQ(avx2::pow2GetSize(c.order, c.flag, 0, &s, c.nullOutput ? nullptr : &i, &w), c.status)
+            << c.order << " " << c.flag;
+        EXPECT_EQ(s, -7);
+        EXPECT_EQ(w, -7);
+    }
+}
+
+// The tables behind the header: where they start and what they hold.
+TEST_F(Avx2Rfft, PlanTables) {
+    {
+        Plan p(5, FLAG_SCALE_INV);
+        auto* base = reinterpret_cast<const unsigned char*>(p.plan);
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->fwdRealTwiddles) - base, 192);
+        EXPECT_EQ(p.plan->workBytes, 0);
+        // Pairs in the order t(2), t(1), t(4), t(3), ...; t(8) = (0, 0).
+        const float* t = p.plan->fwdRealTwiddles;
+        EXPECT_EQ(t[0], 0.5f * fps::quarterSineTable[192]);  // 0.5 cos(pi/8)
+        EXPECT_EQ(t[1], float(0.5 - 0.5 * double(fps::quarterSineTable[64])));
+        EXPECT_EQ(t[12], 0.0f);
+        EXPECT_EQ(t[13], 0.0f);
+        const float* w = p.plan->invRealTwiddles;
+        EXPECT_EQ(w[2], fps::quarterSineTable[224]);  // w(1) = (cos(2 pi/32), -sin(2 pi/32))
+        EXPECT_EQ(w[3], -fps::quarterSineTable[32]);
+    }
+    {
+        // Complex order 7: bit-reversal table 0, 32, 16, 48, ... and a final
+        // 0; the radix layout right after it, 2^8 - 8 floats of twiddles.
+        Plan p(8, FLAG_SCALE_INV);
+        const std::int32_t* b = p.plan->bitrevTable;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(b) - reinterpret_cast<const unsigned char*>(p.plan), 144);
+        const std::int32_t head[] = {0, 32, 16, 48, 8, 40};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(b[i], head[i]);
+        EXPECT_EQ(b[32], 0);
+        const float* l = p.plan->radixTwiddles;
+        // span-16 block: legs 1..3, four cosines then four negated sines
+        for (int k = 1; k <= 3; ++k)
+            for (int j = 0; j < 4; ++j) {
+                const double a = 2 * M_PI * k * j / 16;
+                EXPECT_NEAR(l[8 * (k - 1) + j], std::cos(a), 1e-7);
+                EXPECT_NEAR(l[8 * (k - 1) + 4 + j], -std::sin(a), 1e-7);
+            }
+        EXPECT_TRUE(std::signbit(l[4]));  // -sin 0 is stored as -0.0
+        // radix-8 span-128 block: groups of 8 positions, legs 1..7
+        for (int g = 0; g < 2; ++g)
+            for (int k = 1; k <= 7; ++k)
+                for (int j = 0; j < 8; ++j) {
+                    const double a = 2 * M_PI * k * (8 * g + j) / 128;
+                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + j], std::cos(a), 1e-7);
+                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + 8 + j], -std::sin(a), 1e-7);
+                }
+    }
+    {
+        // A layout of an even order from 12 on begins with the layout of the
+        // next smaller even order (the same sine table serves both).
+        Plan small(13, FLAG_SCALE_INV), large(15, FLAG_SCALE_INV);
+        const std::size_t floats = (std::size_t(2) << 12) - 8;
+        std::vector<float> a(small.plan->radixTwiddles, small.plan->radixTwiddles + floats);
+        std::vector<float> b(large.plan->radixTwiddles, large.plan->radixTwiddles + floats);
+        for (std::size_t i = 0; i < floats; ++i) EXPECT_NEAR(a[i], b[i], 1e-7) << i;
+    }
+    {
+        // Order 19: the complex part is still the radix layout, the real
+        // twiddles are already two-level (1024 fine and 128 coarse pairs).
+        Plan p(19, FLAG_SCALE_INV);
+        const float* t = p.plan->fwdRealTwiddles;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->invRealTwiddles) -
+                      reinterpret_cast<const unsigned char*>(t),
+                  9216);
+        const double a1 = 2 * M_PI / 524288;
+        EXPECT_NEAR(t[2], std::cos(a1), 1e-7);   // fine w(1)
+        EXPECT_NEAR(t[3], -std::sin(a1), 1e-7);
+        EXPECT_EQ(t[2048], 1.0f);                 // coarse entry 0
+        EXPECT_EQ(t[2049], 0.0f);
+        EXPECT_NEAR(t[2050], std::cos(1024 * a1), 1e-7);
+    }
+    {
+        // Order 20: index tables of the recursion; the swap table after the
+        // 2^(k-12) coarse entries.
+        Plan p(20, FLAG_SCALE_INV);
+        const std::int32_t* coarse = p.plan->bitrevTable;
+        EXPECT_EQ(coarse[0], 0);
+        EXPECT_EQ(coarse[1], 64 * 64);
+        const std::int32_t* swap = coarse + 128;
+        EXPECT_EQ(swap[0], 4);
+        EXPECT_EQ(swap[1], 2048);
+        EXPECT_EQ(swap[2], 8);
+        EXPECT_EQ(swap[3], 1024);
+        EXPECT_EQ(swap[992], 0);
+        EXPECT_EQ(swap[1023], 192);
+        EXPECT_EQ(swap[993], 4092);
+        EXPECT_EQ(swap[1024], 0);
+        EXPECT_GE(p.plan->workBytes, 65536);
+    }
+}
+
+// ---- the six entries -------------------------------------------------------
+
+using Entry = int (*)(const float*, float*, const Pow2RealPlan*, unsigned char*);
+enum class Layout { Perm, Packed, Half };
+struct Entries {
+    Layout layout;
+    Entry fwd, inv;
+};
+const Entries kEntries[] = {
+    {Layout::Perm, avx2::pow2FwdPerm, avx2::pow2InvPerm},
+    {Layout::Packed, avx2::pow2FwdPacked, avx2::pow2InvPacked},
+    {Layout::Half, avx2::pow2FwdHalfSpectrum, avx2::pow2InvHalfSpectrum},
+};
+// Floats of a spectrum of n points (HalfSpectrum of one point: R(0), 0).
+std::size_t floatsOf(Layout l, std::size_t n) { return l != Layout::Half ? n : n == 1 ? 2 : n + 2; }
+
+// A Perm spectrum rearranged into another layout.
+std::vector<double> fromPerm(const std::vector<double>& perm, Layout l) {
+    const std::size_t n = perm.size();
+    if (l == Layout::Perm) return perm;
+    std::vector<double> out(floatsOf(l, n), 0.0);
+    out[0] = perm[0];
+    if (l == Layout::Packed) {
+        for (std::size_t i = 2; i < n; ++i) out[i - 1] = perm[i];
+        if (n > 1) out[n - 1] = perm[1];
+    } else {
+        for (std::size_t i = 2; i < n; ++i) out[i] = perm[i];
+        if (n > 1) out[n] = perm[1];
+    }
+    return out;
+}
+
+using rfftref::Reference;
+using rfftref::reference;
+
+double scaleExponent(int flag, bool forward) {
+    switch (flag) {
+        case FLAG_SCALE_FWD: return forward ? 1.0 : 0.0;
+        case FLAG_SCALE_INV: return forward ? 0.0 : 1.0;
+        case FLAG_SCALE_SQRT: return 0.5;
+        default: return 0.0;
+    }
+}
+
+// Forward of the reference signal and inverse of the reference spectrum in
+// every layout, against the double-precision results.
+void checkLayouts(int m, int flag) {
+    SCOPED_TRACE(::testing::Message() << "order " << m << " flag " << flag);
+    const Reference& ref = reference(m);
+    const std::size_t n = ref.x.size();
+    const double N = std::ldexp(1.0, m);
+    Plan p(m, flag);
+    ASSERT_NE(p.plan, nullptr);
+    for (const Entries& e : kEntries) {
+        const std::vector<double> want = fromPerm(ref.X, e.layout);
+        std::vector<float> y(floatsOf(e.layout, n), 9.0f), z(n);
+        ASSERT_EQ(e.fwd(ref.x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
+        EXPECT_LE(refdft::relRms(y.data(), want, std::pow(N, -scaleExponent(flag, true))), errorBound(m));
+        std::vector<float> spectrum(want.begin(), want.end());
+        if (e.layout == Layout::Half) {  // the two zero places are not read
+            spectrum[1] = 1e30f;
+            if (n > 1) spectrum[n + 1] = -1e30f;
+        }
+        ASSERT_EQ(e.inv(spectrum.data(), z.data(), p.plan, p.workBuffer()), STATUS_OK);
+        EXPECT_LE(refdft::relRms(z.data(), ref.xd, std::pow(N, 1.0 - scaleExponent(flag, false))), errorBound(m));
+    }
+}
+
+TEST_F(Avx2Rfft, LayoutsAgainstTheReference) {
+    for (int m = 0; m <= 22; ++m)
+        for (int flag : kFlags) checkLayouts(m, flag);
+    for (int m = 23; m <= 24; ++m)
+        for (int flag : {FLAG_SCALE_INV, FLAG_SCALE_SQRT}) checkLayouts(m, flag);
+    if (!rfftref::largeFftTestsEnabled()) return;
+    for (int m = 25; m <= 29; ++m) checkLayouts(m, FLAG_SCALE_FWD);
+}
+
+// In place, out of place and with source and destination off their vector
+// alignment, every entry gives the same values, and writes nothing past its
+// layout's length.
+TEST_F(Avx2Rfft, PlacementsGiveTheSameValues) {
+    for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 18, 19, 20, 21}) {
+        SCOPED_TRACE(m);
+        const Reference& ref = reference(m);
+        const std::size_t n = ref.x.size();
+        Plan p(m, FLAG_SCALE_SQRT);
+        for (const Entries& e : kEntries) {
+            const std::size_t len = floatsOf(e.layout, n);
+            std::vector<float> base(len);
+            ASSERT_EQ(e.fwd(ref.x.data(), base.data(), p.plan, p.workBuffer()), STATUS_OK);
+            std::vector<float> baseInv(n);
+            ASSERT_EQ(e.inv(base.data(), baseInv.data(), p.plan, p.workBuffer()), STATUS_OK);
+            for (std::size_t offset : {std::size_t(0), std::size_t(1), std::size_t(3)}) {
+                // in place, the buffer starting `offset` floats past a 64-byte boundary
+                auto mem = block(4 * (len + 32));
+                float* buf = reinterpret_cast<float*>(mem.get()) + offset;
+                buf[len] = 7.0f;
+                std::memcpy(buf, ref.x.data(), 4 * n);
+                ASSERT_EQ(e.fwd(buf, buf, p.plan, p.workBuffer()), STATUS_OK);
+                EXPECT_EQ(std::memcmp(buf, base.data(), 4 * len), 0) << offset;
+                ASSERT_EQ(e.inv(buf, buf, p.plan, p.workBuffer()), STATUS_OK);
+                EXPECT_EQ(std::memcmp(buf, baseInv.data(), 4 * n), 0) << offset;
+                EXPECT_EQ(buf[len], 7.0f);
+                // out of place, both off alignment
+                auto src = block(4 * (len + 32)), dst = block(4 * (len + 32));
+                float* s = reinterpret_cast<float*>(src.get()) + offset;
+                float* d = reinterpret_cast<float*>(dst.get()) + 2 * offset;
+                std::memcpy(s, ref.x.data(), 4 * n);
+                d[len] = 7.0f;
+                ASSERT_EQ(e.fwd(s, d, p.plan, p.workBuffer()), STATUS_OK);
+                EXPECT_EQ(std::memcmp(d, base.data(), 4 * len), 0) << offset;
+                EXPECT_EQ(std::memcmp(s, ref.x.data(), 4 * n), 0) << "the source is left as it was";
+                ASSERT_EQ(e.inv(d, s, p.plan, p.workBuffer()), STATUS_OK);
+                EXPECT_EQ(std::memcmp(s, baseInv.data(), 4 * n), 0) << offset;
+                EXPECT_EQ(d[len], 7.0f);
+            }
+        }
+    }
+}
+
+// The entries check in a fixed order and write nothing when they refuse.
+TEST_F(Avx2Rfft, EntryStatusesInOrder) {
+    Plan p(9, FLAG_SCALE_INV);
+    Plan small(7, FLAG_SCALE_INV);
+    alignas(64) unsigned char sseKind[160] = {};
+    reinterpret_cast<std::int32_t*>(sseKind)[0] = 7;
+    const auto* wrongKind = reinterpret_cast<const Pow2RealPlan*>(sseKind);
+    alignas(64) unsigned char noWork[160];
+    std::memcpy(noWork, p.plan, 144);
+    reinterpret_cast<Pow2RealPlan*>(noWork)->workBytes = 0;
+    const auto* planWithoutWork = reinterpret_cast<const Pow2RealPlan*>(noWork);
+    std::vector<float> src(512, 1.0f), dst(514, -3.0f);
+    unsigned char* work = p.workBuffer();
+    struct Case {
+        const float* src;
+        float* dst;
+        const Pow2RealPlan* plan;
+        unsigned char* work;
+        int status;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, STATUS_NULL_POINTER},
+        {nullptr, nullptr, wrongKind, nullptr, STATUS_WRONG_KIND},
+        {nullptr, nullptr, planWithoutWork, nullptr, STATUS_NO_WORK_AREA},
+        {nullptr, dst.data(), p.plan, nullptr, STATUS_NULL_POINTER},
+        {src.data(), nullptr, p.plan, work, STATUS_NULL_POINTER},
+        {src.data(), dst.data(), p.plan, nullptr, STATUS_NULL_POINTER},
+    };
+    for (const Entries& e : kEntries) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(e.fwd(c.src, c.dst, c.plan, c.work), c.status);
+            EXPECT_EQ(e.inv(c.src, c.dst, c.plan, c.work), c.status);
+        }
+        for (float v : dst) ASSERT_EQ(v, -3.0f);
+        // Up to order 7 no work area is recorded or needed.
+        EXPECT_EQ(e.fwd(src.data(), dst.data(), small.plan, nullptr), STATUS_OK);
+        EXPECT_EQ(e.inv(dst.data(), dst.data(), small.plan, nullptr), STATUS_OK);
+        std::fill(dst.begin(), dst.end(), -3.0f);
+    }
+}
+
+// The initialiser's statuses, and a failed initialisation over memory that
+// held a valid plan leaves a record every entry refuses.
+TEST_F(Avx2Rfft, InitialiserStatusesAndFailedReinitialisation) {
+    Plan p(12, FLAG_SCALE_INV);
+    Pow2RealPlan* out = nullptr;
+    EXPECT_EQ(avx2::pow2Init(nullptr, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_NULL_POINTER);
+    EXPECT_EQ(avx2::pow2Init(&out, 30, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_BAD_ORDER);
+    EXPECT_EQ(avx2::pow2Init(&out, -1, 2, 0, nullptr, nullptr), STATUS_BAD_ORDER);
+    EXPECT_EQ(avx2::pow2Init(&out, 12, 2, 0, nullptr, p.initMem.get()), STATUS_NULL_POINTER);
+    EXPECT_EQ(out, nullptr);
+    std::vector<float> x(4096, 1.0f), y(4096, -3.0f);
+    ASSERT_EQ(avx2::pow2FwdPerm(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
+    struct Case {
+        int flag;
+        bool initBuffer;
+        int status;
+    };
+    for (const Case& c : {Case{3, true, STATUS_BAD_FLAG}, Case{2, false, STATUS_NULL_POINTER}}) {
+        EXPECT_EQ(avx2::pow2Init(&out, 12, c.flag, 0, p.specMem.get(), c.initBuffer ? p.initMem.get() : nullptr),
+                  c.status);
+        EXPECT_EQ(out, nullptr);
+        std::fill(y.begin(), y.end(), -3.0f);
+        for (const Entries& e : kEntries) {
+            EXPECT_EQ(e.fwd(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_WRONG_KIND);
+            EXPECT_EQ(e.inv(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_WRONG_KIND);
+        }
+        for (float v : y) ASSERT_EQ(v, -3.0f);
+        // A successful initialisation makes the memory a plan again.
+        ASSERT_EQ(avx2::pow2Init(&out, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_OK);
+        EXPECT_EQ(out, p.plan);
+        EXPECT_EQ(avx2::pow2FwdPerm(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
+        out = nullptr;
+    }
+    // Orders 0 to 4 are a header alone.
+    for (int m = 0; m <= 4; ++m) {
+        Plan h(m, FLAG_NO_SCALE);
+        EXPECT_EQ(h.plan->workBytes, 0);
+        EXPECT_EQ(h.plan->scale, 0.0f);
+        EXPECT_EQ(h.plan->fwdRealTwiddles, nullptr);
+    }
+}
+
+// Through the public functions with the AVX2 variant forced: a failed
+// re-initialisation of a valid specification leaves one that the transforms
+// refuse without writing.
+TEST_F(Avx2Rfft, PublicReinitialisationFailureWithAvx2Forced) {
+    fps::testing::forceVariant(1);
+    int s = 0, i = 0, w = 0;
+    ASSERT_EQ(fpsFFTGetSize_R_32f(12, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &s, &i, &w), STATUS_OK);
+    auto spec = block(s), init = block(i), work = block(w);
+    FFTSpec_R_32f* handle = nullptr;
+    ASSERT_EQ(fpsFFTInit_R_32f(&handle, 12, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, spec.get(), init.get()), STATUS_OK);
+    const Reference& ref = reference(12);
+    std::vector<float> y(4096), z(4096, -3.0f);
+    ASSERT_EQ(fpsFFTFwd_RToPerm_32f(ref.x.data(), y.data(), handle, work.get()), STATUS_OK);
+    EXPECT_LE(refdft::relRms(y.data(), ref.X), errorBound(12));
+    FFTSpec_R_32f* again = nullptr;
+    EXPECT_NE(fpsFFTInit_R_32f(&again, 12, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, spec.get(), nullptr), STATUS_OK);
+    EXPECT_NE(fpsFFTFwd_RToPerm_32f(ref.x.data(), z.data(), handle, work.get()), STATUS_OK);
+    EXPECT_NE(fpsFFTInv_PermToR_32f(y.data(), z.data(), handle, work.get()), STATUS_OK);
+    for (float v : z) ASSERT_EQ(v, -3.0f);
+    fps::testing::resetDispatch();
+}
+
+}  // namespace
