@@ -184,27 +184,60 @@ inline void dftDirectRealInv(const float* src, float* dst, int n, const float* t
 
 // ---- real split passes ---------------------------------------------------------
 
+// The pairs of bins (k, h-k) of the split passes, V::width pairs per step from
+// both ends (every input of a step is loaded before it stores), then one by
+// one.  pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back
+// values (bin h-k) and the table entry k-1 into the new front and back values.
+template <class V, class Pair>
+FPS_ANYLEN_INLINE void splitPairs(const float* src, float* dst, int h, const float* tw, Pair&& pair) {
+    constexpr int W = V::width;
+    int k = 1;
+    for (; k + W - 1 < h - k - (W - 1); k += W) {
+        const int m0 = h - k - (W - 1);  // the back run covers m0 .. h-k
+        V fr, fi, br, bi, tr, ti;
+        V::deinterleave(V::load(src + 2 * k), V::load(src + 2 * k + W), fr, fi);
+        V::deinterleave(V::load(src + 2 * m0), V::load(src + 2 * m0 + W), br, bi);
+        V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+        br = V::reverse(br);
+        bi = V::reverse(bi);
+        pair(fr, fi, br, bi, tr, ti);
+        V a, b;
+        V::interleave(fr, fi, a, b);
+        a.store(dst + 2 * k);
+        b.store(dst + 2 * k + W);
+        V::interleave(V::reverse(br), V::reverse(bi), a, b);
+        a.store(dst + 2 * m0);
+        b.store(dst + 2 * m0 + W);
+    }
+    for (; k <= h - k; ++k) {
+        const int m = h - k;
+        Lane1 fr(src[2 * k]), fi(src[2 * k + 1]), br(src[2 * m]), bi(src[2 * m + 1]);
+        Lane1 tr(tw[2 * (k - 1)]), ti(tw[2 * (k - 1) + 1]);
+        pair(fr, fi, br, bi, tr, ti);
+        if (k != m) {
+            dst[2 * m] = br.v;
+            dst[2 * m + 1] = bi.v;
+        }
+        dst[2 * k] = fr.v;
+        dst[2 * k + 1] = fi.v;
+    }
+}
+
 // Perm spectrum of n = 2h real samples -> h complex values whose inverse DFT
 // of h points is z_j = x_2j + i x_2j+1.  In place allowed.
 inline void realSplitInv(const float* src, float* dst, int h, const float* tw) {
     const float r0 = src[0], rn = src[1];
-    for (int k = 1, m = h - 1; k <= m; ++k, --m) {
-        const float xr = src[2 * k], xi = src[2 * k + 1];
-        const float yr = src[2 * m], yi = -src[2 * m + 1];  // conj(X_m)
-        const float sr = xr + yr, si = xi + yi;
-        const float dr = xr - yr, di = xi - yi;
-        const float tr = tw[2 * (k - 1)], ti = tw[2 * (k - 1) + 1];
-        const float pr = dr * ti - di * tr, pi = dr * tr + di * ti;
-        if (k == m) {
-            dst[2 * k] = sr + pr;
-            dst[2 * k + 1] = si + pi;
-        } else {
-            dst[2 * k] = sr + pr;
-            dst[2 * k + 1] = si + pi;
-            dst[2 * m] = sr - pr;
-            dst[2 * m + 1] = -(si - pi);
-        }
-    }
+    splitPairs<VecT>(src, dst, h, tw, [](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
+        // S = X_k + conj(X_m), D = X_k - conj(X_m), P = i conj(T) D;
+        // Z_k = S + P, Z_m = conj(S - P)
+        const auto sr = fr + br, si = fi - bi;
+        const auto dr = fr - br, di = fi + bi;
+        const auto pr = dr * ti - di * tr, pi = dr * tr + di * ti;
+        fr = sr + pr;
+        fi = si + pi;
+        br = sr - pr;
+        bi = pi - si;
+    });
     dst[0] = r0 + rn;
     dst[1] = r0 - rn;
 }
@@ -212,21 +245,16 @@ inline void realSplitInv(const float* src, float* dst, int h, const float* tw) {
 // h complex values (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm, in place.
 inline void realSplitFwd(float* buf, int h, const float* tw) {
     const float z0r = buf[0], z0i = buf[1];
-    for (int k = 1, m = h - 1; k <= m; ++k, --m) {
-        const float zkr = buf[2 * k], zki = buf[2 * k + 1];
-        const float cmr = buf[2 * m], cmi = -buf[2 * m + 1];  // conj(Z_m)
-        const float dr = zkr - cmr, di = zki - cmi;
-        const float ur = tw[2 * (k - 1)], ui = tw[2 * (k - 1) + 1];
-        const float qr = dr * ui + di * ur, qi = di * ui - dr * ur;
-        const float xkr = cmr + qr, xki = cmi + qi;
-        const float xmr = zkr - qr, xmi = -(zki - qi);
-        buf[2 * k] = xkr;
-        buf[2 * k + 1] = xki;
-        if (k != m) {
-            buf[2 * m] = xmr;
-            buf[2 * m + 1] = xmi;
-        }
-    }
+    splitPairs<VecT>(buf, buf, h, tw, [](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
+        // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
+        const auto dr = fr - br, di = fi + bi;
+        const auto qr = dr * ui + di * ur, qi = di * ui - dr * ur;
+        const auto xkr = br + qr, xki = qi - bi;
+        br = fr - qr;
+        bi = qi - fi;
+        fr = xkr;
+        fi = xki;
+    });
     buf[0] = z0r + z0i;
     buf[1] = z0r - z0i;
 }

@@ -331,7 +331,8 @@ void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, 
 template <int R, bool Inv, class V, class Sink>
 void twiddlePass(float* re, float* im, Index start, Index m, int count, const float* tw, const Sink& sink) {
     if constexpr (std::is_same_v<Sink, SinkSplit>) {
-        if (m < V::width && static_cast<Index>(count) * m >= V::width) {
+        if (m < HalfLanes<V>::type::width + (HalfLanes<V>::type::width == 1 ? V::width : 0) &&
+            static_cast<Index>(count) * m >= V::width) {
             twiddlePassGathered<R, Inv, V>(re, im, start, m, count, tw);
             return;
         }
