@@ -24,6 +24,7 @@
 
 #include "core/pow2_plan.h"
 #include "core/quarter_sine_table.h"
+#include "core/vtrig.h"
 #include "generic/fft_codelets.h"
 #include "generic/fft_complex.h"
 #include "generic/fft_large.h"
@@ -131,6 +132,16 @@ inline bool pow2SetScaling(Pow2RealPlan* P, int m, int flag) {
     }
 }
 
+// The variant's own entry stubs of the vector sine and cosine
+// (vecSin_<variant>, vecCos_<variant>), which compute its sine tables.
+#define FPS_RFFT_CAT2(a, b) a##_##b
+#define FPS_RFFT_CAT(a, b) FPS_RFFT_CAT2(a, b)
+inline unsigned char* variantSineTable(int m, float* b) {
+    return sineTableFromVectorTrig(m, b, FPS_RFFT_CAT(vecSin, FPS_VARIANT), FPS_RFFT_CAT(vecCos, FPS_VARIANT));
+}
+#undef FPS_RFFT_CAT
+#undef FPS_RFFT_CAT2
+
 // Builds the tables of a plan whose header (kind, order, scaling, hint) is
 // already written.  initBuffer holds the sine table for m >= 11 and must not
 // be null there.
@@ -146,7 +157,7 @@ void pow2BuildTables(Pow2RealPlan* P, unsigned char* initBuffer) {
     SineSource src{::fps::quarterSineTable, 10};
     if (m >= 11) {
         float* sine = reinterpret_cast<float*>(alignUp64(initBuffer));
-        sineTableInit(m, sine);
+        variantSineTable(m, sine);
         src = SineSource{sine, m};
     }
     unsigned char* q;

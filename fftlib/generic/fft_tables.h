@@ -52,18 +52,7 @@ struct SineSource {
 };
 
 // Quarter-wave sine table of real order m (N = 2^m): N/4 + 1 values
-// sin(2*pi*k/N), computed in double precision and rounded once.  Returns the
-// 64-aligned address after it.
-inline unsigned char* sineTableInit(int m, float* b) {
-    const std::int64_t n = std::int64_t(1) << m;
-    const double step = 6.283185307179586 / static_cast<double>(n);
-    const std::int64_t q = n / 4, e = n / 8;
-    for (std::int64_t k = 0; k <= e; ++k) b[k] = static_cast<float>(std::sin(static_cast<double>(k) * step));
-    for (std::int64_t k = e + 1; k <= q; ++k) b[k] = static_cast<float>(std::cos(static_cast<double>(q - k) * step));
-    return alignUp64(b + q + 1);
-}
-
-// The same table through a variant's vector sine and cosine: the angles
+// sin(2*pi*k/N) through a variant's vector sine and cosine: the angles
 // 2*pi*p/N (p up to N/8) and their complements, each rounded to single
 // precision, converted in place by sine and cosine respectively, so every
 // value comes from an angle of at most pi/4 and the ends are exactly 0 and 1.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/vtrig.h"
 #include "sse_fft_fixture.h"
 
 using namespace ssefft;
@@ -190,6 +191,71 @@ TEST(SseSpec, TableContents) {
     EXPECT_EQ(h.invReal[2 * 30 + 1], -1.0f);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(h.fwdReal) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(h.invReal) % 64, 0u);
+}
+
+// Above order 10 the initialiser builds the quarter-wave sine table in the
+// init buffer through the SSE vector sine and cosine: one sine call over the
+// angles up to pi/4, one cosine call over their complements, both in place.
+namespace {
+
+struct TrigCalls {
+    int count = 0, len = 0;
+    bool inPlace = true;
+};
+TrigCalls sineCalls, cosineCalls;
+int countedSine(const float* src, float* dst, int len) {
+    ++sineCalls.count;
+    sineCalls.len = len;
+    sineCalls.inPlace &= src == dst;
+    return vecSinImplB_sse(src, dst, len);
+}
+int countedCosine(const float* src, float* dst, int len) {
+    ++cosineCalls.count;
+    cosineCalls.len = len;
+    cosineCalls.inPlace &= src == dst;
+    return vecCosImplB_sse(src, dst, len);
+}
+
+}  // namespace
+
+TEST(SseSpec, SineTableThroughTheVectorSineAndCosine) {
+    fps::TrigImplRecord& sinRecord = fps::trigImplRecords[fps::TRIG_SIN_SSE];
+    fps::TrigImplRecord& cosRecord = fps::trigImplRecords[fps::TRIG_COS_SSE];
+    const fps::TrigImplRecord savedSin = sinRecord, savedCos = cosRecord;
+    sinRecord.accurate = countedSine;
+    cosRecord.accurate = countedCosine;
+    for (int m : {10, 11, 14}) {
+        SCOPED_TRACE(testing::Message() << "m=" << m);
+        sineCalls = TrigCalls{};
+        cosineCalls = TrigCalls{};
+        int sb, ib, wb;
+        ASSERT_EQ(getSize(m, FLAG_NO_SCALE, &sb, &ib, &wb), STATUS_OK);
+        Block mem = allocBlock(sb), initb = allocBlock(ib + 64);
+        FFTSpec_R_32f* spec = nullptr;
+        ASSERT_EQ(init(&spec, m, FLAG_NO_SCALE, mem.get(), initb.get()), STATUS_OK);
+        const std::int64_t n = std::int64_t(1) << m, q = n / 4;
+        if (m <= 10) {  // read from the built-in quarter-wave table
+            EXPECT_EQ(sineCalls.count + cosineCalls.count, 0);
+            continue;
+        }
+        EXPECT_EQ(sineCalls.count, 1);
+        EXPECT_EQ(sineCalls.len, n / 8 + 1);
+        EXPECT_EQ(cosineCalls.count, 1);
+        EXPECT_EQ(cosineCalls.len, n / 8);
+        EXPECT_TRUE(sineCalls.inPlace && cosineCalls.inPlace);
+        const float* table = reinterpret_cast<const float*>(initb.get());
+        EXPECT_EQ(std::signbit(table[0]), false);
+        EXPECT_EQ(table[0], 0.0f);
+        EXPECT_EQ(table[q], 1.0f);
+        double worst = 0;
+        for (std::int64_t k = 1; k < q; ++k) {
+            const double exact = std::sin(2 * M_PI * double(k) / double(n));
+            worst = std::max(worst, std::abs(table[k] - exact) / std::ldexp(1.0, std::ilogb(exact) - 23));
+        }
+        EXPECT_LT(worst, 1.5) << "largest error in units of the last place";
+    }
+    sinRecord = savedSin;
+    cosRecord = savedCos;
 }
 
 TEST(SseSpec, SizeQueryStatuses) {

@@ -4,6 +4,7 @@
 // where the processor has AVX-512.
 #define FPS_VARIANT limits512
 #include "core/descriptor.h"
+#include "core/vtrig.h"
 #include "core/wide_limits.h"
 #include "core/wide_plans.h"
 
@@ -23,6 +24,9 @@ struct WideTraits : PlanLimitsAvx512 {
 }  // namespace fps
 
 extern "C" double sqrtDouble_limits512(double x) { return __builtin_sqrt(x); }
+// Its sine tables come from the SSE vector sine and cosine, which run anywhere.
+extern "C" int vecSin_limits512(const float* src, float* dst, int len) { return vecSin_sse(src, dst, len); }
+extern "C" int vecCos_limits512(const float* src, float* dst, int len) { return vecCos_sse(src, dst, len); }
 
 #include "generic/anylen_pending.h"
 #include "generic/pow2_standin.h"
