@@ -24,6 +24,7 @@
 
 #include "core/pow2_plan.h"
 #include "core/quarter_sine_table.h"
+#include "core/scalar_sqrt.h"
 #include "core/vtrig.h"
 #include "generic/fft_codelets.h"
 #include "generic/fft_complex.h"
@@ -115,6 +116,18 @@ unsigned char* cfftLargePlanInit(Pow2RealPlan* P, int c, int G, const SineSource
     return q + (std::int64_t(4) << c);
 }
 
+// The variant's own scalar square root and entry stubs of the vector sine and
+// cosine (sqrtDouble_<variant>, vecSin_<variant>, vecCos_<variant>): the
+// square root gives 1/sqrt(N), the sine and cosine compute the sine tables.
+#define FPS_RFFT_CAT2(a, b) a##_##b
+#define FPS_RFFT_CAT(a, b) FPS_RFFT_CAT2(a, b)
+inline double variantSqrt(double x) { return FPS_RFFT_CAT(sqrtDouble, FPS_VARIANT)(x); }
+inline unsigned char* variantSineTable(int m, float* b) {
+    return sineTableFromVectorTrig(m, b, FPS_RFFT_CAT(vecSin, FPS_VARIANT), FPS_RFFT_CAT(vecCos, FPS_VARIANT));
+}
+#undef FPS_RFFT_CAT
+#undef FPS_RFFT_CAT2
+
 // Fills the plan header's scaling fields from the flag; false for a flag that
 // is not 1, 2, 4 or 8.
 inline bool pow2SetScaling(Pow2RealPlan* P, int m, int flag) {
@@ -125,22 +138,12 @@ inline bool pow2SetScaling(Pow2RealPlan* P, int m, int flag) {
         case 4:
             P->scaleFwd = 1;
             P->scaleInv = 1;
-            P->scale = static_cast<float>(1.0 / __builtin_sqrt(static_cast<double>(n)));
+            P->scale = static_cast<float>(1.0 / variantSqrt(static_cast<double>(n)));
             return true;
         case 8: P->scaleFwd = 0; P->scaleInv = 0; P->scale = 0.0f; return true;
         default: return false;
     }
 }
-
-// The variant's own entry stubs of the vector sine and cosine
-// (vecSin_<variant>, vecCos_<variant>), which compute its sine tables.
-#define FPS_RFFT_CAT2(a, b) a##_##b
-#define FPS_RFFT_CAT(a, b) FPS_RFFT_CAT2(a, b)
-inline unsigned char* variantSineTable(int m, float* b) {
-    return sineTableFromVectorTrig(m, b, FPS_RFFT_CAT(vecSin, FPS_VARIANT), FPS_RFFT_CAT(vecCos, FPS_VARIANT));
-}
-#undef FPS_RFFT_CAT
-#undef FPS_RFFT_CAT2
 
 // Builds the tables of a plan whose header (kind, order, scaling, hint) is
 // already written.  initBuffer holds the sine table for m >= 11 and must not
