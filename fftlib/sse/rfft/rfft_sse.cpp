@@ -8,6 +8,7 @@
 #include "core/scale_flags.h"
 #include "generic/vecf_sse.h"
 #include "generic/fft_rfft.h"
+#include "sse/kernels/memory_kernels_sse.h"
 #include "sse/rfft/rfft_sse.h"
 
 namespace fps {
@@ -71,8 +72,7 @@ int fpsFFTInit_R_32f_sse(FFTSpec_R_32f** spec, int order, int flag, FpsHintAlgor
     if (static_cast<unsigned>(order) > static_cast<unsigned>(fps::sse::kPow2MaxOrder)) return STATUS_BAD_ORDER;
     if (!specMem) return STATUS_NULL_POINTER;
     auto* plan = reinterpret_cast<Pow2RealPlan*>(fps::sse::alignUp64(specMem));
-    unsigned char* header = reinterpret_cast<unsigned char*>(plan);
-    for (unsigned i = 0; i < sizeof(Pow2RealPlan); ++i) header[i] = 0;
+    fps::sse::zeroBytes_sse(plan, sizeof(Pow2RealPlan));
     plan->order = order;
     plan->hint = static_cast<std::int32_t>(hint);
     // The kind id is written last: a record that failed to initialise keeps
