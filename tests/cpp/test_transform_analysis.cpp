@@ -152,4 +152,24 @@ TEST(TransformAnalysis, AutotuneSmoothingFollowsTheRetuneDelay) {
     }
 }
 
+// The envelope follows the f0 of voiced frames and keeps the last one through unvoiced
+// frames; a constant envelope f0 replaces the frames' own.
+TEST(TransformAnalysis, EnvelopeF0KeepsTheLastVoicedValue) {
+    for (float constant : {0.0f, 180.0f}) {
+        SCOPED_TRACE(constant);
+        TransformEngine e;
+        configure(e);
+        e.esp = true;
+        e.psf = 1.5f;
+        e.es_order_cst_f0 = constant;
+        const double f0s[] = {200.0, 0.0, 0.0, 300.0, 0.0};
+        const double expected[] = {200.0, 200.0, 200.0, 300.0, 300.0};
+        for (std::size_t i = 0; i < std::size(f0s); ++i) {
+            run_frame(e, f0s[i], 80 * static_cast<std::int64_t>(i), 80 * static_cast<std::int64_t>(i));
+            const double want = constant > 0.0f ? constant : expected[i];
+            EXPECT_NEAR(e.envelope_estimator->f0, want, 0.02 * want) << "frame " << i;
+        }
+    }
+}
+
 }  // namespace
