@@ -178,17 +178,29 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
             im[k] = V::load(ti[k]);
         }
         bfly<F, Inv>(re, im);
-        for (int q = 0; q < F; ++q) {
-            re[q].store(tr[q]);
-            im[q].store(ti[q]);
-        }
         float* dr = outRe + i * F;
         float* di = outIm + i * F;
-        for (int l = 0; l < W; ++l)
-            for (int q = 0; q < F; ++q) {
-                dr[l * F + q] = tr[q][l];
-                di[l * F + q] = ti[q][l];
+        if constexpr (F % W == 0) {
+            // W x W transposes: row l of a block holds lane l's outputs.
+            for (int c = 0; c < F; c += W) {
+                V::transpose(re + c);
+                V::transpose(im + c);
+                for (int l = 0; l < W; ++l) {
+                    re[c + l].store(dr + l * F + c);
+                    im[c + l].store(di + l * F + c);
+                }
             }
+        } else {
+            for (int q = 0; q < F; ++q) {
+                re[q].store(tr[q]);
+                im[q].store(ti[q]);
+            }
+            for (int l = 0; l < W; ++l)
+                for (int q = 0; q < F; ++q) {
+                    dr[l * F + q] = tr[q][l];
+                    di[l * F + q] = ti[q][l];
+                }
+        }
     }
     for (; i < total; ++i) {
         Lane1 re[F], im[F];
