@@ -26,6 +26,11 @@ template <int N, int K, bool Inv, class T>
 FPS_INLINE void twiddleConst(T& a, T& b) {
     if constexpr (K == 0) {
         return;
+    } else if constexpr (2 * K > N) {
+        // e^(-+2 pi i K / N) = -e^(-+2 pi i (K - N/2) / N)
+        twiddleConst<N, K - N / 2, Inv>(a, b);
+        a = -a;
+        b = -b;
     } else if constexpr (4 * K == N) {
         // forward: (a + ib)(-i) = b - ia; inverse: (a + ib)(i) = -b + ia
         T t = a;
@@ -93,6 +98,25 @@ FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr
 }
 
 template <int N, bool Inv, class T>
+FPS_INLINE void dft(T* re, T* im);
+
+// Column n1 of the 16-point DFT: the four-point DFT of inputs n1 + 4 n2 into
+// y[4 n1 + k2], times e^(-+2 pi i n1 k2 / 16).
+template <int N1, bool Inv, class T>
+FPS_INLINE void dft4Column(const T* re, const T* im, T* yr, T* yi) {
+    T ar[4] = {re[N1], re[N1 + 4], re[N1 + 8], re[N1 + 12]};
+    T ai[4] = {im[N1], im[N1 + 4], im[N1 + 8], im[N1 + 12]};
+    dft<4, Inv>(ar, ai);
+    twiddleConst<16, N1 * 1, Inv>(ar[1], ai[1]);
+    twiddleConst<16, N1 * 2, Inv>(ar[2], ai[2]);
+    twiddleConst<16, N1 * 3, Inv>(ar[3], ai[3]);
+    for (int k2 = 0; k2 < 4; ++k2) {
+        yr[4 * N1 + k2] = ar[k2];
+        yi[4 * N1 + k2] = ai[k2];
+    }
+}
+
+template <int N, bool Inv, class T>
 FPS_INLINE void dft(T* re, T* im) {
     if constexpr (N == 1) {
         return;
@@ -121,6 +145,24 @@ FPS_INLINE void dft(T* re, T* im) {
             im[1] = d0i + d1r;
             re[3] = d0r + d1i;
             im[3] = d0i - d1r;
+        }
+    } else if constexpr (N == 16) {
+        // 4 x 4: four-point DFTs down the columns n1 (inputs n1 + 4 n2), the
+        // products with e^(-+2 pi i n1 k2 / 16), four-point DFTs along the
+        // rows; fewer values stay live at once than in the radix-2 split.
+        T yr[16], yi[16];
+        dft4Column<0, Inv>(re, im, yr, yi);
+        dft4Column<1, Inv>(re, im, yr, yi);
+        dft4Column<2, Inv>(re, im, yr, yi);
+        dft4Column<3, Inv>(re, im, yr, yi);
+        for (int k2 = 0; k2 < 4; ++k2) {
+            T ar[4] = {yr[k2], yr[4 + k2], yr[8 + k2], yr[12 + k2]};
+            T ai[4] = {yi[k2], yi[4 + k2], yi[8 + k2], yi[12 + k2]};
+            dft<4, Inv>(ar, ai);
+            for (int k1 = 0; k1 < 4; ++k1) {
+                re[k2 + 4 * k1] = ar[k1];
+                im[k2 + 4 * k1] = ai[k1];
+            }
         }
     } else {
         T er[N / 2], ei[N / 2], orr[N / 2], oi[N / 2];

@@ -34,6 +34,18 @@ FPS_INLINE void storeComplex(float* p, V re, V im) {
     a.store(p);
     b.store(p + V::width);
 }
+// The same in the vector's own lane order (lane l holds point V::pairLane(l)).
+template <class V>
+FPS_INLINE void loadPairs(const float* p, V& re, V& im) {
+    V::splitPairs(V::load(p), V::load(p + V::width), re, im);
+}
+template <class V>
+FPS_INLINE void storePairs(float* p, V re, V im) {
+    V a, b;
+    V::joinPairs(re, im, a, b);
+    a.store(p);
+    b.store(p + V::width);
+}
 
 // Multiply (re, im) by the stored forward twiddle (c, s) = (cos, -sin), or by
 // its conjugate for the inverse.
@@ -97,10 +109,10 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
     const std::int64_t stride = M / L;
     for (std::int64_t r = 0; r < stride; r += W) {
         V re[L], im[L];
-        for (int i = 0; i < L; ++i) loadComplex(src + 2 * (r + stride * i), re[i], im[i]);
+        for (int i = 0; i < L; ++i) loadPairs(src + 2 * (r + stride * i), re[i], im[i]);
         dft<L, Inv>(re, im);
         storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
-            return static_cast<std::int64_t>((bitrev[r + l] >> 1) >> (logL - 2)) * L;
+            return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
         });
     }
 }
@@ -117,14 +129,14 @@ void firstPassPermuted(float* data, std::int64_t B) {
         // tr[g*W + l] = lanes lambda' of chunk g of segment l
         for (int l = 0; l < W; ++l)
             for (int g = 0; g < L / W; ++g)
-                loadComplex(data + 2 * (s0 + static_cast<std::int64_t>(l) * L + g * W), tr[g * W + l],
-                            ti[g * W + l]);
+                loadPairs(data + 2 * (s0 + static_cast<std::int64_t>(l) * L + g * W), tr[g * W + l],
+                          ti[g * W + l]);
         V re[L], im[L];
         for (int g = 0; g < L / W; ++g) {
             V::transpose(tr + g * W);
             V::transpose(ti + g * W);
             for (int lp = 0; lp < W; ++lp) {
-                const int lambda = g * W + lp;
+                const int lambda = g * W + V::pairLane(lp);
                 re[reverseBits(lambda, logL)] = tr[g * W + lp];
                 im[reverseBits(lambda, logL)] = ti[g * W + lp];
             }

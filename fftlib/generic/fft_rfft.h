@@ -316,29 +316,32 @@ inline void realSmallInverse(int m, const float* src, float* dst, float f, bool 
 // ---- real post- and pre-pass --------------------------------------------
 
 // Twiddles (a, b) of bins k..k+W-1 (k odd) from a swapped-pair table whose
-// entry 2p holds t = 2p + 2 and entry 2p + 1 holds t = 2p + 1.
+// entry 2p holds t = 2p + 2 and entry 2p + 1 holds t = 2p + 1; lane l holds
+// bin k + V::pairLane(l), as the bins below.
 template <class V>
 FPS_INLINE void loadPairedTwiddles(const float* table, std::int64_t k, V& a, V& b) {
     V x, y;
-    loadComplex(table + 2 * (k - 1), x, y);
+    loadPairs(table + 2 * (k - 1), x, y);
     a = V::swapPairs(x);
     b = V::swapPairs(y);
 }
 
-// Bins k..k+W-1 and their mirrors M-k..M-k-W+1 (in lanes 0..W-1).
+// Bins k..k+W-1 and their mirrors M-k..M-k-W+1: lane l holds bin
+// k + V::pairLane(l) and its mirror (the reversal of the back bins pairs them
+// for every lane order pairLane gives).
 template <class V>
 FPS_INLINE void loadBinPair(const float* d, std::int64_t M, std::int64_t k, V& fr, V& fi, V& br, V& bi) {
     constexpr int W = V::width;
-    loadComplex(d + 2 * k, fr, fi);
-    loadComplex(d + 2 * (M - k - W + 1), br, bi);
+    loadPairs(d + 2 * k, fr, fi);
+    loadPairs(d + 2 * (M - k - W + 1), br, bi);
     br = V::reverse(br);
     bi = V::reverse(bi);
 }
 template <class V>
 FPS_INLINE void storeBinPair(float* d, std::int64_t M, std::int64_t k, V fr, V fi, V br, V bi) {
     constexpr int W = V::width;
-    storeComplex(d + 2 * k, fr, fi);
-    storeComplex(d + 2 * (M - k - W + 1), V::reverse(br), V::reverse(bi));
+    storePairs(d + 2 * k, fr, fi);
+    storePairs(d + 2 * (M - k - W + 1), V::reverse(br), V::reverse(bi));
 }
 
 // Forward post-pass step for W bins with twiddle (a, b) = (0.5 cos, 0.5 - 0.5 sin).

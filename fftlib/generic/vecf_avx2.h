@@ -1,8 +1,11 @@
 // VecF<8>: eight single-precision lanes over AVX registers, with the same
-// members as VecF<4> (see vecf_sse.h).  For translation units compiled with
-// the AVX2 flags.
+// members as VecF<4> (see vecf_sse.h), the one eight-lane type of the FFT
+// kernels and the vector sine and cosine.  For translation units compiled
+// with the AVX2 flags.
 #pragma once
 #include <immintrin.h>
+
+#include <cstdint>
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
@@ -13,10 +16,27 @@ namespace FPS_VARIANT {
 
 template <int W>
 struct VecF;
+template <int W>
+struct VecD;
+
+// Four double-precision lanes (the vector sine and cosine work on halves of a
+// VecF<8> in double precision).
+template <>
+struct VecD<4> {
+    __m256d v;
+    friend inline VecD operator+(VecD a, VecD b) { return {_mm256_add_pd(a.v, b.v)}; }
+    friend inline VecD operator-(VecD a, VecD b) { return {_mm256_sub_pd(a.v, b.v)}; }
+    friend inline VecD operator*(VecD a, VecD b) { return {_mm256_mul_pd(a.v, b.v)}; }
+    static inline VecD set1(double x) { return {_mm256_set1_pd(x)}; }
+    // a * b + c and c - a * b, each with one rounding.
+    static inline VecD mulAdd(VecD a, VecD b, VecD c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
+    static inline VecD negMulAdd(VecD a, VecD b, VecD c) { return {_mm256_fnmadd_pd(a.v, b.v, c.v)}; }
+};
 
 template <>
 struct VecF<8> {
     static constexpr int width = 8;
+    static constexpr int W = width;
     __m256 v;
 
     VecF() = default;
@@ -25,11 +45,28 @@ struct VecF<8> {
 
     static inline VecF load(const float* p) { return {_mm256_loadu_ps(p)}; }
     inline void store(float* p) const { _mm256_storeu_ps(p, v); }
+    static inline VecF set1(float x) { return {_mm256_set1_ps(x)}; }
+    // Every lane holding the float with the given encoding.
+    static inline VecF bits(std::uint32_t x) { return {_mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(x)))}; }
 
     friend inline VecF operator+(VecF a, VecF b) { return {_mm256_add_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a, VecF b) { return {_mm256_sub_ps(a.v, b.v)}; }
     friend inline VecF operator*(VecF a, VecF b) { return {_mm256_mul_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a) { return {_mm256_xor_ps(a.v, _mm256_set1_ps(-0.0f))}; }
+    friend inline VecF operator&(VecF a, VecF b) { return {_mm256_and_ps(a.v, b.v)}; }
+    friend inline VecF operator^(VecF a, VecF b) { return {_mm256_xor_ps(a.v, b.v)}; }
+    // The lowest bit of each lane's encoding moved to the sign position.
+    inline VecF lowBitToSign() const { return {_mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(v), 31))}; }
+    // One bit per lane: not (lane <= limit), so NaN lanes count.
+    inline unsigned above(float limit) const {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_NLE_UQ)));
+    }
+    // Lanes 0-3 and 4-7 widened to double, and back.
+    inline VecD<4> lowDoubles() const { return {_mm256_cvtps_pd(_mm256_castps256_ps128(v))}; }
+    inline VecD<4> highDoubles() const { return {_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))}; }
+    static inline VecF fromDoubles(VecD<4> lo, VecD<4> hi) {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo.v)), _mm256_cvtpd_ps(hi.v), 1)};
+    }
 
     // a * b + c, a * b - c and c - a * b, each with one rounding.
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
@@ -50,6 +87,18 @@ struct VecF<8> {
         a.v = _mm256_permute2f128_ps(lo, hi, 0x20);
         b.v = _mm256_permute2f128_ps(lo, hi, 0x31);
     }
+    // deinterleave and interleave in the vector's own lane order: lane l
+    // holds pair pairLane(l) (bits 1 and 2 of l exchanged: 0 1 4 5 2 3 6 7),
+    // which saves the lane-crossing permutes; joinPairs undoes splitPairs.
+    static inline void splitPairs(VecF a, VecF b, VecF& re, VecF& im) {
+        re.v = _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0));
+        im.v = _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static inline void joinPairs(VecF re, VecF im, VecF& a, VecF& b) {
+        a.v = _mm256_unpacklo_ps(re.v, im.v);
+        b.v = _mm256_unpackhi_ps(re.v, im.v);
+    }
+    static constexpr int pairLane(int l) { return (l & 1) | ((l & 2) << 1) | ((l & 4) >> 1); }
     static inline VecF swapPairs(VecF a) { return {_mm256_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};

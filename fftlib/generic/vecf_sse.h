@@ -1,11 +1,14 @@
 // VecF<4>: four single-precision lanes over SSE registers.
 //
-// The small set of operations the FFT kernels are written against.  Wider
+// The small set of operations the FFT kernels and the vector sine and cosine
+// are written against.  Wider
 // variants provide VecF<8> / VecF<16> with the same members; every kernel in
 // generic/ is a template over the vector type, so this header is the only
 // place that knows about SSE instructions.
 #pragma once
 #include <immintrin.h>
+
+#include <cstdint>
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
@@ -16,10 +19,27 @@ namespace FPS_VARIANT {
 
 template <int W>
 struct VecF;
+template <int W>
+struct VecD;
+
+// Two double-precision lanes (the vector sine and cosine work on halves of a
+// VecF<4> in double precision).
+template <>
+struct VecD<2> {
+    __m128d v;
+    friend inline VecD operator+(VecD a, VecD b) { return {_mm_add_pd(a.v, b.v)}; }
+    friend inline VecD operator-(VecD a, VecD b) { return {_mm_sub_pd(a.v, b.v)}; }
+    friend inline VecD operator*(VecD a, VecD b) { return {_mm_mul_pd(a.v, b.v)}; }
+    static inline VecD set1(double x) { return {_mm_set1_pd(x)}; }
+    // a * b + c and c - a * b (not fused at this level).
+    static inline VecD mulAdd(VecD a, VecD b, VecD c) { return {_mm_add_pd(_mm_mul_pd(a.v, b.v), c.v)}; }
+    static inline VecD negMulAdd(VecD a, VecD b, VecD c) { return {_mm_sub_pd(c.v, _mm_mul_pd(a.v, b.v))}; }
+};
 
 template <>
 struct VecF<4> {
     static constexpr int width = 4;
+    static constexpr int W = width;
     __m128 v;
 
     VecF() = default;
@@ -29,11 +49,27 @@ struct VecF<4> {
     static inline VecF load(const float* p) { return {_mm_loadu_ps(p)}; }
     inline void store(float* p) const { _mm_storeu_ps(p, v); }
     static inline VecF set1(float x) { return {_mm_set1_ps(x)}; }
+    // Every lane holding the float with the given encoding.
+    static inline VecF bits(std::uint32_t x) { return {_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(x)))}; }
 
     friend inline VecF operator+(VecF a, VecF b) { return {_mm_add_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a, VecF b) { return {_mm_sub_ps(a.v, b.v)}; }
     friend inline VecF operator*(VecF a, VecF b) { return {_mm_mul_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+    friend inline VecF operator&(VecF a, VecF b) { return {_mm_and_ps(a.v, b.v)}; }
+    friend inline VecF operator^(VecF a, VecF b) { return {_mm_xor_ps(a.v, b.v)}; }
+    // The lowest bit of each lane's encoding moved to the sign position.
+    inline VecF lowBitToSign() const { return {_mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(v), 31))}; }
+    // One bit per lane: not (lane <= limit), so NaN lanes count.
+    inline unsigned above(float limit) const {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnle_ps(v, _mm_set1_ps(limit))));
+    }
+    // Lanes 0-1 and 2-3 widened to double, and back.
+    inline VecD<2> lowDoubles() const { return {_mm_cvtps_pd(v)}; }
+    inline VecD<2> highDoubles() const { return {_mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+    static inline VecF fromDoubles(VecD<2> lo, VecD<2> hi) {
+        return {_mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v))};
+    }
 
     // a * b + c, a * b - c and c - a * b (not fused at this level).
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm_add_ps(_mm_mul_ps(a.v, b.v), c.v)}; }
@@ -51,6 +87,12 @@ struct VecF<4> {
         a.v = _mm_unpacklo_ps(re.v, im.v);
         b.v = _mm_unpackhi_ps(re.v, im.v);
     }
+    // deinterleave and interleave in the vector's own lane order (wider
+    // vectors permute the pairs across their lanes; four lanes keep them in
+    // order): lane l holds pair pairLane(l).
+    static inline void splitPairs(VecF a, VecF b, VecF& re, VecF& im) { deinterleave(a, b, re, im); }
+    static inline void joinPairs(VecF re, VecF im, VecF& a, VecF& b) { interleave(re, im, a, b); }
+    static constexpr int pairLane(int l) { return l; }
     // Exchange lanes 2i and 2i + 1.
     static inline VecF swapPairs(VecF a) {
         return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1))};
