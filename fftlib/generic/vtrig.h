@@ -24,7 +24,7 @@ constexpr float INV_PI = f32(0x3EA2F983);
 constexpr float SHIFTER = f32(0x4B400000);  // 1.5 * 2^23: rounds to an integer
 constexpr float HALF_PI = f32(0x3FC90FDB);
 constexpr float HALF_PERIOD = f32(0xBF000000);
-constexpr float FAST_LIMIT = f32(0x461C4000);  // 10000
+constexpr std::uint32_t FAST_LIMIT_BITS = 0x461C4000;  // 10000, where no variant sets its own
 constexpr double PI_HIGH = f64(0x400921FB54440000ull);
 constexpr double PI_LOW = f64(0x3D968C234C4C6629ull);
 constexpr double S1 = f64(0xBFC55554BC836587ull);
@@ -59,29 +59,53 @@ constexpr float LC2 = f32(0x3D2AAA7C);
 
 }  // namespace trig
 
-// sin(r) for r = (a - n*pi_high) - n*pi_low, all in double.
-inline TrigD sinReducedDouble(TrigD a, TrigD n) {
-    using namespace trig;
-    const TrigD r = (a - n * TrigD::set1(PI_HIGH)) - n * TrigD::set1(PI_LOW);
-    const TrigD r2 = r * r;
-    const TrigD p = (((TrigD::set1(S4) * r2 + TrigD::set1(S3)) * r2 + TrigD::set1(S2)) * r2 + TrigD::set1(S1)) * r2;
-    return p * r + r;
+// a * b + c and c - a * b: one rounding where the lane type has fused
+// multiply-adds, two otherwise.
+template <class T>
+inline T mulAddOf(T a, T b, T c) {
+    if constexpr (requires { T::mulAdd(a, b, c); })
+        return T::mulAdd(a, b, c);
+    else
+        return a * b + c;
+}
+template <class T>
+inline T negMulAddOf(T a, T b, T c) {
+    if constexpr (requires { T::negMulAdd(a, b, c); })
+        return T::negMulAdd(a, b, c);
+    else
+        return c - a * b;
 }
 
-// The fast path for one vector of arguments (meaningful for abs(x) <= 10000).
+// sin(r) for r = (a - n*pi_high) - n*pi_low, all in double.
+template <class D>
+inline D sinReducedDouble(D a, D n) {
+    using namespace trig;
+    const D r = negMulAddOf(n, D::set1(PI_LOW), negMulAddOf(n, D::set1(PI_HIGH), a));
+    const D z = r * r;
+    D q = mulAddOf(D::set1(S4), z, D::set1(S3));
+    q = mulAddOf(q, z, D::set1(S2));
+    q = mulAddOf(q, z, D::set1(S1));
+    return mulAddOf(z * q, r, r);
+}
+
+// The fast path for one vector of arguments (meaningful for abs(x) up to
+// 10000 with methods A and C, up to 2^19 with method B, whose reduction by
+// the two-part pi stays exact there).
 template <TrigKind K, TrigMethod M>
 inline TrigF trigFastPath(TrigF x) {
     using namespace trig;
     const TrigF a = x & TrigF::bits(0x7FFFFFFFu);
     const TrigF shifter = TrigF::set1(SHIFTER);
     TrigF t, n;
-    if constexpr (K == TrigKind::Sine) {
-        t = a * TrigF::set1(INV_PI) + shifter;
+    const TrigF u = K == TrigKind::Sine ? a : a + TrigF::set1(HALF_PI);
+    if constexpr (M == TrigMethod::B)  // fused where it can be: B's fast path reaches furthest
+        t = mulAddOf(u, TrigF::set1(INV_PI), shifter);
+    else
+        t = u * TrigF::set1(INV_PI) + shifter;
+    if constexpr (K == TrigKind::Sine)
         n = t - shifter;
-    } else {
-        t = (a + TrigF::set1(HALF_PI)) * TrigF::set1(INV_PI) + shifter;
+    else
         n = (t - shifter) + TrigF::set1(HALF_PERIOD);
-    }
     const TrigF parity = t.lowBitToSign();
     TrigF y;
     if constexpr (M == TrigMethod::B) {
@@ -220,7 +244,7 @@ private:
 
 // One block of up to Block elements starting at element `base`; lanes beyond
 // `count` hold 0.75, take part in the arithmetic and are never stored.
-template <TrigKind K, TrigMethod M, int Block>
+template <TrigKind K, TrigMethod M, int Block, std::uint32_t LimitBits>
 inline int trigBlock(const float* src, float* dst, int base, int count, int* errorWord) {
     constexpr int W = TrigF::W;
     static_assert(Block % W == 0, "a block is a whole number of vectors");
@@ -234,7 +258,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
     for (int v = 0; v < Block / W; ++v) {
         const TrigF x = TrigF::load(in + v * W);
         trigFastPath<K, M>(x).store(out + v * W);
-        slow[v] = (x & TrigF::bits(0x7FFFFFFFu)).above(trig::FAST_LIMIT);
+        slow[v] = (x & TrigF::bits(0x7FFFFFFFu)).above(trig::f32(LimitBits));
         anySlow |= slow[v];
     }
     int status = 0;
@@ -258,7 +282,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
 }
 
 // A whole call: argument checks, the environment guard, blocks, then the tail.
-template <TrigKind K, TrigMethod M, int Block>
+template <TrigKind K, TrigMethod M, int Block, std::uint32_t LimitBits>
 inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     if (len <= 0) return STATUS_BAD_LENGTH;
     if (!src || !dst) return STATUS_NULL_POINTER;
@@ -266,32 +290,36 @@ inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     int status = 0;
     int i = 0;
     for (; i + Block <= len; i += Block)
-        if (const int st = trigBlock<K, M, Block>(src, dst, i, Block, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Block, LimitBits>(src, dst, i, Block, errorWord)) status = st;
     if (i < len)
-        if (const int st = trigBlock<K, M, Block>(src, dst, i, len - i, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Block, LimitBits>(src, dst, i, len - i, errorWord)) status = st;
     return status;
 }
 
-// One implementation: the function, its method, its blocking and its own
-// error word.
-#define FPS_TRIG_IMPL(name, kind, method, block, errorWord)                                 \
-    int name(const float* src, float* dst, int len) {                                      \
-        using namespace fps::FPS_VARIANT;                                                  \
-        return trigRun<TrigKind::kind, TrigMethod::method, block>(src, dst, len,           \
-                                                                  &trigErrorWords[errorWord]); \
+// One implementation: the function, its method, its blocking, the encoding
+// of the largest argument of its fast path and its own error word.
+#define FPS_TRIG_IMPL(name, kind, method, block, limitBits, errorWord)                       \
+    int name(const float* src, float* dst, int len) {                                       \
+        using namespace fps::FPS_VARIANT;                                                   \
+        return trigRun<TrigKind::kind, TrigMethod::method, block, limitBits>(                \
+            src, dst, len, &trigErrorWords[errorWord]);                                     \
     }
 
-// The six implementations of one variant, with their blocking and error words.
-#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)       \
-    namespace fps::FPS_VARIANT {                             \
-    int trigErrorWords[6];                                   \
-    extern const int trigLanes = TrigF::W;                   \
-    }                                                        \
-    extern "C" {                                             \
-    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, sinBlock, 0)   \
-    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, sinBlock, 1)   \
-    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, sinBlock, 2)   \
-    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, cosBlock, 3) \
-    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, cosBlock, 4) \
-    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, cosBlock, 5) \
+// The six implementations of one variant, with their blocking and error
+// words; method B's fast path ends at the float with encoding limitB, the
+// others' at 10000.
+#define FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, limitB)                  \
+    namespace fps::FPS_VARIANT {                                                       \
+    int trigErrorWords[6];                                                             \
+    extern const int trigLanes = TrigF::W;                                             \
+    }                                                                                  \
+    extern "C" {                                                                       \
+    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, sinBlock, trig::FAST_LIMIT_BITS, 0)      \
+    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, sinBlock, limitB, 1)                     \
+    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, sinBlock, trig::FAST_LIMIT_BITS, 2)      \
+    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, cosBlock, trig::FAST_LIMIT_BITS, 3)    \
+    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, cosBlock, limitB, 4)                   \
+    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, cosBlock, trig::FAST_LIMIT_BITS, 5)    \
     }
+#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock) \
+    FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, trig::FAST_LIMIT_BITS)

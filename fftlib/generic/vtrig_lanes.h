@@ -2,7 +2,9 @@
 // unit is compiled for (FPS_VARIANT_LANES, never the compiler's feature macros,
 // so that the emulated 16-lane build takes the 16-lane path): TrigF holds W
 // singles, TrigD W/2 doubles.  Included inside namespace fps::FPS_VARIANT; the
-// 16-lane variants include generic/avx512_intrinsics.h first.
+// 16-lane variants include generic/avx512_intrinsics.h first, the four- and
+// eight-lane variants use their vector types of generic/vecf_sse.h and
+// vecf_avx2.h, which the unit includes first.
 
 #if FPS_VARIANT_LANES == 16
 
@@ -49,67 +51,15 @@ struct TrigF {
 
 #elif FPS_VARIANT_LANES == 8
 
-struct TrigD {
-    __m256d v;
-    friend TrigD operator+(TrigD a, TrigD b) { return {_mm256_add_pd(a.v, b.v)}; }
-    friend TrigD operator-(TrigD a, TrigD b) { return {_mm256_sub_pd(a.v, b.v)}; }
-    friend TrigD operator*(TrigD a, TrigD b) { return {_mm256_mul_pd(a.v, b.v)}; }
-    static TrigD set1(double x) { return {_mm256_set1_pd(x)}; }
-};
-
-struct TrigF {
-    static constexpr int W = 8;
-    __m256 v;
-    friend TrigF operator+(TrigF a, TrigF b) { return {_mm256_add_ps(a.v, b.v)}; }
-    friend TrigF operator-(TrigF a, TrigF b) { return {_mm256_sub_ps(a.v, b.v)}; }
-    friend TrigF operator*(TrigF a, TrigF b) { return {_mm256_mul_ps(a.v, b.v)}; }
-    friend TrigF operator&(TrigF a, TrigF b) { return {_mm256_and_ps(a.v, b.v)}; }
-    friend TrigF operator^(TrigF a, TrigF b) { return {_mm256_xor_ps(a.v, b.v)}; }
-    static TrigF set1(float x) { return {_mm256_set1_ps(x)}; }
-    static TrigF bits(std::uint32_t x) { return {_mm256_castsi256_ps(_mm256_set1_epi32(static_cast<int>(x)))}; }
-    static TrigF load(const float* p) { return {_mm256_loadu_ps(p)}; }
-    void store(float* p) const { _mm256_storeu_ps(p, v); }
-    TrigF lowBitToSign() const { return {_mm256_castsi256_ps(_mm256_slli_epi32(_mm256_castps_si256(v), 31))}; }
-    unsigned above(float limit) const {
-        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_NLE_UQ)));
-    }
-    TrigD lowDoubles() const { return {_mm256_cvtps_pd(_mm256_castps256_ps128(v))}; }
-    TrigD highDoubles() const { return {_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1))}; }
-    static TrigF fromDoubles(TrigD lo, TrigD hi) {
-        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo.v)), _mm256_cvtpd_ps(hi.v), 1)};
-    }
-};
+// The variant's own vector types (generic/vecf_avx2.h, included by the unit).
+using TrigD = VecD<4>;
+using TrigF = VecF<8>;
 
 #elif FPS_VARIANT_LANES == 4  // SSE2 to SSE4.1
 
-struct TrigD {
-    __m128d v;
-    friend TrigD operator+(TrigD a, TrigD b) { return {_mm_add_pd(a.v, b.v)}; }
-    friend TrigD operator-(TrigD a, TrigD b) { return {_mm_sub_pd(a.v, b.v)}; }
-    friend TrigD operator*(TrigD a, TrigD b) { return {_mm_mul_pd(a.v, b.v)}; }
-    static TrigD set1(double x) { return {_mm_set1_pd(x)}; }
-};
-
-struct TrigF {
-    static constexpr int W = 4;
-    __m128 v;
-    friend TrigF operator+(TrigF a, TrigF b) { return {_mm_add_ps(a.v, b.v)}; }
-    friend TrigF operator-(TrigF a, TrigF b) { return {_mm_sub_ps(a.v, b.v)}; }
-    friend TrigF operator*(TrigF a, TrigF b) { return {_mm_mul_ps(a.v, b.v)}; }
-    friend TrigF operator&(TrigF a, TrigF b) { return {_mm_and_ps(a.v, b.v)}; }
-    friend TrigF operator^(TrigF a, TrigF b) { return {_mm_xor_ps(a.v, b.v)}; }
-    static TrigF set1(float x) { return {_mm_set1_ps(x)}; }
-    static TrigF bits(std::uint32_t x) { return {_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(x)))}; }
-    static TrigF load(const float* p) { return {_mm_loadu_ps(p)}; }
-    void store(float* p) const { _mm_storeu_ps(p, v); }
-    TrigF lowBitToSign() const { return {_mm_castsi128_ps(_mm_slli_epi32(_mm_castps_si128(v), 31))}; }
-    unsigned above(float limit) const {
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnle_ps(v, _mm_set1_ps(limit))));
-    }
-    TrigD lowDoubles() const { return {_mm_cvtps_pd(v)}; }
-    TrigD highDoubles() const { return {_mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
-    static TrigF fromDoubles(TrigD lo, TrigD hi) { return {_mm_movelh_ps(_mm_cvtpd_ps(lo.v), _mm_cvtpd_ps(hi.v))}; }
-};
+// The variant's own vector types (generic/vecf_sse.h, included by the unit).
+using TrigD = VecD<2>;
+using TrigF = VecF<4>;
 
 #else
 #error "FPS_VARIANT_LANES must be 4, 8 or 16"

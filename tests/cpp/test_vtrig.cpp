@@ -50,6 +50,10 @@ const Impl kImpls[] = {
     {"cosB_apx", vecCosImplB_apx, false, B, 3},      {"cosC_apx", vecCosImplC_apx, false, C, 3},
 };
 
+// The largest argument of an implementation's fast path: 2^19 for method B of
+// the AVX2 variant, 10000 elsewhere.
+float fastLimit(const Impl& impl) { return impl.method == B && impl.variant == 1 ? 524288.0f : 10000.0f; }
+
 // The SSE implementation with the same function and method.
 fps::TrigFunction sseTwin(const Impl& impl) {
     for (const Impl& k : kImpls)
@@ -103,8 +107,8 @@ TEST_P(VecTrig, AccuracyAgainstDoublePrecision) {
         int status = -1;
         const std::vector<float> y = run(range.x, &status);
         EXPECT_EQ(status, 0) << range.name;
-        double worst = 0;
-        float worstAt = 0;
+        double worst = 0, worstFarFast = 0;
+        float worstAt = 0, worstFarFastAt = 0;
         for (std::size_t i = 0; i < range.x.size(); ++i) {
             const double xd = range.x[i];
             const double exact = impl.sine ? std::sin(xd) : std::cos(xd);
@@ -113,12 +117,19 @@ TEST_P(VecTrig, AccuracyAgainstDoublePrecision) {
                 err = std::fabs(y[i] - exact) / (0x1p-12 * std::fabs(exact) + 0x1p-24);
             else
                 err = ulpError(y[i], exact);
-            if (err > worst) { worst = err; worstAt = range.x[i]; }
+            if (!range.fast && std::fabs(range.x[i]) <= fastLimit(impl)) {
+                if (err > worstFarFast) { worstFarFast = err; worstFarFastAt = range.x[i]; }
+            } else if (err > worst) {
+                worst = err;
+                worstAt = range.x[i];
+            }
         }
         // B below one ulp everywhere (about 0.6); A within three ulp; the table
         // method that all share for large arguments below one ulp.
         const double bound = !range.fast || impl.method == B ? 0.65 : impl.method == A ? 3.0 : 1.0;
         EXPECT_LE(worst, bound) << range.name << " worst at " << worstAt;
+        // A fast path that runs beyond 10000 stays within one ulp to its end.
+        EXPECT_LE(worstFarFast, 1.0) << "fast path above 10000, worst at " << worstFarFastAt;
     }
 }
 
@@ -162,8 +173,31 @@ TEST_P(VecTrig, SameResultsAsTheSseImplementation) {
     std::vector<float> ref(x.size());
     ASSERT_EQ(sseTwin(impl)(x.data(), ref.data(), static_cast<int>(x.size())), 0);
     const std::vector<float> y = run(x);
-    for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float a = std::fabs(x[i]);
+        if (a > 10000.0f && a <= fastLimit(impl)) continue;  // a longer fast path than the SSE one
         ASSERT_EQ(bitsOf(y[i]), bitsOf(ref[i])) << impl.name << " at " << x[i];
+    }
+}
+
+// Method B comes within a hair of the float nearest the exact value at the
+// ends of its fast path and at the arguments where single precision is most
+// delicate (cos 1 and cos 524288.0625 lie 0.49 ulp from a float, and come out
+// as its neighbour), and exactly at the quarter and half turn.
+TEST_P(VecTrig, NearestFloatAtTelltaleArguments) {
+    const Impl& impl = GetParam();
+    if (impl.method != B) GTEST_SKIP() << "method B only";
+    const float limit = fastLimit(impl);
+    const std::vector<float> x = {1.0f,           limit,          std::nextafter(limit, 2 * limit), -limit,
+                                  fromBits(0x40490FDB), fromBits(0x3FC90FDB), fromBits(0x7F7FFFFF),
+                                  fromBits(0xFF7FFFFF), 524288.0f,      524288.0625f};
+    const std::vector<float> y = run(x);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double exact = impl.sine ? std::sin(double(x[i])) : std::cos(double(x[i]));
+        EXPECT_LE(ulpError(y[i], exact), 0.51) << x[i];
+    }
+    const std::vector<float> exactOnes = run({impl.sine ? fromBits(0x3FC90FDB) : fromBits(0x40490FDB)});
+    EXPECT_EQ(exactOnes[0], impl.sine ? 1.0f : -1.0f);
 }
 
 TEST_P(VecTrig, SymmetryAndZeros) {

@@ -6,6 +6,7 @@
 
 #include "core/vtrig.h"
 #include "fps/fps.h"
+#include "generic/vecf_sse.h"
 
 namespace fps::FPS_VARIANT {
 #include "generic/vtrig_lanes.h"
