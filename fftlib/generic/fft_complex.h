@@ -68,6 +68,7 @@ FPS_INLINE void mulTwiddle(V& re, V& im, V c, V s) {
 // keeps their blocks (the kernels skip them).
 struct SseSchedule {
     static constexpr bool layoutHoldsFirstPass = false;
+    static constexpr bool radix2Front = false;
     template <class F>
     static void forEach(int c, F&& f) { forEachStage(c, f); }
     static int firstPass(int c, int W) { return firstPassLog(c, W); }
@@ -77,9 +78,35 @@ struct WideSchedule {
     template <class F>
     static void forEach(int c, F&& f) { forEachWideStage(c, f); }
     // The twiddle-free stage and the span-16 stage: every later stage has
-    // at least 16 positions per group.
+    // at least 16 positions per group.  The first pass gathers 8-point DFTs
+    // (their values fit the registers) and a radix-2 sweep with constant
+    // twiddles joins them into 16-point ones.
     static int firstPass(int, int) { return 4; }
+    static constexpr bool radix2Front = true;
 };
+
+// (cos, -sin) of 2 pi k / 16, k = 0..7.
+constexpr float kSpan16Cos[8] = {kCos32[0], kCos32[2], kCos32[4], kCos32[6], kCos32[8], -kCos32[6], -kCos32[4], -kCos32[2]};
+constexpr float kSpan16NegSin[8] = {-kCos32[8], -kCos32[6], -kCos32[4], -kCos32[2], -kCos32[0], -kCos32[2], -kCos32[4], -kCos32[6]};
+
+// The radix-2 stage of span 16 over split blocks of eight points, in place:
+// positions 0-7 and 8-15 of every 16 hold two 8-point DFTs.
+template <class V, bool Inv>
+void radix2Span16(float* data, std::int64_t points) {
+    static_assert(V::width == 8, "one split block holds the eight positions of a half");
+    const V c = V::load(kSpan16Cos), sn = V::load(kSpan16NegSin);
+    for (std::int64_t p = 0; p < points; p += 16) {
+        float* e = data + 2 * p;
+        float* o = e + 16;
+        const V er = V::load(e), ei = V::load(e + 8);
+        V orr = V::load(o), oi = V::load(o + 8);
+        mulTwiddle<Inv>(orr, oi, c, sn);
+        (er + orr).store(e);
+        (ei + oi).store(e + 8);
+        (er - orr).store(o);
+        (ei - oi).store(o + 8);
+    }
+}
 
 // ---- first passes -------------------------------------------------------
 
@@ -380,8 +407,12 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         while (blocked < count && stages[blocked].logv <= kStageBlockLog) ++blocked;
     if (blocked > 0) {
         const std::int64_t S = std::int64_t(1) << kStageBlockLog;
-        for (std::int64_t b = 0; b < M; b += S)
+        for (std::int64_t b = 0; b < M; b += S) {
+            if constexpr (Schedule::radix2Front) radix2Span16<V, Inv>(scratch + 2 * b, S);
             for (int i = 0; i < blocked; ++i) run(stages[i], scratch + 2 * b, S, false);
+        }
+    } else if constexpr (Schedule::radix2Front) {
+        radix2Span16<V, Inv>(scratch, M);
     }
     for (int i = blocked; i < count; ++i) run(stages[i], scratch, M, i == count - 1);
 }
@@ -407,7 +438,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
-    switch (first) {
+    switch (Schedule::radix2Front ? first - 1 : first) {
         case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
         case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
@@ -424,7 +455,7 @@ void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale =
     constexpr int W = V::width;
     const std::int64_t B = std::int64_t(1) << b;
     const int first = Schedule::firstPass(b, W);
-    switch (first) {
+    switch (Schedule::radix2Front ? first - 1 : first) {
         case 2: firstPassPermuted<V, 4, Inv>(data, B); break;
         case 3: firstPassPermuted<V, 8, Inv>(data, B); break;
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
