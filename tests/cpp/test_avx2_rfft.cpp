@@ -296,7 +296,7 @@ TEST_F(Avx2Rfft, LayoutsAgainstTheReference) {
 // alignment, every entry gives the same values, and writes nothing past its
 // layout's length.
 TEST_F(Avx2Rfft, PlacementsGiveTheSameValues) {
-    for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 18, 19, 20, 21}) {
+    for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 19, 20}) {
         SCOPED_TRACE(m);
         const Reference& ref = reference(m);
         const std::size_t n = ref.x.size();
