@@ -42,13 +42,22 @@ bool is_c_contiguous(const SignalArray& view) {
     return true;
 }
 
-// Calls f(element pointer) for every element in row-major order of the indices.
+// Element i of an array whose storage need not be aligned for T (a buffer may
+// start at any byte).
+template <typename T>
+T load_element(const unsigned char* base, std::int64_t i) {
+    T v;
+    std::memcpy(&v, base + i * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+    return v;
+}
+
+// Calls f(element value) for every element in row-major order of the indices.
 template <typename T, typename F>
 void for_each_element(const SignalArray& view, F&& f) {
     const std::size_t ndim = view.ndim();
-    const T* base = static_cast<const T*>(static_cast<const void*>(view.data()));
+    const auto* base = static_cast<const unsigned char*>(static_cast<const void*>(view.data()));
     if (ndim == 0) {
-        f(base[0]);
+        f(load_element<T>(base, 0));
         return;
     }
     const std::int64_t* shape = view.shape_ptr();
@@ -56,7 +65,7 @@ void for_each_element(const SignalArray& view, F&& f) {
     std::vector<std::int64_t> index(ndim, 0);
     std::int64_t offset = 0;  // in elements, may be negative
     for (;;) {
-        f(base[offset]);
+        f(load_element<T>(base, offset));
         std::size_t axis = ndim;
         while (axis-- > 0) {
             if (++index[axis] < shape[axis]) {
@@ -111,7 +120,8 @@ void ndarray_to_ring(const SignalArray& view, SignalRingBuffer& ring) {
     if (n == 0) return;
 
     if (dtype.bits == 32) {
-        if (is_c_contiguous(view)) {
+        const bool aligned = reinterpret_cast<std::uintptr_t>(view.data()) % alignof(float) == 0;
+        if (is_c_contiguous(view) && aligned) {
             ring.push_block(static_cast<const float*>(static_cast<const void*>(view.data())), n);
         } else {
             for_each_element<float>(view, [&](float v) { ring.push(v); });

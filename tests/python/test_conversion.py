@@ -28,6 +28,13 @@ def _voice(n, seed=1):
             + 0.05 * rng.standard_normal(n))
 
 
+def _misaligned(a):
+    """A copy of a whose storage starts one byte past an aligned address."""
+    b = np.frombuffer(bytearray(a.nbytes + 1), dtype=a.dtype, offset=1, count=a.size).reshape(a.shape)
+    b[...] = a
+    return b
+
+
 BASE = _voice(2400).reshape(1200, 2)
 WIDE = _voice(6000, seed=2).reshape(1200, 5)
 LAYOUTS = {
@@ -44,6 +51,10 @@ LAYOUTS = {
     "float64_reversed_slice": WIDE[::-1, ::2],
     "zero_d_float32": np.array(0.25, dtype=np.float32),
     "zero_d_float64": np.array(0.1),
+    "misaligned_float32": _misaligned(BASE.astype(np.float32)),
+    "misaligned_float32_reversed": _misaligned(BASE.astype(np.float32))[::-1],
+    "misaligned_float64": _misaligned(BASE),
+    "misaligned_zero_d": _misaligned(np.array(0.25, dtype=np.float32)),
     "empty": np.empty((0, 2), dtype=np.float32),
     "empty_float64": np.empty(0),
     "host_dlpack_capsule": None,  # built per test: capsules are single-use
