@@ -1,0 +1,372 @@
+"""Coverage-guided fuzzing of the module's Python entry points with atheris.
+
+    python3 fuzz_module.py TARGET [libFuzzer options] [corpus dirs]
+
+TARGET is one of transform, ola, f0, levels, convert.  The fuzzer's bytes
+choose the signal (length, dtype, layout and strides, NaN, infinities, huge
+and subnormal values), the control curves and the keyword options (numbers,
+texts, objects).  A call may return or raise one of the documented exceptions;
+anything else is a finding and stops the run with the input saved: a crash, an
+undocumented exception, a call slower than a bound proportional to its input
+and output, a call whose peak memory grows beyond a bound proportional to its
+input, a result of the wrong type or length, or NaN out of finite input.
+
+Coverage of the native code needs the module of the fuzz build (tests/fuzz/CMakeLists.txt,
+see tools/fuzz.sh); with an ordinary build the harness still checks every call.
+"""
+import json
+import math
+import os
+import resource
+import sys
+import time
+
+import atheris
+import numpy as np
+
+import lurvanto
+
+DOCUMENTED = (ValueError, TypeError, MemoryError, OverflowError, IndexError, KeyError, RuntimeError)
+
+# Bounds of one call: time and peak-memory growth grow with the samples in and out.
+# The base pays for the largest FFT plans and window spectra a call may set up
+# (an f0 window of 2^18 samples: about 1 s, several under the sanitizers).
+TIME_BASE_S = float(os.environ.get("FUZZ_TIME_BASE_S", "15.0"))
+TIME_PER_SAMPLE_S = 20e-6
+MEMORY_BASE_KB = 400 * 1024
+MEMORY_PER_SAMPLE_KB = 0.1
+
+SPECIAL = [math.nan, math.inf, -math.inf, 3.4e38, -3.4e38, 1e30, 1e-40, -1e-45, 0.0, -0.0, 1e-30]
+AMPLITUDES = [0.5, 1.0, 0.0, 1e-40, 1e-30, 1e-6, 1e6, 1e15, 1e30, 3e38]
+RATES = [16000.0, 8000.0, 44100.0, 48000.0, 22050.0, 2000.0, 96000.0, 192000.0, 1.0, 0.0, -16000.0,
+         math.nan, math.inf, 1e-30, 3.4e38, 1e9]
+
+
+# FUZZ_SHOW=1 prints every call (replaying a saved input).
+SHOW = bool(os.environ.get("FUZZ_SHOW"))
+
+
+def _show(a):
+    if isinstance(a, np.ndarray):
+        return f"array(shape={a.shape}, dtype={a.dtype}, strides={a.strides}, head={a.reshape(-1)[:6]})"
+    if isinstance(a, dict):
+        return {k: _show(v) for k, v in a.items()}
+    return a
+
+
+class Finding(Exception):
+    pass
+
+
+def pick(fdp, seq):
+    return seq[fdp.ConsumeIntInRange(0, len(seq) - 1)]
+
+
+def make_values(fdp, n):
+    """n float64 values: a tone with specials sprinkled in, or raw numbers."""
+    mode = fdp.ConsumeIntInRange(0, 3)
+    if mode == 0:
+        raw = fdp.ConsumeFloatListInRange(n, -2.0, 2.0) if n else []
+        x = np.array(raw + [0.0] * (n - len(raw)), dtype=np.float64)
+    elif mode == 1:
+        raw = fdp.ConsumeFloatList(min(n, 64))
+        x = np.resize(np.array(raw or [0.0], dtype=np.float64), n)
+    else:
+        f = fdp.ConsumeFloatInRange(0.0, 0.5)
+        x = np.sin(np.arange(n) * f * 2 * math.pi) * pick(fdp, AMPLITUDES)
+        if mode == 3:
+            x = x + np.sin(np.arange(n) * 0.013) * 0.3
+    for _ in range(fdp.ConsumeIntInRange(0, 3) if n else 0):
+        x[fdp.ConsumeIntInRange(0, n - 1)] = pick(fdp, SPECIAL)
+    return x
+
+
+def make_signal(fdp, max_len=4096):
+    """(object passed, float32 values in row-major order or None when the object is not a float array)."""
+    n = fdp.ConsumeIntInRange(0, 8) if fdp.ConsumeIntInRange(0, 7) == 0 else fdp.ConsumeIntInRange(0, max_len)
+    x = make_values(fdp, n)
+    kind = fdp.ConsumeIntInRange(0, 15)
+    if kind == 0:  # other element types
+        dt = pick(fdp, [np.int16, np.int32, np.float16, np.complex64, np.bool_, np.uint8, np.longdouble])
+        with np.errstate(all="ignore"):
+            return x.astype(dt), None
+    if kind == 1:  # not an array
+        return pick(fdp, [list(x[:8]), b"\0\0\0\0", "abc", None, 3.0, {"a": 1}]), None
+    dtype = np.float64 if fdp.ConsumeBool() else np.float32
+    with np.errstate(all="ignore"):
+        a = x.astype(dtype)
+    if kind == 2 and n:  # 2-d, C or Fortran order, or transposed
+        rows = fdp.ConsumeIntInRange(1, 4)
+        m = n - n % rows
+        a = a[:m].reshape(rows, m // rows)
+        if fdp.ConsumeBool():
+            a = np.asfortranarray(a)
+        if fdp.ConsumeBool():
+            a = a.T
+    elif kind == 3 and n:  # strided, possibly backwards
+        step = pick(fdp, [2, 3, -1, -2, 7])
+        a = a[::step]
+    elif kind == 4:  # 0-d
+        a = np.array(a[0] if n else 0.25, dtype=dtype)
+    elif kind == 5 and n:  # misaligned storage
+        buf = bytearray(a.nbytes + 1)
+        b = np.frombuffer(buf, dtype=dtype, offset=1, count=a.size)
+        b[...] = a
+        a = b
+    elif kind == 6:  # read-only
+        a.setflags(write=False)
+    elif kind == 7 and n >= 6:  # 3-d with a zero-extent or broadcast axis
+        a = np.broadcast_to(a[: n - n % 2].reshape(2, -1)[:, None, :], (2, fdp.ConsumeIntInRange(0, 3), (n - n % 2) // 2))
+    values = np.asarray(a, dtype=np.float32).reshape(-1) if a.size else np.zeros(0, np.float32)
+    return a, values
+
+
+OPTION_TEXTS = ["", "abc", "1e999", "-1e999", "nan", "inf", "0x10", " 12 ", "12abc", "true", "False", "None",
+                "yes", "1\0junk", "\0", "-0", "2147483648", "-2147483649", "99999999999999999999", "1e-45",
+                "C", "F#", "Bb", "H", "major", "minor", "chromatic", "pentatonic", "blues", "é", "1,5"]
+
+
+def option_value(fdp):
+    k = fdp.ConsumeIntInRange(0, 9)
+    if k == 0:
+        return fdp.ConsumeIntInRange(-4, 4096)
+    if k == 1:
+        return fdp.ConsumeInt(8)
+    if k == 2:
+        return fdp.ConsumeRegularFloat()
+    if k == 3:
+        return pick(fdp, [math.nan, math.inf, -math.inf, 1e-30, 0.0, -1.0, 0.5, 2.0, 1e6, 1e30])
+    if k == 4:
+        return pick(fdp, OPTION_TEXTS)
+    if k == 5:
+        return fdp.ConsumeUnicodeNoSurrogates(fdp.ConsumeIntInRange(0, 12))
+    if k == 6:
+        return fdp.ConsumeBool()
+    if k == 7:
+        return pick(fdp, [None, [], [1, 2], (3,), object()])
+    if k == 8:
+        return fdp.ConsumeFloatInRange(0.0, 4.0)
+    return fdp.ConsumeIntInRange(1, 2000)
+
+
+def make_options(fdp, keys):
+    opts = {}
+    for _ in range(fdp.ConsumeIntInRange(0, 5)):
+        key = pick(fdp, keys) if fdp.ConsumeIntInRange(0, 15) else fdp.ConsumeUnicodeNoSurrogates(6)
+        opts[key] = option_value(fdp)
+    return opts
+
+
+TRANSFORM_KEYS = ["winlen_inner", "timestep", "f0_min", "f0_max", "psf", "psf_max", "ps_lowpass_slope", "set_f0",
+                  "esf", "esp", "es_it_max", "es_dcny_window_bandwidth", "es_order_cst_f0", "pbf",
+                  "psf_autotune_enable", "psf_autotune_snapping_A4", "psf_autotune_snapping_key",
+                  "psf_autotune_snapping_scale", "psf_autotune_amount_coef", "psf_autotune_retune_delay",
+                  "clipper_knee", "eq", "phase_rand_transition_low", "phase_rand_transition_high",
+                  "phase_rand_std", "output_f0", "verbose"]
+CURVE_NAMES = ["tsfs", "psfs", "set_f0s"]
+
+
+def make_curve_entry(fdp, times):
+    k = fdp.ConsumeIntInRange(0, 7)
+    n = fdp.ConsumeIntInRange(0, 6)
+    if k == 0:
+        return pick(fdp, [b"\0\0\0", b"", None, [0.0, 1.0], "ab", memoryview(b"\0" * 8)])
+    if k == 1:
+        return np.arange(n * 2, dtype=np.float32)[::2]  # not contiguous
+    if k == 2:
+        return np.arange(n, dtype=np.float64)  # read as float32 bytes
+    if times:
+        vals = sorted(fdp.ConsumeFloatListInRange(n, -0.5, 3.0)) if fdp.ConsumeBool() else fdp.ConsumeFloatList(n)
+    else:
+        vals = fdp.ConsumeFloatListInRange(n, 0.0, 4.0) if fdp.ConsumeBool() else fdp.ConsumeFloatList(n)
+    with np.errstate(all="ignore"):
+        return np.array(vals, dtype=np.float32)
+
+
+def make_curves(fdp):
+    curves = {}
+    for name in CURVE_NAMES:
+        if fdp.ConsumeIntInRange(0, 3) == 0:
+            curves[name + "_ts"] = make_curve_entry(fdp, True)
+            if fdp.ConsumeIntInRange(0, 7):
+                curves[name + "_vs"] = make_curve_entry(fdp, False)
+    return curves
+
+
+def is_float_array(a, ndim=1):
+    return isinstance(a, np.ndarray) and a.dtype == np.float32 and a.ndim == ndim
+
+
+def bounded_call(func, args, kwargs, samples_in):
+    """Runs func; returns its result or None for a documented refusal."""
+    if SHOW:
+        print(f"call {func.__name__}{tuple(_show(a) for a in args)} {kwargs}", file=sys.stderr)
+    rss0 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    t0 = time.perf_counter()
+    result = None
+    try:
+        result = func(*args, **kwargs)
+    except DOCUMENTED:
+        pass
+    except BaseException as e:  # noqa: BLE001 (anything else is a finding)
+        raise Finding(f"undocumented exception {type(e).__name__}: {e}") from e
+    elapsed = time.perf_counter() - t0
+    samples_out = 0
+    if isinstance(result, np.ndarray):
+        samples_out = result.size
+    elif isinstance(result, (list, tuple)):
+        samples_out = sum(r.size for r in result if isinstance(r, np.ndarray))
+    limit = TIME_BASE_S + TIME_PER_SAMPLE_S * (samples_in + samples_out)
+    if elapsed > limit:
+        raise Finding(f"call took {elapsed:.2f} s, bound {limit:.2f} s ({samples_in} samples in, {samples_out} out)")
+    grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - rss0
+    mem_limit = MEMORY_BASE_KB + MEMORY_PER_SAMPLE_KB * (samples_in + samples_out)
+    if grown > mem_limit:
+        raise Finding(f"peak memory grew by {grown} kB, bound {mem_limit:.0f} kB")
+    return result
+
+
+def finite_input(values):
+    return values is not None and bool(np.all(np.isfinite(values)))
+
+
+def fuzz_transform(data):
+    fdp = atheris.FuzzedDataProvider(data)
+    signal, values = make_signal(fdp, 3000)
+    fs = pick(fdp, RATES) if fdp.ConsumeIntInRange(0, 3) == 0 else pick(fdp, RATES[:6])
+    curves = make_curves(fdp) if fdp.ConsumeBool() else {}
+    opts = make_options(fdp, TRANSFORM_KEYS)
+    n = 0 if values is None else values.size
+    res = bounded_call(lurvanto.import_transform, (signal, fs, curves), opts, n)
+    if res is None:
+        return
+    if values is None:
+        raise Finding(f"accepted a signal of type {type(signal)}")
+    if not (isinstance(res, list) and len(res) == 3 and is_float_array(res[0]) and isinstance(res[1], str)
+            and is_float_array(res[2]) and res[2].size % 3 == 0):
+        raise Finding(f"result of the wrong form: {res!r:.200}")
+    json.loads(res[1])
+    stretched = any(k.startswith("tsfs_ts") for k in curves) or any(str(k) == "pbf" for k in opts)
+    if not stretched and res[0].size != n:
+        raise Finding(f"output of {res[0].size} samples for {n} in")
+    if finite_input(values) and np.abs(values).max(initial=0) < 1e30 and np.isnan(res[0]).any():
+        raise Finding("NaN in the output of a finite input")
+
+
+def fuzz_ola(data):
+    fdp = atheris.FuzzedDataProvider(data)
+    signal, values = make_signal(fdp)
+    fs = pick(fdp, RATES)
+    opts = make_options(fdp, ["winlen", "timestep"])
+    n = 0 if values is None else values.size
+    y = bounded_call(lurvanto.import_ola, (signal, fs), opts, n)
+    if y is None:
+        return
+    if values is None:
+        raise Finding(f"accepted a signal of type {type(signal)}")
+    if not is_float_array(y) or y.size > n:
+        raise Finding(f"result of the wrong form: {y!r:.200}")
+    if finite_input(values):
+        peak = float(np.abs(values).max(initial=0))
+        if peak < 1e30:
+            if np.isnan(y).any():
+                raise Finding("NaN in the output of a finite input")
+            # With the default frames at an ordinary rate, overlap-add re-synthesis returns its
+            # input (elsewhere window sums under 2^-22 are replaced by 1 and counted, by design).
+            if opts or not 1000.0 <= fs <= 200000.0:
+                return
+            err = float(np.abs(y.astype(np.float64) - values[: y.size]).max(initial=0))
+            if err > 1e-5 * peak + 1e-37:
+                raise Finding(f"re-synthesis differs from the input by {err} (peak {peak})")
+
+
+def fuzz_f0(data):
+    fdp = atheris.FuzzedDataProvider(data)
+    signal, values = make_signal(fdp)
+    fs = pick(fdp, RATES)
+    opts = make_options(fdp, ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"])
+    n = 0 if values is None else values.size
+    t = bounded_call(lurvanto.import_estimation_f0, (signal, fs), opts, n)
+    if t is None:
+        return
+    if values is None:
+        raise Finding(f"accepted a signal of type {type(signal)}")
+    if not is_float_array(t) or t.size % 3:
+        raise Finding(f"result of the wrong form: {t!r:.200}")
+    tr = t.reshape(-1, 3)
+    if not np.all(np.isin(tr[:, 2], (0.0, 1.0))):
+        raise Finding(f"voicing flags other than 0 and 1: {tr[:5]}")
+    if tr.shape[0] > 1 and np.any(np.diff(tr[:, 0]) < 0):
+        raise Finding("frame times go backwards")
+    if finite_input(values) and np.isnan(t).any():
+        raise Finding("NaN in the f0 track of a finite input")
+
+
+def fuzz_levels(data):
+    fdp = atheris.FuzzedDataProvider(data)
+    signal, values = make_signal(fdp)
+    fs = pick(fdp, RATES)
+    channels = pick(fdp, [1, 2, 3, 8, 0, -1, 65536, 65537, 2**31 - 1, 2**31, 2**40, 1.5, "2", None])
+    win = pick(fdp, [0.01, 0.02, 0.0, -0.01, 1e-6, 1.0, 100.0, 1e30, math.nan, math.inf, 0.001])
+    hop = pick(fdp, [0.005, 0.01, 0.0, -0.005, 1e-6, 1e-4, 1.0, 1e30, math.nan, math.inf])
+    n = 0 if values is None else values.size
+    res = bounded_call(lurvanto.import_estimate_channel_levels, (signal, fs, channels, win, hop), {}, n)
+    if res is None:
+        return
+    if values is None:
+        raise Finding(f"accepted a signal of type {type(signal)}")
+    if not (isinstance(res, tuple) and len(res) == 2 and is_float_array(res[0]) and is_float_array(res[1])):
+        raise Finding(f"result of the wrong form: {res!r:.200}")
+    levels, times = res
+    if levels.size != channels * times.size:
+        raise Finding(f"{levels.size} levels for {times.size} frames of {channels} channels")
+    if times.size > 1 and np.any(np.diff(times) <= 0):
+        raise Finding("frame times do not increase")
+    # Every sample non-silent and moderate, windows of a few samples: every level is a number.
+    if (finite_input(values) and values.size and fs * win >= 2 and 1e-10 < np.abs(values).min()
+            and np.abs(values).max() < 1e15 and np.isnan(levels).any()):
+        raise Finding("NaN level of a finite, nowhere silent input")
+
+
+def fuzz_convert(data):
+    fdp = atheris.FuzzedDataProvider(data)
+    k = fdp.ConsumeIntInRange(0, 4)
+    x = (fdp.ConsumeRegularFloat() if k == 0 else pick(fdp, SPECIAL + [1e300, -1e300, 2**200, True])
+         if k == 1 else pick(fdp, ["1", None, [1.0], b"1", np.float32(2.0), np.float64(-3.0), 10**400]) if k == 2
+         else fdp.ConsumeFloatInRange(-400.0, 400.0))
+    for name in ("db2lin", "lin2db"):
+        func = getattr(lurvanto, name)
+        y = bounded_call(func, (x,), {}, 0)
+        if y is None:
+            continue
+        if not isinstance(y, float):
+            raise Finding(f"{name} returned {type(y)}")
+        try:
+            xf = np.float32(x)
+        except (TypeError, ValueError, OverflowError):
+            raise Finding(f"{name} accepted {x!r}")
+        with np.errstate(all="ignore"):
+            want = (np.power(np.float32(10), xf * np.float32(0.05)) if name == "db2lin"
+                    else np.float32(20) * np.log10(np.abs(xf)))
+        if not (want == y or (math.isnan(want) and math.isnan(y)) or abs(y - want) <= 4e-7 * abs(want)):
+            raise Finding(f"{name}({x!r}) = {y}, expected {want}")
+    for name in ("eoi", "uneoi"):
+        if getattr(lurvanto, name)() is not None:
+            raise Finding(f"{name} returned a value")
+
+
+TARGETS = {"transform": fuzz_transform, "ola": fuzz_ola, "f0": fuzz_f0, "levels": fuzz_levels,
+           "convert": fuzz_convert}
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in TARGETS:
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(TARGETS)}}} [libFuzzer options] [corpus dirs]")
+    target = TARGETS[sys.argv[1]]
+    np.seterr(all="ignore")
+    atheris.Setup([sys.argv[0]] + sys.argv[2:], target)
+    atheris.Fuzz()
+
+
+if __name__ == "__main__":
+    main()

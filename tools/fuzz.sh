@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing of every entry point.
+#
+#   tools/fuzz.sh [--smoke] [SECONDS] [HARNESS ...]
+#
+# Harnesses: fps (the FFT library's public functions, libFuzzer, every variant
+# this processor runs; fps-emulated as well where the build has the emulated
+# wide variants) and the module's transform, ola, f0, levels and convert
+# (atheris).  Each runs SECONDS (default 60) over its kept corpus in
+# tests/fuzz/corpus/<harness>, adding the new inputs it finds there.  A finding
+# stops that harness and leaves its input in build/fuzz/findings/.
+# --smoke replays every kept input and fuzzes each harness for a few seconds
+# without changing the corpus (what the test command runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+smoke=0
+if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
+seconds=60
+if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+smoke_opts=()
+if [ $smoke = 1 ]; then
+  # A fixed seed, and a generous bound per call for loaded machines (hangs still end at -timeout).
+  seconds=${FUZZ_SMOKE_SECONDS:-4}
+  smoke_opts=(-seed=1)
+  export FUZZ_TIME_BASE_S=${FUZZ_TIME_BASE_S:-15}
+fi
+harnesses=("$@")
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fps fps-emulated transform ola f0 levels convert)
+
+command -v clang++-19 >/dev/null || { echo "fuzz.sh needs clang-19 (libFuzzer)" >&2; exit 1; }
+python3 -c 'import atheris' 2>/dev/null ||
+  python3 -m pip install -q --disable-pip-version-check atheris
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
+
+configure() {  # build dir, extra CMake options
+  local dir=$1; shift
+  cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+findings=$root/build/fuzz/findings
+mkdir -p "$findings"
+status=0
+
+run_libfuzzer() {  # name, binary, corpus
+  local name=$1 bin=$2 corpus=$3 scratch
+  scratch=$(mktemp -d)
+  local dirs=("$corpus")
+  [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
+  echo "== $name: ${seconds} s"
+  if ! "$bin" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=3072 -print_final_stats=1 \
+       -artifact_prefix="$findings/$name-" "${smoke_opts[@]}" "${dirs[@]}" >"$findings/$name.log" 2>&1; then
+    echo "!! $name: finding, see $findings/$name.log" >&2
+    tail -40 "$findings/$name.log" >&2
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|cov: " "$findings/$name.log" | tail -2
+  rm -rf "$scratch"
+}
+
+run_atheris() {  # target, corpus
+  local name=$1 corpus=$2 scratch preload
+  scratch=$(mktemp -d)
+  preload=$(python3 -c 'import atheris, os; print(os.path.join(atheris.path(), "asan_with_fuzzer.so"))')
+  local dirs=("$corpus")
+  [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
+  echo "== $name: ${seconds} s"
+  if ! PYTHONPATH="$root/build/fuzz/lurvanto/module" LD_PRELOAD="$preload" \
+       ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+       python3 "$root/tests/fuzz/fuzz_module.py" "$name" -max_total_time="$seconds" -timeout=60 \
+       -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/$name-" "${smoke_opts[@]}" "${dirs[@]}" \
+       >"$findings/$name.log" 2>&1; then
+    echo "!! $name: finding, see $findings/$name.log" >&2
+    grep -v "^ *#[0-9]" "$findings/$name.log" | tail -40 >&2
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|cov: " "$findings/$name.log" | tail -2
+  rm -rf "$scratch"
+}
+
+built=0
+for h in "${harnesses[@]}"; do
+  corpus=$root/tests/fuzz/corpus/${h%-emulated}
+  mkdir -p "$corpus"
+  case $h in
+    fps)
+      configure build/fuzz -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
+      cmake --build build/fuzz -j "$jobs" --target fuzz_fps >/dev/null
+      run_libfuzzer fps build/fuzz/fuzz_fps "$corpus" ;;
+    fps-emulated)
+      # The wide variants on any processor, where the build offers them emulated.
+      if grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt; then
+        simde=()
+        [ -f /usr/include/simde/x86/avx512.h ] ||
+          simde=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
+        configure build/fuzz-emulated -DLURVANTO_EMULATE_WIDE=ON ${simde[@]+"${simde[@]}"}
+        cmake --build build/fuzz-emulated -j "$jobs" --target fuzz_fps >/dev/null
+        run_libfuzzer fps-emulated build/fuzz-emulated/fuzz_fps "$corpus"
+      fi ;;
+    transform|ola|f0|levels|convert)
+      if [ $built = 0 ]; then
+        configure build/fuzz -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
+        cmake --build build/fuzz -j "$jobs" --target lurvanto >/dev/null
+        built=1
+      fi
+      run_atheris "$h" "$corpus" ;;
+    *) echo "unknown harness $h" >&2; exit 2 ;;
+  esac
+done
+exit $status
