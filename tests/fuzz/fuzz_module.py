@@ -249,21 +249,30 @@ def fuzz_transform(data):
     stretched = any(k.startswith("tsfs_ts") for k in curves) or any(str(k) == "pbf" for k in opts)
     if not stretched and res[0].size != n:
         raise Finding(f"output of {res[0].size} samples for {n} in")
-    if finite_input(values) and np.abs(values).max(initial=0) < 1e30 and np.isnan(res[0]).any():
+    # The engine's energies and spectra are single precision: samples beyond about 1e18
+    # overflow their squares (inf / inf gives NaN), so the check holds below that.
+    if finite_input(values) and np.abs(values).max(initial=0) < 1e18 and np.isnan(res[0]).any():
         raise Finding("NaN in the output of a finite input")
 
 
-def fuzz_ola(data):
+def signal_call(data, func, keys):
+    """Calls func(signal, fs, **options) from the fuzzer's bytes: (float32 values, fs, options, result),
+    result None for a documented refusal."""
     fdp = atheris.FuzzedDataProvider(data)
     signal, values = make_signal(fdp)
     fs = pick(fdp, RATES)
-    opts = make_options(fdp, ["winlen", "timestep"])
-    n = 0 if values is None else values.size
-    y = bounded_call(lurvanto.import_ola, (signal, fs), opts, n)
+    opts = make_options(fdp, keys)
+    result = bounded_call(func, (signal, fs), opts, 0 if values is None else values.size)
+    if result is not None and values is None:
+        raise Finding(f"accepted a signal of type {type(signal)}")
+    return values, fs, opts, result
+
+
+def fuzz_ola(data):
+    values, fs, opts, y = signal_call(data, lurvanto.import_ola, ["winlen", "timestep"])
     if y is None:
         return
-    if values is None:
-        raise Finding(f"accepted a signal of type {type(signal)}")
+    n = values.size
     if not is_float_array(y) or y.size > n:
         raise Finding(f"result of the wrong form: {y!r:.200}")
     if finite_input(values):
@@ -281,16 +290,10 @@ def fuzz_ola(data):
 
 
 def fuzz_f0(data):
-    fdp = atheris.FuzzedDataProvider(data)
-    signal, values = make_signal(fdp)
-    fs = pick(fdp, RATES)
-    opts = make_options(fdp, ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"])
-    n = 0 if values is None else values.size
-    t = bounded_call(lurvanto.import_estimation_f0, (signal, fs), opts, n)
+    values, _, _, t = signal_call(data, lurvanto.import_estimation_f0,
+                                  ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"])
     if t is None:
         return
-    if values is None:
-        raise Finding(f"accepted a signal of type {type(signal)}")
     if not is_float_array(t) or t.size % 3:
         raise Finding(f"result of the wrong form: {t!r:.200}")
     tr = t.reshape(-1, 3)
@@ -318,7 +321,7 @@ def fuzz_levels(data):
     if not (isinstance(res, tuple) and len(res) == 2 and is_float_array(res[0]) and is_float_array(res[1])):
         raise Finding(f"result of the wrong form: {res!r:.200}")
     levels, times = res
-    if levels.size != channels * times.size:
+    if levels.size != int(channels) * times.size:  # the count is anything int() takes
         raise Finding(f"{levels.size} levels for {times.size} frames of {channels} channels")
     if times.size > 1 and np.any(np.diff(times) <= 0):
         raise Finding("frame times do not increase")
