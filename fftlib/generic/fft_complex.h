@@ -290,13 +290,16 @@ const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
 
 // ---- small whole transforms ----------------------------------------------
 
-// cos(2*pi*j/64), j = 0..16, rounded to single precision.
-constexpr float kCos64[17] = {1.0f,         0.995184727f, 0.98078528f,  0.956940336f, 0.923879533f, 0.881921264f,
-                              0.831469612f, 0.773010453f, 0.707106781f, 0.634393284f, 0.555570233f, 0.471396737f,
-                              0.382683432f, 0.290284677f, 0.195090322f, 0.0980171403f, 0.0f};
-constexpr float cos64(int a) {
-    a &= 63;
-    return a <= 16 ? kCos64[a] : a <= 32 ? -kCos64[32 - a] : a <= 48 ? -kCos64[a - 32] : kCos64[64 - a];
+// cos(2*pi*j/128), j = 0..32, rounded to single precision.
+constexpr float kCos128[33] = {
+    1.0f,          0.99879545f, 0.99518472f, 0.98917651f, 0.98078525f, 0.97003126f, 0.95694035f,
+    0.94154406f,   0.92387950f, 0.90398932f, 0.88192129f, 0.85772860f, 0.83146960f, 0.80320752f,
+    0.77301043f,   0.74095112f, 0.70710677f, 0.67155898f, 0.63439327f, 0.59569931f, 0.55557024f,
+    0.51410276f,   0.47139674f, 0.42755508f, 0.38268343f, 0.33688986f, 0.29028466f, 0.24298018f,
+    0.19509032f,   0.14673047f, 0.09801714f, 0.0490676761f, 0.0f};
+constexpr float cos128(int a) {
+    a &= 127;
+    return a <= 32 ? kCos128[a] : a <= 64 ? -kCos128[64 - a] : a <= 96 ? -kCos128[a - 64] : kCos128[128 - a];
 }
 
 // Stored twiddles (cos, -sin) of 2*pi*n1*k2/N for the codelets below: row k2,
@@ -307,9 +310,9 @@ struct CodeletTwiddles {
     constexpr CodeletTwiddles() {
         for (int k2 = 0; k2 < R; ++k2)
             for (int n1 = 0; n1 < W; ++n1) {
-                const int a = n1 * k2 * (64 / N);
-                c[k2][n1] = cos64(a);
-                s[k2][n1] = -cos64(a - 16);
+                const int a = n1 * k2 * (128 / N);
+                c[k2][n1] = cos128(a);
+                s[k2][n1] = -cos128(a - 32);
             }
     }
 };
@@ -327,7 +330,7 @@ enum class CodeletScale { None, Inputs, Outputs };
 template <class V, int R, bool Inv, CodeletScale Scale>
 FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
     constexpr int W = V::width, N = R * W;
-    static_assert(R % W == 0 && N <= 64, "grid codelets cover R >= W and up to 64 points");
+    static_assert(R % W == 0 && N <= 128, "grid codelets cover R >= W and up to 128 points");
     constexpr const CodeletTwiddles<N, R, W>& tw = kCodeletTwiddles<N, R, W>;
     const V vs(scale);
     V re[R], im[R];

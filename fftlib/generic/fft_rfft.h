@@ -299,7 +299,8 @@ inline void realSmallForward(int m, const float* src, float* dst, float f, bool 
         case 1: realFwdCodelet<2>(src, dst, f, scaled); break;
         case 2: realFwdCodelet<4>(src, dst, f, scaled); break;
         case 3: realFwdCodelet<8>(src, dst, f, scaled); break;
-        default: realFwdCodelet<16>(src, dst, f, scaled); break;
+        case 4: realFwdCodelet<16>(src, dst, f, scaled); break;
+        default: realFwdCodelet<32>(src, dst, f, scaled); break;
     }
 }
 
@@ -309,7 +310,8 @@ inline void realSmallInverse(int m, const float* src, float* dst, float f, bool 
         case 1: realInvCodelet<2>(src, dst, f, scaled); break;
         case 2: realInvCodelet<4>(src, dst, f, scaled); break;
         case 3: realInvCodelet<8>(src, dst, f, scaled); break;
-        default: realInvCodelet<16>(src, dst, f, scaled); break;
+        case 4: realInvCodelet<16>(src, dst, f, scaled); break;
+        default: realInvCodelet<32>(src, dst, f, scaled); break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "generic/fft_rfft.h"
 #include "generic/pow2_entries.h"
 #include "generic/vecf_sse.h"
+#include "generic/zero_fill.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the variant namespace"
@@ -60,13 +61,6 @@ void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned ch
 }
 
 }  // namespace
-
-int zeroBytesChecked(void* p, int bytes) {
-    if (!p) return STATUS_NULL_POINTER;
-    if (bytes < 1) return STATUS_BAD_LENGTH;
-    std::memset(p, 0, static_cast<std::size_t>(bytes));
-    return STATUS_OK;
-}
 
 int pow2GetSize(int order, int flag, int, int* specBytes, int* initBytes, int* workBytes) {
     if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;

@@ -30,6 +30,7 @@
 #include "core/wide_plans.h"
 #include "generic/fft_rfft.h"
 #include "generic/pow2_entries.h"
+#include "generic/vecf_avx2.h"
 #include "generic/vecf_sse.h"
 
 #ifndef FPS_VARIANT
@@ -125,13 +126,12 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
 }
 
-// The half-length complex codelets: 16 points (scaled on the outputs), 32 and
-// 64 points (scaled on the inputs).
+// The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
+// and 128 points (scaled on the inputs).
 template <class Rules, bool Inv>
 FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled, float scale) {
-    using V = typename Rules::Vec;
     using V4 = VecF<4>;
-    static_assert(V::width == 8, "the codelet grids below are laid out for eight lanes");
+    using V8 = VecF<8>;
     if (k == 4) {
         if (scaled)
             complexCodeletGrid<V4, 4, Inv, CodeletScale::Outputs>(src, dst, scale);
@@ -142,11 +142,16 @@ FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled,
             complexCodeletGrid<V4, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
         else
             complexCodeletGrid<V4, 8, Inv, CodeletScale::None>(src, dst, scale);
+    } else if (k == 6 || Rules::codeletOrder < 8) {
+        if (scaled)
+            complexCodeletGrid<V8, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
+        else
+            complexCodeletGrid<V8, 8, Inv, CodeletScale::None>(src, dst, scale);
     } else {
         if (scaled)
-            complexCodeletGrid<V, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
+            complexCodeletGrid<V8, 16, Inv, CodeletScale::Inputs>(src, dst, scale);
         else
-            complexCodeletGrid<V, 8, Inv, CodeletScale::None>(src, dst, scale);
+            complexCodeletGrid<V8, 16, Inv, CodeletScale::None>(src, dst, scale);
     }
 }
 
@@ -174,7 +179,7 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     using V = typename Rules::Vec;
     const int m = plan->order;
     const bool scaled = plan->scaleFwd != 0;
-    if (m <= 4) {
+    if (m <= Rules::headerOnlyOrder) {
         realSmallForward(m, src, dst, plan->scale, scaled);
         return;
     }
@@ -190,7 +195,7 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     using V = typename Rules::Vec;
     const int m = plan->order;
     const bool scaled = plan->scaleInv != 0;
-    if (m <= 4) {
+    if (m <= Rules::headerOnlyOrder) {
         realSmallInverse(m, src, dst, plan->scale, scaled);
         return;
     }

@@ -1,7 +1,7 @@
-// The AVX2 variant's power-of-two real-FFT plan: its size rule, its tables,
-// the six compute entries in the three spectrum layouts against the
-// double-precision reference, their statuses and placements, and the public
-// functions with the AVX2 variant forced.
+// The wide variants' power-of-two real-FFT plans (AVX2, AVX-512): each
+// variant's size rule and tables, the six compute entries in the three
+// spectrum layouts against the double-precision reference, their statuses and
+// placements, and the public functions with the variant forced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@ namespace {
 
 using fps::Pow2RealPlan;
 namespace avx2 = fps::avx2;
+namespace avx512 = fps::avx512;
 
 constexpr int kFlags[] = {FLAG_SCALE_FWD, FLAG_SCALE_INV, FLAG_SCALE_SQRT, FLAG_NO_SCALE};
 constexpr double kEps = 5.9604645e-8;  // 2^-24
@@ -47,19 +48,97 @@ std::unique_ptr<unsigned char, FreeDeleter> block(std::int64_t bytes) {
     return std::unique_ptr<unsigned char, FreeDeleter>(p);
 }
 
+// Spec, init and work bytes of real order m by the size rule of the plan.
+struct Sizes {
+    std::int64_t spec, init, work;
+};
+
+using Entry = int (*)(const float*, float*, const Pow2RealPlan*, unsigned char*);
+enum class Layout { Perm, Packed, Half };
+struct Entries {
+    Layout layout;
+    Entry fwd, inv;
+};
+
+// What the tests know of a variant: its plan operations and its size rule.
+struct Variant {
+    const char* name;
+    int index;  // dispatch index
+    int (*getSize)(int, int, int, int*, int*, int*);
+    int (*init)(Pow2RealPlan**, int, int, int, unsigned char*, unsigned char*);
+    Entries entries[3];
+    Sizes (*sizes)(int m);
+    int highestOrder;     // the highest order the plan builds
+    int headerOnlyOrder;  // up to here the plan is its header alone
+    int workFreeOrder;    // up to here no work area is recorded
+};
+
 // A plan built in blocks of exactly the queried sizes.
 struct Plan {
     int spec = 0, init = 0, work = 0;
     std::unique_ptr<unsigned char, FreeDeleter> specMem, initMem, workMem;
     Pow2RealPlan* plan = nullptr;
-    Plan(int order, int flag) {
-        EXPECT_EQ(avx2::pow2GetSize(order, flag, 0, &spec, &init, &work), STATUS_OK);
+    Plan(const Variant& v, int order, int flag) {
+        EXPECT_EQ(v.getSize(order, flag, 0, &spec, &init, &work), STATUS_OK);
         specMem = block(spec);
         initMem = block(init);
         workMem = block(work);
-        EXPECT_EQ(avx2::pow2Init(&plan, order, flag, 0, specMem.get(), init ? initMem.get() : nullptr), STATUS_OK);
+        EXPECT_EQ(v.init(&plan, order, flag, 0, specMem.get(), init ? initMem.get() : nullptr), STATUS_OK);
     }
     unsigned char* workBuffer() const { return work ? workMem.get() : nullptr; }
+};
+
+// The large band's share: the recursion's leaf layout, level twiddles and
+// index tables of complex order k.
+std::int64_t largeSpec(int k, std::int64_t& work) {
+    const int u = k <= 22 ? k - 4 : k <= 26 ? k - 8 : k - 12;
+    std::int64_t large = 8 * (std::int64_t(1) << u) + 64 + 4 * (std::int64_t(1) << k) +
+                         (std::int64_t(1) << (k - 10)) + 4160;
+    if (k >= 27) large += 4 * (std::int64_t(1) << (k - 8));
+    work = 8 * (std::int64_t(1) << u) + 64;
+    return large;
+}
+
+Sizes avx512Sizes(int m) {
+    const std::int64_t n = std::int64_t(1) << m;
+    if (m <= 5) return {208, 0, 0};
+    if (m <= 8) return {4 * n + 256, 0, 0};
+    const std::int64_t init = m <= 10 ? 0 : n + 128;
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    std::int64_t work = 0;
+    const std::int64_t large = largeSpec(m - 1, work);
+    return {large + 4 * n + 256, init, work};
+}
+
+Sizes avx2Sizes(int m) {
+    const std::int64_t n = std::int64_t(1) << m;
+    if (m <= 4) return {208, 0, 0};
+    if (m <= 7) return {4 * n + 256, 0, 0};
+    const std::int64_t init = m <= 10 ? 0 : n + 128;
+    if (m <= 18) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    if (m == 19) return {4 * n + n / 2 + 18816, init, 4 * n + 64};
+    std::int64_t work = 0;
+    const std::int64_t large = largeSpec(m - 1, work);
+    return {large + n / 256 + 16640, init, work};
+}
+
+const Variant kAvx2{"avx2", 1, avx2::pow2GetSize, avx2::pow2Init,
+                    {{Layout::Perm, avx2::pow2FwdPerm, avx2::pow2InvPerm},
+                     {Layout::Packed, avx2::pow2FwdPacked, avx2::pow2InvPacked},
+                     {Layout::Half, avx2::pow2FwdHalfSpectrum, avx2::pow2InvHalfSpectrum}},
+                    avx2Sizes, 29, 4, 7};
+const Variant kAvx512{"avx512", 2, avx512::pow2GetSize, avx512::pow2Init,
+                      {{Layout::Perm, avx512::pow2FwdPerm, avx512::pow2InvPerm},
+                       {Layout::Packed, avx512::pow2FwdPacked, avx512::pow2InvPacked},
+                       {Layout::Half, avx512::pow2FwdHalfSpectrum, avx512::pow2InvHalfSpectrum}},
+                      avx512Sizes, 27, 5, 8};
+
+class WideRfft : public ::testing::TestWithParam<const Variant*> {
+protected:
+    const Variant& v() const { return *GetParam(); }
+    void SetUp() override {
+        if (!fps::testing::variantRunsHere(v().index)) GTEST_SKIP() << "processor without " << v().name;
+    }
 };
 
 class Avx2Rfft : public ::testing::Test {
@@ -68,40 +147,41 @@ protected:
         if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
     }
 };
-
-// Spec, init and work bytes of real order m by the size rule of the plan.
-struct Sizes {
-    std::int64_t spec, init, work;
+class Avx512Rfft : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fps::testing::variantRunsHere(2)) GTEST_SKIP() << "processor without AVX-512";
+    }
 };
-Sizes expectedSizes(int m) {
-    const std::int64_t n = std::int64_t(1) << m;
-    if (m <= 4) return {208, 0, 0};
-    if (m <= 7) return {4 * n + 256, 0, 0};
-    const std::int64_t init = m <= 10 ? 0 : n + 128;
-    if (m <= 18) return {8 * n + n / 2 + 384, init, 4 * n + 64};
-    if (m == 19) return {4 * n + n / 2 + 18816, init, 4 * n + 64};
-    const int k = m - 1;
-    const int u = k <= 22 ? k - 4 : k <= 26 ? k - 8 : k - 12;
-    std::int64_t large = 8 * (std::int64_t(1) << u) + 64 + 4 * (std::int64_t(1) << k) +
-                         (std::int64_t(1) << (k - 10)) + 4160;
-    if (k >= 27) large += 4 * (std::int64_t(1) << (k - 8));
-    return {large + n / 256 + 16640, init, 8 * (std::int64_t(1) << u) + 64};
+
+// Each variant's size rule at a few orders worked out by hand.
+TEST(WideRfftSizes, SpotValues) {
+    struct Spot {
+        Sizes (*rule)(int);
+        int m;
+        Sizes want;
+    };
+    const Spot spots[] = {
+        {avx2Sizes, 0, {208, 0, 0}},        {avx2Sizes, 5, {384, 0, 0}},
+        {avx2Sizes, 8, {2560, 0, 1088}},    {avx2Sizes, 11, {17792, 2176, 8256}},
+        {avx512Sizes, 5, {208, 0, 0}},      {avx512Sizes, 6, {512, 0, 0}},
+        {avx512Sizes, 8, {1280, 0, 0}},     {avx512Sizes, 9, {4736, 0, 2112}},
+        {avx512Sizes, 10, {9088, 0, 4160}}, {avx512Sizes, 11, {17792, 2176, 8256}},
+    };
+    for (const Spot& s : spots) {
+        const Sizes e = s.rule(s.m);
+        EXPECT_EQ(e.spec, s.want.spec) << s.m;
+        EXPECT_EQ(e.init, s.want.init) << s.m;
+        EXPECT_EQ(e.work, s.want.work) << s.m;
+    }
 }
 
-TEST_F(Avx2Rfft, SizeRuleForEveryOrder) {
-    const Sizes spot[] = {{208, 0, 0}, {384, 0, 0}, {2560, 0, 1088}, {17792, 2176, 8256}};
-    const int spotOrders[] = {0, 5, 8, 11};
-    for (int i = 0; i < 4; ++i) {
-        const Sizes e = expectedSizes(spotOrders[i]);
-        EXPECT_EQ(e.spec, spot[i].spec);
-        EXPECT_EQ(e.init, spot[i].init);
-        EXPECT_EQ(e.work, spot[i].work);
-    }
-    for (int m = 0; m <= 29; ++m) {
+TEST_P(WideRfft, SizeRuleForEveryOrder) {
+    for (int m = 0; m <= v().highestOrder; ++m) {
         for (int flag : kFlags) {
             int s = -1, i = -1, w = -1;
-            ASSERT_EQ(avx2::pow2GetSize(m, flag, 0, &s, &i, &w), STATUS_OK) << m;
-            const Sizes e = expectedSizes(m);
+            ASSERT_EQ(v().getSize(m, flag, 0, &s, &i, &w), STATUS_OK) << m;
+            const Sizes e = v().sizes(m);
             EXPECT_EQ(s, e.spec) << m;
             EXPECT_EQ(i, e.init) << m;
             EXPECT_EQ(w, e.work) << m;
@@ -117,10 +197,11 @@ TEST_F(Avx2Rfft, SizeRuleForEveryOrder) {
         {31, 2, true, STATUS_BAD_ORDER}, {-1, 2, false, STATUS_BAD_ORDER}, {30, 2, true, STATUS_NULL_POINTER},
         {30, 3, false, STATUS_BAD_FLAG}, {30, 2, false, STATUS_BAD_ORDER},  {12, 3, false, STATUS_BAD_FLAG},
         {12, 0, false, STATUS_BAD_FLAG},
+        {v().highestOrder + 1, 2, false, STATUS_BAD_ORDER}, {v().highestOrder + 1, 2, true, STATUS_NULL_POINTER},
     };
     for (const Case& c : cases) {
         int s = -7, i = -7, w = -7;
-        EXPECT_EQ(avx2::pow2GetSize(c.order, c.flag, 0, &s, c.nullOutput ? nullptr : &i, &w), c.status)
+        EXPECT_EQ(v().getSize(c.order, c.flag, 0, &s, c.nullOutput ? nullptr : &i, &w), c.status)
             << c.order << " " << c.flag;
         EXPECT_EQ(s, -7);
         EXPECT_EQ(w, -7);
@@ -129,8 +210,9 @@ TEST_F(Avx2Rfft, SizeRuleForEveryOrder) {
 
 // The tables behind the header: where they start and what they hold.
 TEST_F(Avx2Rfft, PlanTables) {
+    const Variant& v = kAvx2;
     {
-        Plan p(5, FLAG_SCALE_INV);
+        Plan p(v, 5, FLAG_SCALE_INV);
         auto* base = reinterpret_cast<const unsigned char*>(p.plan);
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->fwdRealTwiddles) - base, 192);
         EXPECT_EQ(p.plan->workBytes, 0);
@@ -147,7 +229,7 @@ TEST_F(Avx2Rfft, PlanTables) {
     {
         // Complex order 7: bit-reversal table 0, 32, 16, 48, ... and a final
         // 0; the radix layout right after it, 2^8 - 8 floats of twiddles.
-        Plan p(8, FLAG_SCALE_INV);
+        Plan p(v, 8, FLAG_SCALE_INV);
         const std::int32_t* b = p.plan->bitrevTable;
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(b) - reinterpret_cast<const unsigned char*>(p.plan), 144);
         const std::int32_t head[] = {0, 32, 16, 48, 8, 40};
@@ -174,7 +256,7 @@ TEST_F(Avx2Rfft, PlanTables) {
     {
         // A layout of an even order from 12 on begins with the layout of the
         // next smaller even order (the same sine table serves both).
-        Plan small(13, FLAG_SCALE_INV), large(15, FLAG_SCALE_INV);
+        Plan small(v, 13, FLAG_SCALE_INV), large(v, 15, FLAG_SCALE_INV);
         const std::size_t floats = (std::size_t(2) << 12) - 8;
         std::vector<float> a(small.plan->radixTwiddles, small.plan->radixTwiddles + floats);
         std::vector<float> b(large.plan->radixTwiddles, large.plan->radixTwiddles + floats);
@@ -183,7 +265,7 @@ TEST_F(Avx2Rfft, PlanTables) {
     {
         // Order 19: the complex part is still the radix layout, the real
         // twiddles are already two-level (1024 fine and 128 coarse pairs).
-        Plan p(19, FLAG_SCALE_INV);
+        Plan p(v, 19, FLAG_SCALE_INV);
         const float* t = p.plan->fwdRealTwiddles;
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->invRealTwiddles) -
                       reinterpret_cast<const unsigned char*>(t),
@@ -198,7 +280,7 @@ TEST_F(Avx2Rfft, PlanTables) {
     {
         // Order 20: index tables of the recursion; the swap table after the
         // 2^(k-12) coarse entries.
-        Plan p(20, FLAG_SCALE_INV);
+        Plan p(v, 20, FLAG_SCALE_INV);
         const std::int32_t* coarse = p.plan->bitrevTable;
         EXPECT_EQ(coarse[0], 0);
         EXPECT_EQ(coarse[1], 64 * 64);
@@ -217,17 +299,6 @@ TEST_F(Avx2Rfft, PlanTables) {
 
 // ---- the six entries -------------------------------------------------------
 
-using Entry = int (*)(const float*, float*, const Pow2RealPlan*, unsigned char*);
-enum class Layout { Perm, Packed, Half };
-struct Entries {
-    Layout layout;
-    Entry fwd, inv;
-};
-const Entries kEntries[] = {
-    {Layout::Perm, avx2::pow2FwdPerm, avx2::pow2InvPerm},
-    {Layout::Packed, avx2::pow2FwdPacked, avx2::pow2InvPacked},
-    {Layout::Half, avx2::pow2FwdHalfSpectrum, avx2::pow2InvHalfSpectrum},
-};
 // Floats of a spectrum of n points (HalfSpectrum of one point: R(0), 0).
 std::size_t floatsOf(Layout l, std::size_t n) { return l != Layout::Half ? n : n == 1 ? 2 : n + 2; }
 
@@ -261,14 +332,14 @@ double scaleExponent(int flag, bool forward) {
 
 // Forward of the reference signal and inverse of the reference spectrum in
 // every layout, against the double-precision results.
-void checkLayouts(int m, int flag) {
+void checkLayouts(const Variant& v, int m, int flag) {
     SCOPED_TRACE(::testing::Message() << "order " << m << " flag " << flag);
     const Reference& ref = reference(m);
     const std::size_t n = ref.x.size();
     const double N = std::ldexp(1.0, m);
-    Plan p(m, flag);
+    Plan p(v, m, flag);
     ASSERT_NE(p.plan, nullptr);
-    for (const Entries& e : kEntries) {
+    for (const Entries& e : v.entries) {
         const std::vector<double> want = fromPerm(ref.X, e.layout);
         std::vector<float> y(floatsOf(e.layout, n), 9.0f), z(n);
         ASSERT_EQ(e.fwd(ref.x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
@@ -283,25 +354,25 @@ void checkLayouts(int m, int flag) {
     }
 }
 
-TEST_F(Avx2Rfft, LayoutsAgainstTheReference) {
+TEST_P(WideRfft, LayoutsAgainstTheReference) {
     for (int m = 0; m <= 22; ++m)
-        for (int flag : kFlags) checkLayouts(m, flag);
+        for (int flag : kFlags) checkLayouts(v(), m, flag);
     for (int m = 23; m <= 24; ++m)
-        for (int flag : {FLAG_SCALE_INV, FLAG_SCALE_SQRT}) checkLayouts(m, flag);
+        for (int flag : {FLAG_SCALE_INV, FLAG_SCALE_SQRT}) checkLayouts(v(), m, flag);
     if (!rfftref::largeFftTestsEnabled()) return;
-    for (int m = 25; m <= 29; ++m) checkLayouts(m, FLAG_SCALE_FWD);
+    for (int m = 25; m <= v().highestOrder; ++m) checkLayouts(v(), m, FLAG_SCALE_FWD);
 }
 
 // In place, out of place and with source and destination off their vector
 // alignment, every entry gives the same values, and writes nothing past its
 // layout's length.
-TEST_F(Avx2Rfft, PlacementsGiveTheSameValues) {
+TEST_P(WideRfft, PlacementsGiveTheSameValues) {
     for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 19, 20}) {
         SCOPED_TRACE(m);
         const Reference& ref = reference(m);
         const std::size_t n = ref.x.size();
-        Plan p(m, FLAG_SCALE_SQRT);
-        for (const Entries& e : kEntries) {
+        Plan p(v(), m, FLAG_SCALE_SQRT);
+        for (const Entries& e : v().entries) {
             const std::size_t len = floatsOf(e.layout, n);
             std::vector<float> base(len);
             ASSERT_EQ(e.fwd(ref.x.data(), base.data(), p.plan, p.workBuffer()), STATUS_OK);
@@ -336,9 +407,9 @@ TEST_F(Avx2Rfft, PlacementsGiveTheSameValues) {
 }
 
 // The entries check in a fixed order and write nothing when they refuse.
-TEST_F(Avx2Rfft, EntryStatusesInOrder) {
-    Plan p(9, FLAG_SCALE_INV);
-    Plan small(7, FLAG_SCALE_INV);
+TEST_P(WideRfft, EntryStatusesInOrder) {
+    Plan p(v(), 9, FLAG_SCALE_INV);
+    Plan small(v(), v().workFreeOrder, FLAG_SCALE_INV);
     alignas(64) unsigned char sseKind[160] = {};
     reinterpret_cast<std::int32_t*>(sseKind)[0] = 7;
     const auto* wrongKind = reinterpret_cast<const Pow2RealPlan*>(sseKind);
@@ -363,13 +434,14 @@ TEST_F(Avx2Rfft, EntryStatusesInOrder) {
         {src.data(), nullptr, p.plan, work, STATUS_NULL_POINTER},
         {src.data(), dst.data(), p.plan, nullptr, STATUS_NULL_POINTER},
     };
-    for (const Entries& e : kEntries) {
+    for (const Entries& e : v().entries) {
         for (const Case& c : cases) {
             EXPECT_EQ(e.fwd(c.src, c.dst, c.plan, c.work), c.status);
             EXPECT_EQ(e.inv(c.src, c.dst, c.plan, c.work), c.status);
         }
         for (float v : dst) ASSERT_EQ(v, -3.0f);
-        // Up to order 7 no work area is recorded or needed.
+        // Up to the work-free order no work area is recorded or needed.
+        EXPECT_EQ(small.plan->workBytes, 0);
         EXPECT_EQ(e.fwd(src.data(), dst.data(), small.plan, nullptr), STATUS_OK);
         EXPECT_EQ(e.inv(dst.data(), dst.data(), small.plan, nullptr), STATUS_OK);
         std::fill(dst.begin(), dst.end(), -3.0f);
@@ -378,51 +450,52 @@ TEST_F(Avx2Rfft, EntryStatusesInOrder) {
 
 // The initialiser's statuses, and a failed initialisation over memory that
 // held a valid plan leaves a record every entry refuses.
-TEST_F(Avx2Rfft, InitialiserStatusesAndFailedReinitialisation) {
-    Plan p(12, FLAG_SCALE_INV);
+TEST_P(WideRfft, InitialiserStatusesAndFailedReinitialisation) {
+    Plan p(v(), 12, FLAG_SCALE_INV);
     Pow2RealPlan* out = nullptr;
-    EXPECT_EQ(avx2::pow2Init(nullptr, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_NULL_POINTER);
-    EXPECT_EQ(avx2::pow2Init(&out, 30, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_BAD_ORDER);
-    EXPECT_EQ(avx2::pow2Init(&out, -1, 2, 0, nullptr, nullptr), STATUS_BAD_ORDER);
-    EXPECT_EQ(avx2::pow2Init(&out, 12, 2, 0, nullptr, p.initMem.get()), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().init(nullptr, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().init(&out, v().highestOrder + 1, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_BAD_ORDER);
+    EXPECT_EQ(v().init(&out, 30, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_BAD_ORDER);
+    EXPECT_EQ(v().init(&out, -1, 2, 0, nullptr, nullptr), STATUS_BAD_ORDER);
+    EXPECT_EQ(v().init(&out, 12, 2, 0, nullptr, p.initMem.get()), STATUS_NULL_POINTER);
     EXPECT_EQ(out, nullptr);
     std::vector<float> x(4096, 1.0f), y(4096, -3.0f);
-    ASSERT_EQ(avx2::pow2FwdPerm(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
+    ASSERT_EQ(v().entries[0].fwd(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
     struct Case {
         int flag;
         bool initBuffer;
         int status;
     };
     for (const Case& c : {Case{3, true, STATUS_BAD_FLAG}, Case{2, false, STATUS_NULL_POINTER}}) {
-        EXPECT_EQ(avx2::pow2Init(&out, 12, c.flag, 0, p.specMem.get(), c.initBuffer ? p.initMem.get() : nullptr),
+        EXPECT_EQ(v().init(&out, 12, c.flag, 0, p.specMem.get(), c.initBuffer ? p.initMem.get() : nullptr),
                   c.status);
         EXPECT_EQ(out, nullptr);
         std::fill(y.begin(), y.end(), -3.0f);
-        for (const Entries& e : kEntries) {
+        for (const Entries& e : v().entries) {
             EXPECT_EQ(e.fwd(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_WRONG_KIND);
             EXPECT_EQ(e.inv(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_WRONG_KIND);
         }
         for (float v : y) ASSERT_EQ(v, -3.0f);
         // A successful initialisation makes the memory a plan again.
-        ASSERT_EQ(avx2::pow2Init(&out, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_OK);
+        ASSERT_EQ(v().init(&out, 12, 2, 0, p.specMem.get(), p.initMem.get()), STATUS_OK);
         EXPECT_EQ(out, p.plan);
-        EXPECT_EQ(avx2::pow2FwdPerm(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
+        EXPECT_EQ(v().entries[0].fwd(x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
         out = nullptr;
     }
-    // Orders 0 to 4 are a header alone.
-    for (int m = 0; m <= 4; ++m) {
-        Plan h(m, FLAG_NO_SCALE);
+    // The lowest orders are a header alone.
+    for (int m = 0; m <= v().headerOnlyOrder; ++m) {
+        Plan h(v(), m, FLAG_NO_SCALE);
         EXPECT_EQ(h.plan->workBytes, 0);
         EXPECT_EQ(h.plan->scale, 0.0f);
         EXPECT_EQ(h.plan->fwdRealTwiddles, nullptr);
     }
 }
 
-// Through the public functions with the AVX2 variant forced: a failed
+// Through the public functions with the variant forced: a failed
 // re-initialisation of a valid specification leaves one that the transforms
 // refuse without writing.
-TEST_F(Avx2Rfft, PublicReinitialisationFailureWithAvx2Forced) {
-    fps::testing::forceVariant(1);
+TEST_P(WideRfft, PublicReinitialisationFailureWithVariantForced) {
+    fps::testing::forceVariant(v().index);
     int s = 0, i = 0, w = 0;
     ASSERT_EQ(fpsFFTGetSize_R_32f(12, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &s, &i, &w), STATUS_OK);
     auto spec = block(s), init = block(i), work = block(w);
@@ -439,5 +512,48 @@ TEST_F(Avx2Rfft, PublicReinitialisationFailureWithAvx2Forced) {
     for (float v : z) ASSERT_EQ(v, -3.0f);
     fps::testing::resetDispatch();
 }
+
+// The AVX-512 plan's tables: the real twiddles from order 6 at the first
+// 64-byte boundary behind the header, the bit-reversal table from order 9
+// directly behind it, and plain (not two-level) real twiddles at order 20.
+TEST_F(Avx512Rfft, PlanTables) {
+    const Variant& v = kAvx512;
+    {
+        Plan p(v, 6, FLAG_SCALE_INV);
+        auto* base = reinterpret_cast<const unsigned char*>(p.plan);
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->fwdRealTwiddles) - base, 192);
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->invRealTwiddles) - base, 192 + 128);
+        EXPECT_EQ(p.plan->bitrevTable, nullptr);
+        EXPECT_EQ(p.plan->workBytes, 0);
+    }
+    {
+        Plan p(v, 9, FLAG_SCALE_INV);
+        const std::int32_t* b = p.plan->bitrevTable;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(b) - reinterpret_cast<const unsigned char*>(p.plan), 144);
+        const std::int32_t head[] = {0, 64, 32, 96, 16, 80};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(b[i], head[i]);
+        EXPECT_EQ(b[64], 0);
+        EXPECT_EQ(p.plan->workBytes, 2048);
+    }
+    {
+        // Order 20: the forward table holds N/4 pairs (0.5 cos, 0.5 - 0.5 sin),
+        // one for every index k (at pair (k - 1) xor 1, neighbours swapped).
+        Plan p(v, 20, FLAG_SCALE_INV);
+        const float* t = p.plan->fwdRealTwiddles;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->invRealTwiddles) -
+                      reinterpret_cast<const unsigned char*>(t),
+                  std::int64_t(2) << 20);
+        const double a1 = 2 * M_PI / 1048576;
+        for (std::int64_t k : {1, 2, 1025, 200001, 262144}) {
+            const std::int64_t e = (k - 1) ^ 1;
+            EXPECT_NEAR(t[2 * e], 0.5 * std::cos(k * a1), 1e-7) << k;
+            EXPECT_NEAR(t[2 * e + 1], 0.5 - 0.5 * std::sin(k * a1), 1e-7) << k;
+        }
+        EXPECT_GE(p.plan->workBytes, 65536);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, WideRfft, ::testing::Values(&kAvx2, &kAvx512),
+                         [](const ::testing::TestParamInfo<const Variant*>& i) { return std::string(i.param->name); });
 
 }  // namespace

@@ -1,0 +1,2 @@
+// Checked zero fill of the AVX-512 variant.
+#include "generic/zero_fill.h"

@@ -1,0 +1,37 @@
+// The AVX-512 variant's power-of-two real-FFT plan: the wide plan of
+// generic/pow2_wide.h over sixteen-lane vectors, with this variant's bands:
+// real codelets to order 5, complex codelets to order 8, the radix kernel to
+// order 19, the cache-blocked recursion above; the real passes read plain
+// twiddle tables at every order (no two-level tables).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include "generic/vecf_avx512.h"
+
+#include "core/vtrig.h"
+#include "core/wide_limits.h"
+#include "generic/pow2_wide.h"
+
+namespace fps {
+namespace avx512 {
+
+namespace {
+
+struct Pow2Rules {
+    using Vec = VecF<16>;
+    static constexpr int headerOnlyOrder = PlanLimitsAvx512::headerOnlyOrder;  // real codelets up to here
+    static constexpr int codeletOrder = PlanLimitsAvx512::workFreeOrder;       // complex codelets up to here
+    static constexpr int radixOrder = 19;                                      // radix kernel up to here
+    static constexpr int twoLevelFrom = PlanLimitsAvx512::highestPlanOrder + 1;
+    static constexpr int highestOrder = PlanLimitsAvx512::highestPlanOrder;
+    static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx512, vecCos_avx512); }
+};
+static_assert(Pow2Rules::Vec::width == FPS_VARIANT_LANES, "the AVX-512 plan runs on sixteen lanes");
+
+}  // namespace
+
+FPS_DEFINE_WIDE_POW2_ENTRIES(Pow2Rules)
+
+}  // namespace avx512
+}  // namespace fps

@@ -1,0 +1,90 @@
+// VecF<16>: sixteen single-precision lanes over 512-bit registers, with the
+// same members as VecF<4> (see vecf_sse.h).  For the 16-lane translation units;
+// the intrinsics come through avx512_intrinsics.h (native or emulated).
+#pragma once
+#include "generic/avx512_intrinsics.h"
+
+#ifndef FPS_VARIANT
+#error "FPS_VARIANT must name the instruction-set variant being compiled"
+#endif
+
+namespace fps {
+namespace FPS_VARIANT {
+
+template <int W>
+struct VecF;
+
+template <>
+struct VecF<16> {
+    static constexpr int width = 16;
+    __m512 v;
+
+    VecF() = default;
+    VecF(__m512 x) : v(x) {}
+    explicit VecF(float x) : v(_mm512_set1_ps(x)) {}
+
+    static inline VecF load(const float* p) { return {_mm512_loadu_ps(p)}; }
+    inline void store(float* p) const { _mm512_storeu_ps(p, v); }
+    static inline VecF set1(float x) { return {_mm512_set1_ps(x)}; }
+
+    friend inline VecF operator+(VecF a, VecF b) { return {_mm512_add_ps(a.v, b.v)}; }
+    friend inline VecF operator-(VecF a, VecF b) { return {_mm512_sub_ps(a.v, b.v)}; }
+    friend inline VecF operator*(VecF a, VecF b) { return {_mm512_mul_ps(a.v, b.v)}; }
+    friend inline VecF operator-(VecF a) {
+        return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a.v), _mm512_set1_epi32(-2147483647 - 1)))};
+    }
+
+    // a * b + c, a * b - c and c - a * b, each with one rounding.
+    static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm512_fmadd_ps(a.v, b.v, c.v)}; }
+    static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm512_fmsub_ps(a.v, b.v, c.v)}; }
+    static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm512_fnmadd_ps(a.v, b.v, c.v)}; }
+
+    static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {
+        const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        re.v = _mm512_permutex2var_ps(a.v, even, b.v);
+        im.v = _mm512_permutex2var_ps(a.v, odd, b.v);
+    }
+    static inline void interleave(VecF re, VecF im, VecF& a, VecF& b) {
+        const __m512i lo = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i hi = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        a.v = _mm512_permutex2var_ps(re.v, lo, im.v);
+        b.v = _mm512_permutex2var_ps(re.v, hi, im.v);
+    }
+    static inline VecF swapPairs(VecF a) { return {_mm512_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
+    static inline VecF reverse(VecF a) {
+        return {_mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), a.v)};
+    }
+    // Transpose a 16 x 16 matrix held as sixteen rows: 4 x 4 transposes inside
+    // the 128-bit blocks, then two rounds of block shuffles.
+    static inline void transpose(VecF* r) {
+        __m512 u[16];
+        for (int q = 0; q < 4; ++q) {
+            const __m512 t0 = _mm512_unpacklo_ps(r[4 * q].v, r[4 * q + 1].v);
+            const __m512 t1 = _mm512_unpackhi_ps(r[4 * q].v, r[4 * q + 1].v);
+            const __m512 t2 = _mm512_unpacklo_ps(r[4 * q + 2].v, r[4 * q + 3].v);
+            const __m512 t3 = _mm512_unpackhi_ps(r[4 * q + 2].v, r[4 * q + 3].v);
+            // block j of u[4q + c]: column 4j + c of rows 4q .. 4q + 3
+            u[4 * q] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+            u[4 * q + 1] = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+            u[4 * q + 2] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+            u[4 * q + 3] = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        __m512 w[16];
+        for (int c = 0; c < 4; ++c) {
+            // w[c]: columns c (blocks 0, 1 from rows 0-7) and 8 + c (blocks 2, 3);
+            // w[4 + c]: columns 4 + c and 12 + c; w[8 + ...]: the same for rows 8-15
+            w[c] = _mm512_shuffle_f32x4(u[c], u[4 + c], 0x88);
+            w[4 + c] = _mm512_shuffle_f32x4(u[c], u[4 + c], 0xDD);
+            w[8 + c] = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0x88);
+            w[12 + c] = _mm512_shuffle_f32x4(u[8 + c], u[12 + c], 0xDD);
+        }
+        for (int c = 0; c < 8; ++c) {
+            r[c].v = _mm512_shuffle_f32x4(w[c], w[8 + c], 0x88);
+            r[8 + c].v = _mm512_shuffle_f32x4(w[c], w[8 + c], 0xDD);
+        }
+    }
+};
+
+}  // namespace FPS_VARIANT
+}  // namespace fps
