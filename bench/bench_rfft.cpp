@@ -4,7 +4,8 @@
 // present) and, when the build names one with LURVANTO_FFTW_PREFIX, an FFTW
 // built with its AVX2/FMA and AVX-512 codelets (linked statically).
 // Prints, per order, nanoseconds per pair for each and the speed-up of the
-// AVX2 path over the faster FFTW (FFTW time / AVX2 time).  Everything runs
+// AVX2 path over the faster FFTW (FFTW time / AVX2 time), and of the AVX-512
+// path where the processor runs it (it says so when it does not).  Everything runs
 // out of place from a fixed input (forward x -> y, inverse y -> z); ours
 // includes its 1/N scaling of the inverse, FFTW has none.
 #include <dlfcn.h>
@@ -186,10 +187,14 @@ int main(int argc, char** argv) {
     if (debian.usable()) references.push_back({"fftw-debian", &debian});
     if (built.usable()) references.push_back({"fftw-built", &built});
 
-    std::printf("ns per forward+inverse pair; speed-up = best FFTW / avx2\n%5s", "order");
+    const bool wide = fps::testing::variantRunsHere(2);
+    if (!wide)
+        std::printf("this processor has no AVX-512: the AVX-512 path is not measured here\n");
+    std::printf("ns per forward+inverse pair; speed-up = best FFTW / avx2%s\n%5s",
+                wide ? ", speed-up-512 = best FFTW / avx512" : "", "order");
     for (const Variant* v : variants) std::printf(" %12s", v->name);
     for (const auto& r : references) std::printf(" %12s", r.first.c_str());
-    std::printf(" %9s\n", "speed-up");
+    std::printf(" %9s%s\n", "speed-up", wide ? " speed-up-512" : "");
     for (int m = lo; m <= hi; ++m) {
         std::vector<float> input(std::size_t(1) << m);
         std::mt19937 rng(m);
@@ -216,16 +221,22 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < all.size(); ++i)
                 best[i] = std::min(best[i], nsPerCall([c = all[i]] { c->pair(); }, reps[i]));
         std::printf("%5d", m);
-        double avx2 = 0, fftwBest = 1e300;
+        double avx2 = 0, avx512 = 0, fftwBest = 1e300;
         for (std::size_t i = 0; i < all.size(); ++i) {
             std::printf(" %12.1f", best[i]);
             if (i < variants.size() && variants[i]->index == 1) avx2 = best[i];
+            if (i < variants.size() && variants[i]->index == 2) avx512 = best[i];
             if (i >= variants.size()) fftwBest = std::min(fftwBest, best[i]);
         }
-        if (avx2 > 0 && fftwBest < 1e300)
-            std::printf(" %9.2f\n", fftwBest / avx2);
-        else
-            std::printf(" %9s\n", "-");
+        const double measured[2] = {avx2, avx512};
+        for (int j = 0; j < (wide ? 2 : 1); ++j) {
+            const double ours = measured[j];
+            if (ours > 0 && fftwBest < 1e300)
+                std::printf(" %9.2f", fftwBest / ours);
+            else
+                std::printf(" %9s", "-");
+        }
+        std::printf("\n");
         for (Contender* c : all) delete c;
     }
     return 0;
