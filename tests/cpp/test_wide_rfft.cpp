@@ -553,6 +553,23 @@ TEST_F(Avx512Rfft, PlanTables) {
     }
 }
 
+// Order 28 is above the AVX-512 plan's range: with the variant forced, the
+// public size query and initialiser report an engine failure and hand out no
+// specification.
+TEST_F(Avx512Rfft, PublicOrder28IsRefusedSafely) {
+    fps::testing::forceVariant(2);
+    int s = 0, i = 0, w = 0;
+    EXPECT_EQ(fpsFFTGetSize_R_32f(28, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &s, &i, &w), STATUS_ENGINE_FAILURE);
+    auto spec = block(1 << 16), init = block(1 << 16);
+    FFTSpec_R_32f* handle = nullptr;
+    EXPECT_EQ(fpsFFTInit_R_32f(&handle, 28, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, spec.get(), init.get()),
+              STATUS_ENGINE_FAILURE);
+    EXPECT_EQ(handle, nullptr);
+    // Order 27 still builds.
+    EXPECT_EQ(fpsFFTGetSize_R_32f(27, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &s, &i, &w), STATUS_OK);
+    fps::testing::resetDispatch();
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, WideRfft, ::testing::Values(&kAvx2, &kAvx512),
                          [](const ::testing::TestParamInfo<const Variant*>& i) { return std::string(i.param->name); });
 
