@@ -85,6 +85,11 @@ struct WideSchedule {
     static constexpr bool radix2Front = true;
 };
 
+// Whether the first pass of Schedule at width V::width is the 8-point gather
+// plus the radix-2 span-16 sweep (eight lanes), or one 16-point pass.
+template <class V, class Schedule>
+inline constexpr bool kRadix2Front = Schedule::radix2Front && V::width == 8;
+
 // (cos, -sin) of 2 pi k / 16, k = 0..7.
 constexpr float kSpan16Cos[8] = {kCos32[0], kCos32[2], kCos32[4], kCos32[6], kCos32[8], -kCos32[6], -kCos32[4], -kCos32[2]};
 constexpr float kSpan16NegSin[8] = {-kCos32[8], -kCos32[6], -kCos32[4], -kCos32[2], -kCos32[0], -kCos32[2], -kCos32[4], -kCos32[6]};
@@ -411,10 +416,10 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     if (blocked > 0) {
         const std::int64_t S = std::int64_t(1) << kStageBlockLog;
         for (std::int64_t b = 0; b < M; b += S) {
-            if constexpr (Schedule::radix2Front) radix2Span16<V, Inv>(scratch + 2 * b, S);
+            if constexpr (kRadix2Front<V, Schedule>) radix2Span16<V, Inv>(scratch + 2 * b, S);
             for (int i = 0; i < blocked; ++i) run(stages[i], scratch + 2 * b, S, false);
         }
-    } else if constexpr (Schedule::radix2Front) {
+    } else if constexpr (kRadix2Front<V, Schedule>) {
         radix2Span16<V, Inv>(scratch, M);
     }
     for (int i = blocked; i < count; ++i) run(stages[i], scratch, M, i == count - 1);
@@ -441,7 +446,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
-    switch (Schedule::radix2Front ? first - 1 : first) {
+    switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
         case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
         case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
@@ -458,7 +463,7 @@ void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale =
     constexpr int W = V::width;
     const std::int64_t B = std::int64_t(1) << b;
     const int first = Schedule::firstPass(b, W);
-    switch (Schedule::radix2Front ? first - 1 : first) {
+    switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
         case 2: firstPassPermuted<V, 4, Inv>(data, B); break;
         case 3: firstPassPermuted<V, 8, Inv>(data, B); break;
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;

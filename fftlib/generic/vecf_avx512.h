@@ -51,6 +51,19 @@ struct VecF<16> {
         a.v = _mm512_permutex2var_ps(re.v, lo, im.v);
         b.v = _mm512_permutex2var_ps(re.v, hi, im.v);
     }
+    // deinterleave and interleave in the vector's own lane order, without the
+    // lane-crossing permutes: lane l holds pair pairLane(l) (within each
+    // 128-bit block two pairs of the first vector, then the same two of the
+    // second: 0 1 8 9 2 3 10 11 ...); joinPairs undoes splitPairs.
+    static inline void splitPairs(VecF a, VecF b, VecF& re, VecF& im) {
+        re.v = _mm512_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0));
+        im.v = _mm512_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+    static inline void joinPairs(VecF re, VecF im, VecF& a, VecF& b) {
+        a.v = _mm512_unpacklo_ps(re.v, im.v);
+        b.v = _mm512_unpackhi_ps(re.v, im.v);
+    }
+    static constexpr int pairLane(int l) { return (l & 1) | ((l >> 2) << 1) | (((l >> 1) & 1) << 3); }
     static inline VecF swapPairs(VecF a) { return {_mm512_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), a.v)};
