@@ -188,20 +188,23 @@ inline __m256 mm512_maskz_cvtpd_ps(__mmask8 k, __m512d a) {
     return selectLanes<8>(zeroVector<__m256>(), k, mm512_cvtpd_ps(a));
 }
 
-// ---- alternating fused multiply-add/subtract, from 256-bit halves ----
+// ---- fused multiply-add family, from 256-bit halves ----
+// (Rounded once, as the instructions do, whichever path SIMDe would take.)
 
-inline __m512 mm512_fmaddsub_ps(__m512 a, __m512 b, __m512 c) {
-    return join(_mm256_fmaddsub_ps(low(a), low(b), low(c)), _mm256_fmaddsub_ps(high(a), high(b), high(c)));
-}
-inline __m512 mm512_fmsubadd_ps(__m512 a, __m512 b, __m512 c) {
-    return join(_mm256_fmsubadd_ps(low(a), low(b), low(c)), _mm256_fmsubadd_ps(high(a), high(b), high(c)));
-}
-inline __m512d mm512_fmaddsub_pd(__m512d a, __m512d b, __m512d c) {
-    return join(_mm256_fmaddsub_pd(low(a), low(b), low(c)), _mm256_fmaddsub_pd(high(a), high(b), high(c)));
-}
-inline __m512d mm512_fmsubadd_pd(__m512d a, __m512d b, __m512d c) {
-    return join(_mm256_fmsubadd_pd(low(a), low(b), low(c)), _mm256_fmsubadd_pd(high(a), high(b), high(c)));
-}
+#define FPS_EMU_FMA3_HALVES(op)                                                                         \
+    inline __m512 mm512_##op##_ps(__m512 a, __m512 b, __m512 c) {                                       \
+        return join(_mm256_##op##_ps(low(a), low(b), low(c)), _mm256_##op##_ps(high(a), high(b), high(c))); \
+    }                                                                                                   \
+    inline __m512d mm512_##op##_pd(__m512d a, __m512d b, __m512d c) {                                   \
+        return join(_mm256_##op##_pd(low(a), low(b), low(c)), _mm256_##op##_pd(high(a), high(b), high(c))); \
+    }
+FPS_EMU_FMA3_HALVES(fmadd)
+FPS_EMU_FMA3_HALVES(fmsub)
+FPS_EMU_FMA3_HALVES(fnmadd)
+FPS_EMU_FMA3_HALVES(fnmsub)
+FPS_EMU_FMA3_HALVES(fmaddsub)
+FPS_EMU_FMA3_HALVES(fmsubadd)
+#undef FPS_EMU_FMA3_HALVES
 // mask: unselected lanes keep a; maskz: zero; mask3: keep c.
 #define FPS_EMU_MASKED_FMA3(op)                                                                  \
     inline __m512 mm512_mask_##op##_ps(__m512 a, __mmask16 k, __m512 b, __m512 c) {               \
@@ -213,6 +216,10 @@ inline __m512d mm512_fmsubadd_pd(__m512d a, __m512d b, __m512d c) {
     inline __m512 mm512_mask3_##op##_ps(__m512 a, __m512 b, __m512 c, __mmask16 k) {              \
         return selectLanes<16>(c, k, mm512_##op##_ps(a, b, c));                                  \
     }
+FPS_EMU_MASKED_FMA3(fmadd)
+FPS_EMU_MASKED_FMA3(fmsub)
+FPS_EMU_MASKED_FMA3(fnmadd)
+FPS_EMU_MASKED_FMA3(fnmsub)
 FPS_EMU_MASKED_FMA3(fmaddsub)
 FPS_EMU_MASKED_FMA3(fmsubadd)
 #undef FPS_EMU_MASKED_FMA3
@@ -264,6 +271,27 @@ inline __m512d mm512_shuffle_f64x2(__m512d a, __m512d b, int imm) { return shuff
 inline __m512i mm512_shuffle_i32x4(__m512i a, __m512i b, int imm) { return shuffleBlocks(a, b, imm); }
 inline __m512i mm512_shuffle_i64x2(__m512i a, __m512i b, int imm) { return shuffleBlocks(a, b, imm); }
 
+// Whole 128- and 256-bit parts.
+template <class Part, class V>
+inline Part extractPart(V a, int index) {
+    Part r;
+    std::memcpy(&r, reinterpret_cast<const char*>(&a) + sizeof(Part) * (index & (sizeof(V) / sizeof(Part) - 1)),
+                sizeof(Part));
+    return r;
+}
+template <class V, class Part>
+inline V insertPart(V a, Part b, int index) {
+    std::memcpy(reinterpret_cast<char*>(&a) + sizeof(Part) * (index & (sizeof(V) / sizeof(Part) - 1)), &b,
+                sizeof(Part));
+    return a;
+}
+inline __m256 mm512_extractf32x8_ps(__m512 a, int index) { return extractPart<__m256>(a, index); }
+inline __m128 mm512_extractf32x4_ps(__m512 a, int index) { return extractPart<__m128>(a, index); }
+inline __m256d mm512_extractf64x4_pd(__m512d a, int index) { return extractPart<__m256d>(a, index); }
+inline __m512 mm512_insertf32x8(__m512 a, __m256 b, int index) { return insertPart(a, b, index); }
+inline __m512 mm512_insertf32x4(__m512 a, __m128 b, int index) { return insertPart(a, b, index); }
+inline __m512d mm512_insertf64x4(__m512d a, __m256d b, int index) { return insertPart(a, b, index); }
+
 inline __m512i mm512_alignr_epi32(__m512i a, __m512i b, int count) { return alignLanes<16>(a, b, count); }
 inline __m512i mm512_alignr_epi64(__m512i a, __m512i b, int count) { return alignLanes<8>(a, b, count); }
 
@@ -285,6 +313,18 @@ inline __m512i mm512_mask_alignr_epi32(__m512i src, __mmask16 k, __m512i a, __m5
 inline __m512i mm512_maskz_alignr_epi32(__mmask16 k, __m512i a, __m512i b, int count) {
     return selectLanes<16>(zeroVector<__m512i>(), k, mm512_alignr_epi32(a, b, count));
 }
+
+// ---- comparisons: a mask from two 256-bit comparisons ----
+// (Macros, so that the predicate stays the constant the AVX2 comparison needs.)
+
+inline __mmask16 maskFromHalves(__m256 lo, __m256 hi) {
+    return static_cast<__mmask16>(static_cast<unsigned>(_mm256_movemask_ps(lo)) |
+                                  static_cast<unsigned>(_mm256_movemask_ps(hi)) << 8);
+}
+#define FPS_EMU_CMP_PS_MASK(a, b, predicate)                                                              \
+    ::fps_emulated_avx512::maskFromHalves(                                                                \
+        _mm256_cmp_ps(::fps_emulated_avx512::low(a), ::fps_emulated_avx512::low(b), (predicate)),       \
+        _mm256_cmp_ps(::fps_emulated_avx512::high(a), ::fps_emulated_avx512::high(b), (predicate)))
 
 // ---- shifts of 32-bit lanes by an immediate, masked ----
 
@@ -379,16 +419,38 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #undef _mm512_cvtpd_ps
 #undef _mm512_mask_cvtpd_ps
 #undef _mm512_maskz_cvtpd_ps
+#undef _mm512_fmadd_ps
+#undef _mm512_mask_fmadd_ps
+#undef _mm512_maskz_fmadd_ps
+#undef _mm512_mask3_fmadd_ps
+#undef _mm512_fmadd_pd
+#undef _mm512_fmsub_ps
+#undef _mm512_mask_fmsub_ps
+#undef _mm512_maskz_fmsub_ps
+#undef _mm512_mask3_fmsub_ps
+#undef _mm512_fmsub_pd
+#undef _mm512_fnmadd_ps
+#undef _mm512_mask_fnmadd_ps
+#undef _mm512_maskz_fnmadd_ps
+#undef _mm512_mask3_fnmadd_ps
+#undef _mm512_fnmadd_pd
+#undef _mm512_fnmsub_ps
+#undef _mm512_mask_fnmsub_ps
+#undef _mm512_maskz_fnmsub_ps
+#undef _mm512_mask3_fnmsub_ps
+#undef _mm512_fnmsub_pd
 #undef _mm512_fmaddsub_ps
 #undef _mm512_mask_fmaddsub_ps
 #undef _mm512_maskz_fmaddsub_ps
 #undef _mm512_mask3_fmaddsub_ps
+#undef _mm512_fmaddsub_pd
 #undef _mm512_fmsubadd_ps
 #undef _mm512_mask_fmsubadd_ps
 #undef _mm512_maskz_fmsubadd_ps
 #undef _mm512_mask3_fmsubadd_ps
-#undef _mm512_fmaddsub_pd
 #undef _mm512_fmsubadd_pd
+#undef _mm512_cmp_ps_mask
+#undef _mm512_mask_cmp_ps_mask
 #undef _mm512_movehdup_ps
 #undef _mm512_mask_movehdup_ps
 #undef _mm512_maskz_movehdup_ps
@@ -403,6 +465,12 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #undef _mm512_shuffle_f64x2
 #undef _mm512_shuffle_i32x4
 #undef _mm512_shuffle_i64x2
+#undef _mm512_extractf32x8_ps
+#undef _mm512_extractf32x4_ps
+#undef _mm512_extractf64x4_pd
+#undef _mm512_insertf32x8
+#undef _mm512_insertf32x4
+#undef _mm512_insertf64x4
 #undef _mm512_alignr_epi32
 #undef _mm512_mask_alignr_epi32
 #undef _mm512_maskz_alignr_epi32
@@ -471,16 +539,39 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #define _mm512_cvtpd_ps ::fps_emulated_avx512::mm512_cvtpd_ps
 #define _mm512_mask_cvtpd_ps ::fps_emulated_avx512::mm512_mask_cvtpd_ps
 #define _mm512_maskz_cvtpd_ps ::fps_emulated_avx512::mm512_maskz_cvtpd_ps
+#define _mm512_fmadd_ps ::fps_emulated_avx512::mm512_fmadd_ps
+#define _mm512_mask_fmadd_ps ::fps_emulated_avx512::mm512_mask_fmadd_ps
+#define _mm512_maskz_fmadd_ps ::fps_emulated_avx512::mm512_maskz_fmadd_ps
+#define _mm512_mask3_fmadd_ps ::fps_emulated_avx512::mm512_mask3_fmadd_ps
+#define _mm512_fmadd_pd ::fps_emulated_avx512::mm512_fmadd_pd
+#define _mm512_fmsub_ps ::fps_emulated_avx512::mm512_fmsub_ps
+#define _mm512_mask_fmsub_ps ::fps_emulated_avx512::mm512_mask_fmsub_ps
+#define _mm512_maskz_fmsub_ps ::fps_emulated_avx512::mm512_maskz_fmsub_ps
+#define _mm512_mask3_fmsub_ps ::fps_emulated_avx512::mm512_mask3_fmsub_ps
+#define _mm512_fmsub_pd ::fps_emulated_avx512::mm512_fmsub_pd
+#define _mm512_fnmadd_ps ::fps_emulated_avx512::mm512_fnmadd_ps
+#define _mm512_mask_fnmadd_ps ::fps_emulated_avx512::mm512_mask_fnmadd_ps
+#define _mm512_maskz_fnmadd_ps ::fps_emulated_avx512::mm512_maskz_fnmadd_ps
+#define _mm512_mask3_fnmadd_ps ::fps_emulated_avx512::mm512_mask3_fnmadd_ps
+#define _mm512_fnmadd_pd ::fps_emulated_avx512::mm512_fnmadd_pd
+#define _mm512_fnmsub_ps ::fps_emulated_avx512::mm512_fnmsub_ps
+#define _mm512_mask_fnmsub_ps ::fps_emulated_avx512::mm512_mask_fnmsub_ps
+#define _mm512_maskz_fnmsub_ps ::fps_emulated_avx512::mm512_maskz_fnmsub_ps
+#define _mm512_mask3_fnmsub_ps ::fps_emulated_avx512::mm512_mask3_fnmsub_ps
+#define _mm512_fnmsub_pd ::fps_emulated_avx512::mm512_fnmsub_pd
 #define _mm512_fmaddsub_ps ::fps_emulated_avx512::mm512_fmaddsub_ps
 #define _mm512_mask_fmaddsub_ps ::fps_emulated_avx512::mm512_mask_fmaddsub_ps
 #define _mm512_maskz_fmaddsub_ps ::fps_emulated_avx512::mm512_maskz_fmaddsub_ps
 #define _mm512_mask3_fmaddsub_ps ::fps_emulated_avx512::mm512_mask3_fmaddsub_ps
+#define _mm512_fmaddsub_pd ::fps_emulated_avx512::mm512_fmaddsub_pd
 #define _mm512_fmsubadd_ps ::fps_emulated_avx512::mm512_fmsubadd_ps
 #define _mm512_mask_fmsubadd_ps ::fps_emulated_avx512::mm512_mask_fmsubadd_ps
 #define _mm512_maskz_fmsubadd_ps ::fps_emulated_avx512::mm512_maskz_fmsubadd_ps
 #define _mm512_mask3_fmsubadd_ps ::fps_emulated_avx512::mm512_mask3_fmsubadd_ps
-#define _mm512_fmaddsub_pd ::fps_emulated_avx512::mm512_fmaddsub_pd
 #define _mm512_fmsubadd_pd ::fps_emulated_avx512::mm512_fmsubadd_pd
+#define _mm512_cmp_ps_mask(a, b, predicate) FPS_EMU_CMP_PS_MASK(a, b, predicate)
+#define _mm512_mask_cmp_ps_mask(k, a, b, predicate) \
+    static_cast<__mmask16>((k) & FPS_EMU_CMP_PS_MASK(a, b, predicate))
 #define _mm512_movehdup_ps ::fps_emulated_avx512::mm512_movehdup_ps
 #define _mm512_mask_movehdup_ps ::fps_emulated_avx512::mm512_mask_movehdup_ps
 #define _mm512_maskz_movehdup_ps ::fps_emulated_avx512::mm512_maskz_movehdup_ps
@@ -495,6 +586,12 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #define _mm512_shuffle_f64x2 ::fps_emulated_avx512::mm512_shuffle_f64x2
 #define _mm512_shuffle_i32x4 ::fps_emulated_avx512::mm512_shuffle_i32x4
 #define _mm512_shuffle_i64x2 ::fps_emulated_avx512::mm512_shuffle_i64x2
+#define _mm512_extractf32x8_ps ::fps_emulated_avx512::mm512_extractf32x8_ps
+#define _mm512_extractf32x4_ps ::fps_emulated_avx512::mm512_extractf32x4_ps
+#define _mm512_extractf64x4_pd ::fps_emulated_avx512::mm512_extractf64x4_pd
+#define _mm512_insertf32x8 ::fps_emulated_avx512::mm512_insertf32x8
+#define _mm512_insertf32x4 ::fps_emulated_avx512::mm512_insertf32x4
+#define _mm512_insertf64x4 ::fps_emulated_avx512::mm512_insertf64x4
 #define _mm512_alignr_epi32 ::fps_emulated_avx512::mm512_alignr_epi32
 #define _mm512_mask_alignr_epi32 ::fps_emulated_avx512::mm512_mask_alignr_epi32
 #define _mm512_maskz_alignr_epi32 ::fps_emulated_avx512::mm512_maskz_alignr_epi32
