@@ -60,6 +60,17 @@ ctest --test-dir build/ctest --output-on-failure -j "$jobs"
 cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON ${emulate_args[@]+"${emulate_args[@]}"} >/dev/null
 cmake --build build/emulated -j "$jobs"
 ctest --test-dir build/emulated --output-on-failure -j "$jobs"
+# Wherever this processor runs a variant natively, the emulated build gives
+# the same bits (on an AVX-512 machine: the 512-bit variants too).
+build/ctest/tests/cpp/variant_results >build/variant-results-native.txt
+build/emulated/tests/cpp/variant_results >build/variant-results-emulated.txt
+if differing=$(grep -vxF -f build/variant-results-emulated.txt build/variant-results-native.txt); then
+  echo "native and emulated results differ:" >&2
+  echo "$differing" >&2
+  exit 1
+fi
+echo "== native and emulated results identical for the variants run natively here:" \
+     $(cut -d' ' -f1 build/variant-results-native.txt | sort -u)
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
 cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON \
@@ -68,11 +79,14 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
-# The APX variant compiled with APX encodings where a compiler has them
-# (this processor cannot run them: the library is built, not tested, that way).
+# The APX variant compiled with APX encodings where a compiler has them.  No
+# processor here runs them: the library is built that way and its objects are
+# checked, APX encodings in the APX objects and in no other variant's.
 if command -v clang++-19 >/dev/null; then
-  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 >/dev/null
+  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+        -DLURVANTO_TESTS=ON >/dev/null
   cmake --build build/apx-encoded -j "$jobs" --target fps
+  ctest --test-dir build/apx-encoded -R '^VariantInstructionSet[.]' --output-on-failure
 fi
 
 # ---- Python tests ----
