@@ -117,19 +117,25 @@ inline void storeLanesAligned(void* p, unsigned k, V a) {
     storeLanes<N>(p, k, a);
 }
 
-#define FPS_EMU_MASKED_MEMORY(sfx, V, M, N)                                                                \
-    inline V mm512_mask_loadu_##sfx(V src, M k, const void* p) { return loadLanes<N>(src, k, p); }         \
-    inline V mm512_maskz_loadu_##sfx(M k, const void* p) { return loadLanes<N>(zeroVector<V>(), k, p); }   \
-    inline V mm512_mask_load_##sfx(V src, M k, const void* p) { return loadLanesAligned<N>(src, k, p); }   \
-    inline V mm512_maskz_load_##sfx(M k, const void* p) {                                                  \
-        return loadLanesAligned<N>(zeroVector<V>(), k, p);                                                 \
-    }                                                                                                      \
-    inline void mm512_mask_storeu_##sfx(void* p, M k, V a) { storeLanes<N>(p, k, a); }                      \
-    inline void mm512_mask_store_##sfx(void* p, M k, V a) { storeLanesAligned<N>(p, k, a); }
+// For 512-bit vectors and, with the 256- and 128-bit forms, for the narrower
+// ones the 512-bit variants may use at the ends of rows.
+#define FPS_EMU_MASKED_MEMORY(width, sfx, V, M, N)                                                          \
+    inline V width##_mask_loadu_##sfx(V src, M k, const void* p) { return loadLanes<N>(src, k, p); }        \
+    inline V width##_maskz_loadu_##sfx(M k, const void* p) { return loadLanes<N>(zeroVector<V>(), k, p); }  \
+    inline V width##_mask_load_##sfx(V src, M k, const void* p) { return loadLanesAligned<N>(src, k, p); }  \
+    inline V width##_maskz_load_##sfx(M k, const void* p) {                                                 \
+        return loadLanesAligned<N>(zeroVector<V>(), k, p);                                                  \
+    }                                                                                                       \
+    inline void width##_mask_storeu_##sfx(void* p, M k, V a) { storeLanes<N>(p, k, a); }                     \
+    inline void width##_mask_store_##sfx(void* p, M k, V a) { storeLanesAligned<N>(p, k, a); }
 
-FPS_EMU_MASKED_MEMORY(ps, __m512, __mmask16, 16)
-FPS_EMU_MASKED_MEMORY(epi32, __m512i, __mmask16, 16)
-FPS_EMU_MASKED_MEMORY(pd, __m512d, __mmask8, 8)
+FPS_EMU_MASKED_MEMORY(mm512, ps, __m512, __mmask16, 16)
+FPS_EMU_MASKED_MEMORY(mm512, epi32, __m512i, __mmask16, 16)
+FPS_EMU_MASKED_MEMORY(mm512, pd, __m512d, __mmask8, 8)
+FPS_EMU_MASKED_MEMORY(mm256, ps, __m256, __mmask8, 8)
+FPS_EMU_MASKED_MEMORY(mm256, epi32, __m256i, __mmask8, 8)
+FPS_EMU_MASKED_MEMORY(mm256, pd, __m256d, __mmask8, 4)
+FPS_EMU_MASKED_MEMORY(mm, ps, __m128, __mmask8, 4)
 #undef FPS_EMU_MASKED_MEMORY
 
 // Non-temporal stores: the same memory contents as plain stores.
@@ -406,6 +412,30 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #undef _mm512_maskz_load_pd
 #undef _mm512_mask_storeu_pd
 #undef _mm512_mask_store_pd
+#undef _mm256_mask_loadu_ps
+#undef _mm256_maskz_loadu_ps
+#undef _mm256_mask_load_ps
+#undef _mm256_maskz_load_ps
+#undef _mm256_mask_storeu_ps
+#undef _mm256_mask_store_ps
+#undef _mm256_mask_loadu_epi32
+#undef _mm256_maskz_loadu_epi32
+#undef _mm256_mask_load_epi32
+#undef _mm256_maskz_load_epi32
+#undef _mm256_mask_storeu_epi32
+#undef _mm256_mask_store_epi32
+#undef _mm256_mask_loadu_pd
+#undef _mm256_maskz_loadu_pd
+#undef _mm256_mask_load_pd
+#undef _mm256_maskz_load_pd
+#undef _mm256_mask_storeu_pd
+#undef _mm256_mask_store_pd
+#undef _mm_mask_loadu_ps
+#undef _mm_maskz_loadu_ps
+#undef _mm_mask_load_ps
+#undef _mm_maskz_load_ps
+#undef _mm_mask_storeu_ps
+#undef _mm_mask_store_ps
 #undef _mm512_stream_ps
 #undef _mm512_stream_pd
 #undef _mm512_stream_si512
@@ -526,6 +556,30 @@ inline unsigned fromMask8(__mmask8 a) { return a; }
 #define _mm512_maskz_load_pd ::fps_emulated_avx512::mm512_maskz_load_pd
 #define _mm512_mask_storeu_pd ::fps_emulated_avx512::mm512_mask_storeu_pd
 #define _mm512_mask_store_pd ::fps_emulated_avx512::mm512_mask_store_pd
+#define _mm256_mask_loadu_ps ::fps_emulated_avx512::mm256_mask_loadu_ps
+#define _mm256_maskz_loadu_ps ::fps_emulated_avx512::mm256_maskz_loadu_ps
+#define _mm256_mask_load_ps ::fps_emulated_avx512::mm256_mask_load_ps
+#define _mm256_maskz_load_ps ::fps_emulated_avx512::mm256_maskz_load_ps
+#define _mm256_mask_storeu_ps ::fps_emulated_avx512::mm256_mask_storeu_ps
+#define _mm256_mask_store_ps ::fps_emulated_avx512::mm256_mask_store_ps
+#define _mm256_mask_loadu_epi32 ::fps_emulated_avx512::mm256_mask_loadu_epi32
+#define _mm256_maskz_loadu_epi32 ::fps_emulated_avx512::mm256_maskz_loadu_epi32
+#define _mm256_mask_load_epi32 ::fps_emulated_avx512::mm256_mask_load_epi32
+#define _mm256_maskz_load_epi32 ::fps_emulated_avx512::mm256_maskz_load_epi32
+#define _mm256_mask_storeu_epi32 ::fps_emulated_avx512::mm256_mask_storeu_epi32
+#define _mm256_mask_store_epi32 ::fps_emulated_avx512::mm256_mask_store_epi32
+#define _mm256_mask_loadu_pd ::fps_emulated_avx512::mm256_mask_loadu_pd
+#define _mm256_maskz_loadu_pd ::fps_emulated_avx512::mm256_maskz_loadu_pd
+#define _mm256_mask_load_pd ::fps_emulated_avx512::mm256_mask_load_pd
+#define _mm256_maskz_load_pd ::fps_emulated_avx512::mm256_maskz_load_pd
+#define _mm256_mask_storeu_pd ::fps_emulated_avx512::mm256_mask_storeu_pd
+#define _mm256_mask_store_pd ::fps_emulated_avx512::mm256_mask_store_pd
+#define _mm_mask_loadu_ps ::fps_emulated_avx512::mm_mask_loadu_ps
+#define _mm_maskz_loadu_ps ::fps_emulated_avx512::mm_maskz_loadu_ps
+#define _mm_mask_load_ps ::fps_emulated_avx512::mm_mask_load_ps
+#define _mm_maskz_load_ps ::fps_emulated_avx512::mm_maskz_load_ps
+#define _mm_mask_storeu_ps ::fps_emulated_avx512::mm_mask_storeu_ps
+#define _mm_mask_store_ps ::fps_emulated_avx512::mm_mask_store_ps
 #define _mm512_stream_ps ::fps_emulated_avx512::mm512_stream_ps
 #define _mm512_stream_pd ::fps_emulated_avx512::mm512_stream_pd
 #define _mm512_stream_si512 ::fps_emulated_avx512::mm512_stream_si512

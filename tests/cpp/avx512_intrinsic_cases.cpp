@@ -23,6 +23,12 @@ void put(Result& r, __m512d v) { std::memcpy(r.v.w, &v, 64); }
 void put(Result& r, __m512i v) { std::memcpy(r.v.w, &v, 64); }
 void put(Result& r, __m256 v) { std::memcpy(r.v.w, &v, 32); }
 void put(Result& r, __m128 v) { std::memcpy(r.v.w, &v, 16); }
+void put(Result& r, __m256i v) { std::memcpy(r.v.w, &v, 32); }
+void put(Result& r, __m256d v) { std::memcpy(r.v.w, &v, 32); }
+__m256 ps256(const Lanes& l) { __m256 v; std::memcpy(&v, l.w, 32); return v; }
+__m256i si256(const Lanes& l) { __m256i v; std::memcpy(&v, l.w, 32); return v; }
+__m256d pd256(const Lanes& l) { __m256d v; std::memcpy(&v, l.w, 32); return v; }
+__m128 ps128(const Lanes& l) { __m128 v; std::memcpy(&v, l.w, 16); return v; }
 
 #define FA ps(o.a)
 #define FB ps(o.b)
@@ -179,8 +185,12 @@ const RegisterCase kRegisterCases[] = {
     MASK(cvtu32_mask8, _cvtmask8_u32(_cvtu32_mask8(o.k))),
 };
 
-#define MEM(name, access, bytes, masked, aligned, body) \
-    { #name, [](void* p, const Operands& o, Result& r) { r = Result{}; (void)o; body; }, access, bytes, masked, aligned }
+#define MEM_OF(vectorBytes, name, access, bytes, masked, aligned, body)                                  \
+    {                                                                                                       \
+        #name, [](void* p, const Operands& o, Result& r) { r = Result{}; (void)o; body; }, access, bytes,   \
+            vectorBytes, masked, aligned                                                                    \
+    }
+#define MEM(...) MEM_OF(64, __VA_ARGS__)
 
 const MemoryCase kMemoryCases[] = {
     MEM(loadu_ps, Access::Load, 4, false, false, put(r, _mm512_loadu_ps(p))),
@@ -204,6 +214,17 @@ const MemoryCase kMemoryCases[] = {
     MEM(mask_i32gather_ps, Access::Gather, 4, true, false, put(r, _mm512_mask_i32gather_ps(FA, K16, IB, p, 4))),
     MEM(i32scatter_ps, Access::Scatter, 4, false, false, _mm512_i32scatter_ps(p, IB, FA, 4)),
     MEM(mask_i32scatter_ps, Access::Scatter, 4, true, false, _mm512_mask_i32scatter_ps(p, K16, IB, FA, 4)),
+    MEM_OF(32, mm256_mask_loadu_ps, Access::Load, 4, true, false, put(r, _mm256_mask_loadu_ps(ps256(o.a), K8, p))),
+    MEM_OF(32, mm256_maskz_loadu_ps, Access::LoadZeroing, 4, true, false, put(r, _mm256_maskz_loadu_ps(K8, p))),
+    MEM_OF(32, mm256_maskz_load_ps, Access::LoadZeroing, 4, true, true, put(r, _mm256_maskz_load_ps(K8, p))),
+    MEM_OF(32, mm256_mask_storeu_ps, Access::Store, 4, true, false, _mm256_mask_storeu_ps(p, K8, ps256(o.a))),
+    MEM_OF(32, mm256_mask_store_ps, Access::Store, 4, true, true, _mm256_mask_store_ps(p, K8, ps256(o.a))),
+    MEM_OF(32, mm256_maskz_loadu_epi32, Access::LoadZeroing, 4, true, false, put(r, _mm256_maskz_loadu_epi32(K8, p))),
+    MEM_OF(32, mm256_mask_storeu_epi32, Access::Store, 4, true, false, _mm256_mask_storeu_epi32(p, K8, si256(o.a))),
+    MEM_OF(32, mm256_mask_loadu_pd, Access::Load, 8, true, false, put(r, _mm256_mask_loadu_pd(pd256(o.a), K8, p))),
+    MEM_OF(32, mm256_mask_storeu_pd, Access::Store, 8, true, false, _mm256_mask_storeu_pd(p, K8, pd256(o.a))),
+    MEM_OF(16, mm_maskz_loadu_ps, Access::LoadZeroing, 4, true, false, put(r, _mm_maskz_loadu_ps(K8, p))),
+    MEM_OF(16, mm_mask_storeu_ps, Access::Store, 4, true, false, _mm_mask_storeu_ps(p, K8, ps128(o.a))),
 };
 
 }  // namespace

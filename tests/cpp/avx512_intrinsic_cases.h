@@ -42,6 +42,7 @@ struct MemoryCase {
     MemoryOp op;
     Access access;
     int laneBytes;  // 4 or 8
+    int vectorBytes;  // 64, or 32 and 16 for the narrower forms
     bool masked;    // uses the mask operand
     bool aligned;   // needs a 64-byte aligned address
 };

@@ -476,7 +476,7 @@ TEST_F(Avx512Intrinsics, RegisterFormsMatchScalarReferences) {
 
 // The reference of a memory form: lane by lane, selected lanes only.
 void memoryReference(const MemoryCase& mc, void* p, const Operands& o, Result& r) {
-    const int lanes = 64 / mc.laneBytes, width = mc.laneBytes / 4;
+    const int lanes = mc.vectorBytes / mc.laneBytes, width = mc.laneBytes / 4;
     auto* mem = static_cast<unsigned char*>(p);
     for (int i = 0; i < lanes; ++i) {
         const bool selected = !mc.masked || ((o.k >> i) & 1u);
@@ -594,7 +594,7 @@ TEST_F(Avx512Intrinsics, MaskedFormsLeaveUnselectedMemoryAlone) {
         const MemoryCase& mc = cases[c];
         if (!mc.masked) continue;
         SCOPED_TRACE(mc.name);
-        const int lanes = 64 / mc.laneBytes;
+        const int lanes = mc.vectorBytes / mc.laneBytes;
         for (std::uint32_t k : masks()) {
             k &= (1u << lanes) - 1;
             Operands o = o0;
@@ -612,8 +612,9 @@ TEST_F(Avx512Intrinsics, MaskedFormsLeaveUnselectedMemoryAlone) {
             } else {
                 const int lo = __builtin_ctz(k), hi = 31 - __builtin_clz(k);
                 const std::size_t front = std::size_t(lo) * mc.laneBytes, back = std::size_t(hi + 1) * mc.laneBytes;
-                if (!mc.aligned || front % 64 == 0) places.push_back(pages.begin() - front);
-                if (!mc.aligned || back % 64 == 0) places.push_back(pages.end() - back);
+                const std::size_t alignment = std::size_t(mc.vectorBytes);
+                if (!mc.aligned || front % alignment == 0) places.push_back(pages.begin() - front);
+                if (!mc.aligned || back % alignment == 0) places.push_back(pages.end() - back);
             }
             for (unsigned char* p : places) {
                 Result got{}, want{};
