@@ -144,16 +144,26 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
 }
 
 void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels) {
+    // One magnitude per bin serves up to four bands at a time; every band still sums
+    // its bins in increasing order.
     const int bins = spectrum.length;
-    for (std::size_t b = 0; b < masks.size(); ++b) {
-        const float* m = masks[b]->data;
-        float level = 0.0f;
+    const float* X = reinterpret_cast<const float*>(spectrum.data);
+    const std::size_t count = masks.size();
+    for (std::size_t first = 0; first < count; first += 4) {
+        const int group = static_cast<int>(std::min<std::size_t>(4, count - first));
+        const float* m[4];
+        for (int b = 0; b < 4; ++b) m[b] = masks[first + std::min(b, group - 1)]->data;
+        float level[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         for (int j = 0; j < bins; ++j) {
-            const float re = spectrum.data[j].real();
-            const float im = spectrum.data[j].imag();
-            level += std::sqrt(re * re + im * im) * m[j];
+            const float re = X[2 * j];
+            const float im = X[2 * j + 1];
+            const float mag = std::sqrt(re * re + im * im);
+            level[0] += mag * m[0][j];
+            level[1] += mag * m[1][j];
+            level[2] += mag * m[2][j];
+            level[3] += mag * m[3][j];
         }
-        levels.data[b] = level;
+        for (int b = 0; b < group; ++b) levels.data[first + b] = level[b];
     }
 }
 

@@ -235,39 +235,72 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,
-// through the raised-cosine kernel; reads beyond the frame give 0.
+// through the raised-cosine kernel; reads beyond the frame give 0.  Only the span that
+// the synchronisation and the inner window read is computed; the rest of `resampled`
+// stays 0.
 void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
     const int W = y.length;
     resampled.length = W;
+    const int begin = resample_begin;
+    const int end = resample_end;
     if (f == 1.0f) {
-        std::copy(y.data, y.data + W, resampled.data);
+        std::copy(y.data + begin, y.data + end, resampled.data + begin);
         return;
     }
+    if (!resample_plan_ready || resample_plan_factor != f) build_resampling_plan(f);
+    const float* Y = y.data;
+    float* out = resampled.data;
+    for (int i = begin; i < end; ++i) {
+        const float* w = resample_weights.data + KERNEL_SPAN * i;
+        const float* x = Y + resample_first.data[i];
+        const int n = resample_count.data[i];
+        float acc = 0.0f;
+        if (n == KERNEL_SPAN) {
+            acc += w[0] * x[0];
+            acc += w[1] * x[1];
+            acc += w[2] * x[2];
+            acc += w[3] * x[3];
+            acc += w[4] * x[4];
+        } else {
+            for (int t = 0; t < n; ++t) acc += w[t] * x[t];
+        }
+        out[i] = acc;
+    }
+}
+
+// Kernel weights of every computed output sample for the factor f.  The read position
+// starts at c - c f and grows by f per output sample, accumulated in single precision
+// from sample 0 on, so every frame with the same factor reads the same positions.
+void TransformEngine::build_resampling_plan(float f) {
+    const int W = resampled.length;
     const float c = static_cast<float>(winlen_inner / 2 + inner_offset);
-    const int hw = (std::min(kernel.taps, 5) - 1) / 2;
+    const int hw = (std::min(kernel.taps, KERNEL_SPAN) - 1) / 2;
     const float kscale = kernel.scale;
     const float* K = kernel.data.get();
     const int kcount = kernel.count;
     float p = c - c * f;
-    for (int i = 0; i < W; ++i) {
+    for (int i = 0; i < resample_begin; ++i) p += f;
+    for (int i = resample_begin; i < resample_end; ++i) {
         const int lo = std::max(saturating_trunc(p - static_cast<float>(hw)), 0);
         const int hi = std::min(saturating_trunc(p + static_cast<float>(hw)), W - 1);
-        float acc = 0.0f;
-        for (int j = lo; j <= hi; ++j) {
-            const float u = std::fabs(p - static_cast<float>(j)) * kscale;
-            int k = static_cast<int>(u);
-            float w;
+        const int n = std::clamp(hi - lo + 1, 0, KERNEL_SPAN);
+        float* w = resample_weights.data + KERNEL_SPAN * i;
+        for (int t = 0; t < n; ++t) {
+            const float u = std::fabs(p - static_cast<float>(lo + t)) * kscale;
+            const int k = static_cast<int>(u);
             if (k >= kcount - 1) {
-                w = K[kcount - 1];
+                w[t] = K[kcount - 1];
             } else {
                 const float fr = u - static_cast<float>(k);
-                w = (1.0f - fr) * K[k] + fr * K[k + 1];
+                w[t] = (1.0f - fr) * K[k] + fr * K[k + 1];
             }
-            acc += w * y.data[j];
         }
-        resampled.data[i] = acc;
+        resample_first.data[i] = n > 0 ? lo : 0;
+        resample_count.data[i] = n;
         p += f;
     }
+    resample_plan_factor = f;
+    resample_plan_ready = true;
 }
 
 }  // namespace lurvanto

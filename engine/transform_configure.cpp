@@ -243,7 +243,17 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     previous_inner.resize(g.inner);
     resampled.resize_with_length(g.window);
     edge_frame.resize_with_length(g.window);
+    std::fill(resampled.data, resampled.data + g.window, 0.0f);
+    // The synchronisation reads L samples from O - hop and the inner window L samples
+    // from O + lag, the lag within +-max_lag: only that span of `resampled` is computed.
+    resample_begin = std::max(0, g.offset - std::max(g.hop, g.lag + 1));
+    resample_end = std::min(g.window, g.offset + g.inner + g.lag + 1);
+    resample_first.resize_with_length(g.window);
+    resample_count.resize_with_length(g.window);
+    resample_weights.resize_with_length(KERNEL_SPAN * g.window);
+    resample_plan_ready = false;
     correlation.resize(g.inner_fft);
+    bin_gains.resize_with_length(g.inner_fft / 2 + 1);
 
     f0_fft_size = g.f0_fft;
     f0_offset = (g.window - g.f0_length) / 2;

@@ -169,6 +169,22 @@ private:
     void configure_buffers(const FrameGeometry& geometry);
     void configure_estimators(const TransformParams& params, const FrameGeometry& geometry);
 
+    // Resampling plan (transform_analysis.cpp): the samples of `resampled` that the
+    // synchronisation and the inner window can read, [resample_begin, resample_end), and
+    // for each of them the first frame sample it reads, how many, and the kernel weights
+    // (KERNEL_SPAN per sample), built for the factor resample_plan_factor.  A constant
+    // factor builds it once per run.
+    static constexpr int KERNEL_SPAN = 5;
+    int resample_begin = 0;
+    int resample_end = 0;
+    bool resample_plan_ready = false;
+    float resample_plan_factor = 1.0f;
+    AlignedIntVector resample_first;
+    AlignedIntVector resample_count;
+    AlignedFloatVector resample_weights;
+    // Equalisation gain of every inner-spectrum bin.
+    AlignedFloatVector bin_gains;
+
     // Frame analysis (transform_analysis.cpp).
     const AlignedFloatVector& fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info);
     void limit_high_band();
@@ -177,6 +193,7 @@ private:
     float autotune_ratio(double t, float pitch);
     void correct_envelope(float f, float f0, float voicing);
     void resample_frame(const AlignedFloatVector& y, float f);
+    void build_resampling_plan(float f);
 
     // Inner-window synthesis (transform_synthesis.cpp).
     void synthesize_inner(AlignedFloatVector& synthesis_frame, float f);

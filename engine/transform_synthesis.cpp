@@ -205,19 +205,37 @@ void TransformEngine::equalise() {
         const float w = bm.band_weights.data[b];
         gains[b] = (w * (v + R) + (1.0f - w) * (v + U)) / (v + U);
     }
-    std::complex<float>* X = spectrum.data;
+    float* X = reinterpret_cast<float*>(spectrum.data);
     const int B = spectrum.length;
     if (nb == 1) {
-        for (int k = 0; k < B; ++k) X[k] *= gains[0];
+        for (int k = 0; k < 2 * B; ++k) X[k] *= gains[0];
         return;
     }
+    // Bin k takes the gain masks at (A k) div M, A the masks' grid; on the masks' own
+    // grid that is k.
     const int A = 2 * bm.gain_masks[0]->length - 2;
     const int M = 2 * B - 2;
+    const float* masks[16];
+    for (int b = 0; b < nb; ++b) masks[b] = bm.gain_masks[b]->data;
+    float* g = bin_gains.data;
+    if (A == M) {
+        for (int k = 0; k < B; ++k) g[k] = 0.0f;
+        for (int b = 0; b < nb; ++b) {
+            const float gb = gains[b];
+            const float* mask = masks[b];
+            for (int k = 0; k < B; ++k) g[k] += gb * mask[k];
+        }
+    } else {
+        for (int k = 0; k < B; ++k) {
+            const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);
+            float sum = 0.0f;
+            for (int b = 0; b < nb; ++b) sum += gains[b] * masks[b][idx];
+            g[k] = sum;
+        }
+    }
     for (int k = 0; k < B; ++k) {
-        const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);
-        float g = 0.0f;
-        for (int b = 0; b < nb; ++b) g += gains[b] * bm.gain_masks[b]->data[idx];
-        X[k] *= g;
+        X[2 * k] *= g[k];
+        X[2 * k + 1] *= g[k];
     }
 }
 
@@ -227,14 +245,36 @@ void TransformEngine::rotate_fractional_lag(float frac) {
     const int B = spectrum.length;
     const float theta = frac * TWO_PI / static_cast<float>(2 * B - 2);
     const float a = std::fabs(theta);
+    if (!std::isfinite(a) || static_cast<float>(B - 1) * a > TWO_PI) {
+        // Angles beyond one turn (not reached by lags within half a sample) are
+        // reduced bin by bin.
+        const float* C = cos_table.data.get();
+        const float* S = sin_table.data.get();
+        std::complex<float>* X = spectrum.data;
+        for (int w = 0; w < B; ++w) {
+            const int idx = trig_index(static_cast<float>(w) * a);
+            const float s = theta > 0.0f ? S[idx] : -S[idx];
+            X[w] *= std::complex<float>(C[idx], s);
+        }
+        return;
+    }
+    // Every angle w |theta| lies in [0, 2 pi]: the nearest table entry without reduction.
     const float* C = cos_table.data.get();
     const float* S = sin_table.data.get();
-    std::complex<float>* X = spectrum.data;
+    const float x_min = cos_table.x_min;
+    const float scale = cos_table.scale;
+    const int last = cos_table.count - 1;
+    const float sign = theta > 0.0f ? 1.0f : -1.0f;
+    float* X = reinterpret_cast<float*>(spectrum.data);
     for (int w = 0; w < B; ++w) {
-        const int idx = trig_index(static_cast<float>(w) * a);
+        const float t = (static_cast<float>(w) * a - x_min) * scale + 0.5f;
+        const int idx = t > 0.0f ? (t >= static_cast<float>(last) ? last : static_cast<int>(t)) : 0;
         const float c = C[idx];
-        const float s = theta > 0.0f ? S[idx] : -S[idx];
-        X[w] *= std::complex<float>(c, s);
+        const float s = sign * S[idx];
+        const float re = X[2 * w];
+        const float im = X[2 * w + 1];
+        X[2 * w] = re * c - im * s;
+        X[2 * w + 1] = re * s + im * c;
     }
 }
 
