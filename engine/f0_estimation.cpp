@@ -197,6 +197,8 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         matched_amp[l] = 0.0f;
     }
     candidates.length = 0;
+    bool sorted = true;
+    for (int p = 1; p < peaks; ++p) sorted = sorted && peak_freqs[p - 1] <= peak_freqs[p];
     for (int l = 1; l <= MAX_ORDER; ++l) {
         const float fc = f_star / static_cast<float>(l);
         if (fc < f0_min) continue;
@@ -207,12 +209,27 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         match_ratio[l] = 0.0f;
         peak_used.length = peaks;
         for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
+        // Peaks come in ascending frequency: only those within (0.875, 1.125) times the
+        // target can match it, so each target scans the peaks from a little below
+        // 0.875 target (a pointer that only moves up as the targets rise) to a little
+        // above 1.125 target, in index order as a full scan would.
+        int first = 0;
         for (int h = 1; h < harmonics; ++h) {
             const float target = static_cast<float>(h) * fc;
             const float inv_target = 1.0f / target;
             float best = 1e6f;
             int best_peak = -1;
-            for (int p = 0; p < peaks; ++p) {
+            int p = 0;
+            int end = peaks;
+            if (sorted) {
+                const float low = 0.87f * target;
+                const float high = 1.13f * target;
+                while (first < peaks && peak_freqs[first] < low) ++first;
+                p = first;
+                end = first;
+                while (end < peaks && peak_freqs[end] <= high) ++end;
+            }
+            for (; p < end; ++p) {
                 if (peak_used[p]) continue;
                 const float e = std::fabs((peak_freqs[p] - target) * inv_target);
                 if (e < 0.125f && e < best) {
