@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/array_math.h"
 #include "engine/engine_math.h"
 #include "engine/fft_plan.h"
 #include "engine/numeric.h"
@@ -105,9 +106,7 @@ void SpectralEnvelope::estimate(const AlignedComplexVector& spectrum, AlignedFlo
     if (bins != fft_size / 2 + 1) {
         throw std::invalid_argument("spectral envelope: the spectrum does not have the configured bin count");
     }
-    for (int k = 0; k < bins; ++k) {
-        magnitudes.data[k] = std::hypot(spectrum.data[k].real(), spectrum.data[k].imag());
-    }
+    magnitudes_of(spectrum.data, magnitudes.data, bins);
     magnitudes.length = bins;
     estimate_from_magnitude(magnitudes, output);
 }
@@ -131,7 +130,8 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
 
     // 3. Log magnitudes, floored.
     float* ls = log_spectrum.data;
-    for (int k = 1; k < n; ++k) ls[k] = std::log(std::max(mags.data[k], MAGNITUDE_FLOOR));
+    for (int k = 1; k < n; ++k) ls[k] = std::max(mags.data[k], MAGNITUDE_FLOOR);
+    log_array(ls + 1, ls + 1, n - 1);
     ls[0] = ls[1];
 
     // 4. Cepstrum accumulator of this frame's order, cleared.
@@ -195,13 +195,14 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     const int half = fft_size / 2;
     envelope_log.data[0] = smoothed_log.data[0];
     for (int k = 1; k < half; ++k) {
-        envelope_log.data[k] = interp_clamped(smoothed_log.data, m, static_cast<float>(k) / 4.0f);
+        envelope_log.data[k] = interp_clamped_select(smoothed_log.data, m, static_cast<float>(k) / 4.0f);
     }
     envelope_log.data[half] = smoothed_log.data[m_size / 2];
     envelope_log.length = n;
 
     // 10. Linear magnitudes, floored.
-    for (int k = 1; k <= half; ++k) output.data[k] = std::max(std::exp(envelope_log.data[k]), ENVELOPE_FLOOR);
+    exp_array(envelope_log.data + 1, output.data + 1, half);
+    for (int k = 1; k <= half; ++k) output.data[k] = std::max(output.data[k], ENVELOPE_FLOOR);
     output.data[0] = output.data[1];
     output.length = n;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/array_math.h"
 #include "engine/band_masks.h"
 #include "engine/engine_math.h"
 #include "engine/fft_plan.h"
@@ -14,7 +15,6 @@ namespace lurvanto {
 
 namespace {
 
-inline float magnitude(const std::complex<float>& x) { return std::hypot(x.real(), x.imag()); }
 inline float power(const std::complex<float>& x) { return x.real() * x.real() + x.imag() * x.imag(); }
 
 // Length of the fade over the signal's ends in frames that reach beyond them (seconds).
@@ -228,9 +228,20 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
     const float* E = envelope_values.data;
     const float grid = static_cast<float>(f0_fft_size) / static_cast<float>(fft_size);
     std::complex<float>* X = spectrum.data;
-    for (int i = 0; i < spectrum.length; ++i) {
-        const float g = grid * static_cast<float>(i);
-        X[i] *= interp_clamped(E, n_e, g * k) / interp_clamped(E, n_e, g);
+    const int bins = spectrum.length;
+    float* ratio = envelope_ratio.data;
+    if (n_e >= 2) {
+        for (int i = 0; i < bins; ++i) {
+            const float g = grid * static_cast<float>(i);
+            ratio[i] = interp_clamped_select(E, n_e, g * k) / interp_clamped_select(E, n_e, g);
+        }
+    } else {
+        for (int i = 0; i < bins; ++i) ratio[i] = 1.0f;
+    }
+    float* x = reinterpret_cast<float*>(X);
+    for (int i = 0; i < bins; ++i) {
+        x[2 * i] *= ratio[i];
+        x[2 * i + 1] *= ratio[i];
     }
 }
 

@@ -1,0 +1,93 @@
+// Element-wise array math against double-precision references, in units in the last
+// place of the float result, over dense sweeps of the ranges the engine uses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <vector>
+
+#include "engine/array_math.h"
+
+using namespace lurvanto;
+
+namespace {
+
+// Distance in float ulps between y and the double reference r (ulp of r's binade).
+double ulps(float y, double r) {
+    const double ulp = std::ldexp(1.0, std::ilogb(static_cast<float>(r)) - 23);
+    return std::fabs(static_cast<double>(y) - r) / ulp;
+}
+
+struct Range {
+    const char* name;
+    float lo, hi;
+};
+
+}  // namespace
+
+TEST(ArrayMath, ExpWithinTwoUlps) {
+    for (const Range& r : {Range{"log magnitudes", -16.0f, 6.0f}, Range{"wide", -87.3f, 88.72f},
+                           Range{"near zero", -1e-3f, 1e-3f}}) {
+        const int n = 200001;
+        std::vector<float> x(n), y(n);
+        for (int i = 0; i < n; ++i) x[i] = r.lo + (r.hi - r.lo) * static_cast<float>(i) / (n - 1);
+        exp_array(x.data(), y.data(), n);
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i) worst = std::max(worst, ulps(y[i], std::exp(static_cast<double>(x[i]))));
+        EXPECT_LE(worst, 2.0) << r.name;
+    }
+}
+
+TEST(ArrayMath, LogWithinTwoUlps) {
+    for (const Range& r : {Range{"floored magnitudes", 4.76837158e-07f, 1e4f}, Range{"near one", 0.9f, 1.1f},
+                           Range{"huge", 1e30f, 3e38f}, Range{"subnormal", 1e-44f, 1e-38f}}) {
+        const int n = 200001;
+        std::vector<float> x(n), y(n);
+        // Geometric sweep: every binade gets its share of points.
+        const double step = std::log(static_cast<double>(r.hi) / r.lo) / (n - 1);
+        for (int i = 0; i < n; ++i) x[i] = static_cast<float>(r.lo * std::exp(step * i));
+        log_array(x.data(), y.data(), n);
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double ref = std::log(static_cast<double>(x[i]));
+            // Near 1 the result is tiny: count against the ulp of the input's scale.
+            worst = std::max(worst, std::fabs(ref) < 0.25 ? std::fabs(y[i] - ref) / 0x1p-25 : ulps(y[i], ref));
+        }
+        EXPECT_LE(worst, 2.0) << r.name;
+    }
+}
+
+TEST(ArrayMath, SpecialValuesAsTheScalarFunctions) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> x = {0.0f, -0.0f, -1.0f, inf, -inf, nan, 100.0f, -200.0f, 1.0f};
+    std::vector<float> e(x.size()), l(x.size());
+    exp_array(x.data(), e.data(), static_cast<int>(x.size()));
+    log_array(x.data(), l.data(), static_cast<int>(x.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const float want_e = std::exp(x[i]);
+        const float want_l = std::log(x[i]);
+        if (std::isnan(want_e)) {
+            EXPECT_TRUE(std::isnan(e[i])) << x[i];
+        } else if (std::isinf(want_e) || want_e == 0.0f || want_e == 1.0f) {
+            EXPECT_EQ(e[i], want_e) << x[i];
+        }
+        if (std::isnan(want_l)) {
+            EXPECT_TRUE(std::isnan(l[i])) << x[i];
+        } else if (std::isinf(want_l) || want_l == 0.0f) {
+            EXPECT_EQ(l[i], want_l) << x[i];
+        }
+    }
+}
+
+TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
+    const std::vector<std::complex<float>> bins = {
+        {3.0f, 4.0f}, {0.0f, 0.0f}, {-1e30f, 1e30f}, {1e-30f, -2e-30f}, {0.1f, 0.2f}, {-7.5f, 0.0f}};
+    std::vector<float> m(bins.size());
+    magnitudes_of(bins.data(), m.data(), static_cast<int>(bins.size()));
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        const double want = std::hypot(static_cast<double>(bins[i].real()), static_cast<double>(bins[i].imag()));
+        EXPECT_EQ(m[i], static_cast<float>(want)) << i;
+    }
+}
