@@ -22,17 +22,6 @@ inline float interp_clamped(const float* v, int n, float pos) {
     return (1.0f - f) * v[i] + f * v[i + 1];
 }
 
-// interp_clamped for loops over many positions: the same values (for finite v) without
-// branches, so the compiler can vectorise the loop.  n must be at least 2.
-inline float interp_clamped_select(const float* v, int n, float pos) {
-    const float last = static_cast<float>(n - 1);
-    const float p = pos > 0.0f ? pos : 0.0f;  // NaN reads v[0] as well
-    const bool beyond = p >= last;
-    const int i = beyond ? n - 2 : static_cast<int>(p);
-    const float f = beyond ? 1.0f : p - static_cast<float>(i);
-    return (1.0f - f) * v[i] + f * v[i + 1];
-}
-
 // Output duration produced by the first h seconds of one segment of a stretch curve.
 // Over the segment (span seconds of input) the rate (input seconds per output second)
 // moves linearly from ra to rb; ra and rb are positive.  Integrating 1/rate over

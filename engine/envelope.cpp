@@ -194,9 +194,7 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     // 9. Back to the full grid.
     const int half = fft_size / 2;
     envelope_log.data[0] = smoothed_log.data[0];
-    for (int k = 1; k < half; ++k) {
-        envelope_log.data[k] = interp_clamped_select(smoothed_log.data, m, static_cast<float>(k) / 4.0f);
-    }
+    bin_loops().interp_at_steps(smoothed_log.data, m, 1.0f / 4.0f, envelope_log.data, 1, half);
     envelope_log.data[half] = smoothed_log.data[m_size / 2];
     envelope_log.length = n;
 

@@ -209,32 +209,47 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         match_ratio[l] = 0.0f;
         peak_used.length = peaks;
         for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
-        // Peaks come in ascending frequency: only those within (0.875, 1.125) times the
-        // target can match it, so each target scans the peaks from a little below
-        // 0.875 target (a pointer that only moves up as the targets rise) to a little
-        // above 1.125 target, in index order as a full scan would.
-        int first = 0;
+        // Peaks come in ascending frequency (checked above), so the error of a peak
+        // falls towards the first peak at or above the target and rises after it: the
+        // best unused peak is the nearest unused one on either side, the lower index on
+        // equal errors, exactly as a scan of all peaks in index order finds it.
+        int above = 0;  // first peak at or above the target; only moves up
         for (int h = 1; h < harmonics; ++h) {
             const float target = static_cast<float>(h) * fc;
             const float inv_target = 1.0f / target;
             float best = 1e6f;
             int best_peak = -1;
-            int p = 0;
-            int end = peaks;
             if (sorted) {
-                const float low = 0.87f * target;
-                const float high = 1.13f * target;
-                while (first < peaks && peak_freqs[first] < low) ++first;
-                p = first;
-                end = first;
-                while (end < peaks && peak_freqs[end] <= high) ++end;
-            }
-            for (; p < end; ++p) {
-                if (peak_used[p]) continue;
-                const float e = std::fabs((peak_freqs[p] - target) * inv_target);
-                if (e < 0.125f && e < best) {
+                while (above < peaks && peak_freqs[above] < target) ++above;
+                int right = above;
+                while (right < peaks && peak_used[right]) ++right;
+                int left = above - 1;
+                while (left >= 0 && peak_used[left]) --left;
+                const auto error = [&](int p) { return std::fabs((peak_freqs[p] - target) * inv_target); };
+                float e_left = left >= 0 ? error(left) : 1e6f;
+                if (left >= 0) {
+                    // Earlier unused peaks of the same error come first.
+                    for (int p = left - 1; p >= 0; --p) {
+                        if (peak_used[p]) continue;
+                        if (error(p) != e_left) break;
+                        left = p;
+                    }
+                }
+                const float e_right = right < peaks ? error(right) : 1e6f;
+                const int nearest = e_left <= e_right ? left : right;
+                const float e = e_left <= e_right ? e_left : e_right;
+                if (nearest >= 0 && e < 0.125f) {
                     best = e;
-                    best_peak = p;
+                    best_peak = nearest;
+                }
+            } else {
+                for (int p = 0; p < peaks; ++p) {
+                    if (peak_used[p]) continue;
+                    const float e = std::fabs((peak_freqs[p] - target) * inv_target);
+                    if (e < 0.125f && e < best) {
+                        best = e;
+                        best_peak = p;
+                    }
                 }
             }
             if (best_peak >= 0) {

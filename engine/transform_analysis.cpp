@@ -231,18 +231,11 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
     const int bins = spectrum.length;
     float* ratio = envelope_ratio.data;
     if (n_e >= 2) {
-        for (int i = 0; i < bins; ++i) {
-            const float g = grid * static_cast<float>(i);
-            ratio[i] = interp_clamped_select(E, n_e, g * k) / interp_clamped_select(E, n_e, g);
-        }
+        bin_loops().envelope_ratios(E, n_e, grid, k, ratio, bins);
     } else {
         for (int i = 0; i < bins; ++i) ratio[i] = 1.0f;
     }
-    float* x = reinterpret_cast<float*>(X);
-    for (int i = 0; i < bins; ++i) {
-        x[2 * i] *= ratio[i];
-        x[2 * i + 1] *= ratio[i];
-    }
+    bin_loops().scale_bins(X, ratio, bins);
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,

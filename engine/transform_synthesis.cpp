@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/band_masks.h"
+#include "engine/bin_loops.h"
 #include "engine/fft_plan.h"
 #include "engine/numeric.h"
 #include "engine/transform_engine.h"
@@ -233,10 +234,7 @@ void TransformEngine::equalise() {
             g[k] = sum;
         }
     }
-    for (int k = 0; k < B; ++k) {
-        X[2 * k] *= g[k];
-        X[2 * k + 1] *= g[k];
-    }
+    bin_loops().scale_bins(spectrum.data, g, B);
 }
 
 // Multiplies bin w by e^(i w theta), theta = 2 pi frac / M: advances the inner window by
@@ -259,23 +257,8 @@ void TransformEngine::rotate_fractional_lag(float frac) {
         return;
     }
     // Every angle w |theta| lies in [0, 2 pi]: the nearest table entry without reduction.
-    const float* C = cos_table.data.get();
-    const float* S = sin_table.data.get();
-    const float x_min = cos_table.x_min;
-    const float scale = cos_table.scale;
-    const int last = cos_table.count - 1;
-    const float sign = theta > 0.0f ? 1.0f : -1.0f;
-    float* X = reinterpret_cast<float*>(spectrum.data);
-    for (int w = 0; w < B; ++w) {
-        const float t = (static_cast<float>(w) * a - x_min) * scale + 0.5f;
-        const int idx = t > 0.0f ? (t >= static_cast<float>(last) ? last : static_cast<int>(t)) : 0;
-        const float c = C[idx];
-        const float s = sign * S[idx];
-        const float re = X[2 * w];
-        const float im = X[2 * w + 1];
-        X[2 * w] = re * c - im * s;
-        X[2 * w + 1] = re * s + im * c;
-    }
+    bin_loops().rotate_by_table(spectrum.data, B, a, theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
+                                sin_table.data.get(), cos_table.x_min, cos_table.scale, cos_table.count - 1);
 }
 
 // Random phases above phase_rand_transition_low (ramping in up to _high) once the pitch

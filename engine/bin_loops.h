@@ -1,0 +1,44 @@
+// The engine's per-bin loops (magnitudes, logarithm and exponential, envelope
+// interpolation, gains, table rotations), compiled once per instruction set
+// (engine/kernels/) and chosen at run time for the processor: the baseline x86-64 set,
+// or AVX2 where the processor and the system support it.  Every set computes the same
+// values; only the speed differs.
+#pragma once
+
+#include <complex>
+
+namespace lurvanto {
+
+struct BinLoops {
+    // out[k] = |bins[k]|: sqrt(re^2 + im^2) in double precision, rounded once.
+    void (*magnitudes)(const std::complex<float>* bins, float* out, int n);
+    // out[k] = e^in[k], within 2 ulps for normal results (in and out may alias).
+    void (*exp)(const float* in, float* out, int n);
+    // out[k] = ln in[k], within 2 ulps (in and out may alias).
+    void (*log)(const float* in, float* out, int n);
+    // out[k] = v read at k * step by clamped linear interpolation, k in [begin, end); n >= 2.
+    void (*interp_at_steps)(const float* v, int n, float step, float* out, int begin, int end);
+    // ratio[i] = E(g factor) / E(g), g = grid i, E = e read by clamped linear
+    // interpolation; n_e >= 2.
+    void (*envelope_ratios)(const float* e, int n_e, float grid, float factor, float* ratio, int bins);
+    // bins[k] *= gains[k].
+    void (*scale_bins)(std::complex<float>* bins, const float* gains, int n);
+    // bins[w] *= (cos, sign * sin) at the table entry nearest to w * angle_step (the
+    // tables' x_min, scale and last index given); w * angle_step must stay within the
+    // tables' range.
+    void (*rotate_by_table)(std::complex<float>* bins, int n, float angle_step, float sign, const float* cos_values,
+                            const float* sin_values, float x_min, float scale, int last);
+};
+
+// The loops for this processor (chosen on the first call).
+const BinLoops& bin_loops();
+
+// Instruction sets of the loops, for tests: 0 baseline, 1 AVX2.
+enum class BinLoopSet { baseline = 0, avx2 = 1 };
+bool bin_loop_set_available(BinLoopSet set);
+// Makes bin_loops() return the given set (test seam); returns false, changing nothing,
+// when the processor cannot run it.
+bool force_bin_loop_set(BinLoopSet set);
+BinLoopSet active_bin_loop_set();
+
+}  // namespace lurvanto

@@ -1,0 +1,12 @@
+// The per-bin loops for the baseline x86-64 instruction set (SSE2).
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+#include "engine/bin_loops.h"
+
+namespace lurvanto::bin_loops_baseline {
+#include "engine/kernels/bin_loops_body.h"
+const BinLoops& table() { return BIN_LOOPS; }
+}  // namespace lurvanto::bin_loops_baseline

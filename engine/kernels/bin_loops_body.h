@@ -1,0 +1,143 @@
+// The engine's per-bin loops, written once as plain branch-free loops and compiled once
+// per instruction set: every kernels/bin_loops_<set>.cpp includes this file inside its
+// own namespace (so no copy built with wider instructions can stand in for another at
+// link time) and with only its own target flags.  Every loop is element-wise with the
+// same operations in the same order in every set, so all sets give the same values.
+//
+// Included after <bit>, <cmath>, <complex>, <cstdint> and "engine/bin_loops.h", inside a
+// namespace; no include guard on purpose.
+
+// e^x.  Within 2 units in the last place for results in the normal range; results
+// below it are e^-87.33 (about 1.2e-38) down to x = -103.97 and 0 below; +inf above
+// 88.72; NaN stays NaN.
+inline float exp_one(float x) {
+    constexpr float LOG2E = 1.44269504088896341f;
+    constexpr float LN2_HI = 0.693359375f;
+    constexpr float LN2_LO = -2.12194440e-4f;
+    constexpr float SHIFTER = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
+    const float xc = x > 88.72283f ? 88.72283f : (x < -87.33f ? -87.33f : x);
+    const float t = xc * LOG2E + SHIFTER;
+    const float kf = t - SHIFTER;
+    const std::int32_t k = std::bit_cast<std::int32_t>(t) - std::bit_cast<std::int32_t>(SHIFTER);
+    const float r = (xc - kf * LN2_HI) - kf * LN2_LO;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * (r * r) + r + 1.0f;
+    // 2^k in two steps at the top of the range, where 2^128 is not a float.
+    const std::int32_t k1 = k > 127 ? k - 1 : k;
+    float y = p * std::bit_cast<float>((k1 + 127) << 23);
+    y = k > 127 ? y * 2.0f : y;
+    y = x > 88.72283935546875f ? INFINITY : y;
+    y = x < -103.97207708f ? 0.0f : y;
+    y = x != x ? x : y;
+    return y;
+}
+
+// ln x.  Within 2 units in the last place; x < 0 gives NaN, 0 gives -inf, +inf and NaN
+// pass through; subnormal inputs are exact-scaled into the normal range first.
+inline float log_one(float x) {
+    constexpr float SQRT_HALF = 0.707106781186547524f;
+    const bool tiny = x < 1.17549435e-38f;
+    const float xs = tiny ? x * 16777216.0f : x;
+    const std::int32_t bits = std::bit_cast<std::int32_t>(xs);
+    std::int32_t e = ((bits >> 23) & 0xff) - 126;
+    float m = std::bit_cast<float>((bits & 0x007fffff) | 0x3f000000);  // in [0.5, 1)
+    const bool low = m < SQRT_HALF;
+    e = low ? e - 1 : e;
+    m = low ? m + m : m;
+    const float f = m - 1.0f;
+    const float ef = static_cast<float>(e) - (tiny ? 24.0f : 0.0f);
+    const float z = f * f;
+    float p = 7.0376836292e-2f;
+    p = p * f - 1.1514610310e-1f;
+    p = p * f + 1.1676998740e-1f;
+    p = p * f - 1.2420140846e-1f;
+    p = p * f + 1.4249322787e-1f;
+    p = p * f - 1.6668057665e-1f;
+    p = p * f + 2.0000714765e-1f;
+    p = p * f - 2.4999993993e-1f;
+    p = p * f + 3.3333331174e-1f;
+    float y = p * f * z;
+    y = y + ef * -2.12194440e-4f;
+    y = y - 0.5f * z;
+    float r = f + y;
+    r = r + ef * 0.693359375f;
+    r = x == INFINITY ? x : r;
+    r = x == 0.0f ? -INFINITY : r;
+    r = x < 0.0f ? NAN : r;
+    r = x != x ? x : r;
+    return r;
+}
+
+// Linear interpolation in v[0 .. n-1] at pos, clamped at both ends (NaN reads v[0]);
+// n >= 2.  The same values as the scalar interp_clamped for finite v.
+inline float interp_one(const float* __restrict v, int n, float pos) {
+    const float last = static_cast<float>(n - 1);
+    float p = pos > 0.0f ? pos : 0.0f;
+    p = p < last ? p : last;
+    int i = static_cast<int>(p);
+    i = i < n - 2 ? i : n - 2;
+    const float f = p - static_cast<float>(i);  // 1 at the last position
+    return (1.0f - f) * v[i] + f * v[i + 1];
+}
+
+void magnitudes(const std::complex<float>* bins, float* out, int n) {
+    const float* x = reinterpret_cast<const float*>(bins);
+    for (int k = 0; k < n; ++k) {
+        const double re = static_cast<double>(x[2 * k]);
+        const double im = static_cast<double>(x[2 * k + 1]);
+        out[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
+}
+
+void exp_values(const float* in, float* out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = exp_one(in[k]);
+}
+
+void log_values(const float* in, float* out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = log_one(in[k]);
+}
+
+void interp_at_steps(const float* __restrict v, int n, float step, float* __restrict out, int begin, int end) {
+    for (int k = begin; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
+}
+
+void envelope_ratios(const float* __restrict e, int n_e, float grid, float factor, float* __restrict ratio, int bins) {
+    for (int i = 0; i < bins; ++i) {
+        const float g = grid * static_cast<float>(i);
+        ratio[i] = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
+    }
+}
+
+void scale_bins(std::complex<float>* bins, const float* gains, int n) {
+    float* x = reinterpret_cast<float*>(bins);
+    for (int k = 0; k < n; ++k) {
+        x[2 * k] *= gains[k];
+        x[2 * k + 1] *= gains[k];
+    }
+}
+
+void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float sign,
+                     const float* __restrict cos_values, const float* __restrict sin_values, float x_min, float scale,
+                     int last) {
+    float* __restrict x = reinterpret_cast<float*>(bins);
+    for (int w = 0; w < n; ++w) {
+        float t = (static_cast<float>(w) * angle_step - x_min) * scale + 0.5f;
+        t = t > 0.0f ? t : 0.0f;
+        t = t < static_cast<float>(last) ? t : static_cast<float>(last);
+        const int idx = static_cast<int>(t);
+        const float c = cos_values[idx];
+        const float s = sign * sin_values[idx];
+        const float re = x[2 * w];
+        const float im = x[2 * w + 1];
+        x[2 * w] = re * c - im * s;
+        x[2 * w + 1] = re * s + im * c;
+    }
+}
+
+constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
+                                envelope_ratios, scale_bins, rotate_by_table};
