@@ -101,6 +101,8 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
                                   &e->weighted_f0, &e->matched_amp})
         v->resize(bins);
     e->peak_used.resize(bins);
+    e->lower_link.resize(bins);
+    e->upper_link.resize(bins);
     e->harmonic_matched.resize(bins);
     e->candidates.resize(MAX_ORDER);
     e->recent.reset(3);
@@ -221,19 +223,15 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             int best_peak = -1;
             if (sorted) {
                 while (above < peaks && peak_freqs[above] < target) ++above;
-                int right = above;
-                while (right < peaks && peak_used[right]) ++right;
-                int left = above - 1;
-                while (left >= 0 && peak_used[left]) --left;
+                int right = unused_peak_at_or_above(above, peaks);
+                int left = unused_peak_at_or_below(above - 1);
                 const auto error = [&](int p) { return std::fabs((peak_freqs[p] - target) * inv_target); };
                 float e_left = left >= 0 ? error(left) : 1e6f;
                 if (left >= 0) {
                     // Earlier unused peaks of the same error come first.
-                    for (int p = left - 1; p >= 0; --p) {
-                        if (peak_used[p]) continue;
-                        if (error(p) != e_left) break;
+                    for (int p = unused_peak_at_or_below(left - 1); p >= 0 && error(p) == e_left;
+                         p = unused_peak_at_or_below(p - 1))
                         left = p;
-                    }
                 }
                 const float e_right = right < peaks ? error(right) : 1e6f;
                 const int nearest = e_left <= e_right ? left : right;
@@ -255,6 +253,8 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             if (best_peak >= 0) {
                 harmonic_matched[h - 1] = 1;
                 peak_used[best_peak] = 1;
+                lower_link[best_peak] = best_peak - 1;
+                upper_link[best_peak] = best_peak + 1;
                 const float amp = peak_amps[best_peak];
                 match_ratio[l] += amp / total;
                 weighted_f0[l] += (peak_freqs[best_peak] / static_cast<float>(h)) * amp;
@@ -269,6 +269,31 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             candidates[candidates.length - 1] = weighted_f0[l];
         }
     }
+}
+
+// The highest unused peak index at or below p (-1 when none), and the lowest at or above p
+// (`peaks` when none): the links of used peaks are followed and then shortened to the
+// answer, so runs of used peaks are crossed once.
+int F0Estimator::unused_peak_at_or_below(int p) {
+    int r = p;
+    while (r >= 0 && peak_used[r]) r = lower_link[r];
+    while (p >= 0 && peak_used[p]) {
+        const int next = lower_link[p];
+        lower_link[p] = r;
+        p = next;
+    }
+    return r;
+}
+
+int F0Estimator::unused_peak_at_or_above(int p, int peaks) {
+    int r = p;
+    while (r < peaks && peak_used[r]) r = upper_link[r];
+    while (p < peaks && peak_used[p]) {
+        const int next = upper_link[p];
+        upper_link[p] = r;
+        p = next;
+    }
+    return r;
 }
 
 // Steps 8 to 10: standardised log features, linear scores, the first order of the best

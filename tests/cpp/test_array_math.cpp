@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/array_math.h"
+#include "engine/bin_loops.h"
 
 using namespace lurvanto;
 
@@ -90,4 +91,66 @@ TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
         const double want = std::hypot(static_cast<double>(bins[i].real()), static_cast<double>(bins[i].imag()));
         EXPECT_EQ(m[i], static_cast<float>(want)) << i;
     }
+}
+
+// Every instruction set of the per-bin loops gives the baseline's values bit for bit, on
+// data that reaches the clamps and the table ends.
+TEST(BinLoops, EverySetGivesTheBaselineValues) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const int n = 1031;  // not a multiple of any vector width
+    std::vector<std::complex<float>> bins(n);
+    std::vector<float> values(n), table_cos(4097), table_sin(4097), gains(n);
+    unsigned state = 12345u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) * 0x1p-24f;  // [0, 1)
+    };
+    for (int i = 0; i < n; ++i) {
+        bins[i] = {next() * 4.0f - 2.0f, next() * 4.0f - 2.0f};
+        values[i] = next() * 40.0f - 20.0f;
+        gains[i] = next() * 2.0f;
+    }
+    for (int i = 0; i < 4097; ++i) {
+        table_cos[i] = std::cos(i * 0.0015339808f);
+        table_sin[i] = std::sin(i * 0.0015339808f);
+    }
+    struct Results {
+        std::vector<float> mags, exps, logs, interp, ratios;
+        std::vector<std::complex<float>> scaled, rotated;
+    };
+    auto run = [&](const BinLoops& loops) {
+        Results r;
+        r.mags.resize(n);
+        r.exps.resize(n);
+        r.logs.resize(n);
+        r.interp.assign(n, 0.0f);
+        r.ratios.resize(n);
+        loops.magnitudes(bins.data(), r.mags.data(), n);
+        loops.exp(values.data(), r.exps.data(), n);
+        loops.log(r.mags.data(), r.logs.data(), n);
+        loops.interp_at_steps(values.data(), 300, 0.37f, r.interp.data(), 1, n);  // runs past the end
+        loops.envelope_ratios(r.exps.data(), 500, 0.5f, 1.7f, r.ratios.data(), n);
+        r.scaled = bins;
+        loops.scale_bins(r.scaled.data(), gains.data(), n);
+        r.rotated = bins;
+        loops.rotate_by_table(r.rotated.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
+                              651.89865f, 4096);
+        return r;
+    };
+    ASSERT_TRUE(force_bin_loop_set(BinLoopSet::baseline));
+    const Results base = run(bin_loops());
+    for (BinLoopSet set : {BinLoopSet::avx2}) {
+        if (!force_bin_loop_set(set)) continue;
+        const Results other = run(bin_loops());
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(other.mags[i], base.mags[i]) << i;
+            EXPECT_EQ(other.exps[i], base.exps[i]) << i;
+            EXPECT_EQ(other.logs[i], base.logs[i]) << i;
+            EXPECT_EQ(other.interp[i], base.interp[i]) << i;
+            EXPECT_EQ(other.ratios[i], base.ratios[i]) << i;
+            EXPECT_EQ(other.scaled[i], base.scaled[i]) << i;
+            EXPECT_EQ(other.rotated[i], base.rotated[i]) << i;
+        }
+    }
+    force_bin_loop_set(chosen);
 }
