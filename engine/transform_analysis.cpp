@@ -51,13 +51,6 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     const bool reshaped = envelope_needed || psf != 1.0f || set_f0 > 0.0f || psf_autotune_enable;
     const AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
 
-    // 2. Spectrum of the unwindowed frame (W samples), zero-padded to N.  The frame
-    // is only read from here on.
-    rezazeri::fft_forward_plans.forward(frame, spectrum, fft_size);
-
-    // 3. High-band limit of lowered pitches.
-    if (psf < 1.0f) limit_high_band();
-
     // 4. Reference band levels of the input's inner window.
     if (eq) measure_reference_levels(frame);
 
@@ -82,20 +75,36 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     // 6. Pitch factor.
     const float f = compute_pitch_factor(t, f0, voicing);
 
-    // 7. Envelope correction.
-    if (envelope_needed) correct_envelope(f, f0, voicing);
+    // Steps 2, 3, 7, 8 and 9 filter the frame through its spectrum.  A frame that none of
+    // the spectral steps changes (no lowered psf, no envelope correction, no raised
+    // pitch) would come back from the round trip as it went in, up to rounding: it is
+    // resampled as it is.  The frame's spectrum is read by no later step.
+    const bool filtered = psf < 1.0f || envelope_needed || f > 1.0f;
+    if (!filtered) {
+        resample_frame(frame, f);
+    } else {
+        // 2. Spectrum of the unwindowed frame (W samples), zero-padded to N.  The frame
+        // is only read from here on.  Steps 4 to 6 do not read it.
+        rezazeri::fft_forward_plans.forward(frame, spectrum, fft_size);
 
-    // 8. Anti-alias low-pass before a raised pitch.
-    if (f > 1.0f) {
-        const float top = static_cast<float>(fft_size / 2) / (f * 1.025f);
-        spectral_lowpass(spectrum, fs, saturating_trunc(top), -0.2f);
+        // 3. High-band limit of lowered pitches.
+        if (psf < 1.0f) limit_high_band();
+
+        // 7. Envelope correction.
+        if (envelope_needed) correct_envelope(f, f0, voicing);
+
+        // 8. Anti-alias low-pass before a raised pitch.
+        if (f > 1.0f) {
+            const float top = static_cast<float>(fft_size / 2) / (f * 1.025f);
+            spectral_lowpass(spectrum, fs, saturating_trunc(top), -0.2f);
+        }
+
+        // 9. Back to the time domain: the first W samples of the N-point inverse.
+        rezazeri::fft_backward_plans.backward(spectrum, synthesis_frame, W);
+
+        // 10. Resampling around the centre of the inner window.
+        resample_frame(synthesis_frame, f);
     }
-
-    // 9. Back to the time domain: the first W samples of the N-point inverse.
-    rezazeri::fft_backward_plans.backward(spectrum, synthesis_frame, W);
-
-    // 10. Resampling around the centre of the inner window.
-    resample_frame(synthesis_frame, f);
 
     // 11 to 17. Synchronisation and inner-window synthesis.
     synthesize_inner(synthesis_frame, f);
