@@ -2,8 +2,8 @@
 
 Usage: python bench/bench_transform.py [seconds] [repeats]
 
-For every case it prints the median processing time over the repeats (seconds of CPU on
-one thread), the real-time factor as "x real time" (signal duration over processing
+For every case it prints the median processing time over the repeats (CPU seconds of
+the process, so other work on a shared machine counts less than with wall time), the real-time factor as "x real time" (signal duration over processing
 time), the reference tools' times on the same signal, and the ratios reference time /
 our time (above 1: we are faster).
 
@@ -100,9 +100,9 @@ def voice_like(fs, seconds, seed=0):
 def median_time(call, repeats):
     times = []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = time.process_time()
         call()
-        times.append(time.perf_counter() - start)
+        times.append(time.process_time() - start)
     return statistics.median(times)
 
 

@@ -18,9 +18,10 @@ struct BinLoops {
     void (*log)(const float* in, float* out, int n);
     // out[k] = v read at k * step by clamped linear interpolation, k in [begin, end); n >= 2.
     void (*interp_at_steps)(const float* v, int n, float step, float* out, int begin, int end);
-    // ratio[i] = E(g factor) / E(g), g = grid i, E = e read by clamped linear
+    // bins[i] *= E(g factor) / E(g), g = grid i, E = e read by clamped linear
     // interpolation; n_e >= 2.
-    void (*envelope_ratios)(const float* e, int n_e, float grid, float factor, float* ratio, int bins);
+    void (*scale_by_envelope_ratios)(std::complex<float>* bins, int n, const float* e, int n_e, float grid,
+                                     float factor);
     // bins[k] *= gains[k].
     void (*scale_bins)(std::complex<float>* bins, const float* gains, int n);
     // bins[w] *= (cos, sign * sin) at the table entry nearest to w * angle_step (the

@@ -1,6 +1,7 @@
 #include "engine/f0_estimation.h"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,31 @@ constexpr Scorer SCORERS[F0Estimator::MAX_ORDER] = {
     {27.824434f, 27.489084f, -205.24521f}, {26.912447f, 26.571749f, -206.31544f},
 };
 
+// The highest unused peak index at or below p (-1 when none), and the lowest at or above p
+// (`peaks` when none): the links of used peaks are followed and then shortened to the
+// answer, so runs of used peaks are crossed once.
+inline int unused_peak_at_or_below(const std::int32_t* used, std::int32_t* link, int p) {
+    int r = p;
+    while (r >= 0 && used[r]) r = link[r];
+    while (p >= 0 && used[p]) {
+        const int next = link[p];
+        link[p] = r;
+        p = next;
+    }
+    return r;
+}
+
+inline int unused_peak_at_or_above(const std::int32_t* used, std::int32_t* link, int p, int peaks) {
+    int r = p;
+    while (r < peaks && used[r]) r = link[r];
+    while (p < peaks && used[p]) {
+        const int next = link[p];
+        link[p] = r;
+        p = next;
+    }
+    return r;
+}
+
 }  // namespace
 
 void F0Estimator::check_params(const F0EstimatorParams& p) {
@@ -125,7 +151,6 @@ float F0Estimator::clamp_f0(float v) const {
     return v;
 }
 
-float F0Estimator::bin_freq(float k) const { return k * fs / static_cast<float>(fft_size); }
 
 // Steps 1 and 2: the magnitudes of all bins and the strongest bin of the f0 range, with
 // the range's largest and smallest magnitude.
@@ -163,7 +188,7 @@ int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
         const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
         const bool local_max = centre > left && centre > right;
         const bool is_peak =
-            (centre >= PEAK_FLOOR && bin_freq(static_cast<float>(c)) >= f0_min && local_max) || c == k_star;
+            (centre >= PEAK_FLOOR && local_max && bin_freq(static_cast<float>(c)) >= f0_min) || c == k_star;
         if (!is_peak) continue;
         float freq = bin_freq(static_cast<float>(c));
         float amp = centre;
@@ -223,15 +248,17 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             int best_peak = -1;
             if (sorted) {
                 while (above < peaks && peak_freqs[above] < target) ++above;
-                int right = unused_peak_at_or_above(above, peaks);
-                int left = unused_peak_at_or_below(above - 1);
+                int right = unused_peak_at_or_above(peak_used.data, upper_link.data, above, peaks);
+                int left = unused_peak_at_or_below(peak_used.data, lower_link.data, above - 1);
                 const auto error = [&](int p) { return std::fabs((peak_freqs[p] - target) * inv_target); };
                 float e_left = left >= 0 ? error(left) : 1e6f;
                 if (left >= 0) {
                     // Earlier unused peaks of the same error come first.
-                    for (int p = unused_peak_at_or_below(left - 1); p >= 0 && error(p) == e_left;
-                         p = unused_peak_at_or_below(p - 1))
+                    int p = unused_peak_at_or_below(peak_used.data, lower_link.data, left - 1);
+                    while (p >= 0 && error(p) == e_left) {
                         left = p;
+                        p = unused_peak_at_or_below(peak_used.data, lower_link.data, p - 1);
+                    }
                 }
                 const float e_right = right < peaks ? error(right) : 1e6f;
                 const int nearest = e_left <= e_right ? left : right;
@@ -269,31 +296,6 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             candidates[candidates.length - 1] = weighted_f0[l];
         }
     }
-}
-
-// The highest unused peak index at or below p (-1 when none), and the lowest at or above p
-// (`peaks` when none): the links of used peaks are followed and then shortened to the
-// answer, so runs of used peaks are crossed once.
-int F0Estimator::unused_peak_at_or_below(int p) {
-    int r = p;
-    while (r >= 0 && peak_used[r]) r = lower_link[r];
-    while (p >= 0 && peak_used[p]) {
-        const int next = lower_link[p];
-        lower_link[p] = r;
-        p = next;
-    }
-    return r;
-}
-
-int F0Estimator::unused_peak_at_or_above(int p, int peaks) {
-    int r = p;
-    while (r < peaks && peak_used[r]) r = upper_link[r];
-    while (p < peaks && peak_used[p]) {
-        const int next = upper_link[p];
-        upper_link[p] = r;
-        p = next;
-    }
-    return r;
 }
 
 // Steps 8 to 10: standardised log features, linear scores, the first order of the best

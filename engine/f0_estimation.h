@@ -62,13 +62,11 @@ private:
     F0Estimator() = default;
     void unvoiced(float& f0, float& voicing);
     float clamp_f0(float v) const;
-    float bin_freq(float k) const;
+    float bin_freq(float k) const { return k * fs / static_cast<float>(fft_size); }
     // The steps of estimate, in order.
     int strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag);
     int find_peaks(int k_top, int k_star, float& f_star);
     void match_candidates(float f_star, int peaks, float total);
-    int unused_peak_at_or_below(int p);
-    int unused_peak_at_or_above(int p, int peaks);
 
     // Per peak, while it is used: a lower and a higher peak index at or beyond which the
     // nearest unused peaks lie (shortened as they are followed).

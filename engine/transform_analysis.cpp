@@ -237,14 +237,8 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
     const float* E = envelope_values.data;
     const float grid = static_cast<float>(f0_fft_size) / static_cast<float>(fft_size);
     std::complex<float>* X = spectrum.data;
-    const int bins = spectrum.length;
-    float* ratio = envelope_ratio.data;
-    if (n_e >= 2) {
-        bin_loops().envelope_ratios(E, n_e, grid, k, ratio, bins);
-    } else {
-        for (int i = 0; i < bins; ++i) ratio[i] = 1.0f;
-    }
-    bin_loops().scale_bins(X, ratio, bins);
+    // With fewer than two envelope values every ratio is 1.
+    if (n_e >= 2) bin_loops().scale_by_envelope_ratios(X, spectrum.length, E, n_e, grid, k);
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,

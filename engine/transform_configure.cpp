@@ -254,7 +254,6 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     resample_plan_ready = false;
     correlation.resize(g.inner_fft);
     bin_gains.resize_with_length(g.inner_fft / 2 + 1);
-    envelope_ratio.resize_with_length(g.fft_size / 2 + 1);
 
     f0_fft_size = g.f0_fft;
     f0_offset = (g.window - g.f0_length) / 2;

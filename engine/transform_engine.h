@@ -184,8 +184,6 @@ private:
     AlignedFloatVector resample_weights;
     // Equalisation gain of every inner-spectrum bin.
     AlignedFloatVector bin_gains;
-    // Envelope correction factor of every frame-spectrum bin.
-    AlignedFloatVector envelope_ratio;
 
     // Frame analysis (transform_analysis.cpp).
     const AlignedFloatVector& fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info);

@@ -106,10 +106,14 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (int k = begin; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
-void envelope_ratios(const float* __restrict e, int n_e, float grid, float factor, float* __restrict ratio, int bins) {
-    for (int i = 0; i < bins; ++i) {
+void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
+                              float factor) {
+    float* __restrict x = reinterpret_cast<float*>(bins);
+    for (int i = 0; i < n; ++i) {
         const float g = grid * static_cast<float>(i);
-        ratio[i] = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
+        const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
+        x[2 * i] *= ratio;
+        x[2 * i + 1] *= ratio;
     }
 }
 
@@ -140,4 +144,4 @@ void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float s
 }
 
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
-                                envelope_ratios, scale_bins, rotate_by_table};
+                                scale_by_envelope_ratios, scale_bins, rotate_by_table};

@@ -115,8 +115,8 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         table_sin[i] = std::sin(i * 0.0015339808f);
     }
     struct Results {
-        std::vector<float> mags, exps, logs, interp, ratios;
-        std::vector<std::complex<float>> scaled, rotated;
+        std::vector<float> mags, exps, logs, interp;
+        std::vector<std::complex<float>> corrected, scaled, rotated;
     };
     auto run = [&](const BinLoops& loops) {
         Results r;
@@ -124,12 +124,12 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.exps.resize(n);
         r.logs.resize(n);
         r.interp.assign(n, 0.0f);
-        r.ratios.resize(n);
         loops.magnitudes(bins.data(), r.mags.data(), n);
         loops.exp(values.data(), r.exps.data(), n);
         loops.log(r.mags.data(), r.logs.data(), n);
         loops.interp_at_steps(values.data(), 300, 0.37f, r.interp.data(), 1, n);  // runs past the end
-        loops.envelope_ratios(r.exps.data(), 500, 0.5f, 1.7f, r.ratios.data(), n);
+        r.corrected = bins;
+        loops.scale_by_envelope_ratios(r.corrected.data(), n, r.exps.data(), 500, 0.5f, 1.7f);
         r.scaled = bins;
         loops.scale_bins(r.scaled.data(), gains.data(), n);
         r.rotated = bins;
@@ -147,7 +147,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.exps[i], base.exps[i]) << i;
             EXPECT_EQ(other.logs[i], base.logs[i]) << i;
             EXPECT_EQ(other.interp[i], base.interp[i]) << i;
-            EXPECT_EQ(other.ratios[i], base.ratios[i]) << i;
+            EXPECT_EQ(other.corrected[i], base.corrected[i]) << i;
             EXPECT_EQ(other.scaled[i], base.scaled[i]) << i;
             EXPECT_EQ(other.rotated[i], base.rotated[i]) << i;
         }
