@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_timing.h"
 #include "anylen/anylen_plan.h"
 #include "core/test_seam.h"
 #include "core/wide_plans.h"
@@ -19,19 +20,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::calibrate;
 constexpr int kRounds = 7;
 
-template <class F>
-std::size_t calibrate(F&& body, double minSeconds = 0.02) {
-    std::size_t reps = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < reps; ++i) body();
-        if (std::chrono::duration<double>(Clock::now() - t0).count() >= minSeconds) return reps;
-        reps *= 2;
-    }
-}
 
 // Best of kRounds of the mean time per call.
 template <class F>

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/bodies.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
@@ -29,21 +30,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::calibrate;
 constexpr int kRounds = 9;
 constexpr unsigned kFftwMeasure = 0;
 
-// Number of calls of body() that take at least `minSeconds`.
-template <class F>
-std::size_t calibrate(F&& body, double minSeconds = 0.02) {
-    std::size_t reps = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < reps; ++i) body();
-        if (std::chrono::duration<double>(Clock::now() - t0).count() >= minSeconds) return reps;
-        reps *= 2;
-    }
-}
 
 template <class F>
 double nsPerCall(F&& body, std::size_t reps) {
