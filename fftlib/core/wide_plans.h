@@ -1,6 +1,7 @@
 // What the descriptor layer of the wide variants needs of each variant's
 // plans: the power-of-two real-FFT plan (size query, initialiser and six
-// compute entries), the any-length real plan, and the checked zero fill.
+// compute entries, and its cache-blocked complex FFT alone for the large
+// orders), the any-length real plan, and the checked zero fill.
 // Declared once for fps::avx2, fps::avx512 and fps::apx.
 #pragma once
 #include "core/descriptor.h"
@@ -25,6 +26,10 @@ namespace fps {
                             unsigned char* work);                                              \
     int pow2InvHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,            \
                             unsigned char* work);                                              \
+    void cfftFwdLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,     \
+                      unsigned char* work);                                                    \
+    void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,     \
+                      unsigned char* work);                                                    \
     int anyLenGetSize(int length, int flag, int hint, int* specBytes, int* initBytes,          \
                       int* workBytes);                                                         \
     int anyLenInit(int length, int flag, int hint, unsigned char* planMemory,                  \

@@ -12,6 +12,9 @@
 //                           twiddle tables
 //   Rules::highestOrder     the highest order the plan builds
 //   Rules::sineTable(m, p)  the variant's sine-table builder (orders 11 and up)
+//   Rules::LargeVec         (optional, default Vec) the vector type of the
+//                           cache-blocked recursion: its leaves, column passes,
+//                           leaf layout and level twiddle groups
 //
 // Plan: the 144-byte header at the plan memory's first 64-byte boundary, then
 // the tables, each starting at the 64-byte boundary after the one before:
@@ -41,6 +44,19 @@ namespace fps {
 namespace FPS_VARIANT {
 
 namespace widepow2 {
+
+// The vector type of a variant's cache-blocked recursion.
+template <class Rules>
+struct LargeVecOf {
+    using type = typename Rules::Vec;
+};
+template <class Rules>
+    requires requires { typename Rules::LargeVec; }
+struct LargeVecOf<Rules> {
+    using type = typename Rules::LargeVec;
+};
+template <class Rules>
+using LargeVec = typename LargeVecOf<Rules>::type;
 
 using pow2entries::kHeaderOnlyBytes;
 constexpr int kLargeMinWorkBytes = 0x10000;
@@ -87,7 +103,7 @@ void sizes(int m, int* specBytes, int* initBytes, int* workBytes) {
 template <class Rules>
 unsigned char* cfftPlanInit(Pow2RealPlan* plan, int k, const SineSource& sine, unsigned char* dst) {
     unsigned char* t = bitrevBlockTablesInit(k, reinterpret_cast<std::int32_t*>(dst));
-    unsigned char* end = cfftLargePlanInit<WideLargeShape>(plan, k, Rules::Vec::width, sine, 0, t);
+    unsigned char* end = cfftLargePlanInit<WideLargeShape>(plan, k, LargeVec<Rules>::width, sine, 0, t);
     if (plan->workBytes < kLargeMinWorkBytes) plan->workBytes = kLargeMinWorkBytes;
     return end;
 }
@@ -170,8 +186,19 @@ void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* w
                                              plan->scale);
     } else {
         const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
-        cfftLarge<V, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
+        cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
     }
+}
+
+// The cache-blocked complex FFT of a large plan alone: 2^k interleaved points
+// (k = the plan's order - 1) from src to dst (src == dst allowed), scaled by
+// the direction's flag; work as for the compute entries.
+template <class Rules, bool Inv>
+void largeComplexFft(const Pow2RealPlan* plan, const float* src, float* dst, int k, unsigned char* work) {
+    const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+    const bool scaled = (Inv ? plan->scaleInv : plan->scaleFwd) != 0;
+    cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, reinterpret_cast<float*>(alignUp64(work)),
+                                                    scaled, plan->scale);
 }
 
 template <class Rules>
@@ -262,6 +289,14 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
     template <bool Inverse>                                                                                  \
     void runWidePerm(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {   \
         widepow2::runPerm<Rules, Inverse>(plan, src, dst, work);                                             \
+    }                                                                                                        \
+    void cfftFwdLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
+                      unsigned char* work) {                                                                 \
+        widepow2::largeComplexFft<Rules, false>(plan, src, dst, k, work);                                    \
+    }                                                                                                        \
+    void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
+                      unsigned char* work) {                                                                 \
+        widepow2::largeComplexFft<Rules, true>(plan, src, dst, k, work);                                     \
     }                                                                                                        \
     FPS_DEFINE_POW2_ENTRIES(runWidePerm, Rules::codeletOrder)
 

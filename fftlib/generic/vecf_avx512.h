@@ -1,8 +1,13 @@
 // VecF<16>: sixteen single-precision lanes over 512-bit registers, with the
-// same members as VecF<4> (see vecf_sse.h).  For the 16-lane translation units;
-// the intrinsics come through avx512_intrinsics.h (native or emulated).
+// same members as VecF<8> (see vecf_avx2.h), the one sixteen-lane type of the
+// FFT kernels and the vector sine and cosine; VecD<8> the eight
+// double-precision lanes the sine and cosine work in.  For the 16-lane
+// translation units; the intrinsics come through avx512_intrinsics.h (native
+// or emulated).
 #pragma once
 #include "generic/avx512_intrinsics.h"
+
+#include <cstdint>
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
@@ -13,10 +18,27 @@ namespace FPS_VARIANT {
 
 template <int W>
 struct VecF;
+template <int W>
+struct VecD;
+
+// Eight double-precision lanes (the vector sine and cosine work on halves of a
+// VecF<16> in double precision).
+template <>
+struct VecD<8> {
+    __m512d v;
+    friend inline VecD operator+(VecD a, VecD b) { return {_mm512_add_pd(a.v, b.v)}; }
+    friend inline VecD operator-(VecD a, VecD b) { return {_mm512_sub_pd(a.v, b.v)}; }
+    friend inline VecD operator*(VecD a, VecD b) { return {_mm512_mul_pd(a.v, b.v)}; }
+    static inline VecD set1(double x) { return {_mm512_set1_pd(x)}; }
+    // a * b + c and c - a * b, each with one rounding.
+    static inline VecD mulAdd(VecD a, VecD b, VecD c) { return {_mm512_fmadd_pd(a.v, b.v, c.v)}; }
+    static inline VecD negMulAdd(VecD a, VecD b, VecD c) { return {_mm512_fnmadd_pd(a.v, b.v, c.v)}; }
+};
 
 template <>
 struct VecF<16> {
     static constexpr int width = 16;
+    static constexpr int W = width;
     __m512 v;
 
     VecF() = default;
@@ -32,6 +54,30 @@ struct VecF<16> {
     friend inline VecF operator*(VecF a, VecF b) { return {_mm512_mul_ps(a.v, b.v)}; }
     friend inline VecF operator-(VecF a) {
         return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a.v), _mm512_set1_epi32(-2147483647 - 1)))};
+    }
+    friend inline VecF operator&(VecF a, VecF b) {
+        return {_mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+    }
+    friend inline VecF operator^(VecF a, VecF b) {
+        return {_mm512_castsi512_ps(_mm512_xor_si512(_mm512_castps_si512(a.v), _mm512_castps_si512(b.v)))};
+    }
+    // Every lane holding the float with the given encoding.
+    static inline VecF bits(std::uint32_t x) { return {_mm512_castsi512_ps(_mm512_set1_epi32(static_cast<int>(x)))}; }
+    // The lowest bit of each lane's encoding moved to the sign position.
+    inline VecF lowBitToSign() const {
+        return {_mm512_castsi512_ps(_mm512_maskz_slli_epi32(0xFFFF, _mm512_castps_si512(v), 31))};
+    }
+    // One bit per lane: not (lane <= limit), so NaN lanes count.
+    inline unsigned above(float limit) const { return _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_NLE_UQ); }
+    // Lanes 0-7 and 8-15 widened to double, and back.
+    inline VecD<8> lowDoubles() const { return {_mm512_maskz_cvtps_pd(0xFF, _mm512_castps512_ps256(v))}; }
+    inline VecD<8> highDoubles() const {
+        return {_mm512_maskz_cvtps_pd(0xFF, _mm512_castps512_ps256(_mm512_shuffle_f32x4(v, v, 0xEE)))};
+    }
+    static inline VecF fromDoubles(VecD<8> lo, VecD<8> hi) {
+        const __m256 l = _mm512_maskz_cvtpd_ps(0xFF, lo.v), h = _mm512_maskz_cvtpd_ps(0xFF, hi.v);
+        return {_mm512_castpd_ps(
+            _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(l)), _mm256_castps_pd(h), 1))};
     }
 
     // a * b + c, a * b - c and c - a * b, each with one rounding.

@@ -51,8 +51,10 @@ const Impl kImpls[] = {
 };
 
 // The largest argument of an implementation's fast path: 2^19 for method B of
-// the AVX2 variant, 10000 elsewhere.
-float fastLimit(const Impl& impl) { return impl.method == B && impl.variant == 1 ? 524288.0f : 10000.0f; }
+// the AVX2 and AVX-512 variants, 10000 elsewhere.
+float fastLimit(const Impl& impl) {
+    return impl.method == B && (impl.variant == 1 || impl.variant == 2) ? 524288.0f : 10000.0f;
+}
 
 // The SSE implementation with the same function and method.
 fps::TrigFunction sseTwin(const Impl& impl) {

@@ -4,6 +4,7 @@
 // placements, and the public functions with the variant forced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -360,7 +361,8 @@ TEST_P(WideRfft, LayoutsAgainstTheReference) {
     for (int m = 23; m <= 24; ++m)
         for (int flag : {FLAG_SCALE_INV, FLAG_SCALE_SQRT}) checkLayouts(v(), m, flag);
     if (!rfftref::largeFftTestsEnabled()) return;
-    for (int m = 25; m <= v().highestOrder; ++m) checkLayouts(v(), m, FLAG_SCALE_FWD);
+    for (int m = 25; m <= v().highestOrder; ++m)
+        for (int flag : kFlags) checkLayouts(v(), m, flag);
 }
 
 // In place, out of place and with source and destination off their vector
@@ -550,6 +552,58 @@ TEST_F(Avx512Rfft, PlanTables) {
             EXPECT_NEAR(t[2 * e + 1], 0.5 - 0.5 * std::sin(k * a1), 1e-7) << k;
         }
         EXPECT_GE(p.plan->workBytes, 65536);
+    }
+}
+
+// The cache-blocked recursion of the large orders is the AVX2 plan's, bit for
+// bit: from the same sine table the level twiddle streams are byte for byte
+// the same, and the complex transform over the same plan contents (the AVX2
+// plan's, or the AVX-512 plan's own) gives exactly the AVX2 values, forward out
+// of place and inverse in place, scaled by the leaves.  A few bins are checked
+// against a double-precision DFT so that the agreement is on right values.
+TEST_F(Avx512Rfft, LargeOrdersAreTheAvx2RecursionBitForBit) {
+    if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
+    const int top = rfftref::largeFftTestsEnabled() ? kAvx512.highestOrder : 24;
+    for (int m = 20; m <= top; ++m) {
+        SCOPED_TRACE(::testing::Message() << "order " << m);
+        const int k = m - 1;
+        const std::int64_t n = std::int64_t(1) << k;
+        const int flag = m % 2 ? FLAG_SCALE_FWD : FLAG_SCALE_INV;  // scaled leaves in one direction
+        Plan a(kAvx2, m, flag), b(kAvx512, m, flag);
+        ASSERT_EQ(std::memcmp(a.initMem.get(), b.initMem.get(), 4 * (n / 2 + 1)), 0) << "the same sine table";
+        ASSERT_EQ(std::memcmp(a.plan->levelTwiddles[0], b.plan->levelTwiddles[0], std::size_t(4) << k), 0);
+
+        std::vector<float> x(2 * n);
+        std::mt19937 gen(m);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (float& e : x) e = d(gen);
+        std::vector<float> want(2 * n), got(2 * n);
+        avx2::cfftFwdLarge(a.plan, x.data(), want.data(), k, a.workBuffer());
+        for (const Plan* p : {&a, &b}) {
+            std::fill(got.begin(), got.end(), 0.0f);
+            avx512::cfftFwdLarge(p->plan, x.data(), got.data(), k, p->workBuffer());
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), 8 * n), 0) << "forward, plan " << (p == &a ? "avx2" : "avx512");
+        }
+        const double fwdScale = flag == FLAG_SCALE_FWD ? 1.0 / static_cast<double>(2 * n) : 1.0;
+        for (std::int64_t bin : {std::int64_t(0), std::int64_t(1), n / 3, n - 1}) {
+            double re = 0, im = 0;
+            for (std::int64_t j = 0; j < n; ++j) {
+                const double th = -2.0 * M_PI * static_cast<double>((j * bin) % n) / static_cast<double>(n);
+                re += x[2 * j] * std::cos(th) - x[2 * j + 1] * std::sin(th);
+                im += x[2 * j] * std::sin(th) + x[2 * j + 1] * std::cos(th);
+            }
+            const double tol = 1e-4 * std::sqrt(static_cast<double>(n)) * fwdScale;
+            EXPECT_NEAR(want[2 * bin], re * fwdScale, tol) << bin;
+            EXPECT_NEAR(want[2 * bin + 1], im * fwdScale, tol) << bin;
+        }
+
+        std::vector<float> inWant(x), inGot(x);
+        avx2::cfftInvLarge(a.plan, inWant.data(), inWant.data(), k, a.workBuffer());
+        for (const Plan* p : {&a, &b}) {
+            inGot = x;
+            avx512::cfftInvLarge(p->plan, inGot.data(), inGot.data(), k, p->workBuffer());
+            EXPECT_EQ(std::memcmp(inGot.data(), inWant.data(), 8 * n), 0) << "inverse, plan " << (p == &a ? "avx2" : "avx512");
+        }
     }
 }
 

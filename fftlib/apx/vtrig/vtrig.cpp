@@ -12,6 +12,7 @@
 
 #include "core/vtrig.h"
 #include "fps/fps.h"
+#include "generic/vecf_avx512.h"
 
 namespace fps::FPS_VARIANT {
 #include "generic/vtrig_lanes.h"

@@ -2,7 +2,10 @@
 // generic/pow2_wide.h over sixteen-lane vectors, with this variant's bands:
 // real codelets to order 5, complex codelets to order 8, the radix kernel to
 // order 19, the cache-blocked recursion above; the real passes read plain
-// twiddle tables at every order (no two-level tables).
+// twiddle tables at every order (no two-level tables).  The recursion keeps
+// the eight-point grouping of the AVX2 plan (leaves and column passes on
+// eight-lane vectors, level twiddles in groups of eight), so its tables and
+// results are those of the AVX2 plan, bit for bit.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -20,6 +23,7 @@ namespace {
 
 struct Pow2Rules {
     using Vec = VecF<16>;
+    using LargeVec = VecF<8>;  // the recursion's grouping, as in the AVX2 plan
     static constexpr int headerOnlyOrder = PlanLimitsAvx512::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = PlanLimitsAvx512::workFreeOrder;       // complex codelets up to here
     static constexpr int radixOrder = 19;                                      // radix kernel up to here

@@ -12,6 +12,7 @@
 
 #include "core/vtrig.h"
 #include "fps/fps.h"
+#include "generic/vecf_avx512.h"
 
 // The AVX-512 implementations mask the x87 exceptions through their own routine.
 #define FPS_VTRIG_X87_MASK ::x87MaskExceptions_avx512
@@ -21,7 +22,8 @@ namespace fps::FPS_VARIANT {
 static_assert(TrigF::W == 16, "the 512-bit variants compute with sixteen lanes");
 }  // namespace fps::FPS_VARIANT
 
-FPS_DEFINE_TRIG_IMPLS(avx512, 32, 32)
+// Method B runs its fast path up to 2^19 (0x49000000).
+FPS_DEFINE_TRIG_IMPLS_LIMIT_B(avx512, 32, 32, 0x49000000u)
 
 extern "C" int x87MaskExceptions_avx512(unsigned short* saved) {
     return fps::avx512::maskX87ExceptionsInline(saved);
