@@ -1,2 +1,2 @@
-// Checked zero fill of the AVX-512 variant.
-#include "generic/zero_fill.h"
+// Byte copy, zero fill and value fills of the AVX-512 variant.
+#include "generic/byte_memory.h"
