@@ -282,7 +282,7 @@ FPS_ANYLEN_INLINE void bfly(V* re, V* im) {
 // (re, im) times the stored forward twiddle (c, s) = (cos, -sin) or, for the
 // inverse, its conjugate.
 template <bool Inv, class V>
-FPS_ANYLEN_INLINE void mulTwiddle(V& re, V& im, V c, V s) {
+FPS_ANYLEN_INLINE void applyTwiddle(V& re, V& im, V c, V s) {
     if constexpr (!Inv) {
         const V r = re * c - im * s;
         im = re * s + im * c;

@@ -11,6 +11,7 @@
 
 #include "anylen/anylen_passes.h"
 #include "anylen/anylen_setup.h"
+#include "generic/fft_complex.h"
 
 namespace fps {
 namespace FPS_VARIANT {
@@ -159,7 +160,11 @@ inline void dftDirectRealFwd(const float* src, float* dst, int n, const float* t
     Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
     Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
     Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
-    for (int k = 0; k < n; ++k) {
+    // n is odd and at least 17; element 0 is set outside the loop so that
+    // the butterfly's first read never depends on the loop running.
+    re[0].v = src[0];
+    im[0].v = 0.0f;
+    for (int k = 1; k < n; ++k) {
         re[k].v = src[k];
         im[k].v = 0.0f;
     }
@@ -334,6 +339,11 @@ int cfftPlanRun(const float* src, float* dst, const CfftPlan* plan, unsigned cha
         return STATUS_OK;
     }
     auto* w = reinterpret_cast<float*>(nextBoundary(work));
+    if (plan->order <= CFFT_RADIX_MAX_ORDER) {
+        cfftOrder6to17<VecT, Inv, WideSchedule>(src, dst, plan->order, plan->radixTwiddles, plan->bitrevTable, w,
+                                                scaled, plan->scale);
+        return STATUS_OK;
+    }
     const FactorView view{plan->deepestLevel, plan->levels, plan->blockOffsets};
     runFactorPlan<Inv, VecT>(view, LoadComplex{src}, SinkComplex{dst}, w);
     if (scaled) scaleFloats(plan->scale, dst, std::int64_t(2) << plan->order);

@@ -256,7 +256,7 @@ FPS_ANYLEN_INLINE void twiddleColumns(const float* re, const float* im, Index m,
     const float* twIm = tw + (R - 1) * m;
 #pragma GCC unroll 16
     for (int k = 1; k < R; ++k)
-        mulTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
+        applyTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
     bfly<R, Inv>(xr, xi);
 #pragma GCC unroll 16
     for (int q = 0; q < R; ++q) sink.put(outBase + q * m + j, xr[q], xi[q]);
@@ -314,7 +314,7 @@ void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, 
         for (int k = 1; k < R; ++k) {
             vr[k] = V::load(xr[k]);
             vi[k] = V::load(xi[k]);
-            mulTwiddle<Inv>(vr[k], vi[k], V::load(cr[k]), V::load(ci[k]));
+            applyTwiddle<Inv>(vr[k], vi[k], V::load(cr[k]), V::load(ci[k]));
         }
         bfly<R, Inv>(vr, vi);
         for (int q = 0; q < R; ++q) {
@@ -366,7 +366,7 @@ FPS_ANYLEN_INLINE void twiddleColumnsGeneric(int R, const float* re, const float
     for (int k = 1; k < R; ++k) {
         xr[k] = V::load(re + k * m + j);
         xi[k] = V::load(im + k * m + j);
-        mulTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
+        applyTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
     }
     bflyOddRuntime<Inv>(R, xr, xi, roots, sr, si, dr, di);
     for (int q = 0; q < R; ++q) sink.put(outBase + q * m + j, xr[q], xi[q]);

@@ -3,6 +3,7 @@
 // the power-of-two complex sub-plan.  Plans live in caller memory, own nothing
 // and are read-only once built.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/descriptor.h"
@@ -61,9 +62,12 @@ struct AnyLenRealPlan : AnyLenPlanRecord {};
 struct AnyLenComplexPlan : AnyLenPlanRecord {};
 
 // Power-of-two complex sub-plan.  Up to kCfftCodeletOrder it is this header
-// alone; above, the level records of its radix-4 factor plan follow, with
-// their twiddle tables after the record.
+// alone.  Up to CFFT_RADIX_MAX_ORDER the library's radix kernel runs it: a
+// bit-reversal table and the radix twiddle layout follow the header's first
+// 64 bytes.  Above, the level records of a radix-4 factor plan are filled,
+// with their twiddle tables after the record.
 constexpr int CFFT_MAX_LEVELS = 14;
+constexpr int CFFT_RADIX_MAX_ORDER = 18;
 struct CfftPlan {
     std::int32_t kind;  // KIND_CFFT_PLAN
     std::int32_t order;
@@ -74,7 +78,12 @@ struct CfftPlan {
     std::int32_t workBytes;
     std::int32_t deepestLevel;
     const std::int32_t* blockOffsets;
+    const std::int32_t* bitrevTable;  // radix kernel orders
+    const float* radixTwiddles;       // radix kernel orders
     MixedRadixLevel levels[CFFT_MAX_LEVELS];
 };
+// The radix kernel's tables start this far after the header.
+constexpr int CFFT_RADIX_HEADER_BYTES = 64;
+static_assert(offsetof(CfftPlan, levels) <= CFFT_RADIX_HEADER_BYTES);
 
 }  // namespace fps

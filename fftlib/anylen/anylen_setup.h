@@ -20,7 +20,9 @@
 #include "core/pow2_plan.h"
 #include "core/scalar_sqrt.h"
 #include "core/scale_flags.h"
+#include "core/quarter_sine_table.h"
 #include "core/wide_plans.h"
+#include "generic/fft_tables.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
@@ -267,8 +269,25 @@ inline int cfftPlanWorkBytes(const CfftPlan* plan, int* out) {
     return STATUS_OK;
 }
 
-// Builds the sub-plan at the first 64-byte boundary of mem: radix-4 levels and
-// a first pass of 8 or 16 points, with twiddles computed in double precision.
+// Quarter-wave sine table of complex order k (2^k / 4 + 1 values
+// sin(2 pi j / 2^k)) at the first 64-byte boundary of mem, from the
+// double-precision sine of the angles up to pi/4 and the cosine of their
+// complements.
+inline SineSource cfftSineTable(int k, unsigned char* mem) {
+    auto* t = reinterpret_cast<float*>(anylen::nextBoundary(mem));
+    const std::int64_t n = std::int64_t(1) << k, q = n / 4, e = n / 8;
+    const double step = 6.283185307179586476925286766559 / static_cast<double>(n);
+    for (std::int64_t j = 0; j <= e; ++j) t[j] = static_cast<float>(sinDouble(step * static_cast<double>(j)));
+    for (std::int64_t j = e + 1; j <= q; ++j) t[j] = static_cast<float>(cosDouble(step * static_cast<double>(q - j)));
+    return SineSource{t, k};
+}
+
+// Builds the sub-plan at the first 64-byte boundary of mem.  Orders up to
+// CFFT_RADIX_MAX_ORDER: the bit-reversal table and radix twiddle layout of the
+// library's power-of-two complex kernel, sampled from the library's 1024-point
+// sine table up to order 10 and from a sine table built in the init buffer
+// above.  Higher orders: radix-4 levels and a first pass of 8 or 16 points,
+// with twiddles computed in double precision.
 inline int cfftPlanBuild(CfftPlan** out, int order, int flag, int hint, unsigned char* mem, unsigned char* initBuffer) {
     if (!out || !mem) return STATUS_NULL_POINTER;
     if (order > 28 || order < 0) return STATUS_BAD_ORDER;
@@ -289,13 +308,24 @@ inline int cfftPlanBuild(CfftPlan** out, int order, int flag, int hint, unsigned
     if (order > 10 && !initBuffer) return STATUS_NULL_POINTER;
     *out = p;
     if (order <= kCfftCodeletOrder) return STATUS_OK;
+    const std::int64_t L = std::int64_t(1) << order;
+
+    if (order <= CFFT_RADIX_MAX_ORDER) {
+        const SineSource sine = order <= 10 ? SineSource{::fps::quarterSineTable, 10} : cfftSineTable(order, initBuffer);
+        auto* bitrev = reinterpret_cast<std::int32_t*>(reinterpret_cast<unsigned char*>(p) + CFFT_RADIX_HEADER_BYTES);
+        unsigned char* layout = bitrevTableInit(order, bitrev);
+        wideRadixTwiddleLayout(order, VecT::width, sine, layout);
+        p->bitrevTable = bitrev;
+        p->radixTwiddles = reinterpret_cast<const float*>(layout);
+        p->workBytes = static_cast<std::int32_t>(anylen::up64(8 * L));
+        return STATUS_OK;
+    }
 
     const int firstLog = (order % 2) ? 3 : 4;
     const int levels = (order - firstLog) / 2;
     for (int i = 0; i < levels; ++i) p->levels[i].radix = 4;
     p->levels[levels].radix = 1 << firstLog;
     p->deepestLevel = levels - 1;
-    const std::int64_t L = std::int64_t(1) << order;
     anylen::fillLevelFields(p->levels, p->deepestLevel, L);
     unsigned char* free = reinterpret_cast<unsigned char*>(p) + kCfftRecordBytes;
     const double step = 6.283185307179586 / static_cast<double>(L);

@@ -229,7 +229,9 @@ TEST(AnyLenPlanner, WorkedExamples) {
         }
         EXPECT_EQ(r->levels[r->deepestLevel + 1].radix, c.firstPass);
         for (std::size_t b = 0; b < c.blockOffsets.size(); ++b) EXPECT_EQ(r->blockOffsets[b], c.blockOffsets[b]) << b;
-        if (c.workBytes) EXPECT_EQ(r->workBytes, c.workBytes);
+        if (c.workBytes) {
+            EXPECT_EQ(r->workBytes, c.workBytes);
+        }
         // Radix tables exactly for the odd radices of 14 or more.
         for (int i = 0; i <= r->deepestLevel + 1; ++i) {
             const int radix = r->levels[i].radix;
@@ -394,7 +396,9 @@ void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
             EXPECT_EQ(dst[floats], 7.0f);  // nothing written past the layout
             if (l == HALF) {
                 EXPECT_EQ(dst[1], 0.0f);
-                if (n % 2 == 0) EXPECT_EQ(dst[n + 1], 0.0f);
+                if (n % 2 == 0) {
+                    EXPECT_EQ(dst[n + 1], 0.0f);
+                }
             }
             const std::vector<cd> got = unpack(dst, n, l);
             if (fullRef) {
@@ -417,7 +421,9 @@ void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
             std::vector<float> back(n + 1, 7.0f);
             float* bdst = inPlace ? spectrum.data() : back.data();
             ASSERT_EQ(inverseEntry(l)(spectrum.data(), bdst, p.real(), p.work->data()), STATUS_OK);
-            if (!inPlace) EXPECT_EQ(back[n], 7.0f);
+            if (!inPlace) {
+                EXPECT_EQ(back[n], 7.0f);
+            }
             EXPECT_LE(relRms(bdst, x, double(n) * fs * is), 2 * errorBound(n));
         }
     }
@@ -469,11 +475,11 @@ TEST(AnyLenReal, LongerLengths) {
 
 TEST(AnyLenComplex, TransformsOfEveryMethod) {
     REQUIRE_AVX2();
-    // codelets, power-of-two sub-plans (codelet orders, 128, 1024), direct,
+    // codelets, power-of-two sub-plans (codelet orders, 128, 1024, 2048), direct,
     // factor plans, chirp with good and power-of-two convolution lengths.
     std::vector<int> lengths;
     for (int n = 1; n <= 70; ++n) lengths.push_back(n);
-    for (int n : {100, 128, 1024, 1021, 2025, 2310, 2096, 4097, 6561}) lengths.push_back(n);
+    for (int n : {100, 128, 1024, 2048, 1021, 2025, 2310, 2096, 4097, 6561}) lengths.push_back(n);
     for (int n : lengths) {
         std::vector<cd> z(n);
         const std::vector<float> a = testSignal(n, 1), b = testSignal(n, 2);
