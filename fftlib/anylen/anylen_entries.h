@@ -400,23 +400,27 @@ inline int oddRealConvFwd(const AnyLenPlanRecord* p, const float* src, float* ds
     return STATUS_OK;
 }
 
+// x_n = Re sum_(k=0..h) c_k conj(X_k) e^(-2 pi i nk/n) with c_0 = 1, c_k = 2,
+// h = (n-1)/2, for n = -h .. h: the half spectrum in, outputs centred on 0,
+// so the kernel indices n - k span -(n-1) .. h as in the forward transform.
 inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* dst, float* work) {
     const int n = p->length;
+    const int h = (n - 1) / 2;
     const float* chirp = p->chirp;
-    // conj of the full spectrum, times the chirp
-    work[0] = src[0];
-    work[1] = 0.0f;
-    for (int k = 1; 2 * k < n; ++k) {
-        const float r = src[2 * k - 1], i = src[2 * k];
-        work[2 * k] = r;
-        work[2 * k + 1] = -i;
-        work[2 * (n - k)] = r;
-        work[2 * (n - k) + 1] = i;
+    work[0] = chirp[0] * src[0];
+    work[1] = chirp[1] * src[0];
+    for (int k = 1; k <= h; ++k) {
+        const float r = 2.0f * src[2 * k - 1], i = 2.0f * src[2 * k];
+        const float cr = chirp[2 * k], ci = chirp[2 * k + 1];
+        work[2 * k] = r * cr + i * ci;
+        work[2 * k + 1] = r * ci - i * cr;
     }
-    complexMulBlock(chirp, work, work, n);
-    const int status = convolveInWork(p, n, work);
+    const int status = convolveInWork(p, h + 1, work);
     if (status != STATUS_OK) return status;
-    for (int k = 0; k < n; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
+    const std::int64_t M = p->convLength;
+    for (int k = 0; k <= h; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
+    for (int k = 1; k <= h; ++k)
+        dst[n - k] = chirp[2 * k] * work[2 * (M - k)] - chirp[2 * k + 1] * work[2 * (M - k) + 1];
     return STATUS_OK;
 }
 

@@ -351,6 +351,8 @@ constexpr std::int32_t convGoodLengths[31] = {128,  144,  160,  192,  200,  256,
                                               576,  640,  768,  800,  1024, 1152, 1280, 1536, 1600, 2048, 2304,
                                               2560, 3072, 3200, 4096, 4608, 5120, 6144, 6400, 8192};
 
+// The convolution length the sizes are reserved for: M >= 2m - 1, a good
+// length for m up to 4096, else a power of two.
 inline int convLengthFor(int m) {
     const std::int64_t need = 2 * static_cast<std::int64_t>(m) - 1;
     if (m <= 4096) {
@@ -360,6 +362,22 @@ inline int convLengthFor(int m) {
     std::int64_t M = 1;
     while (M < need) M <<= 1;
     return static_cast<int>(M);
+}
+
+// The convolution length an odd real plan of m points runs: its forward
+// transform needs only the bins 0..(m-1)/2 and its inverse reads only those,
+// so the kernel's indices -(m-1) .. (m-1)/2 must stay apart: M >= m + (m-1)/2.
+// A power of two where it is not above convLengthFor(m) (the power-of-two
+// kernel outruns the factor plans of the good lengths), else the first good
+// length; never above convLengthFor(m), so the reserved sizes cover it.
+inline int convLengthOddReal(int m) {
+    const std::int64_t need = static_cast<std::int64_t>(m) + (m - 1) / 2;
+    std::int64_t M = 1;
+    while (M < need) M <<= 1;
+    if (M <= convLengthFor(m)) return static_cast<int>(M);
+    for (const std::int32_t g : convGoodLengths)
+        if (g >= need) return g;
+    return convLengthFor(m);
 }
 
 inline int chirpConvolutionSizes(AnyLenPlanRecord* p, int m, int sourceLength, std::int64_t* specBytes,
@@ -384,7 +402,8 @@ inline int chirpConvolutionSizes(AnyLenPlanRecord* p, int m, int sourceLength, s
 
 inline int chirpConvolutionInit(AnyLenPlanRecord* p, int m, const float* T, int N, unsigned char* specFree,
                                 unsigned char* initFree) {
-    const int M = convLengthFor(m);
+    const bool oddReal = p->kind == KIND_ANYLEN_REAL && p->length % 2 == 1;
+    const int M = oddReal ? convLengthOddReal(m) : convLengthFor(m);
     p->convLength = M;
     auto* chirp = reinterpret_cast<float*>(anylen::nextBoundary(specFree));
     auto* spectrum = reinterpret_cast<float*>(anylen::nextBoundary(reinterpret_cast<unsigned char*>(chirp + 2 * static_cast<std::int64_t>(m))));
@@ -410,9 +429,12 @@ inline int chirpConvolutionInit(AnyLenPlanRecord* p, int m, const float* T, int 
         spectrum[2 * k + 1] = -chirp[2 * k + 1];
     }
     if (M > m) zeroComplex(spectrum + 2 * static_cast<std::int64_t>(m), M - m);
+    // The kernel at negative indices; with M below 2m - 1 (odd real plans)
+    // these overwrite the far end of the positive run, which those plans
+    // never read.
     for (std::int64_t k = 1; k < m; ++k) {
-        spectrum[2 * (M - k)] = spectrum[2 * k];
-        spectrum[2 * (M - k) + 1] = spectrum[2 * k + 1];
+        spectrum[2 * (M - k)] = chirp[2 * k];
+        spectrum[2 * (M - k) + 1] = -chirp[2 * k + 1];
     }
     auto* conv = reinterpret_cast<AnyLenComplexPlan*>(
         anylen::nextBoundary(reinterpret_cast<unsigned char*>(spectrum + 2 * static_cast<std::int64_t>(M))));

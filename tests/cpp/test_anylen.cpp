@@ -265,6 +265,30 @@ TEST(AnyLenPlanner, RefusedLengthsFallBackToOtherMethods) {
     EXPECT_NE(even.rec()->splitFwdTwiddles, nullptr);
 }
 
+// Convolution lengths of the chirp method: M >= 2m - 1 (good lengths up to
+// m = 4096, then powers of two), except odd real plans, which need only
+// M >= m + (m-1)/2 and take a power of two where it is not above that length.
+TEST(AnyLenPlanner, ChirpConvolutionLengths) {
+    REQUIRE_AVX2();
+    struct Case {
+        bool complex;
+        int n, M;
+    };
+    const Case cases[] = {
+        {true, 53, 128},      {true, 67, 144},  {true, 3201, 8192},    {true, 4097, 16384},
+        {true, 1021, 2048},   {false, 2042, 2048},  {false, 1021, 2048},   {false, 701, 1152},
+        {false, 257, 512},    {false, 53, 128},     {true, 65537, 262144}, {false, 65537, 131072},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.complex ? "complex " : "real ") << c.n);
+        Plan p(c.complex, c.n, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK);
+        EXPECT_EQ(p.rec()->useFactorPlan, 0);
+        EXPECT_EQ(p.rec()->convLength, c.M);
+        EXPECT_TRUE(p.guardsIntact());
+    }
+}
+
 // ---- size queries ------------------------------------------------------------
 
 TEST(AnyLenSizes, QueriesOfTheParts) {
