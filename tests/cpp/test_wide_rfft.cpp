@@ -555,6 +555,34 @@ TEST_F(Avx512Rfft, PlanTables) {
     }
 }
 
+// The transforms of up to 16 points are the AVX2 variant's, bit for bit, in
+// every layout and direction and with every flag, signed zeros included.
+TEST_F(Avx512Rfft, SmallOrdersAreTheAvx2TransformsBitForBit) {
+    if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    for (int m = 0; m <= 4; ++m)
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "order " << m << " flag " << flag);
+            Plan a(kAvx2, m, flag), b(kAvx512, m, flag);
+            const std::size_t n = std::size_t(1) << m;
+            for (int e = 0; e < 3; ++e) {
+                const std::size_t len = floatsOf(kAvx2.entries[e].layout, n);
+                for (int trial = 0; trial < 8; ++trial) {
+                    std::vector<float> x(len + 2);
+                    for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i + trial) % 5 == 0 ? (trial & 1 ? -0.0f : 0.0f) : d(gen);
+                    std::vector<float> ya(len + 2, 5.0f), yb(len + 2, 5.0f), za(n + 1, 5.0f), zb(n + 1, 5.0f);
+                    ASSERT_EQ(kAvx2.entries[e].fwd(x.data(), ya.data(), a.plan, a.workBuffer()), STATUS_OK);
+                    ASSERT_EQ(kAvx512.entries[e].fwd(x.data(), yb.data(), b.plan, b.workBuffer()), STATUS_OK);
+                    EXPECT_EQ(std::memcmp(ya.data(), yb.data(), 4 * ya.size()), 0) << "forward, layout " << e;
+                    ASSERT_EQ(kAvx2.entries[e].inv(x.data(), za.data(), a.plan, a.workBuffer()), STATUS_OK);
+                    ASSERT_EQ(kAvx512.entries[e].inv(x.data(), zb.data(), b.plan, b.workBuffer()), STATUS_OK);
+                    EXPECT_EQ(std::memcmp(za.data(), zb.data(), 4 * za.size()), 0) << "inverse, layout " << e;
+                }
+            }
+        }
+}
+
 // The cache-blocked recursion of the large orders is the AVX2 plan's, bit for
 // bit: from the same sine table the level twiddle streams are byte for byte
 // the same, and the complex transform over the same plan contents (the AVX2
