@@ -625,12 +625,12 @@ TEST_F(Avx512Rfft, LargeOrdersAreTheAvx2RecursionBitForBit) {
             EXPECT_NEAR(want[2 * bin + 1], im * fwdScale, tol) << bin;
         }
 
-        std::vector<float> inWant(x), inGot(x);
-        avx2::cfftInvLarge(a.plan, inWant.data(), inWant.data(), k, a.workBuffer());
+        want = x;
+        avx2::cfftInvLarge(a.plan, want.data(), want.data(), k, a.workBuffer());
         for (const Plan* p : {&a, &b}) {
-            inGot = x;
-            avx512::cfftInvLarge(p->plan, inGot.data(), inGot.data(), k, p->workBuffer());
-            EXPECT_EQ(std::memcmp(inGot.data(), inWant.data(), 8 * n), 0) << "inverse, plan " << (p == &a ? "avx2" : "avx512");
+            got = x;
+            avx512::cfftInvLarge(p->plan, got.data(), got.data(), k, p->workBuffer());
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), 8 * n), 0) << "inverse, plan " << (p == &a ? "avx2" : "avx512");
         }
     }
 }
