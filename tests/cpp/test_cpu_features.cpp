@@ -112,6 +112,8 @@ TEST_F(CpuFeatures, ChoiceTable) {
     vendor(oldLeaves, 6);  // leaf 7 not reported: no AVX2 group
     FakeCpu otherVendor = avx512();
     vendor(otherVendor, 0xD, false);
+    FakeCpu apxWithoutZmm = avx10(2, true, true, true);
+    apxWithoutZmm.xcr0 = 0x80007;
     Case cases[] = {
         {"no identification beyond SSE2", sse2Only(), 0, STATUS_CPU_NOT_SUPPORTED},
         {"SSE4.2", sse42(), 0, STATUS_OK},
@@ -126,6 +128,9 @@ TEST_F(CpuFeatures, ChoiceTable) {
         {"AVX10.2 and APX, OS without APX state", avx10(2, true, true, false), 2, STATUS_FEATURE_MISSING},
         {"AVX10.2 with 512-bit vectors and APX", avx10(2, true, true, true), 3, STATUS_OK},
         {"AVX10.3 256-bit only, APX", avx10(3, false, true, true), 2, STATUS_OK},
+        {"AVX10.1 with 512-bit vectors and APX", avx10(1, true, true, true), 2, STATUS_OK},
+        {"AVX10.2 with 512-bit vectors, APX state but no APX", avx10(2, true, false, true), 2, STATUS_OK},
+        {"AVX10.2 and APX, OS without ZMM state", apxWithoutZmm, 1, STATUS_FEATURE_MISSING},
         {"other vendor, AVX-512", otherVendor, 2, STATUS_VENDOR_MISMATCH},
     };
     for (Case& k : cases) {

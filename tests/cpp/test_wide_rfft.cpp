@@ -1,11 +1,13 @@
-// The wide variants' power-of-two real-FFT plans (AVX2, AVX-512): each
+// The wide variants' power-of-two real-FFT plans (AVX2, AVX-512, APX): each
 // variant's size rule and tables, the six compute entries in the three
 // spectrum layouts against the double-precision reference, their statuses and
-// placements, and the public functions with the variant forced.
+// placements, and the public functions with the variant forced; the APX plan
+// and results against the AVX-512 ones, bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@ namespace {
 using fps::Pow2RealPlan;
 namespace avx2 = fps::avx2;
 namespace avx512 = fps::avx512;
+namespace apx = fps::apx;
 
 constexpr int kFlags[] = {FLAG_SCALE_FWD, FLAG_SCALE_INV, FLAG_SCALE_SQRT, FLAG_NO_SCALE};
 constexpr double kEps = 5.9604645e-8;  // 2^-24
@@ -111,6 +114,20 @@ Sizes avx512Sizes(int m) {
     return {large + 4 * n + 256, init, work};
 }
 
+// The APX rule, written from its own band table: the large band holds the
+// block bit-reversal table (N/2048 + 4160 bytes), the leaf layout (N/4 with 16
+// leaves up to order 23, N/64 with 256 leaves above), the column twiddles (2N)
+// and the real twiddles (4N + 256).
+Sizes apxSizes(int m) {
+    const std::int64_t n = std::int64_t(1) << m;
+    if (m <= 5) return {208, 0, 0};
+    if (m <= 8) return {4 * n + 256, 0, 0};
+    const std::int64_t init = m <= 10 ? 0 : n + 128;
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    const std::int64_t leaf = m <= 23 ? n / 4 : n / 64;
+    return {6 * n + leaf + n / 2048 + 4480, init, leaf + 64};
+}
+
 Sizes avx2Sizes(int m) {
     const std::int64_t n = std::int64_t(1) << m;
     if (m <= 4) return {208, 0, 0};
@@ -133,6 +150,11 @@ const Variant kAvx512{"avx512", 2, avx512::pow2GetSize, avx512::pow2Init,
                        {Layout::Packed, avx512::pow2FwdPacked, avx512::pow2InvPacked},
                        {Layout::Half, avx512::pow2FwdHalfSpectrum, avx512::pow2InvHalfSpectrum}},
                       avx512Sizes, 27, 5, 8};
+const Variant kApx{"apx", 3, apx::pow2GetSize, apx::pow2Init,
+                   {{Layout::Perm, apx::pow2FwdPerm, apx::pow2InvPerm},
+                    {Layout::Packed, apx::pow2FwdPacked, apx::pow2InvPacked},
+                    {Layout::Half, apx::pow2FwdHalfSpectrum, apx::pow2InvHalfSpectrum}},
+                   apxSizes, 27, 5, 8};
 
 class WideRfft : public ::testing::TestWithParam<const Variant*> {
 protected:
@@ -154,6 +176,8 @@ protected:
         if (!fps::testing::variantRunsHere(2)) GTEST_SKIP() << "processor without AVX-512";
     }
 };
+// The two 512-bit variants, which share their plan layout.
+class Rfft512 : public WideRfft {};
 
 // Each variant's size rule at a few orders worked out by hand.
 TEST(WideRfftSizes, SpotValues) {
@@ -168,12 +192,23 @@ TEST(WideRfftSizes, SpotValues) {
         {avx512Sizes, 5, {208, 0, 0}},      {avx512Sizes, 6, {512, 0, 0}},
         {avx512Sizes, 8, {1280, 0, 0}},     {avx512Sizes, 9, {4736, 0, 2112}},
         {avx512Sizes, 10, {9088, 0, 4160}}, {avx512Sizes, 11, {17792, 2176, 8256}},
+        {apxSizes, 5, {208, 0, 0}},         {apxSizes, 6, {512, 0, 0}},
+        {apxSizes, 10, {9088, 0, 4160}},    {apxSizes, 11, {17792, 2176, 8256}},
+        {apxSizes, 19, {4456832, 524416, 2097216}},
+        {apxSizes, 20, {6558592, 1048704, 262208}},
+        {apxSizes, 27, {807473536, 134217856, 2097216}},
     };
     for (const Spot& s : spots) {
         const Sizes e = s.rule(s.m);
         EXPECT_EQ(e.spec, s.want.spec) << s.m;
         EXPECT_EQ(e.init, s.want.init) << s.m;
         EXPECT_EQ(e.work, s.want.work) << s.m;
+    }
+    // The APX rule and the AVX-512 one agree at every order.
+    for (int m = 0; m <= 27; ++m) {
+        EXPECT_EQ(apxSizes(m).spec, avx512Sizes(m).spec) << m;
+        EXPECT_EQ(apxSizes(m).init, avx512Sizes(m).init) << m;
+        EXPECT_EQ(apxSizes(m).work, avx512Sizes(m).work) << m;
     }
 }
 
@@ -518,8 +553,8 @@ TEST_P(WideRfft, PublicReinitialisationFailureWithVariantForced) {
 // The AVX-512 plan's tables: the real twiddles from order 6 at the first
 // 64-byte boundary behind the header, the bit-reversal table from order 9
 // directly behind it, and plain (not two-level) real twiddles at order 20.
-TEST_F(Avx512Rfft, PlanTables) {
-    const Variant& v = kAvx512;
+TEST_P(Rfft512, PlanTables) {
+    const Variant& v = this->v();
     {
         Plan p(v, 6, FLAG_SCALE_INV);
         auto* base = reinterpret_cast<const unsigned char*>(p.plan);
@@ -635,11 +670,116 @@ TEST_F(Avx512Rfft, LargeOrdersAreTheAvx2RecursionBitForBit) {
     }
 }
 
-// Order 28 is above the AVX-512 plan's range: with the variant forced, the
+// Where each table of the 512-bit plans lies, order by order, with the plan
+// memory off its 64-byte alignment: the header at the first boundary, the
+// bit-reversal table (from order 9) directly behind it, every other table at
+// the 64-byte boundary after the one before, the last one inside the queried
+// bytes.
+std::int64_t offsetOf(const Pow2RealPlan* plan, const void* table) {
+    return table ? static_cast<const unsigned char*>(table) - reinterpret_cast<const unsigned char*>(plan) : -1;
+}
+
+TEST_P(Rfft512, PlanLayoutForEveryOrder) {
+    const int last = rfftref::largeFftTestsEnabled() ? v().highestOrder : 22;
+    for (int m = 0; m <= last; ++m) {
+        SCOPED_TRACE(m);
+        const std::int64_t n = std::int64_t(1) << m, k = m - 1;
+        int spec = 0, init = 0, work = 0;
+        ASSERT_EQ(v().getSize(m, FLAG_SCALE_INV, 0, &spec, &init, &work), STATUS_OK);
+        auto specMem = block(spec + 64), initMem = block(init);
+        unsigned char* memory = specMem.get() + 40;
+        Pow2RealPlan* plan = nullptr;
+        ASSERT_EQ(v().init(&plan, m, FLAG_SCALE_INV, 0, memory, init ? initMem.get() : nullptr), STATUS_OK);
+        ASSERT_EQ(reinterpret_cast<unsigned char*>(plan), specMem.get() + 64);
+        EXPECT_EQ(plan->workBytes, work ? work - 64 : 0);
+        std::int64_t bitrev = -1, complexLayout = -1, level = -1, fwd = -1;
+        if (m >= 6 && m <= 8) {
+            fwd = 192;
+        } else if (m >= 9 && m <= 19) {
+            bitrev = 144;
+            complexLayout = ceil64(144 + 4 * ((std::int64_t(1) << (k - 2)) + 1));
+            fwd = complexLayout + 8 * (n / 2);
+        } else if (m >= 20) {
+            const int leafOrder = k <= 22 ? k - 4 : k - 8;
+            bitrev = 144;
+            complexLayout = ceil64(144 + 4 * ((std::int64_t(1) << (k - 12)) + 1025));
+            level = complexLayout + 8 * (std::int64_t(1) << leafOrder);
+            fwd = level + 4 * (n / 2);
+        }
+        EXPECT_EQ(offsetOf(plan, plan->bitrevTable), bitrev);
+        EXPECT_EQ(offsetOf(plan, plan->radixTwiddles), complexLayout);
+        EXPECT_EQ(offsetOf(plan, plan->levelTwiddles[0]), level);
+        EXPECT_EQ(plan->levelTwiddles[1], nullptr);
+        EXPECT_EQ(offsetOf(plan, plan->fwdRealTwiddles), fwd);
+        EXPECT_EQ(offsetOf(plan, plan->invRealTwiddles), m >= 6 ? fwd + 2 * n : -1);
+        const std::int64_t end = m >= 6 ? fwd + 4 * n : 144;
+        EXPECT_LE(64 - 40 + end, spec);
+        if (m >= 6) {
+            // The real twiddles end at the Nyquist-side pairs (0, 0) and (0, -1),
+            // wherever the table keeps them.
+            const float* t = plan->fwdRealTwiddles;
+            const float* w = plan->invRealTwiddles;
+            const std::int64_t lastPair = (n / 4 - 1) ^ 1;
+            EXPECT_EQ(t[2 * lastPair], 0.0f);
+            EXPECT_EQ(t[2 * lastPair + 1], 0.0f);
+            EXPECT_EQ(w[2 * lastPair], 0.0f);
+            EXPECT_EQ(w[2 * lastPair + 1], -1.0f);
+        }
+    }
+}
+
+// The APX plan holds the AVX-512 plan's tables, and every entry of it gives
+// the AVX-512 entry's bits, for every order, flag and layout.
+void checkApxEqualsAvx512(int m, int flag) {
+    SCOPED_TRACE(::testing::Message() << "order " << m << " flag " << flag);
+    Plan a(kAvx512, m, flag), b(kApx, m, flag);
+    ASSERT_EQ(a.spec, b.spec);
+    // Header fields, table places and table contents.
+    const Pow2RealPlan& pa = *a.plan;
+    const Pow2RealPlan& pb = *b.plan;
+    EXPECT_EQ(std::memcmp(&pa, &pb, offsetof(Pow2RealPlan, bitrevTable)), 0);
+    EXPECT_EQ(offsetOf(&pa, pa.bitrevTable), offsetOf(&pb, pb.bitrevTable));
+    EXPECT_EQ(offsetOf(&pa, pa.radixTwiddles), offsetOf(&pb, pb.radixTwiddles));
+    EXPECT_EQ(offsetOf(&pa, pa.levelTwiddles[0]), offsetOf(&pb, pb.levelTwiddles[0]));
+    EXPECT_EQ(offsetOf(&pa, pa.fwdRealTwiddles), offsetOf(&pb, pb.fwdRealTwiddles));
+    EXPECT_EQ(offsetOf(&pa, pa.invRealTwiddles), offsetOf(&pb, pb.invRealTwiddles));
+    if (m >= 6) {
+        const std::size_t tables = offsetOf(&pa, pa.invRealTwiddles) + 2 * (std::size_t(1) << m) - 144;
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const unsigned char*>(&pa) + 144,
+                              reinterpret_cast<const unsigned char*>(&pb) + 144, tables),
+                  0);
+    }
+    const Reference& ref = reference(m);
+    const std::size_t n = ref.x.size();
+    for (int e = 0; e < 3; ++e) {
+        const Entries& ea = kAvx512.entries[e];
+        const Entries& eb = kApx.entries[e];
+        const std::size_t len = floatsOf(ea.layout, n);
+        std::vector<float> ya(len), yb(len), za(n), zb(n);
+        ASSERT_EQ(ea.fwd(ref.x.data(), ya.data(), a.plan, a.workBuffer()), STATUS_OK);
+        ASSERT_EQ(eb.fwd(ref.x.data(), yb.data(), b.plan, b.workBuffer()), STATUS_OK);
+        EXPECT_EQ(std::memcmp(ya.data(), yb.data(), 4 * len), 0) << "forward, layout " << e;
+        ASSERT_EQ(ea.inv(ya.data(), za.data(), a.plan, a.workBuffer()), STATUS_OK);
+        ASSERT_EQ(eb.inv(ya.data(), zb.data(), b.plan, b.workBuffer()), STATUS_OK);
+        EXPECT_EQ(std::memcmp(za.data(), zb.data(), 4 * n), 0) << "inverse, layout " << e;
+    }
+}
+
+TEST(ApxRfft, SameBitsAsAvx512) {
+    if (!fps::testing::variantRunsHere(2) || !fps::testing::variantRunsHere(3))
+        GTEST_SKIP() << "processor without AVX-512 and APX";
+    for (int m = 0; m <= 22; ++m)
+        for (int flag : kFlags) checkApxEqualsAvx512(m, flag);
+    for (int m = 23; m <= 24; ++m) checkApxEqualsAvx512(m, FLAG_SCALE_SQRT);
+    if (!rfftref::largeFftTestsEnabled()) return;
+    for (int m = 25; m <= 27; ++m) checkApxEqualsAvx512(m, FLAG_SCALE_FWD);
+}
+
+// Order 28 is above the 512-bit plans' range: with the variant forced, the
 // public size query and initialiser report an engine failure and hand out no
 // specification.
-TEST_F(Avx512Rfft, PublicOrder28IsRefusedSafely) {
-    fps::testing::forceVariant(2);
+TEST_P(Rfft512, PublicOrder28IsRefusedSafely) {
+    fps::testing::forceVariant(v().index);
     int s = 0, i = 0, w = 0;
     EXPECT_EQ(fpsFFTGetSize_R_32f(28, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, &s, &i, &w), STATUS_ENGINE_FAILURE);
     auto spec = block(1 << 16), init = block(1 << 16);
@@ -652,7 +792,8 @@ TEST_F(Avx512Rfft, PublicOrder28IsRefusedSafely) {
     fps::testing::resetDispatch();
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, WideRfft, ::testing::Values(&kAvx2, &kAvx512),
-                         [](const ::testing::TestParamInfo<const Variant*>& i) { return std::string(i.param->name); });
+std::string variantName(const ::testing::TestParamInfo<const Variant*>& i) { return i.param->name; }
+INSTANTIATE_TEST_SUITE_P(Variants, WideRfft, ::testing::Values(&kAvx2, &kAvx512, &kApx), variantName);
+INSTANTIATE_TEST_SUITE_P(Variants, Rfft512, ::testing::Values(&kAvx512, &kApx), variantName);
 
 }  // namespace

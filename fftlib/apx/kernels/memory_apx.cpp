@@ -1,0 +1,2 @@
+// Checked zero fill of the APX variant.
+#include "generic/zero_fill.h"
