@@ -560,3 +560,31 @@ def test_curve_reading_rules():
     assert abs(len(y) - len(x)) <= 1
     with pytest.raises(ValueError):
         transform(x, fs, {"tsfs_ts": knots, "tsfs_vs": np.float64([0.0])})
+
+
+# ---------------------------------------------------------------- amplitude range
+
+@pytest.mark.parametrize("options", [{}, {"psf": 1.5}, {"psf": 0.7, "es_order_cst_f0": True, "output_f0": True}])
+@pytest.mark.parametrize("exponent", [40, 100, 126])
+def test_loud_signal_is_transformed_as_its_unit_scale_copy(exponent, options):
+    # Far beyond the audio range the frame energies and power spectra would overflow single
+    # precision: the output is the unit-scale output times the same power of two.
+    fs = 16000.0
+    x = three_formant_vowel(150.0, fs, 0.5)
+    assert np.abs(x).max() == 0.5
+    y, _, track = transform(x, fs, **options)
+    loud_y, _, loud_track = transform(x * np.float32(2.0 ** exponent), fs, **options)
+    assert np.all(np.isfinite(loud_y))
+    np.testing.assert_array_equal(loud_y, y * np.float32(2.0 ** exponent))
+    np.testing.assert_array_equal(loud_track, track)
+
+
+@pytest.mark.parametrize("amplitude", [1e20, 1e30, 1e37, 1e-30, 1e-40, 1e-44])
+@pytest.mark.parametrize("psf", [1.0, 1.5, 0.7])
+def test_extreme_amplitudes_give_finite_bounded_output(amplitude, psf):
+    fs = 16000.0
+    x = (harmonic_tone(140.0, fs, 0.5) * np.float32(amplitude / 0.3)).astype(np.float32)
+    assert np.all(np.isfinite(x)) and np.abs(x).max() > 0
+    y, _, _ = transform(x, fs, psf=psf)
+    assert np.all(np.isfinite(y))
+    assert np.abs(y).max() <= 2.0 * np.abs(x).max()
