@@ -16,6 +16,8 @@ namespace fps {
     int cfftPlanInv(const float* src, float* dst, const CfftPlan* plan, unsigned char* work);         \
     int complexMul(const float* a, const float* b, float* dst, int count);                           \
     int complexMulInPlace(const float* a, float* b, int count);                                      \
+    double cosDouble(double x);                                                                      \
+    double sinDouble(double x);                                                                      \
     }
 
 FPS_DECLARE_ANYLEN_ENGINE(avx2)

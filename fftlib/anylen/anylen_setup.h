@@ -16,6 +16,7 @@
 
 #include "anylen/anylen_plan.h"
 #include "anylen/anylen_planner.h"
+#include "anylen/anylen_trig.h"
 #include "core/cpu_features.h"
 #include "core/pow2_plan.h"
 #include "core/scalar_sqrt.h"
@@ -99,8 +100,8 @@ inline int zeroComplex(float* dst, int count) {
 
 // ---- double-precision sine and cosine -----------------------------------
 
-inline double cosDouble(double x) { return std::isfinite(x) ? std::cos(x) : x * -0.0; }
-inline double sinDouble(double x) { return std::isfinite(x) ? std::sin(x) : x * -0.0; }
+double cosDouble(double x) { return cosDoubleImpl(x); }
+double sinDouble(double x) { return sinDoubleImpl(x); }
 
 // ---- tables ---------------------------------------------------------------
 

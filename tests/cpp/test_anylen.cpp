@@ -178,6 +178,81 @@ RealEntry inverseEntry(Layout l) {
     return l == PERM ? &avx2::anyLenInvPerm : l == PACKED ? &avx2::anyLenInvPacked : &avx2::anyLenInvHalfSpectrum;
 }
 
+// ---- double-precision sine and cosine ----------------------------------------
+
+double ulpOf(double v) {
+    const double a = std::fabs(v);
+    return std::nextafter(a, INFINITY) - a;
+}
+
+// Against values rounded from 2000-bit arithmetic: the core range, its edge
+// at 90112, the single-constant reduction below 2^30 and the reduction through
+// the bits of 4/pi up to the largest double; within one unit in the last place.
+TEST(AnyLenTrig, KnownValuesOverTheWholeRange) {
+    REQUIRE_AVX2();
+    struct Case {
+        double x, cos, sin;
+    };
+    const Case cases[] = {
+        {0x1.56e1fc2f8f359p-997, 0x1.0000000000000p+0, 0x1.56e1fc2f8f359p-997},
+        {-0x1.a636641c4df1ap-39, 0x1.0000000000000p+0, -0x1.a636641c4df1ap-39},
+        {0x1.0000000000000p-33, 0x1.0000000000000p+0, 0x1.0000000000000p-33},
+        {0x1.0000000000000p-1, 0x1.c1528065b7d50p-1, 0x1.eaee8744b05f0p-2},
+        {-0x1.0000000000000p+0, 0x1.14a280fb5068cp-1, -0x1.aed548f090ceep-1},
+        {0x1.8000000000000p+1, -0x1.fae04be85e5d2p-1, 0x1.210386db6d55bp-3},
+        {0x1.921fb54442d18p+1, -0x1.0000000000000p+0, 0x1.1a62633145c07p-53},
+        {0x1.921fb54442d18p+2, 0x1.0000000000000p+0, -0x1.1a62633145c07p-52},
+        {0x1.921fb54442d18p-1, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1},
+        {0x1.9000000000000p+6, 0x1.b981dbf665fdfp-1, -0x1.03425b78c4db8p-1},
+        {-0x1.34a456d5cfaadp+10, -0x1.fe7053dc31387p-1, -0x1.3fa00084ee3ddp-4},
+        {0x1.fffffae147ae1p+15, -0x1.6e04814674ca8p-1, 0x1.6603f9a3e993ep-1},
+        {0x1.5ffffe0000000p+16, 0x1.e7873053e2438p-4, -0x1.fc5c3c88ea7e4p-1},
+        {0x1.6000000000000p+16, 0x1.03a487f06b7f8p-3, -0x1.fbde6256f07e5p-1},
+        {-0x1.6000800000000p+16, 0x1.2c731f404cba6p-1, 0x1.9e93adb1dc47fp-1},
+        {0x1.e848000000000p+19, 0x1.df9df9906d32cp-1, -0x1.6664b2568d867p-2},
+        {0x1.d6f3454000000p+26, 0x1.1f4077c91589fp-3, 0x1.faf0521c8dc5cp-1},
+        {0x1.fffffff800000p+29, -0x1.82ac4b53cde6bp-4, -0x1.fdb6a55d0ac16p-1},
+        {0x1.0000000000000p+30, 0x1.92cb46a920144p-1, -0x1.3c12353728cafp-1},
+        {0x1.0000000c00000p+30, -0x1.6228bc625900ap-1, 0x1.71c01655b5c27p-1},
+        {-0x1.2a05f20000000p+33, 0x1.bf098901c931ap-1, 0x1.f334c7896a4e3p-2},
+        {0x1.c6bf526340000p+49, -0x1.06c154609d33fp-1, 0x1.b76f88136cebap-1},
+        {0x1.0f0cf064dd592p+73, 0x1.0be2cef01c8f4p-1, -0x1.b453ab76bf397p-1},
+        {0x1.8000000000000p+61, 0x1.f5b713537fae2p-1, -0x1.986df85de3aeep-3},
+        {0x1.249ad2594c37dp+332, 0x1.d9757496841f5p-1, -0x1.85c5e5b929359p-2},
+        {0x1.7e43c8800759cp+996, -0x1.2699022adc4c1p-1, -0x1.a2c16b010e385p-1},
+        {0x1.fffffffffffffp+1023, -0x1.fffe62ecfab75p-1, 0x1.452fc98b34e97p-8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << c.x);
+        EXPECT_LE(std::fabs(avx2::cosDouble(c.x) - c.cos), ulpOf(c.cos));
+        EXPECT_LE(std::fabs(avx2::sinDouble(c.x) - c.sin), ulpOf(c.sin));
+    }
+    // Signed zero, tiny arguments, infinities and NaN.
+    EXPECT_TRUE(std::signbit(avx2::sinDouble(-0.0)));
+    EXPECT_EQ(avx2::sinDouble(-0.0), 0.0);
+    EXPECT_EQ(avx2::cosDouble(0.0), 1.0);
+    for (double bad : {INFINITY, -INFINITY, NAN}) {
+        EXPECT_TRUE(std::isnan(avx2::cosDouble(bad)));
+        EXPECT_TRUE(std::isnan(avx2::sinDouble(bad)));
+    }
+}
+
+// The angles of the root tables, 2 pi k / n, against the long-double sine and
+// cosine: within one unit in the last place.
+TEST(AnyLenTrig, RootAnglesAgainstLongDouble) {
+    REQUIRE_AVX2();
+    for (int n : {7, 1000, 65537, 1 << 20}) {
+        const double step = 6.283185307179586476925286766559 / n;
+        for (int k = 0; k < n; k += (n > 5000 ? 37 : 1)) {
+            const double a = step * k;
+            const double c = static_cast<double>(cosl(static_cast<long double>(a)));
+            const double s = static_cast<double>(sinl(static_cast<long double>(a)));
+            ASSERT_LE(std::fabs(avx2::cosDouble(a) - c), ulpOf(c)) << n << " " << k;
+            ASSERT_LE(std::fabs(avx2::sinDouble(a) - s), ulpOf(s)) << n << " " << k;
+        }
+    }
+}
+
 // ---- factor planner --------------------------------------------------------
 
 struct PlannerCase {
