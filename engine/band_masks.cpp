@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/bin_loops.h"
 #include "engine/windows.h"
 
 namespace lurvanto {
@@ -144,25 +145,14 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
 }
 
 void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels) {
-    // One magnitude per bin serves up to four bands at a time; every band still sums
-    // its bins in increasing order.
     const int bins = spectrum.length;
-    const float* X = reinterpret_cast<const float*>(spectrum.data);
     const std::size_t count = masks.size();
     for (std::size_t first = 0; first < count; first += 4) {
         const int group = static_cast<int>(std::min<std::size_t>(4, count - first));
         const float* m[4];
         for (int b = 0; b < 4; ++b) m[b] = masks[first + std::min(b, group - 1)]->data;
-        float level[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int j = 0; j < bins; ++j) {
-            const float re = X[2 * j];
-            const float im = X[2 * j + 1];
-            const float mag = std::sqrt(re * re + im * im);
-            level[0] += mag * m[0][j];
-            level[1] += mag * m[1][j];
-            level[2] += mag * m[2][j];
-            level[3] += mag * m[3][j];
-        }
+        float level[4];
+        bin_loops().band_sums4(spectrum.data, bins, m[0], m[1], m[2], m[3], level);
         for (int b = 0; b < group; ++b) levels.data[first + b] = level[b];
     }
 }
@@ -229,8 +219,13 @@ void BandMaskSet::configure(int n_w, int m, float fs, bool weighting) {
 
     const std::vector<float> crossovers = band_crossovers(fs);
 
-    reference_frame.resize_with_length(n_w);
-    current_frame.resize_with_length(n_w);
+    // The frames hold the FFT's whole length, zeros after the window, so the transform
+    // reads them in place.
+    for (AlignedFloatVector* frame : {&reference_frame, &current_frame}) {
+        frame->resize(std::max(m, n_w));
+        std::fill(frame->data, frame->data + frame->capacity, 0.0f);
+        frame->length = n_w;
+    }
     const int bins = m / 2 + 1;
     reference_spectrum.resize_with_length(bins);
     current_spectrum.resize_with_length(bins);

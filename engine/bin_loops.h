@@ -29,6 +29,10 @@ struct BinLoops {
     // tables' range.
     void (*rotate_by_table)(std::complex<float>* bins, int n, float angle_step, float sign, const float* cos_values,
                             const float* sin_values, float x_min, float scale, int last);
+    // out[b] = sum over j in bin order of |bins[j]| * m_b[j], b = 0 .. 3, |x| =
+    // sqrt(re^2 + im^2) in single precision.
+    void (*band_sums4)(const std::complex<float>* bins, int n, const float* m0, const float* m1, const float* m2,
+                       const float* m3, float* out);
 };
 
 // The loops for this processor (chosen on the first call).

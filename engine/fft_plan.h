@@ -37,6 +37,15 @@ inline void bins_to_perm(const std::complex<float>* bins, float* perm, int n) {
     if (n > 2) std::memcpy(perm + 2, reinterpret_cast<const float*>(bins + 1), static_cast<std::size_t>(n - 2) * sizeof(float));
 }
 
+// In place: the Perm spectrum in the first N of N + 2 floats -> N/2 + 1 complex bins.
+// Bins 1 .. N/2-1 sit at the same places in both layouts; only the Nyquist value moves.
+inline void perm_to_bins_in_place(float* data, int n) {
+    const float nyquist = data[1];
+    data[1] = 0.0f;
+    data[n] = nyquist;
+    data[n + 1] = 0.0f;
+}
+
 // N/2 + 1 real bin values (zero imaginary parts) -> Perm spectrum of N floats.
 inline void real_bins_to_perm(const float* values, float* perm, int n) {
     perm[0] = values[0];
@@ -301,6 +310,51 @@ public:
         output[0] = o[0];
         output[n / 2] = o[1];
         for (int k = 1; k < n / 2; ++k) output[k] = std::hypot(o[2 * k], o[2 * k + 1]);
+    }
+
+    // Transforms on the caller's buffers, without copies.  forward_direct: n samples
+    // (the caller zero-pads) -> the Perm spectrum of n floats.  inverse_direct: a Perm
+    // spectrum of n floats -> n samples.
+    void forward_direct(const Sample* padded, Sample* perm, int n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Plan* plan = find_or_create(n);
+        if (!plan->forward)
+            throw std::runtime_error("A backward IDFT FFTPlan cannot compute the forward DFT");
+        plan->run_forward(padded, perm);
+    }
+    void inverse_direct(const Sample* perm, Sample* out, int n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Plan* plan = find_or_create(n);
+        if (plan->forward)
+            throw std::runtime_error("A forward DFT FFTPlan cannot compute the backward IDFT");
+        plan->run_inverse(perm, out);
+    }
+
+    // n samples already zero-padded by the caller -> n/2 + 1 bins, written straight into
+    // `output` (which must hold n/2 + 1 bins).
+    void forward_padded(const Sample* padded, AlignedVector<Complex>& output, int n) {
+        require_capacity(output.capacity, n / 2 + 1);
+        Sample* out = reinterpret_cast<Sample*>(output.data);
+        forward_direct(padded, out, n);
+        perm_to_bins_in_place(out, n);
+        output.length = n / 2 + 1;
+    }
+
+    // input.length bins -> all N = 2 * bins - 2 samples into `output` (N values of room).
+    // The spectrum is turned into the Perm layout in place for the transform and back.
+    void backward_full(AlignedVector<Complex>& input, Sample* output) {
+        if (input.length < 2) throw std::invalid_argument("an inverse FFT needs at least 2 spectrum bins");
+        const int n = 2 * input.length - 2;
+        Sample* x = reinterpret_cast<Sample*>(input.data);
+        const Sample dc_imag = x[1];
+        x[1] = x[n];
+        try {
+            inverse_direct(x, output, n);
+        } catch (...) {
+            x[1] = dc_imag;
+            throw;
+        }
+        x[1] = dc_imag;
     }
 
     bool is_forward() const { return forward_direction; }

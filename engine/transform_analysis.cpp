@@ -3,6 +3,7 @@
 // anti-alias low-pass and resampling by the pitch factor.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/array_math.h"
 #include "engine/band_masks.h"
@@ -52,6 +53,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     const AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
 
     // 4. Reference band levels of the input's inner window.
+    reference_source = nullptr;
     if (eq) measure_reference_levels(frame);
 
     // 5. Analyses this frame needs.
@@ -60,12 +62,17 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     float f0 = -1.0f;
     float voicing = -1.0f;
     if (envelope_needed || f0_needed) {
-        const int n = f0_window.length;
-        f0_frame.length = n;
-        for (int i = 0; i < n; ++i) f0_frame.data[i] = frame.data[i + f0_offset] * f0_window.data[i];
-        rezazeri::fft_forward_plans.forward(f0_frame, f0_spectrum, f0_fft_size);
+        if (eq && f0_from_reference) {
+            f0_source = &band_masks.reference_spectrum;
+        } else {
+            const int n = f0_window.length;
+            f0_frame.length = n;
+            for (int i = 0; i < n; ++i) f0_frame.data[i] = frame.data[i + f0_offset] * f0_window.data[i];
+            rezazeri::fft_forward_plans.forward_padded(f0_frame.data, f0_spectrum, f0_fft_size);
+            f0_source = &f0_spectrum;
+        }
         if (f0_needed) {
-            f0_estimator->estimate(f0_spectrum, f0, voicing);
+            f0_estimator->estimate(*f0_source, f0, voicing);
             track_times.push_back(static_cast<float>(t));
             track_f0s.push_back(f0);
             track_voicings.push_back(voicing);
@@ -80,6 +87,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     // pitch) would come back from the round trip as it went in, up to rounding: it is
     // resampled as it is.  The frame's spectrum is read by no later step.
     const bool filtered = psf < 1.0f || envelope_needed || f > 1.0f;
+    frame_unchanged = !filtered && f == 1.0f;
     if (!filtered) {
         resample_frame(frame, f);
     } else {
@@ -164,9 +172,15 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     const int L = winlen_inner;
     AlignedFloatVector& frame = band_masks.reference_frame;
     frame.length = L;
-    for (int i = 0; i < L; ++i) frame.data[i] = analysis_frame.data[inner_offset + i] * band_masks.eq_window.data[i];
-    rezazeri::fft_forward_plans.forward(frame, band_masks.reference_spectrum, inner_fft_size);
+    reference_source = analysis_frame.data + inner_offset;
+    // A repeated frame: levels and spectrum stand as measured.
+    const std::size_t bytes = static_cast<std::size_t>(L) * sizeof(float);
+    if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
+    for (int i = 0; i < L; ++i) frame.data[i] = reference_source[i] * band_masks.eq_window.data[i];
+    rezazeri::fft_forward_plans.forward_padded(frame.data, band_masks.reference_spectrum, inner_fft_size);
     band_levels(band_masks.reference_masks, band_masks.reference_spectrum, band_masks.reference_levels);
+    std::memcpy(reference_cache.data, reference_source, bytes);
+    reference_cache.length = L;
 }
 
 // Pitch factor of the frame: the target ratio set_f0 / f0 on voiced frames, then the
@@ -231,7 +245,7 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
         envelope_estimator->f0 = es_order_cst_f0;
     else if (f0 > 0.0f && voicing > 0.1f)
         envelope_estimator->f0 = f0;
-    envelope_estimator->estimate(f0_spectrum, envelope_values);
+    envelope_estimator->estimate(*f0_source, envelope_values);
     const float k = esp ? f * esf : esf;
     const int n_e = envelope_values.length;
     const float* E = envelope_values.data;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,13 @@ void require(bool ok, const char* text) {
     if (!ok) throw std::invalid_argument(text);
 }
 
+// Storage of `capacity` zeros, `length` of them in use.
+void zero_padded(AlignedFloatVector& v, int capacity, int length) {
+    v.resize(capacity);
+    std::fill(v.data, v.data + capacity, 0.0f);
+    v.length = length;
+}
+
 }  // namespace
 
 void copy_vector(AlignedFloatVector& dst, const AlignedFloatVector& src) {
@@ -73,6 +81,30 @@ void TransformParams::set_psfs_curve(const AlignedFloatVector& times, const Alig
 void TransformParams::set_set_f0s_curve(const AlignedFloatVector& times, const AlignedFloatVector& values) {
     copy_vector(set_f0s_ts, times);
     copy_vector(set_f0s_vs, values);
+}
+
+void WindowSpectrumCache::configure(int window_length, int fft_length_) {
+    length = window_length;
+    fft_length = fft_length_;
+    for (int i = 0; i < 2; ++i) {
+        samples_[i].resize_with_length(window_length);
+        perm_[i].resize_with_length(fft_length_);
+    }
+    count = next = 0;
+}
+
+const float* WindowSpectrumCache::find(const float* samples) const {
+    const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(float);
+    for (int i = 0; i < count; ++i)
+        if (std::memcmp(samples_[i].data, samples, bytes) == 0) return perm_[i].data;
+    return nullptr;
+}
+
+void WindowSpectrumCache::store(const float* samples, const float* perm) {
+    std::copy(samples, samples + length, samples_[next].data);
+    std::copy(perm, perm + fft_length, perm_[next].data);
+    next ^= 1;
+    count = std::min(count + 1, 2);
 }
 
 TransformEngine::TransformEngine() {
@@ -238,9 +270,14 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     max_lag = g.lag;
 
     spectrum.resize(std::max(g.fft_size, g.inner_fft) / 2 + 1);
-    inner_frame.resize_with_length(g.inner);
-    shifted_inner.resize_with_length(g.inner);
-    previous_inner.resize(g.inner);
+    // Buffers read by the inner FFT hold its whole length, zeros after the inner window.
+    zero_padded(inner_frame, g.inner_fft, g.inner);
+    zero_padded(shifted_inner, g.inner_fft, g.inner);
+    zero_padded(previous_inner, g.inner_fft, 0);
+    window_spectra.configure(g.inner, g.inner_fft);
+    zero_padded(reference_cache, g.inner, 0);
+    zero_padded(sync_shifted_perm, g.inner_fft, 0);
+    zero_padded(sync_product, g.inner_fft, 0);
     resampled.resize_with_length(g.window);
     edge_frame.resize_with_length(g.window);
     std::fill(resampled.data, resampled.data + g.window, 0.0f);
@@ -259,7 +296,7 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     f0_offset = (g.window - g.f0_length) / 2;
     f0_window.resize_with_length(g.f0_length);
     blackman_window(f0_window.data, g.f0_length, true);
-    f0_frame.resize_with_length(g.f0_length);
+    zero_padded(f0_frame, g.f0_fft, g.f0_length);
     f0_spectrum.resize(g.f0_fft / 2 + 1);
     envelope_values.resize(g.f0_fft / 2 + 1);
 }
@@ -293,6 +330,17 @@ void TransformEngine::configure_estimators(const TransformParams& p, const Frame
 
     // Hearing-weighted band levels: DC and the extreme top do not steer the equaliser.
     band_masks.configure(g.inner, g.inner_fft, fs, true);
+
+    // Where the f0 sub-frame is the reference-level frame (same samples, window and FFT
+    // size), one transform serves both.
+    f0_from_reference = g.f0_fft == g.inner_fft && f0_offset == inner_offset && g.f0_length == g.inner &&
+                        std::equal(f0_window.data, f0_window.data + g.inner, band_masks.eq_window.data);
+    masks_shared = band_masks.current_masks.size() == band_masks.reference_masks.size();
+    for (std::size_t b = 0; masks_shared && b < band_masks.current_masks.size(); ++b) {
+        const AlignedFloatVector& x = *band_masks.current_masks[b];
+        const AlignedFloatVector& y = *band_masks.reference_masks[b];
+        masks_shared = x.length == y.length && std::equal(x.data, x.data + x.length, y.data);
+    }
 }
 
 TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine* e) {
@@ -322,6 +370,8 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
 void TransformEngine::reset() {
     OlaEngine::reset();
     previous_inner.length = 0;
+    window_spectra.clear();
+    reference_cache.length = 0;
     pitch_factor = 1.0f;
     autotune_first_frame = true;
     autotune_previous_time = -1.0;

@@ -64,6 +64,29 @@ SyncLag correlation_peak_lag(const float* x, int n, int max_lag);
 
 struct FrameGeometry;
 
+// Spectra (Perm layout, zero-padded to M) of the last two inner-size windows an FFT was
+// taken of, keyed by their samples: a window met again, bit for bit, takes its spectrum
+// from here.  Unchanged frames meet their windows again: the hop-shifted window of a frame
+// is often the last frame's inner window, and a repeated frame has the last frame's
+// hop-shifted window.
+class WindowSpectrumCache {
+public:
+    void configure(int window_length, int fft_length);
+    void clear() { count = 0; }
+    // The stored spectrum of these L samples, or null.
+    const float* find(const float* samples) const;
+    // Stores (a copy of) the samples and their spectrum, replacing the older entry.
+    void store(const float* samples, const float* perm);
+
+private:
+    int length = 0;
+    int fft_length = 0;
+    int count = 0;
+    int next = 0;
+    AlignedFloatVector samples_[2];
+    AlignedFloatVector perm_[2];
+};
+
 // The counters (sync_nb, sync_nb_failed, ps_nb, ps_nb_over_max, ts_nb_missed_skipped,
 // ts_nb_buffer_full) come from TransformEngineCounters.
 class TransformEngine : public OlaEngine, public TransformEngineCounters {
@@ -184,6 +207,30 @@ private:
     AlignedFloatVector resample_weights;
     // Equalisation gain of every inner-spectrum bin.
     AlignedFloatVector bin_gains;
+
+    // Spectra shared between steps.  The frame buffers that go through an FFT hold the
+    // transform's whole length with zeros after the samples, so the library reads them
+    // in place.
+    //   f0_from_reference: the f0 sub-frame and the reference-level frame are the same
+    //     samples under the same window and FFT size (the default geometry at 44.1 kHz),
+    //     so the reference spectrum serves the f0 analysis too.
+    //   window_spectra: spectra of the last inner-size windows of frames that were
+    //     resampled unchanged (see WindowSpectrumCache).
+    //   reference_cache: the samples the reference levels (and their spectrum) were last
+    //     measured on; a repeated frame measures nothing again.
+    //   reference_source: the reference-level samples of this frame; an inner window
+    //     equal to them has the reference levels as its own.
+    //   masks_shared: the current-level masks are the reference-level masks.
+    //   frame_unchanged: this frame was resampled as it came (factor 1, no filtering).
+    bool f0_from_reference = false;
+    const AlignedComplexVector* f0_source = nullptr;
+    WindowSpectrumCache window_spectra;
+    AlignedFloatVector sync_shifted_perm;
+    AlignedFloatVector sync_product;
+    AlignedFloatVector reference_cache;
+    const float* reference_source = nullptr;
+    bool frame_unchanged = false;
+    bool masks_shared = false;
 
     // Frame analysis (transform_analysis.cpp).
     const AlignedFloatVector& fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info);

@@ -5,6 +5,7 @@
 // placed, windowed, into the synthesis frame.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "engine/band_masks.h"
@@ -85,7 +86,20 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         if (start + L > resampled.length) start = resampled.length - L;
         inner_frame.length = L;
         std::copy(resampled.data + start, resampled.data + start + L, inner_frame.data);
-        rezazeri::fft_forward_plans.forward(inner_frame, spectrum, inner_fft_size);
+        {
+            const int M = inner_fft_size;
+            float* perm = reinterpret_cast<float*>(spectrum.data);
+            if (const float* known = frame_unchanged ? window_spectra.find(inner_frame.data) : nullptr) {
+                std::copy(known, known + M, perm);
+            } else {
+                rezazeri::fft_forward_plans.forward_direct(inner_frame.data, perm, M);
+                // Kept for the next frame's synchronisation before the steps below
+                // change it.
+                if (frame_unchanged) window_spectra.store(inner_frame.data, perm);
+            }
+            perm_to_bins_in_place(perm, M);
+            spectrum.length = M / 2 + 1;
+        }
 
         if (eq) equalise();                                   // 12
         rotate_fractional_lag(frac);                          // 13
@@ -93,7 +107,8 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         if (f < 1.0f)                                         // 15
             spectral_lowpass(spectrum, fs, saturating_trunc(static_cast<float>(inner_fft_size / 2) * f),
                              ps_lowpass_slope);
-        rezazeri::fft_backward_plans.backward(spectrum, previous_inner, L);  // 16
+        rezazeri::fft_backward_plans.backward_full(spectrum, previous_inner.data);  // 16
+        previous_inner.length = L;
     }
 
     // 17. Output: the processed inner window times the window, zero elsewhere.
@@ -115,32 +130,31 @@ float TransformEngine::synchronisation_lag() {
         return 0.0f;
 
     const int M = inner_fft_size;
-    {
-        auto& manager = rezazeri::fft_forward_plans;
-        std::lock_guard<std::mutex> manager_lock(manager.mutex);
-        rezazeri::FFTPlanFloat* plan = manager.find_or_create(M);
-        float* in = plan->in;
-        float* out = plan->out;
-        float* scratch = plan->scratch;
-        std::copy(shifted_inner.data, shifted_inner.data + L, in);
-        std::fill(in + L, in + M, 0.0f);
-        plan->run_forward(in, scratch);
-        std::copy(previous_inner.data, previous_inner.data + L, in);
-        std::fill(in + L, in + M, 0.0f);
-        plan->run_forward(in, out);
-        // S * conj(Q) in Perm layout.
-        in[0] = scratch[0] * out[0];
-        in[1] = scratch[1] * out[1];
-        for (int j = 1; j < M / 2; ++j) {
-            const float sr = scratch[2 * j], si = scratch[2 * j + 1];
-            const float qr = out[2 * j], qi = out[2 * j + 1];
-            in[2 * j] = sr * qr + si * qi;
-            in[2 * j + 1] = si * qr - sr * qi;
-        }
-        plan->run_inverse(in, out);
-        correlation.length = M;
-        std::copy(out, out + M, correlation.data);
+    auto& forward = rezazeri::fft_forward_plans;
+    // Spectrum of the hop-shifted window: the last inner window's when they are the same
+    // samples.
+    const float* S = frame_unchanged ? window_spectra.find(shifted_inner.data) : nullptr;
+    if (!S) {
+        forward.forward_direct(shifted_inner.data, sync_shifted_perm.data, M);
+        S = sync_shifted_perm.data;
+        if (frame_unchanged) window_spectra.store(shifted_inner.data, S);
     }
+    // The previous inner window, zero-padded (its buffer may hold the rest of the last
+    // inverse transform beyond L).
+    std::fill(previous_inner.data + L, previous_inner.data + M, 0.0f);
+    float* P = sync_product.data;
+    forward.forward_direct(previous_inner.data, P, M);
+    // S * conj(Q) in Perm layout, in place of Q.
+    P[0] = S[0] * P[0];
+    P[1] = S[1] * P[1];
+    for (int j = 1; j < M / 2; ++j) {
+        const float sr = S[2 * j], si = S[2 * j + 1];
+        const float qr = P[2 * j], qi = P[2 * j + 1];
+        P[2 * j] = sr * qr + si * qi;
+        P[2 * j + 1] = si * qr - sr * qi;
+    }
+    rezazeri::fft_backward_plans.inverse_direct(P, correlation.data, M);
+    correlation.length = M;
 
     const SyncLag lag = correlation_peak_lag(correlation.data, M, max_lag);
     ++sync_nb;
@@ -191,10 +205,17 @@ SyncLag correlation_peak_lag(const float* x, int n, int max_lag) {
 void TransformEngine::equalise() {
     BandMaskSet& bm = band_masks;
     const int L = winlen_inner;
-    bm.current_frame.length = L;
-    for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
-    rezazeri::fft_forward_plans.forward(bm.current_frame, bm.current_spectrum, inner_fft_size);
-    band_levels(bm.current_masks, bm.current_spectrum, bm.current_levels);
+    if (masks_shared && reference_source &&
+        std::memcmp(reference_source, inner_frame.data, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
+        // The inner window is the reference window: same levels.
+        std::copy(bm.reference_levels.data, bm.reference_levels.data + bm.reference_levels.length,
+                  bm.current_levels.data);
+    } else {
+        bm.current_frame.length = L;
+        for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
+        rezazeri::fft_forward_plans.forward_padded(bm.current_frame.data, bm.current_spectrum, inner_fft_size);
+        band_levels(bm.current_masks, bm.current_spectrum, bm.current_levels);
+    }
 
     const float v = std::pow(10.0f, level_floor_db * 0.05f);
     const int bands = static_cast<int>(bm.gain_masks.size());

@@ -143,5 +143,36 @@ void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float s
     }
 }
 
+// Four mask-weighted magnitude sums side by side in one four-lane vector: lane b adds
+// |bins[j]| * m_b[j] in bin order, the same operations in the same order as four scalar
+// sums.  The magnitudes come first, a block at a time, as one vectorisable loop.
+void band_sums4(const std::complex<float>* bins, int n, const float* __restrict m0, const float* __restrict m1,
+                const float* __restrict m2, const float* __restrict m3, float* out) {
+    typedef float v4 __attribute__((vector_size(16)));
+    constexpr int BLOCK = 256;
+    const float* __restrict x = reinterpret_cast<const float*>(bins);
+    float mag[BLOCK];
+    v4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int j0 = 0; j0 < n; j0 += BLOCK) {
+        const int count = n - j0 < BLOCK ? n - j0 : BLOCK;
+        const float* xb = x + 2 * j0;
+        for (int j = 0; j < count; ++j) {
+            const float re = xb[2 * j];
+            const float im = xb[2 * j + 1];
+            mag[j] = std::sqrt(re * re + im * im);
+        }
+        for (int j = 0; j < count; ++j) {
+            const int k = j0 + j;
+            const v4 m = {m0[k], m1[k], m2[k], m3[k]};
+            const v4 a = {mag[j], mag[j], mag[j], mag[j]};
+            acc = acc + a * m;
+        }
+    }
+    out[0] = acc[0];
+    out[1] = acc[1];
+    out[2] = acc[2];
+    out[3] = acc[3];
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
-                                scale_by_envelope_ratios, scale_bins, rotate_by_table};
+                                scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4};

@@ -117,6 +117,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     struct Results {
         std::vector<float> mags, exps, logs, interp;
         std::vector<std::complex<float>> corrected, scaled, rotated;
+        float sums[4];
     };
     auto run = [&](const BinLoops& loops) {
         Results r;
@@ -135,6 +136,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.rotated = bins;
         loops.rotate_by_table(r.rotated.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
                               651.89865f, 4096);
+        loops.band_sums4(bins.data(), n, values.data(), gains.data(), r.mags.data(), r.exps.data(), r.sums);
         return r;
     };
     ASSERT_TRUE(force_bin_loop_set(BinLoopSet::baseline));
@@ -151,6 +153,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.scaled[i], base.scaled[i]) << i;
             EXPECT_EQ(other.rotated[i], base.rotated[i]) << i;
         }
+        for (int b = 0; b < 4; ++b) EXPECT_EQ(other.sums[b], base.sums[b]) << b;
     }
     force_bin_loop_set(chosen);
 }

@@ -209,4 +209,22 @@ TEST(BandLevels, KnownSpectra) {
     x.data[100] = {0.0f, 2.0f};
     band_levels(set.gain_masks, x, set.current_levels);
     for (int b = 0; b < 4; ++b) EXPECT_FLOAT_EQ(set.current_levels.data[b], 2.0f * set.gain_masks[b]->data[100]) << b;
+
+    // any spectrum: each level is the plain single-precision sum in bin order, bit for bit
+    unsigned state = 99u;
+    for (int j = 0; j < 513; ++j) {
+        state = state * 1664525u + 1013904223u;
+        const float re = static_cast<float>(state >> 8) * 0x1p-20f - 8.0f;
+        state = state * 1664525u + 1013904223u;
+        x.data[j] = {re, static_cast<float>(state >> 8) * 0x1p-22f - 2.0f};
+    }
+    band_levels(set.reference_masks, x, set.reference_levels);
+    for (int b = 0; b < 4; ++b) {
+        float sum = 0.0f;
+        for (int j = 0; j < 513; ++j) {
+            const float re = x.data[j].real(), im = x.data[j].imag();
+            sum += std::sqrt(re * re + im * im) * set.reference_masks[b]->data[j];
+        }
+        EXPECT_EQ(set.reference_levels.data[b], sum) << b;
+    }
 }
