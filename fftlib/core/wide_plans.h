@@ -1,9 +1,10 @@
 // What the descriptor layer of the wide variants needs of each variant's
 // plans: the power-of-two real-FFT plan (size query, initialiser and six
-// compute entries, and its cache-blocked complex FFT alone for the large
-// orders), the any-length real plan, and the checked zero fill.
+// compute entries, and its radix kernel and cache-blocked complex FFT alone), the any-length real plan, and the checked zero fill.
 // Declared once for fps::avx2, fps::avx512 and fps::apx.
 #pragma once
+#include <cstdint>
+
 #include "core/descriptor.h"
 #include "core/scale_flags.h"
 
@@ -26,6 +27,10 @@ namespace fps {
                             unsigned char* work);                                              \
     int pow2InvHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,            \
                             unsigned char* work);                                              \
+    void cfftFwdRadix(const float* src, float* dst, int n, const float* layout,                 \
+                      const std::int32_t* bitrev, float* work);                                \
+    void cfftInvRadix(const float* src, float* dst, int n, const float* layout,                 \
+                      const std::int32_t* bitrev, float* work);                                \
     void cfftFwdLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,     \
                       unsigned char* work);                                                    \
     void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,     \

@@ -2,10 +2,10 @@
 // the wide plan of generic/pow2_wide.h over sixteen-lane vectors, with their
 // bands: real codelets to order 5, complex codelets to order 8, the radix
 // kernel to order 19, the cache-blocked recursion above; the real passes read
-// plain twiddle tables at every order (no two-level tables).  The recursion
-// keeps the eight-point grouping of the AVX2 plan (leaves and column passes on
-// eight-lane vectors, level twiddles in groups of eight), so its tables and
-// results are those of the AVX2 plan, bit for bit.  Both 512-bit variants
+// plain twiddle tables at every order (no two-level tables).  The recursion,
+// and the radix kernel of orders 18 and 19, keep the eight-point grouping of
+// the AVX2 plan (eight-lane vectors, twiddles in groups of eight), so their
+// tables and results are those of the AVX2 plan, bit for bit.  Both 512-bit variants
 // build the same plans and compute the same bits; they differ only in the
 // instruction encodings their translation units are compiled with.
 // Included by one translation unit of the variant, after its wide_traits.h,
@@ -29,6 +29,7 @@ namespace {
 struct Pow2Rules {
     using Vec = VecF<16>;
     using LargeVec = VecF<8>;  // the recursion's grouping, as in the AVX2 plan
+    static constexpr int largeVecFromOrder = 18;  // orders 18, 19: the AVX2 radix kernel and layout
     static constexpr int headerOnlyOrder = WideTraits::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = WideTraits::workFreeOrder;       // complex codelets up to here
     static constexpr int radixOrder = 19;                                // radix kernel up to here

@@ -15,6 +15,9 @@
 //   Rules::LargeVec         (optional, default Vec) the vector type of the
 //                           cache-blocked recursion: its leaves, column passes,
 //                           leaf layout and level twiddle groups
+//   Rules::largeVecFromOrder (optional, default radixOrder + 1) from this real
+//                           order on the radix kernel and its twiddle layout
+//                           also run on LargeVec
 //
 // Plan: the 144-byte header at the plan memory's first 64-byte boundary, then
 // the tables, each starting at the 64-byte boundary after the one before:
@@ -57,6 +60,15 @@ struct LargeVecOf<Rules> {
 };
 template <class Rules>
 using LargeVec = typename LargeVecOf<Rules>::type;
+
+// Whether the radix kernel of real order m runs on LargeVec.
+template <class Rules>
+constexpr bool radixOnLargeVec(int m) {
+    if constexpr (requires { Rules::largeVecFromOrder; })
+        return m >= Rules::largeVecFromOrder;
+    else
+        return false;
+}
 
 using pow2entries::kHeaderOnlyBytes;
 constexpr int kLargeMinWorkBytes = 0x10000;
@@ -132,7 +144,8 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
         } else {
             unsigned char* p = bitrevTableInit(k, reinterpret_cast<std::int32_t*>(headerEnd));
             plan->radixTwiddles = reinterpret_cast<const float*>(p);
-            end = wideRadixTwiddleLayout(k, Rules::Vec::width, sine, p);
+            const int groupWidth = radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : Rules::Vec::width;
+            end = wideRadixTwiddleLayout(k, groupWidth, sine, p);
             plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k));
         }
     }
@@ -182,8 +195,12 @@ void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* w
     if (m <= Rules::codeletOrder) {
         complexCodelet<Rules, Inv>(k, src, dst, scaled, plan->scale);
     } else if (m <= Rules::radixOrder) {
-        cfftOrder6to17<V, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable, work, scaled,
-                                             plan->scale);
+        if (radixOnLargeVec<Rules>(m))
+            cfftOrder6to17<LargeVec<Rules>, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable,
+                                                               work, scaled, plan->scale);
+        else
+            cfftOrder6to17<V, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable, work, scaled,
+                                                 plan->scale);
     } else {
         const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
         cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
@@ -199,6 +216,22 @@ void largeComplexFft(const Pow2RealPlan* plan, const float* src, float* dst, int
     const bool scaled = (Inv ? plan->scaleInv : plan->scaleFwd) != 0;
     cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, reinterpret_cast<float*>(alignUp64(work)),
                                                     scaled, plan->scale);
+}
+
+// The unscaled radix kernel the plan runs for n = 2^k complex points
+// (codeletOrder < k + 1 <= radixOrder; nothing for any other n): src to dst
+// (src == dst allowed) over a radix twiddle layout and bit-reversal table
+// built for k; work holds 8n bytes.
+template <class Rules, bool Inv>
+void radixComplexFft(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,
+                     float* work) {
+    if (n <= 0 || (n & (n - 1)) != 0) return;
+    const int k = __builtin_ctz(static_cast<unsigned>(n)), m = k + 1;
+    if (m <= Rules::codeletOrder || m > Rules::radixOrder) return;
+    if (radixOnLargeVec<Rules>(m))
+        cfftOrder6to17<LargeVec<Rules>, Inv, WideSchedule>(src, dst, k, layout, bitrev, work);
+    else
+        cfftOrder6to17<typename Rules::Vec, Inv, WideSchedule>(src, dst, k, layout, bitrev, work);
 }
 
 template <class Rules>
@@ -289,6 +322,14 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
     template <bool Inverse>                                                                                  \
     void runWidePerm(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {   \
         widepow2::runPerm<Rules, Inverse>(plan, src, dst, work);                                             \
+    }                                                                                                        \
+    void cfftFwdRadix(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,   \
+                      float* work) {                                                                         \
+        widepow2::radixComplexFft<Rules, false>(src, dst, n, layout, bitrev, work);                          \
+    }                                                                                                        \
+    void cfftInvRadix(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,   \
+                      float* work) {                                                                         \
+        widepow2::radixComplexFft<Rules, true>(src, dst, n, layout, bitrev, work);                           \
     }                                                                                                        \
     void cfftFwdLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
                       unsigned char* work) {                                                                 \

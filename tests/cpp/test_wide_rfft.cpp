@@ -618,6 +618,59 @@ TEST_F(Avx512Rfft, SmallOrdersAreTheAvx2TransformsBitForBit) {
         }
 }
 
+// Bins 0, 1, n/3 and n-1 of a forward complex DFT y of the n interleaved
+// points x (times `scale`) against direct double-precision sums.
+void expectSpotBins(const std::vector<float>& x, const std::vector<float>& y, double scale) {
+    const std::int64_t n = static_cast<std::int64_t>(x.size() / 2);
+    for (std::int64_t bin : {std::int64_t(0), std::int64_t(1), n / 3, n - 1}) {
+        double re = 0, im = 0;
+        for (std::int64_t j = 0; j < n; ++j) {
+            const double th = -2.0 * M_PI * static_cast<double>((j * bin) % n) / static_cast<double>(n);
+            re += x[2 * j] * std::cos(th) - x[2 * j + 1] * std::sin(th);
+            im += x[2 * j] * std::sin(th) + x[2 * j + 1] * std::cos(th);
+        }
+        const double tol = 1e-4 * std::sqrt(static_cast<double>(n)) * scale;
+        EXPECT_NEAR(y[2 * bin], re * scale, tol) << bin;
+        EXPECT_NEAR(y[2 * bin + 1], im * scale, tol) << bin;
+    }
+}
+
+// The radix kernel of real orders 18 and 19 (2^17 and 2^18 complex points) is
+// the AVX2 kernel's: the same twiddle layout and bit-reversal table, bit for
+// bit, and the same values, forward out of place and inverse in place, from
+// either variant's tables.
+TEST_F(Avx512Rfft, RadixOrders18And19AreTheAvx2KernelBitForBit) {
+    if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
+    for (int m : {18, 19}) {
+        SCOPED_TRACE(::testing::Message() << "order " << m);
+        const int n = 1 << (m - 1);
+        Plan a(kAvx2, m, FLAG_SCALE_INV), b(kAvx512, m, FLAG_SCALE_INV);
+        ASSERT_EQ(std::memcmp(a.plan->radixTwiddles, b.plan->radixTwiddles, 4 * (2 * std::size_t(n) - 8)), 0);
+        ASSERT_EQ(std::memcmp(a.plan->bitrevTable, b.plan->bitrevTable, 4 * std::size_t(n / 4 + 1)), 0);
+        std::vector<float> x(2 * std::size_t(n));
+        std::mt19937 gen(m);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (float& e : x) e = d(gen);
+        auto work = block(8 * std::int64_t(n));
+        float* w = reinterpret_cast<float*>(work.get());
+        std::vector<float> want(x.size()), got(x.size());
+        avx2::cfftFwdRadix(x.data(), want.data(), n, a.plan->radixTwiddles, a.plan->bitrevTable, w);
+        expectSpotBins(x, want, 1.0);
+        for (const Plan* p : {&a, &b}) {
+            std::fill(got.begin(), got.end(), 0.0f);
+            avx512::cfftFwdRadix(x.data(), got.data(), n, p->plan->radixTwiddles, p->plan->bitrevTable, w);
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), 4 * x.size()), 0) << "forward, plan " << (p == &a ? "avx2" : "avx512");
+        }
+        want = x;
+        avx2::cfftInvRadix(want.data(), want.data(), n, a.plan->radixTwiddles, a.plan->bitrevTable, w);
+        for (const Plan* p : {&a, &b}) {
+            got = x;
+            avx512::cfftInvRadix(got.data(), got.data(), n, p->plan->radixTwiddles, p->plan->bitrevTable, w);
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), 4 * x.size()), 0) << "inverse, plan " << (p == &a ? "avx2" : "avx512");
+        }
+    }
+}
+
 // The cache-blocked recursion of the large orders is the AVX2 plan's, bit for
 // bit: from the same sine table the level twiddle streams are byte for byte
 // the same, and the complex transform over the same plan contents (the AVX2
@@ -647,18 +700,7 @@ TEST_F(Avx512Rfft, LargeOrdersAreTheAvx2RecursionBitForBit) {
             avx512::cfftFwdLarge(p->plan, x.data(), got.data(), k, p->workBuffer());
             EXPECT_EQ(std::memcmp(got.data(), want.data(), 8 * n), 0) << "forward, plan " << (p == &a ? "avx2" : "avx512");
         }
-        const double fwdScale = flag == FLAG_SCALE_FWD ? 1.0 / static_cast<double>(2 * n) : 1.0;
-        for (std::int64_t bin : {std::int64_t(0), std::int64_t(1), n / 3, n - 1}) {
-            double re = 0, im = 0;
-            for (std::int64_t j = 0; j < n; ++j) {
-                const double th = -2.0 * M_PI * static_cast<double>((j * bin) % n) / static_cast<double>(n);
-                re += x[2 * j] * std::cos(th) - x[2 * j + 1] * std::sin(th);
-                im += x[2 * j] * std::sin(th) + x[2 * j + 1] * std::cos(th);
-            }
-            const double tol = 1e-4 * std::sqrt(static_cast<double>(n)) * fwdScale;
-            EXPECT_NEAR(want[2 * bin], re * fwdScale, tol) << bin;
-            EXPECT_NEAR(want[2 * bin + 1], im * fwdScale, tol) << bin;
-        }
+        expectSpotBins(x, want, flag == FLAG_SCALE_FWD ? 1.0 / static_cast<double>(2 * n) : 1.0);
 
         want = x;
         avx2::cfftInvLarge(a.plan, want.data(), want.data(), k, a.workBuffer());
