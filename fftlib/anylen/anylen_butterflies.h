@@ -33,6 +33,8 @@ struct Lane1 {
     friend FPS_ANYLEN_INLINE Lane1 operator-(Lane1 a, Lane1 b) { return Lane1(a.v - b.v); }
     friend FPS_ANYLEN_INLINE Lane1 operator*(Lane1 a, Lane1 b) { return Lane1(a.v * b.v); }
     friend FPS_ANYLEN_INLINE Lane1 operator-(Lane1 a) { return Lane1(-a.v); }
+    static FPS_ANYLEN_INLINE Lane1 mulAdd(Lane1 a, Lane1 b, Lane1 c) { return Lane1(__builtin_fmaf(a.v, b.v, c.v)); }
+    static FPS_ANYLEN_INLINE Lane1 negMulAdd(Lane1 a, Lane1 b, Lane1 c) { return Lane1(__builtin_fmaf(-a.v, b.v, c.v)); }
 };
 
 // ---- compile-time roots -------------------------------------------------
@@ -168,10 +170,10 @@ FPS_ANYLEN_INLINE void oddPairs(int R, V* re, V* im, V* sr, V* si, V* dr, V* di,
             float cf, sf;
             root((q * k) % R, cf, sf);
             const V c(cf), s(sf);
-            ar = ar + c * sr[k];
-            ai = ai + c * si[k];
-            br = br + s * dr[k];
-            bi = bi + s * di[k];
+            ar = V::mulAdd(c, sr[k], ar);
+            ai = V::mulAdd(c, si[k], ai);
+            br = V::mulAdd(s, dr[k], br);
+            bi = V::mulAdd(s, di[k], bi);
         }
         // forward: y_q = a - i b, y_(R-q) = a + i b
         if constexpr (!Inv) {
@@ -284,12 +286,12 @@ FPS_ANYLEN_INLINE void bfly(V* re, V* im) {
 template <bool Inv, class V>
 FPS_ANYLEN_INLINE void applyTwiddle(V& re, V& im, V c, V s) {
     if constexpr (!Inv) {
-        const V r = re * c - im * s;
-        im = re * s + im * c;
+        const V r = V::negMulAdd(im, s, re * c);
+        im = V::mulAdd(re, s, im * c);
         re = r;
     } else {
-        const V r = re * c + im * s;
-        im = im * c - re * s;
+        const V r = V::mulAdd(im, s, re * c);
+        im = V::negMulAdd(re, s, im * c);
         re = r;
     }
 }

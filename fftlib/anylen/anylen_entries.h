@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "anylen/anylen_passes.h"
@@ -229,39 +230,45 @@ FPS_ANYLEN_INLINE void splitPairs(const float* src, float* dst, int h, const flo
 }
 
 // Perm spectrum of n = 2h real samples -> h complex values whose inverse DFT
-// of h points is z_j = x_2j + i x_2j+1.  In place allowed.
-inline void realSplitInv(const float* src, float* dst, int h, const float* tw) {
+// of h points is z_j = x_2j + i x_2j+1, times g (the plan's scale folded in).
+// In place allowed.
+inline void realSplitInv(const float* src, float* dst, int h, const float* tw, float g) {
     const float r0 = src[0], rn = src[1];
-    splitPairs<VecT>(src, dst, h, tw, [](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
+    splitPairs<VecT>(src, dst, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
         // S = X_k + conj(X_m), D = X_k - conj(X_m), P = i conj(T) D;
         // Z_k = S + P, Z_m = conj(S - P)
-        const auto sr = fr + br, si = fi - bi;
-        const auto dr = fr - br, di = fi + bi;
-        const auto pr = dr * ti - di * tr, pi = dr * tr + di * ti;
+        using L = std::remove_reference_t<decltype(fr)>;
+        const L gv(g);
+        const auto sr = (fr + br) * gv, si = (fi - bi) * gv;
+        const auto dr = (fr - br) * gv, di = (fi + bi) * gv;
+        const auto pr = L::negMulAdd(di, tr, dr * ti), pi = L::mulAdd(di, ti, dr * tr);
         fr = sr + pr;
         fi = si + pi;
         br = sr - pr;
         bi = pi - si;
     });
-    dst[0] = r0 + rn;
-    dst[1] = r0 - rn;
+    dst[0] = (r0 + rn) * g;
+    dst[1] = (r0 - rn) * g;
 }
 
-// h complex values (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm, in place.
-inline void realSplitFwd(float* buf, int h, const float* tw) {
+// h complex values (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm times g,
+// in place.
+inline void realSplitFwd(float* buf, int h, const float* tw, float g) {
     const float z0r = buf[0], z0i = buf[1];
-    splitPairs<VecT>(buf, buf, h, tw, [](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
+    splitPairs<VecT>(buf, buf, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
         // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
+        using L = std::remove_reference_t<decltype(fr)>;
+        const L gv(g);
         const auto dr = fr - br, di = fi + bi;
-        const auto qr = dr * ui + di * ur, qi = di * ui - dr * ur;
-        const auto xkr = br + qr, xki = qi - bi;
-        br = fr - qr;
-        bi = qi - fi;
+        const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
+        const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
+        br = (fr - qr) * gv;
+        bi = (qi - fi) * gv;
         fr = xkr;
         fi = xki;
     });
-    buf[0] = z0r + z0i;
-    buf[1] = z0r - z0i;
+    buf[0] = (z0r + z0i) * g;
+    buf[1] = (z0r - z0i) * g;
 }
 
 // ---- products -------------------------------------------------------------------
@@ -503,7 +510,8 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
             const int status = chirpConvolution(p, src, dst, h, 1, w);
             if (status != STATUS_OK) return status;
         }
-        realSplitFwd(dst, h, p->splitFwdTwiddles);
+        realSplitFwd(dst, h, p->splitFwdTwiddles, p->scaleFwd ? p->scale : 1.0f);
+        return STATUS_OK;
     }
     if (p->scaleFwd) scaleFloats(p->scale, dst, n);
     return STATUS_OK;
@@ -530,7 +538,7 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
         }
     } else {
         const int h = n / 2;
-        realSplitInv(src, dst, h, p->splitInvTwiddles);
+        realSplitInv(src, dst, h, p->splitInvTwiddles, p->scaleInv ? p->scale : 1.0f);
         if (h <= 16) {
             complexSmall<true>(h, dst, dst, 1.0f, false);
         } else if (p->useFactorPlan) {
@@ -541,6 +549,7 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
             const int status = chirpConvolution(p, dst, dst, h, -1, w);
             if (status != STATUS_OK) return status;
         }
+        return STATUS_OK;
     }
     if (p->scaleInv) scaleFloats(p->scale, dst, n);
     return STATUS_OK;

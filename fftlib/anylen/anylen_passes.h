@@ -41,21 +41,39 @@ constexpr int kMaxGenericRadix = 151;
 
 // ---- loaders: element i of the transform's input ------------------------
 
+// Loaders with a member `contiguous` also load elements i .. i + V::width - 1
+// as vectors.
 struct LoadComplex {
+    static constexpr bool contiguous = true;
     const float* p;
     FPS_ANYLEN_INLINE void operator()(Index i, float& re, float& im) const {
         re = p[2 * i];
         im = p[2 * i + 1];
     }
+    template <class V>
+    FPS_ANYLEN_INLINE void vec(Index i, V& re, V& im) const {
+        V::deinterleave(V::load(p + 2 * i), V::load(p + 2 * i + V::width), re, im);
+    }
 };
 
 struct LoadReal {
+    static constexpr bool contiguous = true;
     const float* p;
     FPS_ANYLEN_INLINE void operator()(Index i, float& re, float& im) const {
         re = p[i];
         im = 0.0f;
     }
+    template <class V>
+    FPS_ANYLEN_INLINE void vec(Index i, V& re, V& im) const {
+        re = V::load(p + i);
+        im = V(0.0f);
+    }
 };
+
+template <class Ld, class = void>
+struct IsContiguous : std::false_type {};
+template <class Ld>
+struct IsContiguous<Ld, std::void_t<decltype(Ld::contiguous)>> : std::bool_constant<Ld::contiguous> {};
 
 // Bin i of the full spectrum whose bins 0..(n-1)/2 an odd-length Perm holds.
 struct LoadHermitianOdd {
@@ -161,10 +179,12 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
     const Index total = static_cast<Index>(blocks) * width;
     const Index legStride = static_cast<Index>(width) * stride;
     int b = 0, j = 0;  // the instance of lane 0
-    Index i = 0;
-    for (; i + W <= total; i += W) {
+    // Groups of W instances; the last group may hold fewer (its other lanes
+    // compute zeros and are not stored).
+    for (Index i = 0; i < total; i += W) {
+        const int lanes = total - i < W ? static_cast<int>(total - i) : W;
         alignas(64) float tr[F][W], ti[F][W];
-        for (int l = 0; l < W; ++l) {
+        for (int l = 0; l < lanes; ++l) {
             const Index o = base + offsets[b] + j * stride;
             for (int k = 0; k < F; ++k) ld(o + k * legStride, tr[k][l], ti[k][l]);
             if (++j == width) {
@@ -172,6 +192,8 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
                 ++b;
             }
         }
+        for (int l = lanes; l < W; ++l)
+            for (int k = 0; k < F; ++k) tr[k][l] = ti[k][l] = 0.0f;
         V re[F], im[F];
         for (int k = 0; k < F; ++k) {
             re[k] = V::load(tr[k]);
@@ -185,7 +207,7 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
             for (int c = 0; c < F; c += W) {
                 V::transpose(re + c);
                 V::transpose(im + c);
-                for (int l = 0; l < W; ++l) {
+                for (int l = 0; l < lanes; ++l) {
                     re[c + l].store(dr + l * F + c);
                     im[c + l].store(di + l * F + c);
                 }
@@ -195,25 +217,88 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
                 re[q].store(tr[q]);
                 im[q].store(ti[q]);
             }
-            for (int l = 0; l < W; ++l)
+            for (int l = 0; l < lanes; ++l)
                 for (int q = 0; q < F; ++q) {
                     dr[l * F + q] = tr[q][l];
                     di[l * F + q] = ti[q][l];
                 }
         }
     }
-    for (; i < total; ++i) {
-        Lane1 re[F], im[F];
-        const Index o = base + offsets[b] + j * stride;
-        for (int k = 0; k < F; ++k) ld(o + k * legStride, re[k].v, im[k].v);
-        bfly<F, Inv>(re, im);
-        for (int q = 0; q < F; ++q) {
-            outRe[i * F + q] = re[q].v;
-            outIm[i * F + q] = im[q].v;
+}
+
+// The first pass of a run whose blocks cover every leg start: when blocks
+// equals stride the block offsets are a permutation of 0 .. stride-1, so the
+// leg starts offsets[b] + j stride are exactly 0 .. legs-1 (legs = width
+// stride), and point k of the leg starting at t is element t + k legs.  The
+// lanes take W consecutive starts (vector loads) and each lane's outputs go
+// to its instance b width + j.
+template <int F, bool Inv, class V, class Ld>
+void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int width,
+                         const std::int32_t* offsets) {
+    constexpr int W = V::width;
+    const Index legs = static_cast<Index>(width) * stride;
+    std::int32_t blockOf[MIXED_RADIX_LOOP_LIMIT];
+    for (Index b = 0; b < stride; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
+    for (Index next = 0; next < legs; next += W) {
+        // A short last group moves back to end at legs (when there are W legs
+        // or more) and stores only its new lanes.
+        Index t0 = next;
+        int first = 0, lanes = W;
+        if (legs - next < W) {
+            if (legs >= W) {
+                t0 = legs - W;
+                first = static_cast<int>(next - t0);
+            } else {
+                lanes = static_cast<int>(legs - next);
+            }
         }
-        if (++j == width) {
-            j = 0;
-            ++b;
+        V re[F], im[F];
+        if (lanes == W) {
+            for (int k = 0; k < F; ++k) ld.template vec<V>(base + t0 + k * legs, re[k], im[k]);
+        } else {
+            alignas(64) float tr[W], ti[W];
+            for (int k = 0; k < F; ++k) {
+                for (int l = 0; l < W; ++l) {
+                    tr[l] = ti[l] = 0.0f;
+                    if (l < lanes) ld(base + t0 + l + k * legs, tr[l], ti[l]);
+                }
+                re[k] = V::load(tr);
+                im[k] = V::load(ti);
+            }
+        }
+        bfly<F, Inv>(re, im);
+        // Leg start t = j stride + r: its instance is blockOf[r] width + j.
+        Index dest[W];
+        {
+            Index j = t0 / stride, r = t0 - j * stride;
+            for (int l = 0; l < lanes; ++l) {
+                dest[l] = (static_cast<Index>(blockOf[r]) * width + j) * F;
+                if (++r == stride) {
+                    r = 0;
+                    ++j;
+                }
+            }
+        }
+        if constexpr (F % W == 0) {
+            for (int c = 0; c < F; c += W) {
+                V::transpose(re + c);
+                V::transpose(im + c);
+                for (int l = first; l < lanes; ++l) {
+                    re[c + l].store(outRe + dest[l] + c);
+                    im[c + l].store(outIm + dest[l] + c);
+                }
+            }
+        } else {
+            alignas(64) float tr[F][W], ti[F][W];
+            for (int q = 0; q < F; ++q) {
+                re[q].store(tr[q]);
+                im[q].store(ti[q]);
+            }
+            for (int l = first; l < lanes; ++l)
+                for (int q = 0; q < F; ++q) {
+                    outRe[dest[l] + q] = tr[q][l];
+                    outIm[dest[l] + q] = ti[q][l];
+                }
         }
     }
 }
@@ -402,6 +487,19 @@ struct FactorDriver {
         const Index stride = deep.inputStride;
         float* oRe = re + outBase;
         float* oIm = im + outBase;
+        if constexpr (IsContiguous<Ld>::value) {
+            if (blocks == stride && stride <= MIXED_RADIX_LOOP_LIMIT) {
+                switch (f) {
+#define FPS_ANYLEN_FIRST(F)                                                                   \
+    case F: firstPassContiguous<F, Inv, V>(ld, srcBase, stride, oRe, oIm, width, offsets); return;
+                    FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5)
+                    FPS_ANYLEN_FIRST(6) FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11)
+                    FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
+#undef FPS_ANYLEN_FIRST
+                    default: break;
+                }
+            }
+        }
         switch (f) {
             case 2: firstPass<2, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
             case 3: firstPass<3, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
