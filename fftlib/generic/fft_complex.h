@@ -25,14 +25,11 @@ namespace FPS_VARIANT {
 
 template <class V>
 FPS_INLINE void loadComplex(const float* p, V& re, V& im) {
-    V::deinterleave(V::load(p), V::load(p + V::width), re, im);
+    V::loadInterleaved(p, re, im);
 }
 template <class V>
 FPS_INLINE void storeComplex(float* p, V re, V im) {
-    V a, b;
-    V::interleave(re, im, a, b);
-    a.store(p);
-    b.store(p + V::width);
+    V::storeInterleaved(p, re, im);
 }
 // The same in the vector's own lane order (lane l holds point V::pairLane(l)).
 template <class V>

@@ -133,8 +133,22 @@ inline void gatherTileReversed(const float* src, std::int64_t rowStride, float* 
     }
 }
 
+// Copies one row of 64 complex values (512 bytes).  An explicit loop: the
+// compiler's inline block copy of this size (a string move) is several times
+// slower on some processors.
+inline void copyRow64(float* dst, const float* src) {
+    for (int i = 0; i < 128; i += 16) {
+        const __m128 a = _mm_loadu_ps(src + i), b = _mm_loadu_ps(src + i + 4);
+        const __m128 c = _mm_loadu_ps(src + i + 8), d = _mm_loadu_ps(src + i + 12);
+        _mm_storeu_ps(dst + i, a);
+        _mm_storeu_ps(dst + i + 4, b);
+        _mm_storeu_ps(dst + i + 8, c);
+        _mm_storeu_ps(dst + i + 12, d);
+    }
+}
+
 inline void scatterTile(const float* tile, float* dst, std::int64_t rowStride) {
-    for (int r = 0; r < 64; ++r) std::memcpy(dst + 2 * r * rowStride, tile + 128 * r, 512);
+    for (int r = 0; r < 64; ++r) copyRow64(dst + 2 * r * rowStride, tile + 128 * r);
 }
 
 // Bit reversal of 2^c complex values (c >= 12), src == dst allowed; work holds
@@ -196,7 +210,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
     for (std::int64_t g0 = 0; g0 < B; g0 += 64 * perGather) {
         for (std::int64_t j = 0; j < K; ++j)
             for (std::int64_t q = 0; q < perGather; ++q)
-                std::memcpy(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q), 512);
+                copyRow64(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q));
         for (std::int64_t q = 0; q < perGather; ++q) {
             float* mat = work + q * matrixFloats;
             std::int64_t groups = K;
@@ -215,7 +229,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         }
         for (std::int64_t j = 0; j < K; ++j)
             for (std::int64_t q = 0; q < perGather; ++q)
-                std::memcpy(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j, 512);
+                copyRow64(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j);
     }
 }
 

@@ -335,15 +335,13 @@ template <class V>
 FPS_INLINE void loadBinPair(const float* d, std::int64_t M, std::int64_t k, V& fr, V& fi, V& br, V& bi) {
     constexpr int W = V::width;
     loadPairs(d + 2 * k, fr, fi);
-    loadPairs(d + 2 * (M - k - W + 1), br, bi);
-    br = V::reverse(br);
-    bi = V::reverse(bi);
+    V::loadPairsReversed(d + 2 * (M - k - W + 1), br, bi);
 }
 template <class V>
 FPS_INLINE void storeBinPair(float* d, std::int64_t M, std::int64_t k, V fr, V fi, V br, V bi) {
     constexpr int W = V::width;
     storePairs(d + 2 * k, fr, fi);
-    storePairs(d + 2 * (M - k - W + 1), V::reverse(br), V::reverse(bi));
+    V::storePairsReversed(d + 2 * (M - k - W + 1), br, bi);
 }
 
 // Forward post-pass step for W bins with twiddle (a, b) = (0.5 cos, 0.5 - 0.5 sin).

@@ -74,19 +74,35 @@ struct VecF<8> {
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm256_fnmadd_ps(a.v, b.v, c.v)}; }
 
     static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {
-        // within 128-bit halves: (r0 r1 r4 r5 | r2 r3 r6 r7), then fix the
-        // order of the 64-bit pairs
-        const __m256 r = _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 i = _mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1));
-        re.v = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(r), _MM_SHUFFLE(3, 1, 2, 0)));
-        im.v = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(i), _MM_SHUFFLE(3, 1, 2, 0)));
+        // regroup the 128-bit halves first, (a.lo, b.lo) and (a.hi, b.hi),
+        // so that the in-half shuffles give element order
+        splitPairs(lowHalves(a.v, b.v), highHalves(a.v, b.v), re, im);
     }
     static inline void interleave(VecF re, VecF im, VecF& a, VecF& b) {
         const __m256 lo = _mm256_unpacklo_ps(re.v, im.v);  // (r0 i0 r1 i1 | r4 i4 r5 i5)
         const __m256 hi = _mm256_unpackhi_ps(re.v, im.v);  // (r2 i2 r3 i3 | r6 i6 r7 i7)
-        a.v = _mm256_permute2f128_ps(lo, hi, 0x20);
-        b.v = _mm256_permute2f128_ps(lo, hi, 0x31);
+        a.v = lowHalves(lo, hi);
+        b.v = highHalves(lo, hi);
     }
+    // deinterleave and interleave straight from and to memory: the halves are
+    // loaded and stored where they belong, with no shuffle across them.
+    static inline void loadInterleaved(const float* p, VecF& re, VecF& im) {
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 8), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
+        splitPairs(a, b, re, im);
+    }
+    static inline void storeInterleaved(float* p, VecF re, VecF im) {
+        const __m256 lo = _mm256_unpacklo_ps(re.v, im.v);
+        const __m256 hi = _mm256_unpackhi_ps(re.v, im.v);
+        _mm_storeu_ps(p, _mm256_castps256_ps128(lo));
+        _mm_storeu_ps(p + 4, _mm256_castps256_ps128(hi));
+        _mm_storeu_ps(p + 8, _mm256_extractf128_ps(lo, 1));
+        _mm_storeu_ps(p + 12, _mm256_extractf128_ps(hi, 1));
+    }
+    // The low halves of a and b, and their high halves (an extract and an
+    // insert: cheaper than the two-source half permute on some processors).
+    static inline __m256 lowHalves(__m256 a, __m256 b) { return _mm256_insertf128_ps(a, _mm256_castps256_ps128(b), 1); }
+    static inline __m256 highHalves(__m256 a, __m256 b) { return _mm256_insertf128_ps(b, _mm256_extractf128_ps(a, 1), 0); }
     // deinterleave and interleave in the vector's own lane order: lane l
     // holds pair pairLane(l) (bits 1 and 2 of l exchanged: 0 1 4 5 2 3 6 7),
     // which saves the lane-crossing permutes; joinPairs undoes splitPairs.
@@ -99,6 +115,23 @@ struct VecF<8> {
         b.v = _mm256_unpackhi_ps(re.v, im.v);
     }
     static constexpr int pairLane(int l) { return (l & 1) | ((l & 2) << 1) | ((l & 4) >> 1); }
+    // splitPairs and joinPairs with the pairs reversed: lane l holds pair
+    // 7 - pairLane(l) (7 6 3 2 5 4 1 0).  The halves are loaded and stored
+    // exchanged, so nothing crosses them.
+    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) {
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 12)), _mm_loadu_ps(p + 8), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p), 1);
+        re.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
+        im.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
+    }
+    static inline void storePairsReversed(float* p, VecF re, VecF im) {
+        const __m256 a = _mm256_permute_ps(_mm256_unpacklo_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m256 b = _mm256_permute_ps(_mm256_unpackhi_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2));
+        _mm_storeu_ps(p + 12, _mm256_castps256_ps128(a));
+        _mm_storeu_ps(p + 8, _mm256_extractf128_ps(a, 1));
+        _mm_storeu_ps(p + 4, _mm256_castps256_ps128(b));
+        _mm_storeu_ps(p, _mm256_extractf128_ps(b, 1));
+    }
     static inline VecF swapPairs(VecF a) { return {_mm256_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};
@@ -117,14 +150,14 @@ struct VecF<8> {
         const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
         const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
         const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-        r[0].v = _mm256_permute2f128_ps(u0, u4, 0x20);
-        r[1].v = _mm256_permute2f128_ps(u1, u5, 0x20);
-        r[2].v = _mm256_permute2f128_ps(u2, u6, 0x20);
-        r[3].v = _mm256_permute2f128_ps(u3, u7, 0x20);
-        r[4].v = _mm256_permute2f128_ps(u0, u4, 0x31);
-        r[5].v = _mm256_permute2f128_ps(u1, u5, 0x31);
-        r[6].v = _mm256_permute2f128_ps(u2, u6, 0x31);
-        r[7].v = _mm256_permute2f128_ps(u3, u7, 0x31);
+        r[0].v = lowHalves(u0, u4);
+        r[1].v = lowHalves(u1, u5);
+        r[2].v = lowHalves(u2, u6);
+        r[3].v = lowHalves(u3, u7);
+        r[4].v = highHalves(u0, u4);
+        r[5].v = highHalves(u1, u5);
+        r[6].v = highHalves(u2, u6);
+        r[7].v = highHalves(u3, u7);
     }
 };
 
