@@ -6,6 +6,7 @@
 // or emulated).
 #pragma once
 #include "generic/avx512_intrinsics.h"
+#include "generic/vecf_pair_memory.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ struct VecD<8> {
 };
 
 template <>
-struct VecF<16> {
+struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     static constexpr int width = 16;
     static constexpr int W = width;
     __m512 v;
@@ -110,28 +111,6 @@ struct VecF<16> {
         b.v = _mm512_unpackhi_ps(re.v, im.v);
     }
     static constexpr int pairLane(int l) { return (l & 1) | ((l >> 2) << 1) | (((l >> 1) & 1) << 3); }
-    // deinterleave / interleave straight from and to memory (W pairs at p).
-    static inline void loadInterleaved(const float* p, VecF& re, VecF& im) { deinterleave(load(p), load(p + 16), re, im); }
-    static inline void storeInterleaved(float* p, VecF re, VecF im) {
-        VecF a, b;
-        interleave(re, im, a, b);
-        a.store(p);
-        b.store(p + 16);
-    }
-    // splitPairs and joinPairs with the pairs reversed: lane l holds pair
-    // W - 1 - pairLane(l).
-    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) {
-        VecF r, i;
-        splitPairs(load(p), load(p + 16), r, i);
-        re = reverse(r);
-        im = reverse(i);
-    }
-    static inline void storePairsReversed(float* p, VecF re, VecF im) {
-        VecF a, b;
-        joinPairs(reverse(re), reverse(im), a, b);
-        a.store(p);
-        b.store(p + 16);
-    }
     static inline VecF swapPairs(VecF a) { return {_mm512_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), a.v)};

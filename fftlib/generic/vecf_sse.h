@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "generic/vecf_pair_memory.h"
+
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
 #endif
@@ -37,7 +39,7 @@ struct VecD<2> {
 };
 
 template <>
-struct VecF<4> {
+struct VecF<4> : PairMemoryThroughRegisters<VecF<4>> {
     static constexpr int width = 4;
     static constexpr int W = width;
     __m128 v;
@@ -93,28 +95,6 @@ struct VecF<4> {
     static inline void splitPairs(VecF a, VecF b, VecF& re, VecF& im) { deinterleave(a, b, re, im); }
     static inline void joinPairs(VecF re, VecF im, VecF& a, VecF& b) { interleave(re, im, a, b); }
     static constexpr int pairLane(int l) { return l; }
-    // deinterleave / interleave straight from and to memory (W pairs at p).
-    static inline void loadInterleaved(const float* p, VecF& re, VecF& im) { deinterleave(load(p), load(p + 4), re, im); }
-    static inline void storeInterleaved(float* p, VecF re, VecF im) {
-        VecF a, b;
-        interleave(re, im, a, b);
-        a.store(p);
-        b.store(p + 4);
-    }
-    // splitPairs and joinPairs with the pairs reversed: lane l holds pair
-    // W - 1 - pairLane(l).
-    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) {
-        VecF r, i;
-        splitPairs(load(p), load(p + 4), r, i);
-        re = reverse(r);
-        im = reverse(i);
-    }
-    static inline void storePairsReversed(float* p, VecF re, VecF im) {
-        VecF a, b;
-        joinPairs(reverse(re), reverse(im), a, b);
-        a.store(p);
-        b.store(p + 4);
-    }
     // Exchange lanes 2i and 2i + 1.
     static inline VecF swapPairs(VecF a) {
         return {_mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(2, 3, 0, 1))};
