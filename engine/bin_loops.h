@@ -33,6 +33,10 @@ struct BinLoops {
     // sqrt(re^2 + im^2) in single precision.
     void (*band_sums4)(const std::complex<float>* bins, int n, const float* m0, const float* m1, const float* m2,
                        const float* m3, float* out);
+    // Sum of x[i]^2 in an order of the set's own (vector partial sums): like any order
+    // of a sum of non-negative terms, within about n 2^-24 of the exact value, relatively.
+    // Not the same value in every set.
+    float (*sum_squares_any_order)(const float* x, int n);
 };
 
 // The loops for this processor (chosen on the first call).

@@ -28,6 +28,20 @@ float energy(const float* x, int n) {
     return e;
 }
 
+// energy(x, n) < SYNC_ENERGY_FLOOR.  The energy is summed first in the vector loops'
+// order, which differs from the sequential sum by at most about n 2^-24 relatively
+// (non-negative terms): outside a margin of 4 n 2^-24 around the floor that decides the
+// comparison; near the floor (or for NaN) the sequential sum decides.
+bool below_energy_floor(const float* x, int n) {
+    const float margin = 4.0f * static_cast<float>(n) * 0x1p-24f;
+    if (margin < 0.5f) {
+        const float e = bin_loops().sum_squares_any_order(x, n);
+        if (e > SYNC_ENERGY_FLOOR * (1.0f + margin)) return false;
+        if (e < SYNC_ENERGY_FLOOR * (1.0f - margin)) return true;
+    }
+    return energy(x, n) < SYNC_ENERGY_FLOOR;
+}
+
 // Index of the cosine/sine tables' entry nearest to the angle a >= 0 reduced into
 // [0, 2 pi].  Non-finite angles read entry 0.
 int trig_index(float a) {
@@ -126,7 +140,7 @@ float TransformEngine::synchronisation_lag() {
     const int hop_ = hop;
     shifted_inner.length = L;
     std::copy(resampled.data + (O - hop_), resampled.data + (O - hop_) + L, shifted_inner.data);
-    if (energy(previous_inner.data, L) < SYNC_ENERGY_FLOOR || energy(shifted_inner.data, L) < SYNC_ENERGY_FLOOR)
+    if (below_energy_floor(previous_inner.data, L) || below_energy_floor(shifted_inner.data, L))
         return 0.0f;
 
     const int M = inner_fft_size;

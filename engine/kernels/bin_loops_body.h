@@ -108,12 +108,24 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
 
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
+    // A block at a time: the two interpolations, then the ratios and the scaling, as
+    // separate loops the compiler vectorises (the division included).
+    constexpr int BLOCK = 256;
+    float num[BLOCK], den[BLOCK];
     float* __restrict x = reinterpret_cast<float*>(bins);
-    for (int i = 0; i < n; ++i) {
-        const float g = grid * static_cast<float>(i);
-        const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
-        x[2 * i] *= ratio;
-        x[2 * i + 1] *= ratio;
+    for (int i0 = 0; i0 < n; i0 += BLOCK) {
+        const int count = n - i0 < BLOCK ? n - i0 : BLOCK;
+        for (int j = 0; j < count; ++j) {
+            const float g = grid * static_cast<float>(i0 + j);
+            num[j] = interp_one(e, n_e, g * factor);
+            den[j] = interp_one(e, n_e, g);
+        }
+        float* __restrict xb = x + 2 * i0;
+        for (int j = 0; j < count; ++j) {
+            const float ratio = num[j] / den[j];
+            xb[2 * j] *= ratio;
+            xb[2 * j + 1] *= ratio;
+        }
     }
 }
 
@@ -174,5 +186,24 @@ void band_sums4(const std::complex<float>* bins, int n, const float* __restrict 
     out[3] = acc[3];
 }
 
+float sum_squares_any_order(const float* x, int n) {
+    typedef float v8 __attribute__((vector_size(32)));
+    v8 acc0 = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    v8 acc1 = acc0;
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        v8 a, b;
+        __builtin_memcpy(&a, x + i, sizeof a);
+        __builtin_memcpy(&b, x + i + 8, sizeof b);
+        acc0 = acc0 + a * a;
+        acc1 = acc1 + b * b;
+    }
+    const v8 acc = acc0 + acc1;
+    float s = ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7]));
+    for (; i < n; ++i) s += x[i] * x[i];
+    return s;
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
-                                scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4};
+                                scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
+                                sum_squares_any_order};

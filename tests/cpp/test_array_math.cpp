@@ -157,3 +157,25 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     }
     force_bin_loop_set(chosen);
 }
+
+// The any-order sum of squares of every set stays within n 2^-24 (relative) of the exact
+// sum, for lengths around the vector widths and with values spread over many octaves.
+TEST(BinLoops, SumOfSquaresWithinItsBound) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<float> x(1700);
+    unsigned state = 777u;
+    for (float& v : x) {
+        state = state * 1664525u + 1013904223u;
+        v = std::ldexp(static_cast<float>(state >> 8) * 0x1p-24f - 0.5f, static_cast<int>(state % 24) - 12);
+    }
+    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {0, 1, 15, 16, 17, 33, 1604, 1700}) {
+            double exact = 0.0;
+            for (int i = 0; i < n; ++i) exact += static_cast<double>(x[i]) * x[i];
+            const double got = bin_loops().sum_squares_any_order(x.data(), n);
+            EXPECT_LE(std::fabs(got - exact), n * 0x1p-24 * exact) << n;
+        }
+    }
+    force_bin_loop_set(chosen);
+}
