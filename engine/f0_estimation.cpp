@@ -129,7 +129,6 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
     e->peak_used.resize(bins);
     e->lower_link.resize(bins);
     e->upper_link.resize(bins);
-    e->harmonic_matched.resize(bins);
     e->candidates.resize(MAX_ORDER);
     e->recent.reset(3);
     e->median_scratch.resize(3);
@@ -231,11 +230,14 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         if (fc < f0_min) continue;
         candidates[candidates.length++] = fc;
         const int harmonics = saturating_trunc(std::floor(max_freq / fc));
-        harmonic_matched.length = harmonics;
-        for (int h = 0; h < harmonics; ++h) harmonic_matched[h] = 0;
-        match_ratio[l] = 0.0f;
+        // The sums of this order run in registers (the same additions in the same order).
+        float ratio_sum = 0.0f;
+        float f0_sum = weighted_f0[l];
+        float amp_sum = matched_amp[l];
+        int matched = 0;
         peak_used.length = peaks;
         for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
+        const float* freqs = peak_freqs.data;
         // Peaks come in ascending frequency (checked above), so the error of a peak
         // falls towards the first peak at or above the target and rises after it: the
         // best unused peak is the nearest unused one on either side, the lower index on
@@ -247,10 +249,10 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
             float best = 1e6f;
             int best_peak = -1;
             if (sorted) {
-                while (above < peaks && peak_freqs[above] < target) ++above;
+                while (above < peaks && freqs[above] < target) ++above;
                 int right = unused_peak_at_or_above(peak_used.data, upper_link.data, above, peaks);
                 int left = unused_peak_at_or_below(peak_used.data, lower_link.data, above - 1);
-                const auto error = [&](int p) { return std::fabs((peak_freqs[p] - target) * inv_target); };
+                const auto error = [&](int p) { return std::fabs((freqs[p] - target) * inv_target); };
                 float e_left = left >= 0 ? error(left) : 1e6f;
                 if (left >= 0) {
                     // Earlier unused peaks of the same error come first.
@@ -278,18 +280,19 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
                 }
             }
             if (best_peak >= 0) {
-                harmonic_matched[h - 1] = 1;
+                ++matched;
                 peak_used[best_peak] = 1;
                 lower_link[best_peak] = best_peak - 1;
                 upper_link[best_peak] = best_peak + 1;
                 const float amp = peak_amps[best_peak];
-                match_ratio[l] += amp / total;
-                weighted_f0[l] += (peak_freqs[best_peak] / static_cast<float>(h)) * amp;
-                matched_amp[l] += amp;
+                ratio_sum += amp / total;
+                f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;
+                amp_sum += amp;
             }
         }
-        int matched = 0;
-        for (int h = 0; h < harmonics; ++h) matched += harmonic_matched[h];
+        match_ratio[l] = ratio_sum;
+        weighted_f0[l] = f0_sum;
+        matched_amp[l] = amp_sum;
         coverage[l] = static_cast<float>(matched) / static_cast<float>(harmonics);
         if (matched_amp[l] > SILENCE) {
             weighted_f0[l] = weighted_f0[l] / matched_amp[l];

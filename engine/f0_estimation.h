@@ -51,7 +51,6 @@ public:
     AlignedFloatVector match_ratio;
     AlignedIntVector peak_used;
     AlignedFloatVector coverage;
-    AlignedIntVector harmonic_matched;
     AlignedFloatVector weighted_f0;
     AlignedFloatVector matched_amp;
     AlignedFloatVector candidates;
