@@ -146,6 +146,38 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
     }
 }
 
+// The eight-lane first pass with the radix-2 span-16 stage folded in: the
+// lanes carry four consecutive sub-sequences r .. r+3 and the four
+// r + S/2 .. r + S/2 + 3 (S = M/8) whose 8-point DFTs are the other halves of
+// the same 16-point blocks (segments 2s and 2s + 1), so after the transposes
+// the span-16 butterflies join whole vectors and each block is stored once.
+template <class V, bool Inv>
+void firstPassGatherSpan16(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+    static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
+    const std::int64_t stride = M / 8, half = stride / 2;
+    const V c = V::load(kSpan16Cos), sn = V::load(kSpan16NegSin);
+    for (std::int64_t r = 0; r < half; r += 4) {
+        V re[8], im[8];
+        for (int i = 0; i < 8; ++i) {
+            const float* p = src + 2 * (r + stride * i);
+            V::loadInterleavedHalves(p, p + 2 * half, re[i], im[i]);
+        }
+        dft<8, Inv>(re, im);
+        V::transpose(re);
+        V::transpose(im);
+        for (int l = 0; l < 4; ++l) {
+            // segment 2s = rev(r + l) of the 8-point DFTs: bitrev holds 4s
+            float* e = scratch + 4 * static_cast<std::int64_t>(bitrev[r + l]);
+            V orr = re[l + 4], oi = im[l + 4];
+            mulTwiddle<Inv>(orr, oi, c, sn);
+            (re[l] + orr).store(e);
+            (im[l] + oi).store(e + 8);
+            (re[l] - orr).store(e + 16);
+            (im[l] - oi).store(e + 24);
+        }
+    }
+}
+
 // First pass on data already in bit-reversed order (the leaves of the large
 // transforms): segment s holds its L values in bit-reversed order; computed in
 // place.
@@ -374,7 +406,7 @@ inline constexpr int kStageBlockLog = 11;
 // through all of them), the others over the whole array.
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
-                 float scale) {
+                 float scale, bool span16Done = false) {
     const std::int64_t M = std::int64_t(1) << c;
     struct Stage {
         int radix, logv;
@@ -413,11 +445,12 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     if (blocked > 0) {
         const std::int64_t S = std::int64_t(1) << kStageBlockLog;
         for (std::int64_t b = 0; b < M; b += S) {
-            if constexpr (kRadix2Front<V, Schedule>) radix2Span16<V, Inv>(scratch + 2 * b, S);
+            if constexpr (kRadix2Front<V, Schedule>)
+                if (!span16Done) radix2Span16<V, Inv>(scratch + 2 * b, S);
             for (int i = 0; i < blocked; ++i) run(stages[i], scratch + 2 * b, S, false);
         }
     } else if constexpr (kRadix2Front<V, Schedule>) {
-        radix2Span16<V, Inv>(scratch, M);
+        if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
     for (int i = blocked; i < count; ++i) run(stages[i], scratch, M, i == count - 1);
 }
@@ -443,7 +476,12 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
-    switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
+    if constexpr (kRadix2Front<V, Schedule>) {
+        firstPassGatherSpan16<V, Inv>(src, scratch, M, bitrev);
+        radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, true);
+        return;
+    }
+    switch (first) {
         case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
         case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;

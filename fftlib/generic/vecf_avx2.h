@@ -91,6 +91,12 @@ struct VecF<8> {
         const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
         splitPairs(a, b, re, im);
     }
+    // Four pairs at p to lanes 0-3, four at q to lanes 4-7.
+    static inline void loadInterleavedHalves(const float* p, const float* q, VecF& re, VecF& im) {
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(q), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(q + 4), 1);
+        splitPairs(a, b, re, im);
+    }
     static inline void storeInterleaved(float* p, VecF re, VecF im) {
         const __m256 lo = _mm256_unpacklo_ps(re.v, im.v);
         const __m256 hi = _mm256_unpackhi_ps(re.v, im.v);
