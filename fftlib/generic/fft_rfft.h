@@ -322,10 +322,7 @@ inline void realSmallInverse(int m, const float* src, float* dst, float f, bool 
 // bin k + V::pairLane(l), as the bins below.
 template <class V>
 FPS_INLINE void loadPairedTwiddles(const float* table, std::int64_t k, V& a, V& b) {
-    V x, y;
-    loadPairs(table + 2 * (k - 1), x, y);
-    a = V::swapPairs(x);
-    b = V::swapPairs(y);
+    V::loadSwappedPairs(table + 2 * (k - 1), a, b);
 }
 
 // Bins k..k+W-1 and their mirrors M-k..M-k-W+1: lane l holds bin

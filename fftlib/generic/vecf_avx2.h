@@ -121,6 +121,12 @@ struct VecF<8> {
         b.v = _mm256_unpackhi_ps(re.v, im.v);
     }
     static constexpr int pairLane(int l) { return (l & 1) | ((l & 2) << 1) | ((l & 4) >> 1); }
+    // splitPairs and swapPairs in one shuffle (see vecf_pair_memory.h).
+    static inline void loadSwappedPairs(const float* p, VecF& re, VecF& im) {
+        const __m256 a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
+        re.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
+        im.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
+    }
     // splitPairs and joinPairs with the pairs reversed: lane l holds pair
     // 7 - pairLane(l) (7 6 3 2 5 4 1 0).  The halves are loaded and stored
     // exchanged, so nothing crosses them.

@@ -26,6 +26,14 @@ struct PairMemoryThroughRegisters {
         a.store(p);
         b.store(p + V::width);
     }
+    // splitPairs, then swapPairs of both results: for tables that store each
+    // two neighbouring pairs exchanged.
+    static inline void loadSwappedPairs(const float* p, V& re, V& im) {
+        V r, i;
+        V::splitPairs(V::load(p), V::load(p + V::width), r, i);
+        re = V::swapPairs(r);
+        im = V::swapPairs(i);
+    }
     static inline void loadPairsReversed(const float* p, V& re, V& im) {
         V r, i;
         V::splitPairs(V::load(p), V::load(p + V::width), r, i);
