@@ -123,8 +123,15 @@ int OlaEngine::synthesize(SignalRingBuffer& out, int n) {
     process_frame(analysis_frame, synthesis_frame, frame_info);
     if (synthesis_frame.length == 0) return 0;
 
-    accumulation.overlap_add(synthesis_frame);
-    window_sum.overlap_add(window);
+    if (synthesis_begin == 0 && synthesis_end < 0) {
+        accumulation.overlap_add(synthesis_frame);
+        window_sum.overlap_add(window);
+    } else {
+        const int end = std::min(synthesis_end < 0 ? synthesis_frame.length : synthesis_end, synthesis_frame.length);
+        const int begin = std::min(synthesis_begin, end);
+        accumulation.overlap_add(synthesis_frame.data + begin, begin, end - begin);
+        window_sum.overlap_add(window.data + begin, begin, std::min(end, window.length) - begin);
+    }
 
     int m = n;
     if (latency_remaining > 0) {

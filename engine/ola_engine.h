@@ -83,6 +83,11 @@ public:
     SignalRingBuffer input;
     AlignedFloatVector analysis_frame;
     AlignedFloatVector synthesis_frame;
+    // Samples [synthesis_begin, synthesis_end) of every synthesis frame and of the window
+    // may be non-zero; the rest are zeros and are not added (-1: to the frame's end).
+    // Engines whose frames are zero outside a fixed span set it after configuring.
+    int synthesis_begin = 0;
+    int synthesis_end = -1;
     SignalRingBuffer accumulation;
     SignalRingBuffer window_sum;
     SignalRingBuffer output;

@@ -117,6 +117,18 @@ SignalRingBuffer& SignalRingBuffer::overlap_add(const AlignedFloatVector& v) {
     return *this;
 }
 
+SignalRingBuffer& SignalRingBuffer::overlap_add(const float* v, int offset, int n) {
+    if (offset < 0 || offset >= capacity) return *this;
+    n = std::min(n, capacity - offset);
+    if (n <= 0) return *this;
+    for_each_wrapped_run(slot(offset), n, capacity, [&](int s, int off, int len) {
+        float* d = data + s;
+        const float* x = v + off;
+        for (int i = 0; i < len; ++i) d[i] += x[i];
+    });
+    return *this;
+}
+
 void SignalRingBuffer::divide_by(const SignalRingBuffer& other, int n) {
     if (n <= 0) return;
     // Walk this ring's runs, and within each the other ring's runs.

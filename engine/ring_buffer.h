@@ -155,6 +155,8 @@ public:
 
     // Lock-free operations.
     SignalRingBuffer& overlap_add(const AlignedFloatVector& v);  // sample i += v[i]
+    // Sample offset + i += v[i] for i < n (within the capacity).
+    SignalRingBuffer& overlap_add(const float* v, int offset, int n);
     void divide_by(const SignalRingBuffer& other, int n);       // sample i /= other's i
 
     int free_room() const { return capacity - count; }

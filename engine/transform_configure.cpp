@@ -263,6 +263,10 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     for (int i = 0; i < g.window; ++i) window.data[i] = 0.0f;
     hamming_window_unit_sum(window.data + g.offset, g.inner);
 
+    // Synthesis frames and the window are zero outside the inner window.
+    synthesis_begin = g.offset;
+    synthesis_end = g.offset + g.inner;
+
     fft_size = g.fft_size;
     winlen_inner = g.inner;
     inner_fft_size = g.inner_fft;

@@ -182,11 +182,17 @@ TEST(SignalRingBuffer, MatchesAQueueModelUnderRandomOperations) {
                 AlignedFloatVector v;
                 v.resize(cap);
                 v.length = int(model.size());
-                for (int i = 0; i < v.length; ++i) {
-                    v[i] = float(i);
-                    model[i] += float(i);
+                for (int i = 0; i < v.length; ++i) v[i] = float(i);
+                if (rng() % 2) {
+                    for (int i = 0; i < v.length; ++i) model[i] += float(i);
+                    r.overlap_add(v);
+                } else {
+                    // a span of it: samples outside are left alone
+                    const int off = int(rng() % v.length);
+                    const int len = int(rng() % (v.length - off + 1));
+                    for (int i = off; i < off + len; ++i) model[i] += float(i);
+                    r.overlap_add(v.data + off, off, len);
                 }
-                r.overlap_add(v);
             } else if (op == 5 && !model.empty()) {
                 // divide by a ring holding 2, 2, 2, ... at a random phase
                 const int m = int(model.size());
