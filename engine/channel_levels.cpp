@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,29 @@ constexpr int MAX_CHANNELS = 65536;
 std::int64_t samples_held(float samples) {
     return samples >= SAMPLE_COUNT_LIMIT ? static_cast<std::int64_t>(SAMPLE_COUNT_LIMIT)
                                          : static_cast<std::int64_t>(samples);
+}
+
+// Each channel's sum of squares of the frame's samples times 2^-e, over k in increasing
+// order; the channels are interleaved, so k runs outside and c inside.
+void sums_of_squares(const float* frame, std::int64_t window, std::int64_t ch, int e, std::vector<float>& sums) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (std::int64_t k = 0; k < window; ++k) {
+        const float* group = frame + k * ch;
+        for (std::int64_t c = 0; c < ch; ++c) {
+            const float v = e == 0 ? group[c] : std::ldexp(group[c], -e);
+            sums[c] += v * v;
+        }
+    }
+}
+
+// Exponent e with the largest finite magnitude among n values in [2^(e-1), 2^e); 0 when none is above 0.
+int finite_peak_exponent(const float* values, std::int64_t n) {
+    float peak = 0.0f;
+    for (std::int64_t j = 0; j < n; ++j) {
+        const float a = std::fabs(values[j]);
+        if (a > peak && a <= std::numeric_limits<float>::max()) peak = a;
+    }
+    return peak > 0.0f ? std::ilogb(peak) + 1 : 0;
 }
 
 }  // namespace
@@ -63,14 +87,12 @@ ChannelLevels estimate_channel_levels(const float* samples, std::int64_t count,
     const float half_window = window * 0.5f;
 
     for (std::int64_t i = 0; i < frames; ++i) {
-        // Each channel's sum of squares runs over k in increasing order; the
-        // channels are interleaved, so walk k outside and c inside.
-        std::fill(sums.begin(), sums.end(), 0.0f);
         const float* frame = samples + i * s.hop * ch;
-        for (std::int64_t k = 0; k < s.window; ++k) {
-            const float* group = frame + k * ch;
-            for (std::int64_t c = 0; c < ch; ++c) sums[c] += group[c] * group[c];
-        }
+        sums_of_squares(frame, s.window, ch, 0, sums);
+        // A frame loud enough to overflow a sum of squares is summed again scaled by a
+        // power of two into [0.5, 1): exact, and its relative levels do not depend on it.
+        if (!std::all_of(sums.begin(), sums.end(), [](float v) { return std::isfinite(v); }))
+            sums_of_squares(frame, s.window, ch, finite_peak_exponent(frame, s.window * ch), sums);
         float level_sum = 0.0f;
         for (std::int64_t c = 0; c < ch; ++c) {
             sums[c] = std::sqrt(sums[c] / window);

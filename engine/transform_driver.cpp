@@ -1,7 +1,6 @@
 #include "engine/transform_driver.h"
 
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "engine/autotune_scale.h"
 #include "engine/f0_estimation.h"
 #include "engine/framing.h"
+#include "engine/loud_signal.h"
 #include "engine/numeric.h"
 #include "engine/soft_clipper.h"
 #include "engine/time_map.h"
@@ -231,30 +231,6 @@ void apply_envelope_f0_option(const OptionMap& opt, TransformEngine& e, SignalRi
     }
 }
 
-// Peaks above this would overflow the engine's single-precision frame energies and power
-// spectra (squares of sums of thousands of samples) on their way to NaN.
-constexpr float LOUD_PEAK = 0x1p32f;
-
-// Power-of-two exponent that brings a signal peaking above LOUD_PEAK into [0.5, 1), 0 for
-// any other signal.  Non-finite samples are left out of the peak.
-int loud_input_exponent(const SignalRingBuffer& input) {
-    float peak = 0.0f;
-    input.for_each_run(0, input.count, [&](const float* p, int, int len) {
-        for (int i = 0; i < len; ++i) {
-            const float a = std::fabs(p[i]);
-            if (a > peak && a <= std::numeric_limits<float>::max()) peak = a;
-        }
-    });
-    return peak > LOUD_PEAK ? std::ilogb(peak) + 1 : 0;
-}
-
-// Every sample times 2^e: exact, apart from underflow of samples far below the peak.
-void scale_by_power_of_two(SignalRingBuffer& ring, int e) {
-    ring.for_each_run(0, ring.count, [&](float* p, int, int len) {
-        for (int i = 0; i < len; ++i) p[i] = std::ldexp(p[i], e);
-    });
-}
-
 }  // namespace
 
 void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, std::string* stats,
@@ -277,10 +253,8 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     TransformEngine& e = *engine;
 
     const float knee = apply_engine_options(opt, e, pbf);
-    // A very loud signal is transformed at unit scale and scaled back: scaling by a power
-    // of two commutes with the engine's arithmetic, and its floors and thresholds then act as
-    // they do on ordinary signals.
-    const int loud = loud_input_exponent(input);
+    // A very loud signal is transformed at unit scale and scaled back.
+    const int loud = loud_signal_exponent(input);
     if (loud != 0) scale_by_power_of_two(input, -loud);
 
     apply_envelope_f0_option(opt, e, input, params);

@@ -9,6 +9,7 @@
 #include "engine/f0_estimation.h"
 #include "engine/frame_analyser.h"
 #include "engine/framing.h"
+#include "engine/loud_signal.h"
 #include "engine/ola_engine.h"
 #include "engine/option_map.h"
 #include "module/bindings.h"
@@ -64,6 +65,8 @@ FloatArray f0_body(SignalCall& call) {
     {
         std::unique_ptr<F0Analyser> analyser(new F0Analyser());
         F0Analyser::configure(params, analyser.get());
+        // A very loud signal is analysed at unit scale (f0 and voicing do not depend on it).
+        scale_by_power_of_two(call.input, -loud_signal_exponent(call.input));
         // No flush: the frames are those that the lead-in and the input complete.
         analyser->feed(call.input);
         store_f0_track(track, analyser->times, analyser->f0s, analyser->voicings);

@@ -104,3 +104,29 @@ def test_refused_settings(fs, channels, win, hop):
 def test_huge_windows_and_hops(win, hop, n_frames):
     levels, times = levels_of(np.ones(400, np.float32), 1000.0, 2, win, hop)
     assert times.shape == (n_frames,) and levels.shape == (2 * n_frames,)
+
+
+@pytest.mark.parametrize("scale", [2.0 ** 64, 2.0 ** 100, 2.0 ** 126])
+def test_loud_frames_give_the_levels_of_their_unit_scale_copy(scale):
+    # Sums of squares of such frames overflow single precision; the levels are relative,
+    # so a loud frame gives those of its copy at unit scale, and frames straddling the
+    # step from quiet to loud those of a double-precision reference.
+    fs, ch, win, hop = 1000.0, 3, 50, 20
+    rng = np.random.default_rng(3)
+    x = (rng.standard_normal((3000, ch)) * np.float32([0.1, 0.5, 1.0])).astype(np.float32)
+    x /= np.abs(x).max()
+    want, want_times = levels_of(x, fs, ch, win / fs, hop / fs)
+    loud = x.copy()
+    loud[1000:] *= np.float32(scale)
+    levels, times = levels_of(loud, fs, ch, win / fs, hop / fs)
+    np.testing.assert_array_equal(times, want_times)
+    levels, want = levels.reshape(-1, ch), want.reshape(-1, ch)
+    n = levels.shape[0]
+    ref = np.empty((n, ch))
+    for i in range(n):
+        rms = np.sqrt((loud[i * hop:i * hop + win].astype(np.float64) ** 2).mean(axis=0))
+        ref[i] = rms / rms.mean()
+    np.testing.assert_allclose(levels, ref, rtol=2e-5)
+    starts = np.arange(n) * hop
+    same = (starts + win <= 1000) | (starts >= 1000)
+    np.testing.assert_array_equal(levels[same], want[same])

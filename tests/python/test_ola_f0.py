@@ -180,3 +180,14 @@ def test_f0_follows_a_doubling():
 def test_f0_float64_equals_float32_copy():
     x = three_formant_vowel(180.0, 16000.0, seconds=0.4).astype(np.float64) * (1 + 1e-9)
     np.testing.assert_array_equal(track(x, 16000.0), track(x.astype(np.float32), 16000.0))
+
+
+@pytest.mark.parametrize("exponent", [40, 80, 126])
+def test_f0_of_a_loud_signal_is_that_of_its_unit_scale_copy(exponent):
+    # Far beyond the audio range the analysis's single-precision energies would overflow:
+    # the track is the unit-scale one (a loud tone stays voiced at its f0).
+    x = three_formant_vowel(180.0, 16000.0, seconds=0.4)
+    assert np.abs(x).max() == 0.5
+    loud = track(x * np.float32(2.0 ** exponent), 16000.0)
+    np.testing.assert_array_equal(loud, track(x, 16000.0))
+    assert abs(np.median(voiced_f0(loud)) / 180.0 - 1) < 0.01
