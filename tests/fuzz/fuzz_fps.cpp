@@ -51,6 +51,14 @@ struct Block {
     Block& operator=(const Block&) = delete;
 };
 
+// True when all n bytes at p equal v.  Left out of the coverage instrumentation: a
+// comparison per byte of every buffer would cost more than the calls under test.
+__attribute__((no_sanitize("coverage"))) bool allBytes(const unsigned char* p, std::size_t n, unsigned char v) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != v) return false;
+    return true;
+}
+
 bool validFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
 int pickOrder(FuzzedDataProvider& in) {
@@ -181,11 +189,11 @@ void fuzzInitAndTransform(FuzzedDataProvider& in, int variant) {
         // fails for want of an initialisation buffer after setting it.
         const bool mayBeSet = variant != 0 && status == STATUS_NULL_POINTER && nullInit && !nullSpecMem && !nullOut;
         if (spec != sentinel && !mayBeSet) fail("refused initialiser wrote the specification pointer", variant, order, flag, status);
-        for (std::size_t i = 0; i < initMem.bytes; ++i)
-            if (initMem.base[i] != FILL) fail("refused initialiser wrote the initialisation buffer", variant, order, flag, status);
+        if (!allBytes(initMem.base, initMem.bytes, FILL))
+            fail("refused initialiser wrote the initialisation buffer", variant, order, flag, status);
         if (nullOut || static_cast<unsigned>(order) > orderLimit || nullSpecMem)
-            for (std::size_t i = 0; i < specMem.bytes; ++i)
-                if (specMem.base[i] != FILL) fail("refused initialiser wrote the specification memory", variant, order, flag, status);
+            if (!allBytes(specMem.base, specMem.bytes, FILL))
+                fail("refused initialiser wrote the specification memory", variant, order, flag, status);
         return;
     }
     const auto aligned = (reinterpret_cast<std::uintptr_t>(specMem.at) + 63) & ~std::uintptr_t{63};
@@ -239,8 +247,7 @@ void fuzzInitAndTransform(FuzzedDataProvider& in, int variant) {
         if (st != STATUS_OK) {
             if (std::memcmp(dstBase, dstBefore.data(), dstBefore.size()) != 0)
                 fail("refused transform wrote its destination", variant, order, flag, st);
-            for (std::size_t i = 0; i < work.bytes; ++i)
-                if (work.base[i] != FILL) fail("refused transform wrote its work buffer", variant, order, flag, st);
+            if (!allBytes(work.base, work.bytes, FILL)) fail("refused transform wrote its work buffer", variant, order, flag, st);
             continue;
         }
         if (!inPlace && std::memcmp(src.base, srcBefore.data(), srcBefore.size()) != 0)
@@ -294,8 +301,11 @@ void fuzzAllocators(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
+    // Which variants run here, asked once (the processor identification is slow in virtual machines).
+    static const bool runs[4] = {true, fps::testing::variantRunsHere(1), fps::testing::variantRunsHere(2),
+                                 fps::testing::variantRunsHere(3)};
     int variant = in.ConsumeIntegralInRange(0, 3);
-    if (!fps::testing::variantRunsHere(variant)) variant = 0;
+    if (!runs[variant]) variant = 0;
     fps::testing::forceVariant(variant);
     switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0: fuzzGetSize(in, variant); break;

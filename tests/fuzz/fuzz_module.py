@@ -36,6 +36,12 @@ TIME_PER_SAMPLE_S = 20e-6
 MEMORY_BASE_KB = 400 * 1024
 MEMORY_PER_SAMPLE_KB = 0.1
 
+# Frame work (frame samples a call processes) beyond which a call is left out.  The engine
+# accepts frame settings up to 2^28 frame samples for the lead-in and each second of signal
+# (some 20 s, by design: the regular tests check that limit); calls of seconds each would
+# leave the fuzzer little time for anything else.
+MAX_FRAME_WORK = float(os.environ.get("FUZZ_MAX_FRAME_WORK", 2.0 ** 22))
+
 SPECIAL = [math.nan, math.inf, -math.inf, 3.4e38, -3.4e38, 1e30, 1e-40, -1e-45, 0.0, -0.0, 1e-30]
 AMPLITUDES = [0.5, 1.0, 0.0, 1e-40, 1e-30, 1e-6, 1e6, 1e15, 1e30, 3e38]
 RATES = [16000.0, 8000.0, 44100.0, 48000.0, 22050.0, 2000.0, 96000.0, 192000.0, 1.0, 0.0, -16000.0,
@@ -226,6 +232,33 @@ def bounded_call(func, args, kwargs, samples_in):
     return result
 
 
+def _number(v):
+    """The option as a finite number where the option readers may take it as one, else None."""
+    try:
+        x = float(v)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return x if math.isfinite(x) else None
+
+
+def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0_min=55.0):
+    """A low estimate of the frame samples a call processes: (signal + window) / hop x window, the
+    window from win_key, else default_win_s seconds, else two periods of the lowest f0."""
+    if not (math.isfinite(fs) and fs > 0):
+        return 0.0
+    hop = _number(opts.get("timestep"))
+    if not (hop and hop >= 1):
+        hop = max(1.0, math.floor(fs * 0.005))
+    win = _number(opts.get(win_key))
+    if not (win and win >= 1):
+        if default_win_s is not None:
+            win = fs * default_win_s
+        else:
+            f0_min = _number(opts.get(f0_key))
+            win = max(2.0 * fs / (f0_min if f0_min and f0_min > 0 else default_f0_min), 2.0 * hop)
+    return (n + win) / hop * win
+
+
 def finite_input(values):
     return values is not None and bool(np.all(np.isfinite(values)))
 
@@ -237,6 +270,8 @@ def fuzz_transform(data):
     curves = make_curves(fdp) if fdp.ConsumeBool() else {}
     opts = make_options(fdp, TRANSFORM_KEYS)
     n = 0 if values is None else values.size
+    if frame_work(n, fs, opts, "winlen_inner", f0_key="f0_min") > MAX_FRAME_WORK:
+        return
     res = bounded_call(lurvanto.import_transform, (signal, fs, curves), opts, n)
     if res is None:
         return
@@ -249,19 +284,20 @@ def fuzz_transform(data):
     stretched = any(k.startswith("tsfs_ts") for k in curves) or any(str(k) == "pbf" for k in opts)
     if not stretched and res[0].size != n:
         raise Finding(f"output of {res[0].size} samples for {n} in")
-    # The engine's energies and spectra are single precision: samples beyond about 1e18
-    # overflow their squares (inf / inf gives NaN), so the check holds below that.
-    if finite_input(values) and np.abs(values).max(initial=0) < 1e18 and np.isnan(res[0]).any():
+    if finite_input(values) and np.isnan(res[0]).any():
         raise Finding("NaN in the output of a finite input")
 
 
-def signal_call(data, func, keys):
+def signal_call(data, func, keys, **window):
     """Calls func(signal, fs, **options) from the fuzzer's bytes: (float32 values, fs, options, result),
-    result None for a documented refusal."""
+    result None for a documented refusal or a call left out for its frame work (window: the
+    frame_work arguments)."""
     fdp = atheris.FuzzedDataProvider(data)
     signal, values = make_signal(fdp)
     fs = pick(fdp, RATES)
     opts = make_options(fdp, keys)
+    if frame_work(0 if values is None else values.size, fs, opts, "winlen", **window) > MAX_FRAME_WORK:
+        return values, fs, opts, None
     result = bounded_call(func, (signal, fs), opts, 0 if values is None else values.size)
     if result is not None and values is None:
         raise Finding(f"accepted a signal of type {type(signal)}")
@@ -269,7 +305,7 @@ def signal_call(data, func, keys):
 
 
 def fuzz_ola(data):
-    values, fs, opts, y = signal_call(data, lurvanto.import_ola, ["winlen", "timestep"])
+    values, fs, opts, y = signal_call(data, lurvanto.import_ola, ["winlen", "timestep"], default_win_s=0.01)
     if y is None:
         return
     n = values.size
@@ -291,7 +327,7 @@ def fuzz_ola(data):
 
 def fuzz_f0(data):
     values, _, _, t = signal_call(data, lurvanto.import_estimation_f0,
-                                  ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"])
+                                  ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"], f0_key="f0_min")
     if t is None:
         return
     if not is_float_array(t) or t.size % 3:
@@ -325,9 +361,9 @@ def fuzz_levels(data):
         raise Finding(f"{levels.size} levels for {times.size} frames of {channels} channels")
     if times.size > 1 and np.any(np.diff(times) <= 0):
         raise Finding("frame times do not increase")
-    # Every sample non-silent and moderate, windows of a few samples: every level is a number.
+    # Every sample non-silent, windows of a few samples: every level is a number.
     if (finite_input(values) and values.size and fs * win >= 2 and 1e-10 < np.abs(values).min()
-            and np.abs(values).max() < 1e15 and np.isnan(levels).any()):
+            and np.isnan(levels).any()):
         raise Finding("NaN level of a finite, nowhere silent input")
 
 
