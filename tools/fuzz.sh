@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of every entry point.
 #
-#   tools/fuzz.sh [--smoke] [SECONDS] [HARNESS ...]
+#   tools/fuzz.sh [--smoke | --quick] [SECONDS] [HARNESS ...]
 #
 # Harnesses: fps (the FFT library's public functions, libFuzzer, every variant
 # this processor runs; fps-emulated as well where the build has the emulated
@@ -11,12 +11,17 @@
 # stops that harness and leaves its input in build/fuzz/findings/.
 # --smoke replays every kept input and fuzzes each harness for a few seconds
 # without changing the corpus (what the test command runs).
+# The fuzz build runs everything under AddressSanitizer and UndefinedBehaviorSanitizer;
+# --quick uses a build with the coverage instrumentation only (build/fuzz-quick), several
+# times as many executions per second, for long runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 smoke=0
+quick=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
+if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 seconds=60
 if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 smoke_opts=()
@@ -35,10 +40,15 @@ python3 -c 'import atheris' 2>/dev/null ||
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 
+build=build/fuzz
+sanitizers=address,undefined
+runtime=asan_with_fuzzer.so  # the runtime preloaded into Python for the module's harnesses
+if [ $quick = 1 ]; then build=build/fuzz-quick; sanitizers=; runtime=ubsan_with_fuzzer.so; fi
+
 configure() {  # build dir, extra CMake options
   local dir=$1; shift
   cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZERS="$sanitizers" "$@" >/dev/null
 }
 
 findings=$root/build/fuzz/findings
@@ -64,11 +74,11 @@ run_libfuzzer() {  # name, binary, corpus
 run_atheris() {  # target, corpus
   local name=$1 corpus=$2 scratch preload
   scratch=$(mktemp -d)
-  preload=$(python3 -c 'import atheris, os; print(os.path.join(atheris.path(), "asan_with_fuzzer.so"))')
+  preload=$(python3 -c "import atheris, os; print(os.path.join(atheris.path(), '$runtime'))")
   local dirs=("$corpus")
   [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
   echo "== $name: ${seconds} s"
-  if ! PYTHONPATH="$root/build/fuzz/lurvanto/module" LD_PRELOAD="$preload" \
+  if ! PYTHONPATH="$root/$build/lurvanto/module" LD_PRELOAD="$preload" \
        ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
        python3 "$root/tests/fuzz/fuzz_module.py" "$name" -max_total_time="$seconds" -timeout=60 \
        -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/$name-" "${smoke_opts[@]}" "${dirs[@]}" \
@@ -87,23 +97,23 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$corpus"
   case $h in
     fps)
-      configure build/fuzz -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-      cmake --build build/fuzz -j "$jobs" --target fuzz_fps >/dev/null
-      run_libfuzzer fps build/fuzz/fuzz_fps "$corpus" ;;
+      configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
+      cmake --build $build -j "$jobs" --target fuzz_fps >/dev/null
+      run_libfuzzer fps $build/fuzz_fps "$corpus" ;;
     fps-emulated)
       # The wide variants on any processor, where the build offers them emulated.
       if grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt; then
         simde=()
         [ -f /usr/include/simde/x86/avx512.h ] ||
           simde=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
-        configure build/fuzz-emulated -DLURVANTO_EMULATE_WIDE=ON ${simde[@]+"${simde[@]}"}
-        cmake --build build/fuzz-emulated -j "$jobs" --target fuzz_fps >/dev/null
-        run_libfuzzer fps-emulated build/fuzz-emulated/fuzz_fps "$corpus"
+        configure $build-emulated -DLURVANTO_EMULATE_WIDE=ON ${simde[@]+"${simde[@]}"}
+        cmake --build $build-emulated -j "$jobs" --target fuzz_fps >/dev/null
+        run_libfuzzer fps-emulated $build-emulated/fuzz_fps "$corpus"
       fi ;;
     transform|ola|f0|levels|convert)
       if [ $built = 0 ]; then
-        configure build/fuzz -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-        cmake --build build/fuzz -j "$jobs" --target lurvanto >/dev/null
+        configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
+        cmake --build $build -j "$jobs" --target lurvanto >/dev/null
         built=1
       fi
       run_atheris "$h" "$corpus" ;;

@@ -11,6 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,13 @@
 
 #include "core/test_seam.h"
 #include "fps/fps.h"
+// The reference transforms and the per-element loops below are left out of the
+// coverage instrumentation: their comparisons on every element say nothing about the
+// library's behaviour and would cost more than the calls under test.
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#pragma clang attribute push(NO_COVERAGE, apply_to = function)
 #include "ref_dft.h"
+#pragma clang attribute pop
 
 namespace {
 
@@ -51,9 +58,8 @@ struct Block {
     Block& operator=(const Block&) = delete;
 };
 
-// True when all n bytes at p equal v.  Left out of the coverage instrumentation: a
-// comparison per byte of every buffer would cost more than the calls under test.
-__attribute__((no_sanitize("coverage"))) bool allBytes(const unsigned char* p, std::size_t n, unsigned char v) {
+// True when all n bytes at p equal v.
+NO_COVERAGE bool allBytes(const unsigned char* p, std::size_t n, unsigned char v) {
     for (std::size_t i = 0; i < n; ++i)
         if (p[i] != v) return false;
     return true;
@@ -127,7 +133,7 @@ void fuzzGetSize(FuzzedDataProvider& in, int variant) {
     }
 }
 
-std::vector<float> pickValues(FuzzedDataProvider& in, std::size_t n) {
+NO_COVERAGE std::vector<float> pickValues(FuzzedDataProvider& in, std::size_t n) {
     std::vector<float> x(n);
     const int mode = in.ConsumeIntegralInRange(0, 3);
     for (std::size_t i = 0; i < n; ++i) {
@@ -144,10 +150,16 @@ std::vector<float> pickValues(FuzzedDataProvider& in, std::size_t n) {
     return x;
 }
 
-bool checkable(const std::vector<float>& x) {
+NO_COVERAGE bool checkable(const std::vector<float>& x) {
     for (float v : x)
         if (!std::isfinite(v) || std::fabs(v) > 1e15f) return false;
     return true;
+}
+
+NO_COVERAGE double sumOfSquares(const std::vector<double>& v) {
+    double e = 0;
+    for (double r : v) e += r * r;
+    return e;
 }
 
 // Scale factors of the two directions under a flag.
@@ -263,8 +275,7 @@ void fuzzInitAndTransform(FuzzedDataProvider& in, int variant) {
         const float* y = reinterpret_cast<const float*>(dstAt);
         const double err = refdft::relRms(y, ref, scale);
         // Single-precision rounding grows with the order; subnormal results lose relative precision.
-        double energy = 0;
-        for (double r : ref) energy += r * r * scale * scale;
+        const double energy = sumOfSquares(ref) * scale * scale;
         const double bound = 2e-6 * (1.0 + 0.25 * order);
         if (energy > 1e-60 && !(err <= bound)) {
             std::fprintf(stderr, "relative RMS error %g above %g\n", err, bound);

@@ -265,7 +265,8 @@ def finite_input(values):
 
 def fuzz_transform(data):
     fdp = atheris.FuzzedDataProvider(data)
-    signal, values = make_signal(fdp, 3000)
+    # Up to 1024 samples: a few dozen frames, every path of the frame loop, at some 100 calls a second.
+    signal, values = make_signal(fdp, 1024)
     fs = pick(fdp, RATES) if fdp.ConsumeIntInRange(0, 3) == 0 else pick(fdp, RATES[:6])
     curves = make_curves(fdp) if fdp.ConsumeBool() else {}
     opts = make_options(fdp, TRANSFORM_KEYS)
@@ -288,12 +289,12 @@ def fuzz_transform(data):
         raise Finding("NaN in the output of a finite input")
 
 
-def signal_call(data, func, keys, **window):
+def signal_call(data, func, keys, max_len=4096, **window):
     """Calls func(signal, fs, **options) from the fuzzer's bytes: (float32 values, fs, options, result),
     result None for a documented refusal or a call left out for its frame work (window: the
     frame_work arguments)."""
     fdp = atheris.FuzzedDataProvider(data)
-    signal, values = make_signal(fdp)
+    signal, values = make_signal(fdp, max_len)
     fs = pick(fdp, RATES)
     opts = make_options(fdp, keys)
     if frame_work(0 if values is None else values.size, fs, opts, "winlen", **window) > MAX_FRAME_WORK:
@@ -327,7 +328,7 @@ def fuzz_ola(data):
 
 def fuzz_f0(data):
     values, _, _, t = signal_call(data, lurvanto.import_estimation_f0,
-                                  ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"], f0_key="f0_min")
+                                  ["first_frame_at_t0", "winlen", "timestep", "f0_min", "f0_max"], max_len=1536, f0_key="f0_min")
     if t is None:
         return
     if not is_float_array(t) or t.size % 3:
