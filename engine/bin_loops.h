@@ -37,6 +37,10 @@ struct BinLoops {
     // of a sum of non-negative terms, within about n 2^-24 of the exact value, relatively.
     // Not the same value in every set.
     float (*sum_squares_any_order)(const float* x, int n);
+    // scale_bins then rotate_by_table in one pass, the same values.
+    void (*scale_and_rotate_by_table)(std::complex<float>* bins, const float* gains, int n, float angle_step,
+                                      float sign, const float* cos_values, const float* sin_values, float x_min,
+                                      float scale, int last);
 };
 
 // The loops for this processor (chosen on the first call).

@@ -205,8 +205,10 @@ private:
     AlignedIntVector resample_first;
     AlignedIntVector resample_count;
     AlignedFloatVector resample_weights;
-    // Equalisation gain of every inner-spectrum bin.
+    // Equalisation gain of every inner-spectrum bin, applied by the rotation that follows
+    // (eq_gains_pending).
     AlignedFloatVector bin_gains;
+    bool eq_gains_pending = false;
 
     // Spectra shared between steps.  The frame buffers that go through an FFT hold the
     // transform's whole length with zeros after the samples, so the library reads them

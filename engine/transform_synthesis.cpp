@@ -241,10 +241,11 @@ void TransformEngine::equalise() {
         const float w = bm.band_weights.data[b];
         gains[b] = (w * (v + R) + (1.0f - w) * (v + U)) / (v + U);
     }
-    float* X = reinterpret_cast<float*>(spectrum.data);
     const int B = spectrum.length;
+    // The gains are applied with the fractional-lag rotation, in the same pass.
+    eq_gains_pending = true;
     if (nb == 1) {
-        for (int k = 0; k < 2 * B; ++k) X[k] *= gains[0];
+        std::fill(bin_gains.data, bin_gains.data + B, gains[0]);
         return;
     }
     // Bin k takes the gain masks at (A k) div M, A the masks' grid; on the masks' own
@@ -269,16 +270,18 @@ void TransformEngine::equalise() {
             g[k] = sum;
         }
     }
-    bin_loops().scale_bins(spectrum.data, g, B);
 }
 
 // Multiplies bin w by e^(i w theta), theta = 2 pi frac / M: advances the inner window by
-// frac samples.
+// frac samples.  Pending equalisation gains are applied first, in the same pass.
 void TransformEngine::rotate_fractional_lag(float frac) {
     const int B = spectrum.length;
+    const bool scale = eq_gains_pending;
+    eq_gains_pending = false;
     const float theta = frac * TWO_PI / static_cast<float>(2 * B - 2);
     const float a = std::fabs(theta);
     if (!std::isfinite(a) || static_cast<float>(B - 1) * a > TWO_PI) {
+        if (scale) bin_loops().scale_bins(spectrum.data, bin_gains.data, B);
         // Angles beyond one turn (not reached by lags within half a sample) are
         // reduced bin by bin.
         const float* C = cos_table.data.get();
@@ -292,8 +295,13 @@ void TransformEngine::rotate_fractional_lag(float frac) {
         return;
     }
     // Every angle w |theta| lies in [0, 2 pi]: the nearest table entry without reduction.
-    bin_loops().rotate_by_table(spectrum.data, B, a, theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
-                                sin_table.data.get(), cos_table.x_min, cos_table.scale, cos_table.count - 1);
+    if (scale)
+        bin_loops().scale_and_rotate_by_table(spectrum.data, bin_gains.data, B, a, theta > 0.0f ? 1.0f : -1.0f,
+                                              cos_table.data.get(), sin_table.data.get(), cos_table.x_min,
+                                              cos_table.scale, cos_table.count - 1);
+    else
+        bin_loops().rotate_by_table(spectrum.data, B, a, theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
+                                    sin_table.data.get(), cos_table.x_min, cos_table.scale, cos_table.count - 1);
 }
 
 // Random phases above phase_rand_transition_low (ramping in up to _high) once the pitch

@@ -155,6 +155,24 @@ void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float s
     }
 }
 
+void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step,
+                               float sign, const float* __restrict cos_values, const float* __restrict sin_values,
+                               float x_min, float scale, int last) {
+    float* __restrict x = reinterpret_cast<float*>(bins);
+    for (int w = 0; w < n; ++w) {
+        float t = (static_cast<float>(w) * angle_step - x_min) * scale + 0.5f;
+        t = t > 0.0f ? t : 0.0f;
+        t = t < static_cast<float>(last) ? t : static_cast<float>(last);
+        const int idx = static_cast<int>(t);
+        const float c = cos_values[idx];
+        const float s = sign * sin_values[idx];
+        const float re = x[2 * w] * gains[w];
+        const float im = x[2 * w + 1] * gains[w];
+        x[2 * w] = re * c - im * s;
+        x[2 * w + 1] = re * s + im * c;
+    }
+}
+
 // Four mask-weighted magnitude sums side by side in one four-lane vector: lane b adds
 // |bins[j]| * m_b[j] in bin order, the same operations in the same order as four scalar
 // sums.  The magnitudes come first, a block at a time, as one vectorisable loop.
@@ -206,4 +224,4 @@ float sum_squares_any_order(const float* x, int n) {
 
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
-                                sum_squares_any_order};
+                                sum_squares_any_order, scale_and_rotate_by_table};

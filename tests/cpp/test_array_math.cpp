@@ -116,7 +116,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     }
     struct Results {
         std::vector<float> mags, exps, logs, interp;
-        std::vector<std::complex<float>> corrected, scaled, rotated;
+        std::vector<std::complex<float>> corrected, scaled, rotated, scaled_rotated;
         float sums[4];
     };
     auto run = [&](const BinLoops& loops) {
@@ -136,11 +136,19 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.rotated = bins;
         loops.rotate_by_table(r.rotated.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
                               651.89865f, 4096);
+        r.scaled_rotated = bins;
+        loops.scale_and_rotate_by_table(r.scaled_rotated.data(), gains.data(), n, 0.011f, -1.0f, table_cos.data(),
+                                        table_sin.data(), 0.0f, 651.89865f, 4096);
         loops.band_sums4(bins.data(), n, values.data(), gains.data(), r.mags.data(), r.exps.data(), r.sums);
         return r;
     };
     ASSERT_TRUE(force_bin_loop_set(BinLoopSet::baseline));
     const Results base = run(bin_loops());
+    // The fused pass is the two passes in one.
+    std::vector<std::complex<float>> two_passes = base.scaled;
+    bin_loops().rotate_by_table(two_passes.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
+                                651.89865f, 4096);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(base.scaled_rotated[i], two_passes[i]) << i;
     for (BinLoopSet set : {BinLoopSet::avx2}) {
         if (!force_bin_loop_set(set)) continue;
         const Results other = run(bin_loops());
@@ -152,6 +160,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.corrected[i], base.corrected[i]) << i;
             EXPECT_EQ(other.scaled[i], base.scaled[i]) << i;
             EXPECT_EQ(other.rotated[i], base.rotated[i]) << i;
+            EXPECT_EQ(other.scaled_rotated[i], base.scaled_rotated[i]) << i;
         }
         for (int b = 0; b < 4; ++b) EXPECT_EQ(other.sums[b], base.sums[b]) << b;
     }
