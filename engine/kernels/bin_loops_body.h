@@ -137,9 +137,11 @@ void scale_bins(std::complex<float>* bins, const float* gains, int n) {
     }
 }
 
-void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float sign,
-                     const float* __restrict cos_values, const float* __restrict sin_values, float x_min, float scale,
-                     int last) {
+// Bin w times its gain (when Scaled) and then the table rotation.
+template <bool Scaled>
+inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step, float sign,
+                        const float* __restrict cos_values, const float* __restrict sin_values, float x_min,
+                        float scale, int last) {
     float* __restrict x = reinterpret_cast<float*>(bins);
     for (int w = 0; w < n; ++w) {
         float t = (static_cast<float>(w) * angle_step - x_min) * scale + 0.5f;
@@ -148,29 +150,27 @@ void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float s
         const int idx = static_cast<int>(t);
         const float c = cos_values[idx];
         const float s = sign * sin_values[idx];
-        const float re = x[2 * w];
-        const float im = x[2 * w + 1];
+        float re = x[2 * w];
+        float im = x[2 * w + 1];
+        if constexpr (Scaled) {
+            re = re * gains[w];
+            im = im * gains[w];
+        }
         x[2 * w] = re * c - im * s;
         x[2 * w + 1] = re * s + im * c;
     }
 }
 
+void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float sign,
+                     const float* __restrict cos_values, const float* __restrict sin_values, float x_min, float scale,
+                     int last) {
+    rotate_bins<false>(bins, nullptr, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
+}
+
 void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step,
                                float sign, const float* __restrict cos_values, const float* __restrict sin_values,
                                float x_min, float scale, int last) {
-    float* __restrict x = reinterpret_cast<float*>(bins);
-    for (int w = 0; w < n; ++w) {
-        float t = (static_cast<float>(w) * angle_step - x_min) * scale + 0.5f;
-        t = t > 0.0f ? t : 0.0f;
-        t = t < static_cast<float>(last) ? t : static_cast<float>(last);
-        const int idx = static_cast<int>(t);
-        const float c = cos_values[idx];
-        const float s = sign * sin_values[idx];
-        const float re = x[2 * w] * gains[w];
-        const float im = x[2 * w + 1] * gains[w];
-        x[2 * w] = re * c - im * s;
-        x[2 * w + 1] = re * s + im * c;
-    }
+    rotate_bins<true>(bins, gains, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
 }
 
 // Four mask-weighted magnitude sums side by side in one four-lane vector: lane b adds
