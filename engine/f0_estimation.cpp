@@ -1,5 +1,6 @@
 #include "engine/f0_estimation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -447,7 +448,11 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
     magnitude_to_db(fs, magnitudes, &analyser->bins_per_hz, analyser->window_db);
 
     analyser->frame.resize(winlen);
-    analyser->weighted_frame.resize_with_length(winlen);
+    // The weighted frame holds the whole FFT length, zeros after the frame, so the
+    // transform reads it in place.
+    analyser->weighted_frame.resize(std::max(n, winlen));
+    std::fill(analyser->weighted_frame.data, analyser->weighted_frame.data + analyser->weighted_frame.capacity, 0.0f);
+    analyser->weighted_frame.length = winlen;
     analyser->spectrum.resize_with_length(n / 2 + 1);
     analyser->estimator = F0Estimator::create({fs, n, params.f0_min, params.f0_max});
     analyser->times.clear();
@@ -459,9 +464,15 @@ F0Analyser* F0Analyser::configure(FrameAnalyserParams& params, F0Analyser* analy
 
 void F0Analyser::process_frame(AlignedFloatVector& frame_in, AnalysisFrameFlags&, std::int64_t pos) {
     times.push_back(static_cast<float>(pos) / fs);
-    weighted_frame.length = frame_in.length;
-    for (int i = 0; i < frame_in.length; ++i) weighted_frame[i] = frame_in[i] * window[i];
-    rezazeri::fft_forward_plans.forward(weighted_frame, spectrum, fft_size);
+    const int len = frame_in.length;
+    // Zeros again where a longer frame left samples (the tail stays zero).
+    if (len < weighted_frame.length) std::fill(weighted_frame.data + len, weighted_frame.data + weighted_frame.length, 0.0f);
+    weighted_frame.length = len;
+    for (int i = 0; i < len; ++i) weighted_frame[i] = frame_in[i] * window[i];
+    if (len <= fft_size && weighted_frame.capacity >= fft_size)
+        rezazeri::fft_forward_plans.forward_padded(weighted_frame.data, spectrum, fft_size);
+    else
+        rezazeri::fft_forward_plans.forward(weighted_frame, spectrum, fft_size);
     float f0 = 0.0f, voicing = 0.0f;
     estimator->estimate(spectrum, f0, voicing);
     f0s.push_back(f0);
