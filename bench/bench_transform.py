@@ -3,9 +3,11 @@
 Usage: python bench/bench_transform.py [seconds] [repeats]
 
 For every case it prints the median processing time over the repeats (CPU seconds of
-the process, so other work on a shared machine counts less than with wall time), the real-time factor as "x real time" (signal duration over processing
-time), the reference tools' times on the same signal, and the ratios reference time /
-our time (above 1: we are faster).
+the process, so other work on a shared machine counts less than with wall time), the
+real-time factor as "x real time" (signal duration over processing time), the reference
+tools' times on the same signal, and the ratios reference time / our time (above 1: we
+are faster).  The f0 cases are printed a second time in wall-clock seconds (a tool that
+runs several threads shows there).
 
 Transform cases, at 16 and 44.1 kHz: defaults, pitch x1.5, pitch x0.75 and a 1.5x
 stretch.  References: a phase-vocoder pitch shifter and time stretcher (PyPI
@@ -97,12 +99,12 @@ def voice_like(fs, seconds, seed=0):
     return (0.5 * x / np.abs(x).max()).astype(np.float32)
 
 
-def median_time(call, repeats):
+def median_time(call, repeats, clock=time.process_time):
     times = []
     for _ in range(repeats):
-        start = time.process_time()
+        start = clock()
         call()
-        times.append(time.process_time() - start)
+        times.append(clock() - start)
     return statistics.median(times)
 
 
@@ -159,10 +161,10 @@ def f0_cases(fs, x, hop_s=0.005):
     return [(f"f0 hop {1000.0 * hop / fs:.1f} ms", ours, refs)]
 
 
-def report(fs, seconds, cases, repeats, ref_names):
+def report(fs, seconds, cases, repeats, ref_names, clock=time.process_time):
     for name, ours, refs in cases:
         ours()  # plans and caches built once
-        mine = median_time(ours, repeats)
+        mine = median_time(ours, repeats, clock)
         cells = [f"{fs:8.0f}", f"{name:<14}", f"{mine:8.3f}", f"{seconds / mine:8.1f}"]
         for ref in ref_names:
             call = refs.get(ref)
@@ -170,7 +172,7 @@ def report(fs, seconds, cases, repeats, ref_names):
             if call is not None:
                 try:
                     call()
-                    theirs = median_time(call, repeats)
+                    theirs = median_time(call, repeats, clock)
                 except Exception:  # noqa: BLE001
                     theirs = None
             cells.append(f"{theirs:10.3f}" if theirs else f"{'-':>10}")
@@ -201,6 +203,11 @@ def main():
     header(["praat ac", "world dio"])
     for fs, x in signals.items():
         report(fs, seconds, f0_cases(fs, x), repeats, ["praat ac", "world dio"])
+
+    print("\nimport_estimation_f0, wall-clock seconds")
+    header(["praat ac", "world dio"])
+    for fs, x in signals.items():
+        report(fs, seconds, f0_cases(fs, x), repeats, ["praat ac", "world dio"], time.perf_counter)
 
 
 if __name__ == "__main__":
