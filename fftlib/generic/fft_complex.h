@@ -151,11 +151,16 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
 // r + S/2 .. r + S/2 + 3 (S = M/8) whose 8-point DFTs are the other halves of
 // the same 16-point blocks (segments 2s and 2s + 1), so after the transposes
 // the span-16 butterflies join whole vectors and each block is stored once.
+// Segment rev(r + l) (over c - 3 bits, M = 2^c) is rev(q) + rev2(l) * 2^(c-5)
+// for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
 template <class V, bool Inv>
-void firstPassGatherSpan16(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+void firstPassGatherSpan16(const float* src, float* scratch, int c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
-    const std::int64_t stride = M / 8, half = stride / 2;
-    const V c = V::load(kSpan16Cos), sn = V::load(kSpan16NegSin);
+    const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
+    const V cs = V::load(kSpan16Cos), sn = V::load(kSpan16NegSin);
+    const std::int64_t top = std::int64_t(1) << (c - 5);
+    const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
+    std::int64_t revq = 0;
     for (std::int64_t r = 0; r < half; r += 4) {
         V re[8], im[8];
         for (int i = 0; i < 8; ++i) {
@@ -166,15 +171,20 @@ void firstPassGatherSpan16(const float* src, float* scratch, std::int64_t M, con
         V::transpose(re);
         V::transpose(im);
         for (int l = 0; l < 4; ++l) {
-            // segment 2s = rev(r + l) of the 8-point DFTs: bitrev holds 4s
-            float* e = scratch + 4 * static_cast<std::int64_t>(bitrev[r + l]);
+            float* e = scratch + 16 * (revq + laneSegment[l]);
             V orr = re[l + 4], oi = im[l + 4];
-            mulTwiddle<Inv>(orr, oi, c, sn);
+            mulTwiddle<Inv>(orr, oi, cs, sn);
             (re[l] + orr).store(e);
             (im[l] + oi).store(e + 8);
             (re[l] - orr).store(e + 16);
             (im[l] - oi).store(e + 24);
         }
+        std::int64_t h = top >> 1;
+        while (revq & h) {
+            revq ^= h;
+            h >>= 1;
+        }
+        revq |= h;
     }
 }
 
@@ -477,7 +487,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
     if constexpr (kRadix2Front<V, Schedule>) {
-        firstPassGatherSpan16<V, Inv>(src, scratch, M, bitrev);
+        firstPassGatherSpan16<V, Inv>(src, scratch, c);
         radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, true);
         return;
     }

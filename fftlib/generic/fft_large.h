@@ -185,17 +185,23 @@ struct LargeTables {
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
 // 0 and in split blocks deeper down.  Leaves are scaled by `scale` when
 // doScale.
+// leavesGathered: the leaves' first pass (and span-16 stage) has run over the
+// whole array already, on the way in.
 template <class V, bool Inv, class Shape = SseLargeShape>
 void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* work, bool doScale,
-                  float scale) {
+                  float scale, bool leavesGathered = false) {
+    using Schedule = typename Shape::Schedule;
     const int s = Shape::split(c), b = c - s;
     const std::int64_t B = std::int64_t(1) << b, K = std::int64_t(1) << s;
     for (std::int64_t j = 0; j < K; ++j) {
         float* blk = data + 2 * j * B;
         if (b > Shape::leafMaxOrder) {
-            cfftLargeRec<V, Inv, Shape>(T, blk, b, depth + 1, work, doScale, scale);
+            cfftLargeRec<V, Inv, Shape>(T, blk, b, depth + 1, work, doScale, scale, leavesGathered);
+        } else if (leavesGathered) {
+            radixStages<V, Inv, false, Schedule>(blk, blk, b, Schedule::firstPass(b, V::width), T.leafLayout,
+                                                 doScale, scale, true);
         } else {
-            cfftRecursionKernel<V, Inv, typename Shape::Schedule>(blk, b, T.leafLayout, doScale, scale);
+            cfftRecursionKernel<V, Inv, Schedule>(blk, b, T.leafLayout, doScale, scale);
         }
     }
     const float* tw = T.levelTwiddles[depth];
@@ -234,10 +240,19 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
 }
 
 // Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by
-// `scale` when doScale.
+// `scale` when doScale.  Out of place, the eight-lane kernels fold the bit
+// reversal into the leaves' first pass over the whole array (its reads are
+// eight sequential streams); in place, the tiled bit reversal runs first.
 template <class V, bool Inv, class Shape = SseLargeShape>
 void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
                float scale) {
+    if constexpr (kRadix2Front<V, typename Shape::Schedule>) {
+        if (src != dst) {
+            firstPassGatherSpan16<V, Inv>(src, dst, c);
+            cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
+            return;
+        }
+    }
     bitrevBlocked(src, dst, c, work);
     cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale);
 }
