@@ -18,6 +18,7 @@
 // first; smaller ones run level by level over all their blocks.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "anylen/anylen_butterflies.h"
@@ -54,6 +55,13 @@ struct LoadComplex {
     FPS_ANYLEN_INLINE void vec(Index i, V& re, V& im) const {
         V::deinterleave(V::load(p + 2 * i), V::load(p + 2 * i + V::width), re, im);
     }
+    // Elements at[l] + add of the lanes, one 8-byte copy per element.
+    template <class V>
+    FPS_ANYLEN_INLINE void gather(const Index* at, Index add, V& re, V& im) const {
+        alignas(64) float t[2 * V::width];
+        for (int l = 0; l < V::width; ++l) std::memcpy(t + 2 * l, p + 2 * (at[l] + add), 8);
+        V::deinterleave(V::load(t), V::load(t + V::width), re, im);
+    }
 };
 
 struct LoadReal {
@@ -66,6 +74,13 @@ struct LoadReal {
     template <class V>
     FPS_ANYLEN_INLINE void vec(Index i, V& re, V& im) const {
         re = V::load(p + i);
+        im = V(0.0f);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void gather(const Index* at, Index add, V& re, V& im) const {
+        alignas(64) float t[V::width];
+        for (int l = 0; l < V::width; ++l) t[l] = p[at[l] + add];
+        re = V::load(t);
         im = V(0.0f);
     }
 };
@@ -184,20 +199,34 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
     for (Index i = 0; i < total; i += W) {
         const int lanes = total - i < W ? static_cast<int>(total - i) : W;
         alignas(64) float tr[F][W], ti[F][W];
-        for (int l = 0; l < lanes; ++l) {
-            const Index o = base + offsets[b] + j * stride;
-            for (int k = 0; k < F; ++k) ld(o + k * legStride, tr[k][l], ti[k][l]);
-            if (++j == width) {
-                j = 0;
-                ++b;
-            }
-        }
-        for (int l = lanes; l < W; ++l)
-            for (int k = 0; k < F; ++k) tr[k][l] = ti[k][l] = 0.0f;
         V re[F], im[F];
-        for (int k = 0; k < F; ++k) {
-            re[k] = V::load(tr[k]);
-            im[k] = V::load(ti[k]);
+        if constexpr (IsContiguous<Ld>::value) {
+            // Lanes past the last instance repeat its element; not stored.
+            Index at[W];
+            for (int l = 0; l < lanes; ++l) {
+                at[l] = base + offsets[b] + j * stride;
+                if (++j == width) {
+                    j = 0;
+                    ++b;
+                }
+            }
+            for (int l = lanes; l < W; ++l) at[l] = at[lanes - 1];
+            for (int k = 0; k < F; ++k) ld.template gather<V>(at, k * legStride, re[k], im[k]);
+        } else {
+            for (int l = 0; l < lanes; ++l) {
+                const Index o = base + offsets[b] + j * stride;
+                for (int k = 0; k < F; ++k) ld(o + k * legStride, tr[k][l], ti[k][l]);
+                if (++j == width) {
+                    j = 0;
+                    ++b;
+                }
+            }
+            for (int l = lanes; l < W; ++l)
+                for (int k = 0; k < F; ++k) tr[k][l] = ti[k][l] = 0.0f;
+            for (int k = 0; k < F; ++k) {
+                re[k] = V::load(tr[k]);
+                im[k] = V::load(ti[k]);
+            }
         }
         bfly<F, Inv>(re, im);
         float* dr = outRe + i * F;
