@@ -389,21 +389,27 @@ inline int chirpConvolution(const AnyLenPlanRecord* p, const float* src, float* 
 }
 
 inline int oddRealConvFwd(const AnyLenPlanRecord* p, const float* src, float* dst, float* work) {
+    using V = VecT;
+    constexpr int W = V::width;
     const int n = p->length;
     const float* chirp = p->chirp;
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+    for (; k + W <= n; k += W) {  // real samples times the chirp
+        const V x = V::load(src + k);
+        V a, b;
+        V::interleave(x, x, a, b);
+        (V::load(chirp + 2 * k) * a).store(work + 2 * k);
+        (V::load(chirp + 2 * k + W) * b).store(work + 2 * k + W);
+    }
+    for (; k < n; ++k) {
         work[2 * k] = chirp[2 * k] * src[k];
         work[2 * k + 1] = chirp[2 * k + 1] * src[k];
     }
     const int status = convolveInWork(p, n, work);
     if (status != STATUS_OK) return status;
     const int half = (n - 1) / 2;
-    complexMulBlock(chirp, work, work, half + 1);
-    dst[0] = work[0];
-    for (int k = 1; k <= half; ++k) {
-        dst[2 * k - 1] = work[2 * k];
-        dst[2 * k] = work[2 * k + 1];
-    }
+    dst[0] = chirp[0] * work[0] - chirp[1] * work[1];
+    complexMulBlock(chirp + 2, work + 2, dst + 1, half);  // bins 1..half straight into Perm order
     return STATUS_OK;
 }
 
@@ -411,12 +417,25 @@ inline int oddRealConvFwd(const AnyLenPlanRecord* p, const float* src, float* ds
 // h = (n-1)/2, for n = -h .. h: the half spectrum in, outputs centred on 0,
 // so the kernel indices n - k span -(n-1) .. h as in the forward transform.
 inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* dst, float* work) {
+    using V = VecT;
+    constexpr int W = V::width;
     const int n = p->length;
     const int h = (n - 1) / 2;
     const float* chirp = p->chirp;
     work[0] = chirp[0] * src[0];
     work[1] = chirp[1] * src[0];
-    for (int k = 1; k <= h; ++k) {
+    int k = 1;
+    for (; k + W - 1 <= h; k += W) {
+        V r, i, cr, ci, a, b;
+        V::deinterleave(V::load(src + 2 * k - 1), V::load(src + 2 * k - 1 + W), r, i);
+        V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
+        r = r * V(2.0f);
+        i = i * V(2.0f);
+        V::interleave(V::mulAdd(i, ci, r * cr), V::negMulAdd(i, cr, r * ci), a, b);
+        a.store(work + 2 * k);
+        b.store(work + 2 * k + W);
+    }
+    for (; k <= h; ++k) {
         const float r = 2.0f * src[2 * k - 1], i = 2.0f * src[2 * k];
         const float cr = chirp[2 * k], ci = chirp[2 * k + 1];
         work[2 * k] = r * cr + i * ci;
@@ -425,8 +444,24 @@ inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* ds
     const int status = convolveInWork(p, h + 1, work);
     if (status != STATUS_OK) return status;
     const std::int64_t M = p->convLength;
-    for (int k = 0; k <= h; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
-    for (int k = 1; k <= h; ++k)
+    // Outputs 0..h at work[0..h], outputs -1..-h (samples n-1 .. n-h) at work[M-1 .. M-h].
+    for (k = 0; k + W - 1 <= h; k += W) {
+        V wr, wi, cr, ci;
+        V::deinterleave(V::load(work + 2 * k), V::load(work + 2 * k + W), wr, wi);
+        V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
+        V::negMulAdd(ci, wi, cr * wr).store(dst + k);
+    }
+    for (; k <= h; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
+    for (k = 1; k + W - 1 <= h; k += W) {
+        // k .. k+W-1 run down the work and output indices: load both ascending
+        // and reverse the chirp.
+        const std::int64_t at = M - k - (W - 1);
+        V wr, wi, cr, ci;
+        V::deinterleave(V::load(work + 2 * at), V::load(work + 2 * at + W), wr, wi);
+        V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
+        V::negMulAdd(V::reverse(ci), wi, V::reverse(cr) * wr).store(dst + n - k - (W - 1));
+    }
+    for (; k <= h; ++k)
         dst[n - k] = chirp[2 * k] * work[2 * (M - k)] - chirp[2 * k + 1] * work[2 * (M - k) + 1];
     return STATUS_OK;
 }
