@@ -1,7 +1,8 @@
 // Forward + inverse real DFT pairs of the AVX2 any-length engine (through its
 // own entries, Perm layout, inverse scaled by 1/N) against single-precision
-// FFTW r2c/c2r plans made with FFTW_MEASURE, both timed in this run.  Prints,
-// per length, nanoseconds per pair for each and the ratio ours/FFTW.
+// FFTW r2c/c2r plans made with FFTW_MEASURE, both timed in this run in
+// alternating rounds (best round of each).  Prints, per length, nanoseconds
+// per pair for each and the ratio ours/FFTW.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,20 +23,14 @@ namespace {
 
 using bench::Clock;
 using bench::calibrate;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
-
-// Best of kRounds of the mean time per call.
+// Mean time per call of one timed round of reps calls.
 template <class F>
-double bestNsPerCall(F&& body) {
-    const std::size_t reps = calibrate(body);
-    double best = 1e300;
-    for (int r = 0; r < kRounds; ++r) {
-        const auto t0 = Clock::now();
-        for (std::size_t i = 0; i < reps; ++i) body();
-        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps);
-    }
-    return best;
+double roundNsPerCall(F&& body, std::size_t reps) {
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < reps; ++i) body();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
 }  // namespace
@@ -63,11 +58,13 @@ int main(int argc, char** argv) {
         float* y = fpsMalloc_32f(n + 2);
         float* z = fpsMalloc_32f(n + 2);
         for (int i = 0; i < n; ++i) x[i] = static_cast<float>((i * 7919) % 1000) / 500.0f - 1.0f;
-        const double ours = bestNsPerCall([&] {
+        auto oursPair = [&] {
             fps::avx2::anyLenFwdPerm(x, y, plan, work);
             fps::avx2::anyLenInvPerm(y, z, plan, work);
-        });
-        double theirs = 0.0;
+        };
+        // The rounds of the two alternate, so that both see the same load of a
+        // shared machine; each keeps its best round.
+        double ours = 1e300, theirs = 0.0;
 #ifdef HAVE_FFTW3F
         float* fx = fftwf_alloc_real(n);
         fftwf_complex* fy = fftwf_alloc_complex(n / 2 + 1);
@@ -75,15 +72,24 @@ int main(int argc, char** argv) {
         fftwf_plan fwd = fftwf_plan_dft_r2c_1d(n, fx, fy, FFTW_MEASURE);
         fftwf_plan inv = fftwf_plan_dft_c2r_1d(n, fy, fz, FFTW_MEASURE | FFTW_PRESERVE_INPUT);
         std::copy(x, x + n, fx);
-        theirs = bestNsPerCall([&] {
+        auto theirPair = [&] {
             fftwf_execute(fwd);
             fftwf_execute(inv);
-        });
+        };
+        const std::size_t oursReps = calibrate(oursPair), theirReps = calibrate(theirPair);
+        theirs = 1e300;
+        for (int r = 0; r < kRounds; ++r) {
+            ours = std::min(ours, roundNsPerCall(oursPair, oursReps));
+            theirs = std::min(theirs, roundNsPerCall(theirPair, theirReps));
+        }
         fftwf_destroy_plan(fwd);
         fftwf_destroy_plan(inv);
         fftwf_free(fx);
         fftwf_free(fy);
         fftwf_free(fz);
+#else
+        const std::size_t oursReps = calibrate(oursPair);
+        for (int r = 0; r < kRounds; ++r) ours = std::min(ours, roundNsPerCall(oursPair, oursReps));
 #endif
         std::printf("%8d %14.0f %14.0f %8.2f\n", n, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
         coreFree(x);
