@@ -17,6 +17,7 @@ see tools/fuzz.sh); with an ordinary build the harness still checks every call.
 import json
 import math
 import os
+import re
 import resource
 import sys
 import time
@@ -41,6 +42,10 @@ MEMORY_PER_SAMPLE_KB = 0.1
 # (some 20 s, by design: the regular tests check that limit); calls of seconds each would
 # leave the fuzzer little time for anything else.
 MAX_FRAME_WORK = float(os.environ.get("FUZZ_MAX_FRAME_WORK", 2.0 ** 22))
+
+# Output samples beyond which a transform call is left out: the time grows with the output
+# (some 10 us a sample), and a stretch or playback rate may ask for up to 2^28 samples.
+MAX_OUTPUT = float(os.environ.get("FUZZ_MAX_OUTPUT", 2.0 ** 18))
 
 SPECIAL = [math.nan, math.inf, -math.inf, 3.4e38, -3.4e38, 1e30, 1e-40, -1e-45, 0.0, -0.0, 1e-30]
 AMPLITUDES = [0.5, 1.0, 0.0, 1e-40, 1e-30, 1e-6, 1e6, 1e15, 1e30, 3e38]
@@ -233,12 +238,18 @@ def bounded_call(func, args, kwargs, samples_in):
 
 
 def _number(v):
-    """The option as a finite number where the option readers may take it as one, else None."""
-    try:
-        x = float(v)
-    except (TypeError, ValueError, OverflowError):
+    """The option as the engine reads it, a finite number or None: the leading number of its text
+    (so 7.03e305 reads as 7 where an integer is expected, and as 7.03e305 where a real is)."""
+    m = re.match(r"\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?", str(v))
+    if not m:
         return None
+    x = float(m.group(0))
     return x if math.isfinite(x) else None
+
+
+def _integer(v):
+    m = re.match(r"\s*[+-]?\d+", str(v))
+    return float(m.group(0)) if m else None
 
 
 def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0_min=55.0):
@@ -246,17 +257,33 @@ def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0
     window from win_key, else default_win_s seconds, else two periods of the lowest f0."""
     if not (math.isfinite(fs) and fs > 0):
         return 0.0
-    hop = _number(opts.get("timestep"))
+    hop = _integer(opts.get("timestep")) if "timestep" in opts else None
     if not (hop and hop >= 1):
         hop = max(1.0, math.floor(fs * 0.005))
-    win = _number(opts.get(win_key))
+    win = _integer(opts.get(win_key)) if win_key in opts else None
     if not (win and win >= 1):
         if default_win_s is not None:
             win = fs * default_win_s
         else:
-            f0_min = _number(opts.get(f0_key))
+            f0_min = _number(opts.get(f0_key)) if f0_key in opts else None
             win = max(2.0 * fs / (f0_min if f0_min and f0_min > 0 else default_f0_min), 2.0 * hop)
     return (n + win) / hop * win
+
+
+def transform_output_estimate(n, curves, opts):
+    """About the output length: n stretched by 1 + the largest stretch value, over the playback rate."""
+    out = float(n)
+    vs = curves.get("tsfs_vs")
+    if "tsfs_ts" in curves and isinstance(vs, (np.ndarray, bytes, memoryview)):
+        raw = vs.tobytes() if isinstance(vs, np.ndarray) else bytes(vs)
+        v = np.frombuffer(raw[: len(raw) // 4 * 4], dtype=np.float32)  # read as float32 words
+        if v.size:
+            top = float(np.max(np.where(np.isnan(v), 0.0, v)))
+            out *= 1.0 + max(top, 0.0)
+    pbf = _number(opts.get("pbf")) if "pbf" in opts else None
+    if pbf and pbf > 0:
+        out /= pbf
+    return out
 
 
 def finite_input(values):
@@ -271,7 +298,8 @@ def fuzz_transform(data):
     curves = make_curves(fdp) if fdp.ConsumeBool() else {}
     opts = make_options(fdp, TRANSFORM_KEYS)
     n = 0 if values is None else values.size
-    if frame_work(n, fs, opts, "winlen_inner", f0_key="f0_min") > MAX_FRAME_WORK:
+    if (frame_work(n, fs, opts, "winlen_inner", f0_key="f0_min") > MAX_FRAME_WORK
+            or transform_output_estimate(n, curves, opts) > MAX_OUTPUT):
         return
     res = bounded_call(lurvanto.import_transform, (signal, fs, curves), opts, n)
     if res is None:
