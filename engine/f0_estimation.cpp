@@ -254,16 +254,17 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
                 int right = unused_peak_at_or_above(peak_used.data, upper_link.data, above, peaks);
                 int left = unused_peak_at_or_below(peak_used.data, lower_link.data, above - 1);
                 const auto error = [&](int p) { return std::fabs((freqs[p] - target) * inv_target); };
-                float e_left = left >= 0 ? error(left) : 1e6f;
-                if (left >= 0) {
-                    // Earlier unused peaks of the same error come first.
+                const float e_left = left >= 0 ? error(left) : 1e6f;
+                const float e_right = right < peaks ? error(right) : 1e6f;
+                if (left >= 0 && e_left <= e_right && e_left < 0.125f) {
+                    // The left side is taken: earlier unused peaks of the same error come
+                    // first.  (Otherwise which of them it is does not matter.)
                     int p = unused_peak_at_or_below(peak_used.data, lower_link.data, left - 1);
                     while (p >= 0 && error(p) == e_left) {
                         left = p;
                         p = unused_peak_at_or_below(peak_used.data, lower_link.data, p - 1);
                     }
                 }
-                const float e_right = right < peaks ? error(right) : 1e6f;
                 const int nearest = e_left <= e_right ? left : right;
                 const float e = e_left <= e_right ? e_left : e_right;
                 if (nearest >= 0 && e < 0.125f) {
