@@ -42,15 +42,20 @@ struct MemVariant {
     void* (*fillInt16)(std::uint16_t, void*, int);
 };
 
-#define MEM_VARIANT(v, idx, large)                                                                          \
+#define MEM_VARIANT(v, idx, large, nonTemporal, backward, fill32, fill16)                                   \
     MemVariant {                                                                                            \
         #v, idx, fps::v::zeroBytesChecked, fps::v::zeroBytes, fps::v::zeroBytesSmall, fps::v::zeroBytesLarge, \
             fps::v::zeroFloatsChecked, fps::v::copyBytesChecked, fps::v::byteCopyStreaming,                 \
-            fps::v::copyBytesSmall, fps::v::large, fps::v::copyBytesNonTemporal, fps::v::copyBytesBackward,  \
-            fps::v::fillInt32, fps::v::fillInt16                                                            \
+            fps::v::copyBytesSmall, fps::v::large, fps::v::nonTemporal, fps::v::backward, fps::v::fill32,    \
+            fps::v::fill16                                                                                  \
     }
-// AVX2 reaches its string copy by its own name.
-const MemVariant kVariants[] = {MEM_VARIANT(avx2, 1, copyBytesString), MEM_VARIANT(avx512, 2, copyBytesLarge)};
+// AVX2 reaches its string copy by its own name, APX its block copies and
+// value fills.
+const MemVariant kVariants[] = {
+    MEM_VARIANT(avx2, 1, copyBytesString, copyBytesNonTemporal, copyBytesBackward, fillInt32, fillInt16),
+    MEM_VARIANT(avx512, 2, copyBytesLarge, copyBytesNonTemporal, copyBytesBackward, fillInt32, fillInt16),
+    MEM_VARIANT(apx, 3, copyBytesLarge, copyBlocksNonTemporal, copyBlocksBackward, fill32BitValues, fill16BitValues),
+};
 #undef MEM_VARIANT
 
 void PrintTo(const MemVariant& v, std::ostream* os) { *os << v.name; }
