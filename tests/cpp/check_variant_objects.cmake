@@ -8,12 +8,17 @@
 # (llvm-objdump) where APX encodings may be present.
 #
 # Usage: cmake -DOBJDUMP=<disassembler> -DOBJECTS=<obj;obj;...> -DVARIANT=<name>
-#              [-DFORBID=vex,evex,apx] [-DREQUIRE=apx] -P check_variant_objects.cmake
+#              [-DFORBID=vex,evex,apx] [-DREQUIRE=apx] [-DREQUIRE_IN=<source>,...]
+#              -P check_variant_objects.cmake
+# REQUIRE asks for the encodings somewhere in the variant's objects;
+# REQUIRE_IN names sources (file names without .cpp) whose objects must each
+# hold them themselves.
 if(NOT OBJECTS)
   message(FATAL_ERROR "no objects given for ${VARIANT}")
 endif()
 string(REPLACE "," ";" forbid "${FORBID}")
 string(REPLACE "," ";" require "${REQUIRE}")
+string(REPLACE "," ";" require_in "${REQUIRE_IN}")
 
 # One instruction line: "  1f:\t62 f1 7c 48 58 c1 \tvaddps ...", its bytes
 # after any address-size or segment prefix.  (Continuation lines of long
@@ -47,6 +52,13 @@ foreach(obj IN LISTS OBJECTS)
       string(APPEND ${kind}_report "${obj}: ${many}, the first: ${first}\n")
     endif()
   endforeach()
+  foreach(kind IN LISTS require)
+    if(${kind}_report OR (kind STREQUAL "apx" AND apx_registers_report))
+      get_filename_component(source "${obj}" NAME)
+      string(REGEX REPLACE "[.]cpp[.]o(bj)?$" "" source "${source}")
+      list(APPEND sources_with_${kind} "${source}")
+    endif()
+  endforeach()
   string(APPEND found_vex "${vex_report}")
   string(APPEND found_evex "${evex_report}")
   string(APPEND found_apx "${apx_report}${apx_registers_report}")
@@ -71,5 +83,10 @@ foreach(kind IN LISTS require)
   if(NOT found_${kind})
     message(FATAL_ERROR "no ${kind} encoded instruction in the ${VARIANT} objects")
   endif()
+  foreach(source IN LISTS require_in)
+    if(NOT source IN_LIST sources_with_${kind})
+      message(FATAL_ERROR "no ${kind} encoded instruction in the object of ${source} (${VARIANT})")
+    endif()
+  endforeach()
 endforeach()
-message(STATUS "${count} instructions of the ${VARIANT} objects checked (none ${FORBID}; some ${REQUIRE})")
+message(STATUS "${count} instructions of the ${VARIANT} objects checked (none ${FORBID}; some ${REQUIRE}, also in ${REQUIRE_IN})")
