@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -51,9 +52,9 @@ const Impl kImpls[] = {
 };
 
 // The largest argument of an implementation's fast path: 2^19 for method B of
-// the AVX2 and AVX-512 variants, 10000 elsewhere.
+// the AVX2, AVX-512 and APX variants, 10000 elsewhere.
 float fastLimit(const Impl& impl) {
-    return impl.method == B && (impl.variant == 1 || impl.variant == 2) ? 524288.0f : 10000.0f;
+    return impl.method == B && impl.variant >= 1 ? 524288.0f : 10000.0f;
 }
 
 // The SSE implementation with the same function and method.
@@ -179,6 +180,37 @@ TEST_P(VecTrig, SameResultsAsTheSseImplementation) {
         const float a = std::fabs(x[i]);
         if (a > 10000.0f && a <= fastLimit(impl)) continue;  // a longer fast path than the SSE one
         ASSERT_EQ(bitsOf(y[i]), bitsOf(ref[i])) << impl.name << " at " << x[i];
+    }
+}
+
+// Every APX implementation returns its AVX-512 namesake's status and bits:
+// fast and large arguments, infinities, NaNs, denormals and signed zeros, over
+// every tail length up to a whole block.
+TEST(VecTrigApx, SameBitsAndStatusAsAvx512) {
+    if (!fps::testing::variantRunsHere(2) || !fps::testing::variantRunsHere(3))
+        GTEST_SKIP() << "processor without AVX-512 and APX";
+    std::vector<float> x = fastArguments();
+    const std::vector<float> large = largeArguments();
+    x.insert(x.end(), large.begin(), large.end());
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {inf,   -inf, std::numeric_limits<float>::quiet_NaN(), fromBits(0xFFC12345u),
+                              fromBits(0x7F812345u), 1e-40f, -0.0f, 0.0f, 524288.0f, 524288.0625f};
+    for (std::size_t i = 0; i < std::size(specials); ++i) x.insert(x.begin() + static_cast<std::ptrdiff_t>(97 * i), specials[i]);
+    for (const Impl& apx : kImpls) {
+        if (apx.variant != 3) continue;
+        const Impl* avx512 = nullptr;
+        for (const Impl& k : kImpls)
+            if (k.variant == 2 && k.sine == apx.sine && k.method == apx.method) avx512 = &k;
+        ASSERT_NE(avx512, nullptr);
+        std::vector<int> lengths = {static_cast<int>(x.size())};
+        for (int n = 1; n <= 33; ++n) lengths.push_back(n);
+        for (int n : lengths) {
+            std::vector<float> a(n), b(n);
+            const int sa = avx512->fn(x.data(), a.data(), n);
+            const int sb = apx.fn(x.data(), b.data(), n);
+            ASSERT_EQ(sb, sa) << apx.name << " n " << n;
+            for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(b[i]), bitsOf(a[i])) << apx.name << " at " << x[i];
+        }
     }
 }
 
