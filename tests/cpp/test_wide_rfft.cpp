@@ -770,6 +770,27 @@ TEST_P(Rfft512, PlanLayoutForEveryOrder) {
     }
 }
 
+// From order 11 the plan computes its quarter-wave sine table in the init
+// buffer through the variant's vector sine and cosine: it starts at an exact
+// +0, ends at an exact 1, agrees with the fixed 1024-point table where their
+// angles meet, and with the double-precision sine everywhere.
+TEST_P(Rfft512, SineTableInTheInitBuffer) {
+    for (int m : {11, 16, 20}) {
+        SCOPED_TRACE(m);
+        Plan p(v(), m, FLAG_SCALE_FWD);
+        const float* s = reinterpret_cast<const float*>(p.initMem.get());
+        const std::int64_t quarter = (std::int64_t(1) << m) / 4;
+        EXPECT_EQ(std::memcmp(&s[0], "\0\0\0\0", 4), 0) << "sin 0 is +0";
+        EXPECT_EQ(s[quarter], 1.0f);
+        const std::int64_t stride = std::int64_t(1) << (m - 10);
+        for (int y = 0; y <= 256; ++y) EXPECT_NEAR(s[y * stride], fps::quarterSineTable[y], 6e-8) << y;
+        double worst = 0;
+        for (std::int64_t x = 0; x <= quarter; ++x)
+            worst = std::max(worst, std::fabs(s[x] - std::sin(2 * M_PI * double(x) / double(4 * quarter))));
+        EXPECT_LE(worst, 6e-8);
+    }
+}
+
 // The APX plan holds the AVX-512 plan's tables, and every entry of it gives
 // the AVX-512 entry's bits, for every order, flag and layout.
 void checkApxEqualsAvx512(int m, int flag) {
