@@ -146,6 +146,9 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
     }
 }
 
+// The highest complex order whose radix kernel runs the folded pass below.
+inline constexpr int kSpan16FoldMaxOrder = 12;
+
 // The eight-lane first pass with the radix-2 span-16 stage folded in: the
 // lanes carry four consecutive sub-sequences r .. r+3 and the four
 // r + S/2 .. r + S/2 + 3 (S = M/8) whose 8-point DFTs are the other halves of
@@ -487,11 +490,16 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
     if constexpr (kRadix2Front<V, Schedule>) {
-        firstPassGatherSpan16<V, Inv>(src, scratch, c);
-        radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, true);
-        return;
+        // The folded pass reads sixteen rows M/16 apart: from order 13 on
+        // they fall into the same first-level cache sets, and the 8-point
+        // pass (eight rows) plus the blocked span-16 sweep is faster.
+        if (c <= kSpan16FoldMaxOrder) {
+            firstPassGatherSpan16<V, Inv>(src, scratch, c);
+            radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, true);
+            return;
+        }
     }
-    switch (first) {
+    switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
         case 2: firstPassGather<V, 4, Inv>(src, scratch, M, bitrev); break;
         case 3: firstPassGather<V, 8, Inv>(src, scratch, M, bitrev); break;
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
