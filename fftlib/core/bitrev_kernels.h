@@ -32,7 +32,24 @@ namespace fps {
     void bitRevBlocksCopy64fc(const void* src, void* dst, std::int64_t n, const std::int32_t* table);      \
     }
 
+FPS_DECLARE_BITREV_KERNELS(avx512)
 FPS_DECLARE_BITREV_KERNELS(apx)
 #undef FPS_DECLARE_BITREV_KERNELS
+
+// The AVX-512 variant's names of the same routines (pairs and 4 x 4 tiles).
+namespace avx512 {
+void bitrevPairsInPlace32f(float* data, std::int64_t n, const std::int32_t* table);
+void bitrevPairsInPlace32fc(void* data, std::int64_t n, const std::int32_t* table);
+void bitrevPairsCopy32f(const float* src, float* dst, std::int64_t n, const std::int32_t* table);
+void bitrevPairsCopy32fc(const void* src, void* dst, std::int64_t n, const std::int32_t* table);
+void bitrevTilesInPlace32f(float* data, std::int64_t n, const std::int32_t* table);
+void bitrevTilesCopy32f(const float* src, float* dst, std::int64_t n, const std::int32_t* table);
+void bitrevTilesInPlace32fc(void* data, std::int64_t n, const std::int32_t* table);
+void bitrevTilesCopy32fc(const void* src, void* dst, std::int64_t n, const std::int32_t* table);
+void bitrevTilesInPlace64f(double* data, std::int64_t n, const std::int32_t* table);
+void bitrevTilesCopy64f(const double* src, double* dst, std::int64_t n, const std::int32_t* table);
+void bitrevTilesInPlace64fc(void* data, std::int64_t n, const std::int32_t* table);
+void bitrevTilesCopy64fc(const void* src, void* dst, std::int64_t n, const std::int32_t* table);
+}  // namespace avx512
 
 }  // namespace fps

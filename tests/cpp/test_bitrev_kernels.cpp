@@ -63,7 +63,25 @@ Copy copyOf(void (*f)(const T*, T*, std::int64_t, const std::int32_t*)) {
         {"BlocksCopy64fc", 16, Method::Blocks, nullptr, fps::v::bitRevBlocksCopy64fc},                          \
     }
 
-const Variant kVariants[] = {{"apx", 3, BITREV_ROUTINES(apx)}};
+// The AVX-512 variant under its own names.
+#define BITREV_ROUTINES_512(v)                                                                                      \
+    {                                                                                                           \
+        {"PairsInPlace32f", 4, Method::Pairs, inPlaceOf(fps::v::bitrevPairsInPlace32f), nullptr},               \
+        {"PairsInPlace32fc", 8, Method::Pairs, fps::v::bitrevPairsInPlace32fc, nullptr},                        \
+        {"PairsCopy32f", 4, Method::Pairs, nullptr, copyOf(fps::v::bitrevPairsCopy32f)},                        \
+        {"PairsCopy32fc", 8, Method::Pairs, nullptr, fps::v::bitrevPairsCopy32fc},                              \
+        {"BlocksInPlace32f", 4, Method::Blocks, inPlaceOf(fps::v::bitrevTilesInPlace32f), nullptr},            \
+        {"BlocksCopy32f", 4, Method::Blocks, nullptr, copyOf(fps::v::bitrevTilesCopy32f)},                     \
+        {"BlocksInPlace32fc", 8, Method::Blocks, fps::v::bitrevTilesInPlace32fc, nullptr},                     \
+        {"BlocksCopy32fc", 8, Method::Blocks, nullptr, fps::v::bitrevTilesCopy32fc},                           \
+        {"BlocksInPlace64f", 8, Method::Blocks, inPlaceOf(fps::v::bitrevTilesInPlace64f), nullptr},            \
+        {"BlocksCopy64f", 8, Method::Blocks, nullptr, copyOf(fps::v::bitrevTilesCopy64f)},                     \
+        {"BlocksInPlace64fc", 16, Method::Blocks, fps::v::bitrevTilesInPlace64fc, nullptr},                    \
+        {"BlocksCopy64fc", 16, Method::Blocks, nullptr, fps::v::bitrevTilesCopy64fc},                          \
+    }
+
+const Variant kVariants[] = {{"avx512", 2, BITREV_ROUTINES_512(avx512)}, {"apx", 3, BITREV_ROUTINES(apx)}};
+#undef BITREV_ROUTINES_512
 #undef BITREV_ROUTINES
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
