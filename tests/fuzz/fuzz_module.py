@@ -41,7 +41,7 @@ MEMORY_PER_SAMPLE_KB = 0.1
 # accepts frame settings up to 2^28 frame samples for the lead-in and each second of signal
 # (some 20 s, by design: the regular tests check that limit); calls of seconds each would
 # leave the fuzzer little time for anything else.
-MAX_FRAME_WORK = float(os.environ.get("FUZZ_MAX_FRAME_WORK", 2.0 ** 22))
+MAX_FRAME_WORK = float(os.environ.get("FUZZ_MAX_FRAME_WORK", 2.0 ** 19))
 
 # Output samples beyond which a transform call is left out: the time grows with the output
 # (some 10 us a sample), and a stretch or playback rate may ask for up to 2^28 samples.
