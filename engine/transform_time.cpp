@@ -145,6 +145,13 @@ int TransformEngine::flush(int max_samples, SignalRingBuffer* out) {
     }
     if (tsfs_curve.installed() && tsfs_times.length >= 1)
         max_output = saturating_trunc64(std::round(time_warp_integral(tsfs_times, tsfs_values, T) * fs));
+    if (total_input == 0 && (time_map.size() > 0 || (tsfs_curve.installed() && tsfs_times.length >= 1))) {
+        // No input, no output: flushing would only repeat frames that nobody reads, as
+        // many as the playback rate slows the (empty) input down.
+        frame_info.finished = true;
+        input.clear();
+        return 0;
+    }
     if (max_output > 0 && !frame_info.flush_started) {
         // Output sample j is complete once the frame standing half a window later has been
         // synthesized.  Where frames are dropped, that frame lies further on in the input

@@ -588,3 +588,16 @@ def test_extreme_amplitudes_give_finite_bounded_output(amplitude, psf):
     y, _, _ = transform(x, fs, psf=psf)
     assert np.all(np.isfinite(y))
     assert np.abs(y).max() <= 2.0 * np.abs(x).max()
+
+
+@pytest.mark.parametrize("curves, options", [
+    ({}, {"pbf": 1e-2}),
+    ({}, {"pbf": 1e-12}),
+    ({"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([3.0])}, {}),
+])
+def test_empty_signal_at_a_slow_rate_synthesizes_nothing(curves, options):
+    # The flush of an empty input used to repeat frames into the empty output, as many as
+    # the rate slows the input down (1e-12: without end).
+    y, stats, _ = transform(np.zeros(0, np.float32), 16000.0, curves, **options)
+    assert y.size == 0
+    assert stats["ola"]["nb_output_buffer_overflows"] == 0
