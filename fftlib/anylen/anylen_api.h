@@ -2,6 +2,8 @@
 // plan's size query and initialiser (declared with the other wide plans): its
 // complex plan, complex entries, power-of-two complex sub-plan and products.
 #pragma once
+#include <cstdint>
+
 #include "anylen/anylen_plan.h"
 
 namespace fps {
@@ -20,6 +22,20 @@ namespace fps {
     double sinDouble(double x);                                                                      \
     }
 
+// The pass kernels one at a time (anylen_kernel_entries.h): direction 1
+// forward, any other value inverse.
+#define FPS_DECLARE_ANYLEN_KERNELS(v)                                                                  \
+    namespace v {                                                                                      \
+    void mixedRadixFirstPass(int f, int direction, const float* src, std::int64_t stride, float* dstRe, \
+                             float* dstIm, int R, int G, const std::int32_t* offsets, const float* roots); \
+    void mixedRadixTwiddlePass(int r, int direction, float* re, float* im, std::int64_t m, int B,       \
+                               const float* twiddles, const float* roots);                             \
+    }
+
 FPS_DECLARE_ANYLEN_ENGINE(avx2)
+FPS_DECLARE_ANYLEN_ENGINE(avx512)
+FPS_DECLARE_ANYLEN_ENGINE(apx)
+FPS_DECLARE_ANYLEN_KERNELS(avx512)
+FPS_DECLARE_ANYLEN_KERNELS(apx)
 
 }  // namespace fps

@@ -100,6 +100,9 @@ void complexSmall(int n, const float* src, float* dst, float s, bool scaled) {
         FPS_ANYLEN_SMALL_CASES(FPS_CASE)
         case 32: complexCodelet<32, Inv>(src, dst, s, scaled); break;
         case 64: complexCodelet<64, Inv>(src, dst, s, scaled); break;
+        case 128:
+            if constexpr (AnyLenTraits::cfftCodeletOrder >= 7) complexCodelet<128, Inv>(src, dst, s, scaled);
+            break;
 #undef FPS_CASE
         default: break;
     }

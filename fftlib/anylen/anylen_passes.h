@@ -37,6 +37,14 @@ struct HalfLanes {
     using type = Lane1;
 };
 
+// Whether the factor plans of a variant use composite level radices (6, 8, 9,
+// 10, 12, 14, 15, 16) and first-pass factors (9, 10, 12, 14, 15); a variant
+// whose planner makes them specialises this for its vector type.
+template <class V>
+struct CompositeRadices {
+    static constexpr bool enabled = false;
+};
+
 // Largest odd radix or first-pass factor served by the run-time butterfly.
 constexpr int kMaxGenericRadix = 151;
 
@@ -541,6 +549,16 @@ struct FactorDriver {
             case 13: firstPass<13, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
             case 16: firstPass<16, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
             default:
+                if constexpr (CompositeRadices<V>::enabled) {
+                    switch (f) {
+                        case 9: firstPass<9, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                        case 10: firstPass<10, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                        case 12: firstPass<12, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                        case 14: firstPass<14, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                        case 15: firstPass<15, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                        default: break;
+                    }
+                }
                 firstPassGeneric<Inv>(ld, srcBase, stride, oRe, oIm, f, width, blocks, offsets,
                                       plan.levels[plan.deepest + 1].radixTable);
         }
@@ -560,6 +578,19 @@ struct FactorDriver {
             case 11: twiddlePass<11, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
             case 13: twiddlePass<13, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
             default:
+                if constexpr (CompositeRadices<V>::enabled) {
+                    switch (lv.radix) {
+                        case 6: twiddlePass<6, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 8: twiddlePass<8, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 9: twiddlePass<9, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 10: twiddlePass<10, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 12: twiddlePass<12, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 14: twiddlePass<14, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 15: twiddlePass<15, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 16: twiddlePass<16, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        default: break;
+                    }
+                }
                 twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
         }
     }

@@ -25,10 +25,10 @@ inline unsigned char* nextBoundary(unsigned char* p) {
 // ---- the planner --------------------------------------------------------
 
 // Splits m into factors: 4s, one 2 (or a 6 when a 3 follows a lone 2), odd
-// factors by trial division, and the remaining prime as the first-pass factor.
-// Writes the factors into levels[0..k] and returns k - 1 (the deepest level),
-// or -2 when m is refused.
-inline int planFactorList(MixedRadixLevel* lv, int m) {
+// factors by trial division, and the remaining prime as the first-pass factor;
+// with mergeThrees two threes in a row become a 9.  Writes the factors into
+// levels[0..k] and returns k - 1 (the deepest level), or -2 when m is refused.
+inline int planFactorList(MixedRadixLevel* lv, int m, bool mergeThrees = false) {
     const int planned = m;
     int k = 0;
     while (m % 4 == 0 && m > 0) {
@@ -44,7 +44,9 @@ inline int planFactorList(MixedRadixLevel* lv, int m) {
         for (int j = 3; j * j <= m;) {
             if (m % j == 0) {
                 m /= j;
-                if (j == 3 && k == 1 && lv[0].radix == 2)
+                if (mergeThrees && j == 3 && k > 0 && lv[k - 1].radix == 3)
+                    lv[k - 1].radix = 9;
+                else if (j == 3 && k == 1 && lv[0].radix == 2)
                     lv[0].radix = 6;
                 else
                     lv[k++].radix = j;
@@ -57,6 +59,14 @@ inline int planFactorList(MixedRadixLevel* lv, int m) {
     if (k == 0) return -2;
     if (m > (planned % 4 == 0 ? 150 : 50)) return -2;
     lv[k].radix = m;
+    if (m == 3 && k == 1 && lv[0].radix == 2) {  // 2 * 3: one factor 6
+        lv[0].radix = 6;
+        return k - 2;
+    }
+    if (mergeThrees && m == 3 && lv[k - 1].radix == 3) {
+        lv[k - 1].radix = 9;
+        return k - 2;
+    }
     return k - 1;
 }
 

@@ -16,6 +16,7 @@
 
 #include "anylen/anylen_plan.h"
 #include "anylen/anylen_planner.h"
+#include "anylen/anylen_rules.h"
 #include "anylen/anylen_trig.h"
 #include "core/cpu_features.h"
 #include "core/pow2_plan.h"
@@ -39,6 +40,9 @@ namespace FPS_VARIANT {
 int anyLenComplexFwd(const float* src, float* dst, const AnyLenComplexPlan* plan, unsigned char* work);
 int anyLenComplexGetSize(int n, int flag, int hint, int* specBytes, int* initBytes, int* workBytes);
 int anyLenComplexInit(int n, int flag, int hint, AnyLenComplexPlan* plan, unsigned char* initBuffer);
+
+// The variant's plan rules (factor choice, table sizes, sub-plan sizes).
+using PlanRules = anylen::RulesOf<AnyLenTraits>::type;
 
 namespace anylen {
 
@@ -152,13 +156,28 @@ inline unsigned char* splitInvTwiddlesInit(int n, const float* T, unsigned char*
     return reinterpret_cast<unsigned char*>(b + 2 * K);
 }
 
-// Direct table of m points from a table of N roots (m divides N).
+// Direct table of m points from a table of N roots (m divides N): the m
+// roots and two tables of indices; under the wide rules followed by the m x m
+// matrix of e^(-2 pi i jk/m), computed in double precision from the unreduced
+// products jk.
 inline unsigned char* directTableInit(int m, const float* T, int N, unsigned char* dst) {
     const int d = N / m;
-    return anylen::fillRadixTable(anylen::nextBoundary(dst), m, [&](int j, float& c, float& s) {
+    unsigned char* end = anylen::fillRadixTable(anylen::nextBoundary(dst), m, [&](int j, float& c, float& s) {
         c = T[2 * static_cast<std::int64_t>(j) * d];
         s = T[2 * static_cast<std::int64_t>(j) * d + 1];
     });
+    if constexpr (PlanRules::directMatrix) {
+        auto* matrix = reinterpret_cast<float*>(end);
+        const double step = 1.0 / static_cast<double>(m);
+        for (std::int64_t i = 0; i < m; ++i)
+            for (std::int64_t j = 0; j < m; ++j) {
+                const double a = (6.283185307179586 * static_cast<double>(i * j)) * step;
+                matrix[2 * (i * m + j)] = static_cast<float>(cosDouble(a));
+                matrix[2 * (i * m + j) + 1] = -static_cast<float>(sinDouble(a));
+            }
+        end = reinterpret_cast<unsigned char*>(matrix + 2 * static_cast<std::int64_t>(m) * m);
+    }
+    return end;
 }
 
 // ---- flag rule --------------------------------------------------------------
@@ -182,15 +201,15 @@ inline int applyFlagRule(AnyLenPlanRecord* p, int n, int flag) {
 // Reorders the planner's factors and fills the level fields; returns L.
 inline void factorPlanLevels(AnyLenPlanRecord* p, int L) {
     int deepest = p->deepestLevel;
-    anylen::reorderFactors(p->levels, deepest);
+    PlanRules::reorder(p->levels, deepest);
     p->deepestLevel = deepest;
     anylen::fillLevelFields(p->levels, deepest, L);
 }
 
 inline int factorPlanSizes(AnyLenPlanRecord* p, int L, std::int64_t* tableBytes) {
     factorPlanLevels(p, L);
-    const std::int64_t tb = anylen::factorTableBytes(p->levels, p->deepestLevel);
-    const std::int64_t wb = anylen::factorWorkBytes(p->levels, p->deepestLevel, L);
+    const std::int64_t tb = PlanRules::tableBytes(p->levels, p->deepestLevel, p->oddRealFactorPlan != 0);
+    const std::int64_t wb = PlanRules::workBytes(p->levels, p->deepestLevel, L);
     if (tb > anylen::kIntMax - 1 || wb > anylen::kIntMax) {
         *tableBytes = 0;
         return STATUS_BAD_LENGTH;
@@ -236,7 +255,7 @@ inline void factorPlanTablesInit(AnyLenPlanRecord* p, int L, const float* T, int
     anylen::fillBlockOffsets(lv, deepest, offsets);
     p->blockOffsets = offsets;
     *specFree = reinterpret_cast<unsigned char*>(offsets + lv[deepest].blockCount);
-    p->workBytes = static_cast<std::int32_t>(anylen::factorWorkBytes(lv, deepest, L));
+    p->workBytes = static_cast<std::int32_t>(PlanRules::workBytes(lv, deepest, L));
 }
 
 // ---- power-of-two complex sub-plan -------------------------------------------
@@ -248,18 +267,17 @@ inline int cfftPlanGetSize(int order, int flag, int, int* specBytes, int* initBy
     if (order > 30) return STATUS_BAD_ORDER;
     if (!specBytes || !initBytes || !workBytes) return STATUS_NULL_POINTER;
     if (!isScaleFlag(flag)) return STATUS_BAD_FLAG;
-    if (order >= 29 || order < 0) return STATUS_BAD_ORDER;
+    if (order > PlanRules::cfftHighestOrder || order < 0) return STATUS_BAD_ORDER;
     if (order <= kCfftCodeletOrder) {
         *specBytes = 208;
         *initBytes = 0;
         *workBytes = 0;
         return STATUS_OK;
     }
-    const std::int64_t n = std::int64_t(1) << order;
-    const std::int64_t c = n + 64;
-    *specBytes = static_cast<int>(anylen::up64(8 * n + 8) + c + 256);
-    *workBytes = static_cast<int>(anylen::up64(8 * n) + 64);
-    *initBytes = order > 10 ? static_cast<int>(c + 64) : 0;
+    const anylen::CfftSizes sizes = PlanRules::cfftSizes(order);
+    *specBytes = static_cast<int>(sizes.spec);
+    *workBytes = static_cast<int>(sizes.work);
+    *initBytes = static_cast<int>(sizes.init);
     return STATUS_OK;
 }
 
@@ -291,7 +309,7 @@ inline SineSource cfftSineTable(int k, unsigned char* mem) {
 // with twiddles computed in double precision.
 inline int cfftPlanBuild(CfftPlan** out, int order, int flag, int hint, unsigned char* mem, unsigned char* initBuffer) {
     if (!out || !mem) return STATUS_NULL_POINTER;
-    if (order > 28 || order < 0) return STATUS_BAD_ORDER;
+    if (order > PlanRules::cfftHighestOrder || order < 0) return STATUS_BAD_ORDER;
     auto* p = reinterpret_cast<CfftPlan*>(anylen::nextBoundary(mem));
     // A codelet-order sub-plan is its header alone (208 bytes with room).
     std::memset(static_cast<void*>(p), 0, order <= kCfftCodeletOrder ? offsetof(CfftPlan, levels) : sizeof(CfftPlan));
@@ -386,7 +404,7 @@ inline int chirpConvolutionSizes(AnyLenPlanRecord* p, int m, int sourceLength, s
     *specBytes = *initBytes = *workBytes = 0;
     const std::int64_t M = convLengthFor(m);
     *specBytes = anylen::up64(8 * static_cast<std::int64_t>(m)) + anylen::up64(8 * M);
-    if (sourceLength == m) *initBytes = anylen::up64(2 * static_cast<std::int64_t>(m));
+    *initBytes = PlanRules::convRootInitBytes(m, sourceLength == m);
     int s = 0, i = 0, w = 0;
     const int status = anyLenComplexGetSize(static_cast<int>(M), FLAG_NO_SCALE, 0, &s, &i, &w);
     if (status != STATUS_OK) return status;
@@ -504,7 +522,8 @@ inline int planGetSize(int kind, int n, int flag, int hint, int* specBytes, int*
         if (n <= 33) return done(STATUS_OK);
     }
     I = roots;
-    if (planFactors(&scratch, n)) {
+    if (kind == KIND_ANYLEN_REAL && n % 2 == 1) scratch.oddRealFactorPlan = 1;
+    if (PlanRules::chooseFactors(&scratch, n)) {
         std::int64_t tb = 0;
         const int status = factorPlanSizes(&scratch, m, &tb);
         if (status != STATUS_OK) return done(status);
@@ -513,7 +532,7 @@ inline int planGetSize(int kind, int n, int flag, int hint, int* specBytes, int*
         return done(STATUS_OK);
     }
     if (m <= AnyLenTraits::directLimit) {
-        S += up64(16 * static_cast<std::int64_t>(m));
+        S += up64(PlanRules::directTableBytes(m));
         W = up64((kind == KIND_ANYLEN_REAL ? 4 : 8) * static_cast<std::int64_t>(n));
         return done(STATUS_OK);
     }
@@ -574,7 +593,7 @@ inline int planInit(int kind, int n, int flag, int hint, AnyLenPlanRecord* plan,
         plan->splitInvTwiddles = reinterpret_cast<const float*>(at);
         if (n <= 33) return STATUS_OK;
     }
-    if (planFactors(plan, n)) {
+    if (PlanRules::chooseFactors(plan, n)) {
         plan->useFactorPlan = 1;
         if (kind == KIND_ANYLEN_REAL && !realEven) plan->oddRealFactorPlan = 1;
         factorPlanTablesInit(plan, m, T, n, &specFree);

@@ -1,7 +1,9 @@
-// The any-length DFT engine of the AVX2 variant: factor planner, size queries,
-// real and complex transforms of every method against a double-precision DFT,
-// argument checks, and the descriptor route for lengths that are not powers
-// of two.
+// The any-length DFT engines of the AVX2, AVX-512 and APX variants: factor
+// planners, size queries, real and complex transforms of every method against
+// a double-precision DFT, argument checks, the descriptor route for lengths
+// that are not powers of two, and the results the engines share.  Each check
+// runs with each variant forced; the 512-bit ones run where the processor has
+// AVX-512 or in the emulated build.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,9 +26,52 @@ using namespace fps;
 using cd = std::complex<double>;
 using widetest::GuardedBlock;
 
-const widetest::WideVariant& avx2Variant() { return widetest::wideVariants()[0]; }
+using RealEntry = int (*)(const float*, float*, const AnyLenRealPlan*, unsigned char*);
+using ComplexEntry = int (*)(const float*, float*, const AnyLenComplexPlan*, unsigned char*);
+using SizeQuery = int (*)(int, int, int, int*, int*, int*);
 
-#define REQUIRE_AVX2() WIDETEST_REQUIRE_RUNS_HERE(avx2Variant())
+// One variant's any-length engine.
+struct AnyLenVariant {
+    const char* name;
+    int index;  // dispatch variant index
+    bool wideRules;  // the AVX-512 / APX plan rules (special factor lists, padded tables)
+    bool apxRules;   // the APX engine's own size rules
+    SizeQuery getSize, complexGetSize;
+    int (*init)(int, int, int, unsigned char*, unsigned char*);
+    int (*complexInit)(int, int, int, AnyLenComplexPlan*, unsigned char*);
+    RealEntry fwdPerm, invPerm, fwdPacked, invPacked, fwdHalf, invHalf;
+    ComplexEntry complexFwd, complexInv;
+    int (*complexMul)(const float*, const float*, float*, int);
+    int (*complexMulInPlace)(const float*, float*, int);
+    SizeQuery pow2GetSize;
+    int (*descGetSize)(const std::int64_t*, int, double, double, std::int64_t*, std::int64_t*, std::int64_t*);
+    int (*descSetupReal1D)(const std::int64_t*, int, unsigned char*, unsigned char*);
+    double (*cosDouble)(double);
+    double (*sinDouble)(double);
+};
+
+#define ANYLEN_VARIANT(v, idx, wide, apx)                                                                      \
+    AnyLenVariant {                                                                                           \
+        #v, idx, wide, apx, &v::anyLenGetSize, &v::anyLenComplexGetSize, &v::anyLenInit, &v::anyLenComplexInit, \
+            &v::anyLenFwdPerm, &v::anyLenInvPerm, &v::anyLenFwdPacked, &v::anyLenInvPacked,                   \
+            &v::anyLenFwdHalfSpectrum, &v::anyLenInvHalfSpectrum, &v::anyLenComplexFwd, &v::anyLenComplexInv, \
+            &v::complexMul, &v::complexMulInPlace, &v::pow2GetSize, &v::descGetSize, &v::descSetupReal1D,     \
+            &v::cosDouble, &v::sinDouble                                                                      \
+    }
+
+const AnyLenVariant kAvx2 = ANYLEN_VARIANT(avx2, 1, false, false);
+const AnyLenVariant kAvx512 = ANYLEN_VARIANT(avx512, 2, true, false);
+const AnyLenVariant kApx = ANYLEN_VARIANT(apx, 3, true, true);
+#undef ANYLEN_VARIANT
+
+void PrintTo(const AnyLenVariant& v, std::ostream* os) { *os << v.name; }
+std::string nameOf(const ::testing::TestParamInfo<AnyLenVariant>& info) { return info.param.name; }
+
+class AnyLen : public ::testing::TestWithParam<AnyLenVariant> {
+protected:
+    void SetUp() override { WIDETEST_REQUIRE_RUNS_HERE(GetParam()); }
+    const AnyLenVariant& v() const { return GetParam(); }
+};
 
 constexpr double kEps = 5.9604645e-8;  // 2^-24
 // Relative RMS error allowed for n points: single-precision level, growing
@@ -147,9 +192,8 @@ struct Plan {
     unsigned char* record = nullptr;
     int status = -99;
 
-    Plan(bool complex, int n, int flag) {
-        const int q = complex ? avx2::anyLenComplexGetSize(n, flag, 0, &sizes.spec, &sizes.init, &sizes.work)
-                              : avx2::anyLenGetSize(n, flag, 0, &sizes.spec, &sizes.init, &sizes.work);
+    Plan(const AnyLenVariant& v, bool complex, int n, int flag) {
+        const int q = (complex ? v.complexGetSize : v.getSize)(n, flag, 0, &sizes.spec, &sizes.init, &sizes.work);
         EXPECT_EQ(q, STATUS_OK) << n;
         if (q != STATUS_OK) return;
         spec = std::make_unique<GuardedBlock>(sizes.spec, 0);
@@ -158,8 +202,8 @@ struct Plan {
         // The initialisers expect a 64-byte aligned record; the size query's
         // 64 bytes of room allow for aligning the caller's block.
         record = spec->data() + ((64 - reinterpret_cast<std::uintptr_t>(spec->data()) % 64) % 64);
-        status = complex ? avx2::anyLenComplexInit(n, flag, 0, reinterpret_cast<AnyLenComplexPlan*>(record), init->data())
-                         : avx2::anyLenInit(n, flag, 0, record, init->data());
+        status = complex ? v.complexInit(n, flag, 0, reinterpret_cast<AnyLenComplexPlan*>(record), init->data())
+                         : v.init(n, flag, 0, record, init->data());
     }
     const AnyLenPlanRecord* rec() const { return reinterpret_cast<const AnyLenPlanRecord*>(record); }
     const AnyLenRealPlan* real() const { return reinterpret_cast<const AnyLenRealPlan*>(record); }
@@ -170,12 +214,11 @@ struct Plan {
     }
 };
 
-using RealEntry = int (*)(const float*, float*, const AnyLenRealPlan*, unsigned char*);
-RealEntry forwardEntry(Layout l) {
-    return l == PERM ? &avx2::anyLenFwdPerm : l == PACKED ? &avx2::anyLenFwdPacked : &avx2::anyLenFwdHalfSpectrum;
+RealEntry forwardEntry(const AnyLenVariant& v, Layout l) {
+    return l == PERM ? v.fwdPerm : l == PACKED ? v.fwdPacked : v.fwdHalf;
 }
-RealEntry inverseEntry(Layout l) {
-    return l == PERM ? &avx2::anyLenInvPerm : l == PACKED ? &avx2::anyLenInvPacked : &avx2::anyLenInvHalfSpectrum;
+RealEntry inverseEntry(const AnyLenVariant& v, Layout l) {
+    return l == PERM ? v.invPerm : l == PACKED ? v.invPacked : v.invHalf;
 }
 
 // ---- double-precision sine and cosine ----------------------------------------
@@ -188,8 +231,7 @@ double ulpOf(double v) {
 // Against values rounded from 2000-bit arithmetic: the core range, its edge
 // at 90112, the single-constant reduction below 2^30 and the reduction through
 // the bits of 4/pi up to the largest double; within one unit in the last place.
-TEST(AnyLenTrig, KnownValuesOverTheWholeRange) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, TrigKnownValuesOverTheWholeRange) {
     struct Case {
         double x, cos, sin;
     };
@@ -224,31 +266,30 @@ TEST(AnyLenTrig, KnownValuesOverTheWholeRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << c.x);
-        EXPECT_LE(std::fabs(avx2::cosDouble(c.x) - c.cos), ulpOf(c.cos));
-        EXPECT_LE(std::fabs(avx2::sinDouble(c.x) - c.sin), ulpOf(c.sin));
+        EXPECT_LE(std::fabs(v().cosDouble(c.x) - c.cos), ulpOf(c.cos));
+        EXPECT_LE(std::fabs(v().sinDouble(c.x) - c.sin), ulpOf(c.sin));
     }
     // Signed zero, tiny arguments, infinities and NaN.
-    EXPECT_TRUE(std::signbit(avx2::sinDouble(-0.0)));
-    EXPECT_EQ(avx2::sinDouble(-0.0), 0.0);
-    EXPECT_EQ(avx2::cosDouble(0.0), 1.0);
+    EXPECT_TRUE(std::signbit(v().sinDouble(-0.0)));
+    EXPECT_EQ(v().sinDouble(-0.0), 0.0);
+    EXPECT_EQ(v().cosDouble(0.0), 1.0);
     for (double bad : {INFINITY, -INFINITY, NAN}) {
-        EXPECT_TRUE(std::isnan(avx2::cosDouble(bad)));
-        EXPECT_TRUE(std::isnan(avx2::sinDouble(bad)));
+        EXPECT_TRUE(std::isnan(v().cosDouble(bad)));
+        EXPECT_TRUE(std::isnan(v().sinDouble(bad)));
     }
 }
 
 // The angles of the root tables, 2 pi k / n, against the long-double sine and
 // cosine: within one unit in the last place.
-TEST(AnyLenTrig, RootAnglesAgainstLongDouble) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, TrigRootAnglesAgainstLongDouble) {
     for (int n : {7, 1000, 65537, 1 << 20}) {
         const double step = 6.283185307179586476925286766559 / n;
         for (int k = 0; k < n; k += (n > 5000 ? 37 : 1)) {
             const double a = step * k;
             const double c = static_cast<double>(cosl(static_cast<long double>(a)));
             const double s = static_cast<double>(sinl(static_cast<long double>(a)));
-            ASSERT_LE(std::fabs(avx2::cosDouble(a) - c), ulpOf(c)) << n << " " << k;
-            ASSERT_LE(std::fabs(avx2::sinDouble(a) - s), ulpOf(s)) << n << " " << k;
+            ASSERT_LE(std::fabs(v().cosDouble(a) - c), ulpOf(c)) << n << " " << k;
+            ASSERT_LE(std::fabs(v().sinDouble(a) - s), ulpOf(s)) << n << " " << k;
         }
     }
 }
@@ -261,10 +302,70 @@ struct PlannerCase {
     int firstPass;
     std::vector<int> blockOffsets;  // empty: not checked
     int workBytes;                  // 0: not checked
+    bool real = false;              // a real plan of length L (else complex)
 };
 
-TEST(AnyLenPlanner, WorkedExamples) {
-    REQUIRE_AVX2();
+void checkPlanner(const AnyLenVariant& v, const std::vector<PlannerCase>& cases) {
+    for (const PlannerCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.real ? "real " : "complex ") << c.L);
+        Plan p(v, !c.real, c.L, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK);
+        const AnyLenPlanRecord* r = p.rec();
+        ASSERT_EQ(r->useFactorPlan, 1);
+        EXPECT_EQ(r->oddRealFactorPlan, c.real && c.L % 2 == 1);
+        ASSERT_EQ(r->deepestLevel + 1, int(c.levels.size()));
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            EXPECT_EQ(r->levels[i].radix, c.levels[i][0]) << i;
+            EXPECT_EQ(r->levels[i].legLength, c.levels[i][1]) << i;
+            EXPECT_EQ(r->levels[i].blockCount, c.levels[i][2]) << i;
+        }
+        EXPECT_EQ(r->levels[r->deepestLevel + 1].radix, c.firstPass);
+        for (std::size_t b = 0; b < c.blockOffsets.size(); ++b) EXPECT_EQ(r->blockOffsets[b], c.blockOffsets[b]) << b;
+        if (c.workBytes) {
+            EXPECT_EQ(r->workBytes, c.workBytes);
+        }
+        // Radix tables exactly for the odd radices of 15 or more.
+        for (int i = 0; i <= r->deepestLevel + 1; ++i) {
+            const int radix = r->levels[i].radix;
+            EXPECT_EQ(r->levels[i].radixTable != nullptr, radix % 2 == 1 && radix >= 15) << i;
+        }
+        EXPECT_TRUE(p.guardsIntact());
+    }
+}
+
+TEST_P(AnyLen, PlannerWorkedExamples) {
+    if (v().wideRules) {
+        // Lengths of the special table, threes merged into nines, and the
+        // first factor 6, 8 or 16 exchanged with a small last factor.
+        checkPlanner(v(), {
+            {576, {{9, 64, 1}, {4, 16, 9}}, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 4736},
+            {54, {{9, 6, 1}}, 6, {0}, 560},
+            {200, {{5, 40, 1}, {5, 8, 5}}, 8, {0, 1, 2, 3, 4}, 1728},
+            {1920, {{8, 240, 1}, {15, 16, 8}}, 16, {0, 1, 2, 3, 4, 5, 6, 7}, 8 * (1920 + 15) + 128},
+            {18, {{6, 3, 1}}, 3, {0}, 272},
+            {20, {{4, 5, 1}}, 5, {0}, 0},
+            {72, {{9, 8, 1}}, 8, {0}, 0},
+            {100, {{4, 25, 1}, {5, 5, 4}}, 5, {0, 1, 2, 3}, 928},
+            {150, {{5, 30, 1}, {5, 6, 5}}, 6, {0, 1, 2, 3, 4}, 0},
+            {243, {{9, 27, 1}, {9, 3, 9}}, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 0},
+            {3375,
+             {{9, 375, 1}, {3, 125, 1}, {5, 25, 3}, {5, 5, 15}},
+             5,
+             {0, 27, 54, 81, 108, 9, 36, 63, 90, 117, 18, 45, 72, 99, 126},
+             0},
+            {596, {{4, 149, 1}}, 149, {0}, 8 * (596 + 149) + 128},
+            {272, {{16, 17, 1}}, 17, {0}, 8 * (272 + 17) + 128},
+            {1458, {{2, 729, 1}, {9, 81, 2}, {9, 9, 18}}, 9, {}, 0},
+            // Real plans: even lengths plan their halves with the same rules,
+            // odd ones their primes in ascending order.
+            {54, {{9, 3, 1}}, 3, {0}, 0, true},
+            {1920, {{15, 64, 1}, {8, 8, 15}}, 8, {}, 8 * (960 + 15) + 128, true},
+            {27, {{3, 9, 1}, {3, 3, 3}}, 3, {0, 1, 2}, 0, true},
+            {105, {{3, 35, 1}, {5, 7, 3}}, 7, {0, 1, 2}, 0, true},
+            {51, {{3, 17, 1}}, 17, {0}, 672, true},
+        });
+        return;
+    }
     std::vector<int> digits81(81);
     for (int b = 0; b < 81; ++b) {
         int r = 0, x = b;
@@ -290,49 +391,33 @@ TEST(AnyLenPlanner, WorkedExamples) {
          digits81,
          0},
     };
-    for (const PlannerCase& c : cases) {
-        SCOPED_TRACE(c.L);
-        Plan p(true, c.L, FLAG_NO_SCALE);
-        ASSERT_EQ(p.status, STATUS_OK);
-        const AnyLenPlanRecord* r = p.rec();
-        ASSERT_EQ(r->useFactorPlan, 1);
-        ASSERT_EQ(r->deepestLevel + 1, int(c.levels.size()));
-        for (std::size_t i = 0; i < c.levels.size(); ++i) {
-            EXPECT_EQ(r->levels[i].radix, c.levels[i][0]) << i;
-            EXPECT_EQ(r->levels[i].legLength, c.levels[i][1]) << i;
-            EXPECT_EQ(r->levels[i].blockCount, c.levels[i][2]) << i;
-        }
-        EXPECT_EQ(r->levels[r->deepestLevel + 1].radix, c.firstPass);
-        for (std::size_t b = 0; b < c.blockOffsets.size(); ++b) EXPECT_EQ(r->blockOffsets[b], c.blockOffsets[b]) << b;
-        if (c.workBytes) {
-            EXPECT_EQ(r->workBytes, c.workBytes);
-        }
-        // Radix tables exactly for the odd radices of 14 or more.
-        for (int i = 0; i <= r->deepestLevel + 1; ++i) {
-            const int radix = r->levels[i].radix;
-            EXPECT_EQ(r->levels[i].radixTable != nullptr, radix % 2 == 1 && radix >= 14) << i;
-        }
-        EXPECT_TRUE(p.guardsIntact());
-    }
+    checkPlanner(v(), std::vector<PlannerCase>(std::begin(cases), std::end(cases)));
 }
 
-TEST(AnyLenPlanner, RefusedLengthsFallBackToOtherMethods) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, PlannerRefusedLengthsFallBackToOtherMethods) {
     // 17 and 106 = 2 * 53 have no factor plan; 298 = 2 * 149 neither (149 > 50
-    // and 4 does not divide it); 3127 = 53 * 59 stops the trial division at 49.
-    for (int L : {17, 106, 298, 3127}) {
-        Plan p(true, L, FLAG_NO_SCALE);
+    // and 4 does not divide it); 3127 = 53 * 59 stops the trial division at 49;
+    // 97 is prime; 604 = 4 * 151 (151 > 150).
+    for (int L : {17, 106, 298, 3127, 97, 604}) {
+        Plan p(v(), true, L, FLAG_NO_SCALE);
         ASSERT_EQ(p.status, STATUS_OK) << L;
         EXPECT_EQ(p.rec()->useFactorPlan, 0) << L;
         EXPECT_EQ(p.rec()->directTable != nullptr, L <= 50) << L;
         EXPECT_EQ(p.rec()->convPlan != nullptr, L > 50) << L;
     }
+    // Odd real lengths 159 = 3 * 53 and 477 = 9 * 53 neither: the convolution.
+    for (int n : {159, 477}) {
+        Plan p(v(), false, n, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK) << n;
+        EXPECT_EQ(p.rec()->useFactorPlan, 0) << n;
+        EXPECT_NE(p.rec()->convPlan, nullptr) << n;
+    }
     // Odd real lengths with a factor plan use the odd-real twiddle layout.
-    Plan odd(false, 33, FLAG_NO_SCALE);
+    Plan odd(v(), false, 33, FLAG_NO_SCALE);
     ASSERT_EQ(odd.status, STATUS_OK);
     EXPECT_EQ(odd.rec()->useFactorPlan, 1);
     EXPECT_EQ(odd.rec()->oddRealFactorPlan, 1);
-    Plan even(false, 34, FLAG_NO_SCALE);  // 17 is prime: split and a direct table of 17 points
+    Plan even(v(), false, 34, FLAG_NO_SCALE);  // 17 is prime: split and a direct table of 17 points
     ASSERT_EQ(even.status, STATUS_OK);
     EXPECT_EQ(even.rec()->useFactorPlan, 0);
     EXPECT_EQ(even.rec()->workBytes, 200);
@@ -343,8 +428,7 @@ TEST(AnyLenPlanner, RefusedLengthsFallBackToOtherMethods) {
 // Convolution lengths of the chirp method: M >= 2m - 1 (good lengths up to
 // m = 4096, then powers of two), except odd real plans, which need only
 // M >= m + (m-1)/2 and take a power of two where it is not above that length.
-TEST(AnyLenPlanner, ChirpConvolutionLengths) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, PlannerChirpConvolutionLengths) {
     struct Case {
         bool complex;
         int n, M;
@@ -356,7 +440,7 @@ TEST(AnyLenPlanner, ChirpConvolutionLengths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.complex ? "complex " : "real ") << c.n);
-        Plan p(c.complex, c.n, FLAG_NO_SCALE);
+        Plan p(v(), c.complex, c.n, FLAG_NO_SCALE);
         ASSERT_EQ(p.status, STATUS_OK);
         EXPECT_EQ(p.rec()->useFactorPlan, 0);
         EXPECT_EQ(p.rec()->convLength, c.M);
@@ -366,13 +450,54 @@ TEST(AnyLenPlanner, ChirpConvolutionLengths) {
 
 // ---- size queries ------------------------------------------------------------
 
-TEST(AnyLenSizes, QueriesOfTheParts) {
-    REQUIRE_AVX2();
-    struct Case {
-        bool complex;
-        int n, flag, status, spec, init, work;
-    };
-    const Case cases[] = {
+struct SizeCase {
+    bool complex;
+    int n, flag, status, spec, init, work;
+};
+
+void checkSizes(const AnyLenVariant& v, const std::vector<SizeCase>& cases) {
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.complex ? "complex " : "real ") << c.n << " flag " << c.flag);
+        int s = -1, i = -1, w = -1;
+        EXPECT_EQ((c.complex ? v.complexGetSize : v.getSize)(c.n, c.flag, 0, &s, &i, &w), c.status);
+        EXPECT_EQ(s, c.spec);
+        EXPECT_EQ(i, c.init);
+        EXPECT_EQ(w, c.work);
+    }
+}
+
+TEST_P(AnyLen, SizeQueriesOfTheParts) {
+    // n = 32: the power-of-two plan's sizes, rounded and with alignment room.
+    int ps, pi, pw, s, i, w;
+    ASSERT_EQ(v().pow2GetSize(5, FLAG_SCALE_INV, 0, &ps, &pi, &pw), STATUS_OK);
+    ASSERT_EQ(v().getSize(32, FLAG_SCALE_INV, 0, &s, &i, &w), STATUS_OK);
+    EXPECT_EQ(s, 832 + ((ps + 63) & ~63) + 64);
+    EXPECT_EQ(i, pi > 0 ? ((pi + 63) & ~63) + 64 : 0);
+    EXPECT_EQ(w, pw > 0 ? ((pw + 63) & ~63) + 64 : 0);
+    if (v().wideRules) {
+        // The chirp of real 53 (d = 128) counts its 106-point root table as
+        // 128 bytes on AVX-512 and as 896 on APX.
+        const int chirpInit = v().apxRules ? 448 + 896 + 1088 + 64 : 448 + 128 + 1088 + 64;
+        checkSizes(v(), {
+            {false, 16, FLAG_SCALE_FWD, 0, 896, 0, 0},
+            {true, 16, FLAG_SCALE_SQRT, 0, 896, 0, 0},
+            {false, 17, FLAG_NO_SCALE, 0, 3520, 256, 192},  // direct table with its 17 x 17 matrix
+            {false, 18, FLAG_SCALE_INV, 0, 1024, 256, 0},
+            {false, 34, FLAG_NO_SCALE, 0, 832 + 256 + 2624 + 64, 384, 256},
+            {true, 100, FLAG_NO_SCALE, 0, 832 + 1024 + 320 + 64 + 64, 896, 1024},  // padded twiddles
+            {false, 53, FLAG_NO_SCALE, 0, 3520, chirpInit, 1152},
+            {true, 128, FLAG_NO_SCALE, 0, 1152, 0, 0},  // a codelet-order sub-plan
+            {true, 256, FLAG_NO_SCALE, 0, 832 + 2688 + 64, 0, 2176},
+            {true, 268435456, FLAG_NO_SCALE, STATUS_BAD_ORDER, 896, 0, 0},
+            {false, 134217730, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 0, 0},
+            {false, 134217727, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 1073741888, 0},
+            {false, 67108879, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536871104, 0},
+            {false, 100, 3, STATUS_BAD_FLAG, 896, 0, 0},
+            {true, 100, 0, STATUS_BAD_FLAG, 896, 0, 0},
+        });
+        return;
+    }
+    const SizeCase cases[] = {
         {false, 16, FLAG_SCALE_FWD, 0, 896, 0, 0},
         {true, 16, FLAG_SCALE_SQRT, 0, 896, 0, 0},
         {false, 17, FLAG_NO_SCALE, 0, 1216, 256, 192},
@@ -390,29 +515,12 @@ TEST(AnyLenSizes, QueriesOfTheParts) {
         {false, 134217718, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896 + 536870912, 1073741824, 0},
         {true, 67108859, FLAG_NO_SCALE, STATUS_BAD_LENGTH, 896, 536870976, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.complex ? "complex " : "real ") << c.n << " flag " << c.flag);
-        int s = -1, i = -1, w = -1;
-        const int st = c.complex ? avx2::anyLenComplexGetSize(c.n, c.flag, 0, &s, &i, &w)
-                                 : avx2::anyLenGetSize(c.n, c.flag, 0, &s, &i, &w);
-        EXPECT_EQ(st, c.status);
-        EXPECT_EQ(s, c.spec);
-        EXPECT_EQ(i, c.init);
-        EXPECT_EQ(w, c.work);
-    }
-    // n = 32: the power-of-two plan's sizes, rounded and with alignment room.
-    int ps, pi, pw, s, i, w;
-    ASSERT_EQ(avx2::pow2GetSize(5, FLAG_SCALE_INV, 0, &ps, &pi, &pw), STATUS_OK);
-    ASSERT_EQ(avx2::anyLenGetSize(32, FLAG_SCALE_INV, 0, &s, &i, &w), STATUS_OK);
-    EXPECT_EQ(s, 832 + ((ps + 63) & ~63) + 64);
-    EXPECT_EQ(i, pi > 0 ? ((pi + 63) & ~63) + 64 : 0);
-    EXPECT_EQ(w, pw > 0 ? ((pw + 63) & ~63) + 64 : 0);
+    checkSizes(v(), std::vector<SizeCase>(std::begin(cases), std::end(cases)));
 }
 
 // Whatever the length, a size query either succeeds with sizes that hold the
 // record or refuses; no total wraps around.
-TEST(AnyLenSizes, NeverWrapAround) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, SizesNeverWrapAround) {
     std::vector<int> lengths;
     for (int n = 134217727; n > 134217727 - 40; --n) lengths.push_back(n);
     for (int k = 20; k <= 30; ++k)
@@ -420,7 +528,7 @@ TEST(AnyLenSizes, NeverWrapAround) {
     for (int n : {2147483647, 1073741823, 67108863, 67108865, 33554467, 50331653, 100663319})
         lengths.push_back(n);
     for (int n : lengths) {
-        for (auto query : {&avx2::anyLenGetSize, &avx2::anyLenComplexGetSize}) {
+        for (SizeQuery query : {v().getSize, v().complexGetSize}) {
             int s = -1, i = -1, w = -1;
             const int st = query(n, FLAG_NO_SCALE, 0, &s, &i, &w);
             EXPECT_TRUE(st == STATUS_OK || st == STATUS_BAD_LENGTH) << n << " " << st;
@@ -433,9 +541,8 @@ TEST(AnyLenSizes, NeverWrapAround) {
     }
 }
 
-TEST(AnyLenSizes, RefusalsWriteNothing) {
-    REQUIRE_AVX2();
-    for (auto query : {&avx2::anyLenGetSize, &avx2::anyLenComplexGetSize}) {
+TEST_P(AnyLen, SizeRefusalsWriteNothing) {
+    for (SizeQuery query : {v().getSize, v().complexGetSize}) {
         int s = -7, i = -7, w = -7;
         EXPECT_EQ(query(0, FLAG_NO_SCALE, 0, &s, &i, &w), STATUS_BAD_LENGTH);
         EXPECT_EQ(query(-5, FLAG_NO_SCALE, 0, &s, &i, &w), STATUS_BAD_LENGTH);
@@ -447,26 +554,26 @@ TEST(AnyLenSizes, RefusalsWriteNothing) {
     }
     // Initialisers: null plan, bad length, missing init buffer, bad flag.
     alignas(64) unsigned char record[1024];
-    EXPECT_EQ(avx2::anyLenInit(100, FLAG_NO_SCALE, 0, nullptr, record), STATUS_NULL_POINTER);
-    EXPECT_EQ(avx2::anyLenInit(0, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
-    EXPECT_EQ(avx2::anyLenInit(17, FLAG_SCALE_FWD, 0, record, nullptr), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().init(100, FLAG_NO_SCALE, 0, nullptr, record), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().init(0, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
+    EXPECT_EQ(v().init(17, FLAG_SCALE_FWD, 0, record, nullptr), STATUS_NULL_POINTER);
     const auto* r = reinterpret_cast<const AnyLenPlanRecord*>(record);
     EXPECT_EQ(r->kind, KIND_ANYLEN_REAL);
     EXPECT_EQ(r->scaleFwd, 1);
     EXPECT_EQ(r->scale, 1.0f / 17);
-    EXPECT_EQ(avx2::anyLenInit(16, FLAG_NO_SCALE, 0, record, nullptr), STATUS_OK);  // codelet: no init buffer
+    EXPECT_EQ(v().init(16, FLAG_NO_SCALE, 0, record, nullptr), STATUS_OK);  // codelet: no init buffer
     EXPECT_EQ(r->workBytes, 0);
-    EXPECT_EQ(avx2::anyLenInit(100, 5, 0, record, record), STATUS_BAD_FLAG);
-    EXPECT_EQ(avx2::anyLenInit(134217730, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
+    EXPECT_EQ(v().init(100, 5, 0, record, record), STATUS_BAD_FLAG);
+    EXPECT_EQ(v().init(134217730, FLAG_NO_SCALE, 0, record, record), STATUS_BAD_LENGTH);
 }
 
 // ---- real transforms ----------------------------------------------------------
 
 // Forward and inverse of one real plan in every layout against the reference
 // spectrum, in and out of place; reports the largest relative error.
-void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
+void checkRealPlan(const AnyLenVariant& v, int n, int flag, const std::vector<cd>* fullRef) {
     SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
-    Plan p(false, n, flag);
+    Plan p(v, false, n, flag);
     ASSERT_EQ(p.status, STATUS_OK);
     const std::vector<float> x = testSignal(n, n);
     const double fs = fwdScaleOf(flag, n), is = invScaleOf(flag, n);
@@ -491,7 +598,7 @@ void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
             std::copy(x.begin(), x.end(), buf.begin());
             out.assign(floats + 2, 7.0f);
             float* dst = inPlace ? buf.data() : out.data();
-            ASSERT_EQ(forwardEntry(l)(buf.data(), dst, p.real(), p.work->data()), STATUS_OK);
+            ASSERT_EQ(forwardEntry(v, l)(buf.data(), dst, p.real(), p.work->data()), STATUS_OK);
             EXPECT_EQ(dst[floats], 7.0f);  // nothing written past the layout
             if (l == HALF) {
                 EXPECT_EQ(dst[1], 0.0f);
@@ -519,7 +626,7 @@ void checkRealPlan(int n, int flag, const std::vector<cd>* fullRef) {
             spectrum.push_back(7.0f);
             std::vector<float> back(n + 1, 7.0f);
             float* bdst = inPlace ? spectrum.data() : back.data();
-            ASSERT_EQ(inverseEntry(l)(spectrum.data(), bdst, p.real(), p.work->data()), STATUS_OK);
+            ASSERT_EQ(inverseEntry(v, l)(spectrum.data(), bdst, p.real(), p.work->data()), STATUS_OK);
             if (!inPlace) {
                 EXPECT_EQ(back[n], 7.0f);
             }
@@ -538,11 +645,10 @@ std::vector<cd> realReference(int n) {
 // Every length up to 600 against the full reference with every flag: the
 // codelets, the direct and split paths, small factor plans and the chirp
 // convolution of odd and even lengths.
-TEST(AnyLenReal, EveryShortLengthEveryFlagAndLayout) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, RealEveryShortLengthEveryFlagAndLayout) {
     for (int n = 1; n <= 600; ++n) {
         const std::vector<cd> ref = realReference(n);
-        for (int flag : kFlags) checkRealPlan(n, flag, &ref);
+        for (int flag : kFlags) checkRealPlan(v(), n, flag, &ref);
         if (HasFatalFailure()) return;
     }
 }
@@ -551,10 +657,9 @@ int flagOfLength(int n) { return kFlags[n % 4]; }
 
 // Every length up to 4096 in the three layouts, spot-checked against direct
 // double sums and inverted.
-TEST(AnyLenReal, EveryLengthToFourThousand) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, RealEveryLengthToFourThousand) {
     for (int n = 601; n <= 4096; ++n) {
-        checkRealPlan(n, flagOfLength(n), nullptr);
+        checkRealPlan(v(), n, flagOfLength(n), nullptr);
         if (HasFatalFailure()) return;
     }
 }
@@ -564,16 +669,14 @@ TEST(AnyLenReal, EveryLengthToFourThousand) {
 // 2 * 4 * 149 (radix 149), 13122 = 2 * 3^8, 6561 (odd, recursion), 8194 =
 // 2 * 4097 (chirp beyond the good lengths), 44100, 48000, 65537 and 1000003
 // (primes: chirp on a power-of-two convolution).
-TEST(AnyLenReal, LongerLengths) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, RealLongerLengths) {
     for (int n : {1192, 4192, 4050, 4620, 13122, 6561, 8194, 44100, 48000, 65537, 1000003})
-        checkRealPlan(n, flagOfLength(n), nullptr);
+        checkRealPlan(v(), n, flagOfLength(n), nullptr);
 }
 
 // ---- complex transforms ----------------------------------------------------------
 
-TEST(AnyLenComplex, TransformsOfEveryMethod) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, ComplexTransformsOfEveryMethod) {
     // codelets, power-of-two sub-plans (codelet orders, 128, 1024, 2048), direct,
     // factor plans, chirp with good and power-of-two convolution lengths.
     std::vector<int> lengths;
@@ -586,7 +689,7 @@ TEST(AnyLenComplex, TransformsOfEveryMethod) {
         const std::vector<cd> fwdRef = dft(z, false), invRef = dft(z, true);
         for (int flag : kFlags) {
             SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
-            Plan p(true, n, flag);
+            Plan p(v(), true, n, flag);
             ASSERT_EQ(p.status, STATUS_OK);
             for (bool inverse : {false, true}) {
                 for (bool inPlace : {false, true}) {
@@ -596,7 +699,7 @@ TEST(AnyLenComplex, TransformsOfEveryMethod) {
                         src[2 * k + 1] = b[k];
                     }
                     float* dst = inPlace ? src.data() : out.data();
-                    const auto entry = inverse ? &avx2::anyLenComplexInv : &avx2::anyLenComplexFwd;
+                    const ComplexEntry entry = inverse ? v().complexInv : v().complexFwd;
                     ASSERT_EQ(entry(src.data(), dst, p.cplx(), p.work->data()), STATUS_OK);
                     const double s = inverse ? invScaleOf(flag, n) : fwdScaleOf(flag, n);
                     std::vector<cd> got(n), ref(n);
@@ -612,36 +715,78 @@ TEST(AnyLenComplex, TransformsOfEveryMethod) {
     }
 }
 
-TEST(AnyLenComplex, ProductsCheckTheirArguments) {
-    REQUIRE_AVX2();
+// Complex lengths whose factor plans, between them, run every level radix
+// (2 to 16 and the generic one) and the first-pass factors the planner makes,
+// both directions, against the double-precision DFT.
+TEST_P(AnyLen, ComplexFactorPlansOfEveryRadix) {
+    const std::vector<int> lengths = {18,  24,  28,  30,  34,  36,  42,  50,  63,  66,  75,  78,  80,  84,  88,
+                                      98,  100, 108, 110, 144, 174, 208, 255, 323, 384, 456, 656, 1458, 1920, 2916};
+    std::vector<bool> levelRadix(17), firstFactor(17);
+    bool genericLevel = false, genericFirst = false;
+    for (int n : lengths) {
+        SCOPED_TRACE(n);
+        Plan p(v(), true, n, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK);
+        ASSERT_EQ(p.rec()->useFactorPlan, 1);
+        for (int i = 0; i <= p.rec()->deepestLevel; ++i) {
+            const int r = p.rec()->levels[i].radix;
+            if (r <= 16) levelRadix[r] = true;
+            else genericLevel = true;
+        }
+        const int f = p.rec()->levels[p.rec()->deepestLevel + 1].radix;
+        if (f <= 16) firstFactor[f] = true;
+        else genericFirst = true;
+        std::vector<cd> z(n);
+        std::vector<float> src(2 * n);
+        for (int k = 0; k < 2 * n; ++k) src[k] = testSignal(2 * n, n)[k];
+        for (int k = 0; k < n; ++k) z[k] = cd(src[2 * k], src[2 * k + 1]);
+        for (bool inverse : {false, true}) {
+            std::vector<float> dst(2 * n);
+            ASSERT_EQ((inverse ? v().complexInv : v().complexFwd)(src.data(), dst.data(), p.cplx(), p.work->data()),
+                      STATUS_OK);
+            const std::vector<cd> ref = dft(z, inverse);
+            std::vector<cd> got(n);
+            for (int k = 0; k < n; ++k) got[k] = cd(dst[2 * k], dst[2 * k + 1]);
+            EXPECT_LE(relRms(got, ref), errorBound(n)) << inverse;
+        }
+        EXPECT_TRUE(p.guardsIntact());
+    }
+    if (v().wideRules) {
+        for (int r = 2; r <= 16; ++r) EXPECT_TRUE(levelRadix[r]) << "no level of radix " << r;
+        for (int f : {3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16}) EXPECT_TRUE(firstFactor[f]) << "no first pass of " << f;
+        EXPECT_TRUE(genericLevel);
+        EXPECT_TRUE(genericFirst);
+    }
+}
+
+TEST_P(AnyLen, ComplexProductsCheckTheirArguments) {
     for (int count : {1, 3, 7, 21}) {
         std::vector<float> a = testSignal(2 * count, 3), b = testSignal(2 * count, 4), d(2 * count);
-        ASSERT_EQ(avx2::complexMul(a.data(), b.data(), d.data(), count), STATUS_OK);
+        ASSERT_EQ(v().complexMul(a.data(), b.data(), d.data(), count), STATUS_OK);
         for (int k = 0; k < count; ++k) {
             const cd e = cd(a[2 * k], a[2 * k + 1]) * cd(b[2 * k], b[2 * k + 1]);
             EXPECT_NEAR(d[2 * k], e.real(), 1e-6);
             EXPECT_NEAR(d[2 * k + 1], e.imag(), 1e-6);
         }
-        ASSERT_EQ(avx2::complexMulInPlace(a.data(), b.data(), count), STATUS_OK);
+        ASSERT_EQ(v().complexMulInPlace(a.data(), b.data(), count), STATUS_OK);
         EXPECT_EQ(b, d);
     }
-    float v[2] = {1, 2};
-    EXPECT_EQ(avx2::complexMul(nullptr, v, v, 1), STATUS_NULL_POINTER);
-    EXPECT_EQ(avx2::complexMul(v, v, v, 0), STATUS_BAD_LENGTH);
-    EXPECT_EQ(avx2::complexMulInPlace(v, nullptr, 1), STATUS_NULL_POINTER);
-    EXPECT_EQ(avx2::complexMulInPlace(v, v, -1), STATUS_BAD_LENGTH);
+    float z[2] = {1, 2};
+    EXPECT_EQ(v().complexMul(nullptr, z, z, 1), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().complexMul(z, z, z, 0), STATUS_BAD_LENGTH);
+    EXPECT_EQ(v().complexMulInPlace(z, nullptr, 1), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().complexMulInPlace(z, z, -1), STATUS_BAD_LENGTH);
 }
 
 // ---- argument checks -----------------------------------------------------------
 
-TEST(AnyLenEntries, ChecksInTheirOrder) {
-    REQUIRE_AVX2();
-    Plan p(false, 100, FLAG_NO_SCALE);  // 50 = 2 * 5 * 5: factor plan, needs work
+TEST_P(AnyLen, EntriesChecksInTheirOrder) {
+    Plan p(v(), false, 100, FLAG_NO_SCALE);  // 50 = 2 * 5 * 5: factor plan, needs work
     ASSERT_EQ(p.status, STATUS_OK);
     std::vector<float> x(102, 1.0f), y(102, 5.0f);
     unsigned char* work = p.work->data();
     for (Layout l : {PERM, PACKED, HALF}) {
-        for (RealEntry e : {forwardEntry(l), inverseEntry(l)}) {
+        for (RealEntry e : {forwardEntry(v(), l), inverseEntry(v(), l)}) {
             EXPECT_EQ(e(x.data(), y.data(), nullptr, work), STATUS_NULL_POINTER);
             AnyLenRealPlan copy;
             std::memcpy(&copy, p.real(), sizeof copy);
@@ -657,48 +802,46 @@ TEST(AnyLenEntries, ChecksInTheirOrder) {
     }
     EXPECT_EQ(y, std::vector<float>(102, 5.0f));  // nothing written
     // Even lengths up to 30 never need the work buffer.
-    Plan small(false, 30, FLAG_NO_SCALE);
+    Plan small(v(), false, 30, FLAG_NO_SCALE);
     ASSERT_EQ(small.status, STATUS_OK);
     EXPECT_EQ(small.rec()->workBytes, 0);
-    EXPECT_EQ(avx2::anyLenFwdPerm(x.data(), y.data(), small.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(v().fwdPerm(x.data(), y.data(), small.real(), nullptr), STATUS_OK);
 
-    Plan c(true, 17, FLAG_NO_SCALE);
+    Plan c(v(), true, 17, FLAG_NO_SCALE);
     ASSERT_EQ(c.status, STATUS_OK);
     AnyLenComplexPlan cc;
     std::memcpy(&cc, c.cplx(), sizeof cc);
     cc.workBytes = 0;
-    EXPECT_EQ(avx2::anyLenComplexFwd(x.data(), y.data(), &cc, nullptr), STATUS_NO_WORK_AREA);
-    EXPECT_EQ(avx2::anyLenComplexInv(x.data(), y.data(), nullptr, nullptr), STATUS_NULL_POINTER);
-    EXPECT_EQ(avx2::anyLenComplexFwd(x.data(), y.data(), reinterpret_cast<const AnyLenComplexPlan*>(p.rec()), work),
+    EXPECT_EQ(v().complexFwd(x.data(), y.data(), &cc, nullptr), STATUS_NO_WORK_AREA);
+    EXPECT_EQ(v().complexInv(x.data(), y.data(), nullptr, nullptr), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().complexFwd(x.data(), y.data(), reinterpret_cast<const AnyLenComplexPlan*>(p.rec()), work),
               STATUS_WRONG_KIND);
 }
 
-TEST(AnyLenReal, LengthsOneAndTwoInEveryLayout) {
-    REQUIRE_AVX2();
-    Plan one(false, 1, FLAG_SCALE_FWD);
+TEST_P(AnyLen, RealLengthsOneAndTwoInEveryLayout) {
+    Plan one(v(), false, 1, FLAG_SCALE_FWD);
     ASSERT_EQ(one.status, STATUS_OK);
     float x[4] = {3.0f, 0, 0, 0}, y[4] = {9, 9, 9, 9};
-    ASSERT_EQ(avx2::anyLenFwdHalfSpectrum(x, y, one.real(), nullptr), STATUS_OK);
+    ASSERT_EQ(v().fwdHalf(x, y, one.real(), nullptr), STATUS_OK);
     EXPECT_EQ(y[0], 3.0f);
     EXPECT_EQ(y[1], 0.0f);
     EXPECT_EQ(y[2], 9.0f);
-    Plan two(false, 2, FLAG_NO_SCALE);
+    Plan two(v(), false, 2, FLAG_NO_SCALE);
     ASSERT_EQ(two.status, STATUS_OK);
-    float u[2] = {1.0f, 4.0f}, v[4] = {9, 9, 9, 9};
-    ASSERT_EQ(avx2::anyLenFwdPerm(u, v, two.real(), nullptr), STATUS_OK);
-    EXPECT_EQ(v[0], 5.0f);
-    EXPECT_EQ(v[1], -3.0f);
-    ASSERT_EQ(avx2::anyLenFwdPacked(u, v, two.real(), nullptr), STATUS_OK);
-    EXPECT_EQ(v[0], 5.0f);
-    EXPECT_EQ(v[1], -3.0f);
-    ASSERT_EQ(avx2::anyLenFwdHalfSpectrum(u, v, two.real(), nullptr), STATUS_OK);
-    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{5.0f, 0.0f, -3.0f, 0.0f}));
+    float u[2] = {1.0f, 4.0f}, y2[4] = {9, 9, 9, 9};
+    ASSERT_EQ(v().fwdPerm(u, y2, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(y2[0], 5.0f);
+    EXPECT_EQ(y2[1], -3.0f);
+    ASSERT_EQ(v().fwdPacked(u, y2, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(y2[0], 5.0f);
+    EXPECT_EQ(y2[1], -3.0f);
+    ASSERT_EQ(v().fwdHalf(u, y2, two.real(), nullptr), STATUS_OK);
+    EXPECT_EQ(std::vector<float>(y2, y2 + 4), (std::vector<float>{5.0f, 0.0f, -3.0f, 0.0f}));
 }
 
 // ---- through the descriptor ----------------------------------------------------
 
-TEST(AnyLenDescriptor, CommitAndComputeLengthsThatAreNotPowersOfTwo) {
-    REQUIRE_AVX2();
+TEST_P(AnyLen, DescriptorCommitAndComputeLengthsThatAreNotPowersOfTwo) {
     // one length per method: codelet, direct, prime factor, odd chirp, split
     // with codelet, split with direct, mixed radix, split with chirp.
     for (int n : {15, 17, 21, 53, 18, 34, 100, 106, 1000, 1323, 4410, 1021}) {
@@ -709,10 +852,10 @@ TEST(AnyLenDescriptor, CommitAndComputeLengthsThatAreNotPowersOfTwo) {
             const double fs = fwdScaleOf(flag, n), bs = invScaleOf(flag, n);
             const std::int64_t length = n;
             std::int64_t specBytes = 0, initBytes = 0, workBytes = 0;
-            ASSERT_EQ(avx2::descGetSize(&length, 0, fs, bs, &specBytes, &initBytes, &workBytes), ENGINE_OK);
+            ASSERT_EQ(v().descGetSize(&length, 0, fs, bs, &specBytes, &initBytes, &workBytes), ENGINE_OK);
             GuardedBlock spec(specBytes + 64, 0), init(initBytes + 64, 0), work(workBytes + 64, 0);
             unsigned char* start = spec.data() + ((64 - reinterpret_cast<std::uintptr_t>(spec.data()) % 64) % 64);
-            ASSERT_EQ(avx2::descSetupReal1D(&length, 0, start, init.data()), ENGINE_OK);
+            ASSERT_EQ(v().descSetupReal1D(&length, 0, start, init.data()), ENGINE_OK);
             auto* d = reinterpret_cast<DftDescriptor*>(start);
             d->forwardScale = fs;
             d->backwardScale = bs;
@@ -721,7 +864,7 @@ TEST(AnyLenDescriptor, CommitAndComputeLengthsThatAreNotPowersOfTwo) {
             ASSERT_NE(slots, nullptr);
             EXPECT_EQ(slots->kind, KIND_COMPUTE_SLOTS);
             EXPECT_EQ(slots->pow2.fwdPerm, nullptr);
-            EXPECT_EQ(slots->anyLen.fwdPerm, &avx2::anyLenFwdPerm);
+            EXPECT_EQ(slots->anyLen.fwdPerm, v().fwdPerm);
             ASSERT_NE(slots->anyLenPlan, nullptr);
             EXPECT_EQ(reinterpret_cast<const AnyLenPlanRecord*>(slots->anyLenPlan)->kind, KIND_ANYLEN_REAL);
             std::vector<cd> scaled(n / 2 + 1);
@@ -741,5 +884,101 @@ TEST(AnyLenDescriptor, CommitAndComputeLengthsThatAreNotPowersOfTwo) {
         }
     }
 }
+
+// ---- results the engines share ----------------------------------------------------
+
+bool sameFloats(const float* a, const float* b, std::size_t count) {
+    return std::memcmp(a, b, count * sizeof(float)) == 0;
+}
+
+// The 512-bit engines build their root-derived tables (real split, direct,
+// chirp) with the same double-precision sine and cosine as the AVX2 engine,
+// and run the same direct DFTs and pointwise products: those give the AVX2
+// engine's results bit for bit.
+TEST_P(AnyLen, SharedTablesAndDirectDftsEqualTheAvx2Engines) {
+    if (!v().wideRules) GTEST_SKIP() << "the reference itself";
+    for (int n : {34, 38, 53, 106, 1000}) {
+        SCOPED_TRACE(n);
+        Plan mine(v(), false, n, FLAG_NO_SCALE), ref(kAvx2, false, n, FLAG_NO_SCALE);
+        ASSERT_EQ(mine.status, STATUS_OK);
+        ASSERT_EQ(ref.status, STATUS_OK);
+        const AnyLenPlanRecord *a = mine.rec(), *b = ref.rec();
+        const std::size_t quarter = 2 * ((n + 3) / 4);
+        if (n % 2 == 0) {
+            EXPECT_TRUE(sameFloats(a->splitFwdTwiddles, b->splitFwdTwiddles, quarter));
+            EXPECT_TRUE(sameFloats(a->splitInvTwiddles, b->splitInvTwiddles, quarter));
+        }
+        const int m = n % 2 ? n : n / 2;
+        ASSERT_EQ(a->directTable != nullptr, b->directTable != nullptr);
+        if (a->directTable) {
+            EXPECT_TRUE(sameFloats(a->directTable, b->directTable, 4 * m));  // roots and indices
+        }
+        ASSERT_EQ(a->chirp != nullptr, b->chirp != nullptr);
+        if (a->chirp) {
+            EXPECT_TRUE(sameFloats(a->chirp, b->chirp, 2 * m));
+        }
+    }
+    // Direct DFTs: the unfactored complex lengths 17 to 47 and odd real lengths
+    // 17 to 47, both directions, every flag.
+    for (int n : {17, 19, 23, 29, 31, 37, 41, 43, 47}) {
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
+            Plan mc(v(), true, n, flag), rc(kAvx2, true, n, flag), mr(v(), false, n, flag), rr(kAvx2, false, n, flag);
+            ASSERT_NE(mc.rec()->directTable, nullptr);
+            ASSERT_NE(mr.rec()->directTable, nullptr);
+            const std::vector<float> x = testSignal(2 * n, n);
+            for (bool inverse : {false, true}) {
+                std::vector<float> got(2 * n), want(2 * n);
+                const ComplexEntry e = inverse ? v().complexInv : v().complexFwd;
+                const ComplexEntry f = inverse ? kAvx2.complexInv : kAvx2.complexFwd;
+                ASSERT_EQ(e(x.data(), got.data(), mc.cplx(), mc.work->data()), STATUS_OK);
+                ASSERT_EQ(f(x.data(), want.data(), rc.cplx(), rc.work->data()), STATUS_OK);
+                EXPECT_TRUE(sameFloats(got.data(), want.data(), 2 * n)) << inverse;
+                const RealEntry g = inverse ? v().invPerm : v().fwdPerm;
+                const RealEntry h = inverse ? kAvx2.invPerm : kAvx2.fwdPerm;
+                ASSERT_EQ(g(x.data(), got.data(), mr.real(), mr.work->data()), STATUS_OK);
+                ASSERT_EQ(h(x.data(), want.data(), rr.real(), rr.work->data()), STATUS_OK);
+                EXPECT_TRUE(sameFloats(got.data(), want.data(), n)) << inverse;
+            }
+        }
+    }
+    // The double-precision sine and cosine behind every table.
+    for (double x : {0.0, -0.0, 1e-9, 0.5, 3.0, 1e4, 90111.5, 90112.0, 1e6, 1e9, 1e15, 1e300, -7.25}) {
+        const double c = v().cosDouble(x), s = v().sinDouble(x), rc = kAvx2.cosDouble(x), rs = kAvx2.sinDouble(x);
+        EXPECT_EQ(std::memcmp(&c, &rc, sizeof c), 0) << x;
+        EXPECT_EQ(std::memcmp(&s, &rs, sizeof s), 0) << x;
+    }
+    const std::vector<float> a = testSignal(2 * 37, 5), b = testSignal(2 * 37, 6);
+    std::vector<float> got(2 * 37), want(2 * 37);
+    ASSERT_EQ(v().complexMul(a.data(), b.data(), got.data(), 37), STATUS_OK);
+    ASSERT_EQ(kAvx2.complexMul(a.data(), b.data(), want.data(), 37), STATUS_OK);
+    EXPECT_EQ(got, want);
+}
+
+// The APX engine's real codelets of lengths 3, 4, 5 and 8 are those of the
+// AVX-512 engine: the same results bit for bit, in every layout and direction.
+TEST_P(AnyLen, ApxSharesTheAvx512RealCodelets) {
+    if (!v().apxRules) GTEST_SKIP() << "the APX engine only";
+    WIDETEST_REQUIRE_RUNS_HERE(kAvx512);
+    for (int n : {3, 4, 5, 8}) {
+        for (int flag : kFlags) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << " flag " << flag);
+            Plan mine(v(), false, n, flag), ref(kAvx512, false, n, flag);
+            const std::vector<float> x = testSignal(n + 2, n);
+            for (Layout l : {PERM, PACKED, HALF}) {
+                for (bool inverse : {false, true}) {
+                    std::vector<float> got(n + 2, 7.0f), want(n + 2, 7.0f);
+                    const RealEntry e = inverse ? inverseEntry(v(), l) : forwardEntry(v(), l);
+                    const RealEntry f = inverse ? inverseEntry(kAvx512, l) : forwardEntry(kAvx512, l);
+                    ASSERT_EQ(e(x.data(), got.data(), mine.real(), nullptr), STATUS_OK);
+                    ASSERT_EQ(f(x.data(), want.data(), ref.real(), nullptr), STATUS_OK);
+                    EXPECT_EQ(got, want) << layoutName(l) << inverse;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, AnyLen, ::testing::Values(kAvx2, kAvx512, kApx), nameOf);
 
 }  // namespace

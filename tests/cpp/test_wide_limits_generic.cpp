@@ -28,7 +28,19 @@ extern "C" double sqrtDouble_limits512(double x) { return __builtin_sqrt(x); }
 extern "C" int vecSin_limits512(const float* src, float* dst, int len) { return vecSin_sse(src, dst, len); }
 extern "C" int vecCos_limits512(const float* src, float* dst, int len) { return vecCos_sse(src, dst, len); }
 
-#include "generic/anylen_pending.h"
+// This test variant builds no any-length engine: its any-length entries refuse
+// every length and plan (the power-of-two transforms tested here never reach
+// them).
+namespace fps::limits512 {
+int anyLenGetSize(int, int, int, int*, int*, int*) { return STATUS_ENGINE_FAILURE; }
+int anyLenInit(int, int, int, unsigned char*, unsigned char*) { return STATUS_ENGINE_FAILURE; }
+int anyLenFwdPerm(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+int anyLenInvPerm(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+int anyLenFwdPacked(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+int anyLenInvPacked(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+int anyLenFwdHalfSpectrum(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+int anyLenInvHalfSpectrum(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
+}  // namespace fps::limits512
 #include "generic/pow2_standin.h"
 #include "generic/descriptor_layer.h"
 #include "generic/real1d_routing.h"

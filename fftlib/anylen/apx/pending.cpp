@@ -1,2 +1,0 @@
-// Stand-in any-length plan of the apx variant (refuses every length).
-#include "generic/anylen_pending.h"
