@@ -97,3 +97,6 @@ if ls tests/python/test_*.py >/dev/null 2>&1; then
     (cd /tmp && "$py" -m pytest -q "$root/tests/python")
   done
 fi
+
+# ---- fuzz harnesses: replay every kept input and fuzz each entry point briefly ----
+bash tools/fuzz.sh --smoke
