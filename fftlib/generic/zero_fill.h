@@ -1,6 +1,6 @@
 // The checked zero fill alone, for instantiations of the generic plan code
-// without a variant's vector memory routines (the stand-in plan, test builds
-// for any processor): a status for a null pointer or a length below one byte,
+// without a variant's vector memory routines (test builds for any
+// processor): a status for a null pointer or a length below one byte,
 // else the bytes zeroed.  A variant's own units take it with the rest of
 // generic/byte_memory.h instead.  Included by one translation unit, inside no
 // namespace.

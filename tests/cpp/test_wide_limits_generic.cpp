@@ -41,7 +41,7 @@ int anyLenInvPacked(const float*, float*, const AnyLenRealPlan*, unsigned char*)
 int anyLenFwdHalfSpectrum(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
 int anyLenInvHalfSpectrum(const float*, float*, const AnyLenRealPlan*, unsigned char*) { return STATUS_WRONG_KIND; }
 }  // namespace fps::limits512
-#include "generic/pow2_standin.h"
+#include "sse_plan_with_wide_limits.h"
 #include "generic/descriptor_layer.h"
 #include "generic/real1d_routing.h"
 

@@ -1,12 +1,11 @@
-// Stand-in for a wide variant's own power-of-two real-FFT plan until that
-// plan is built: the same size query, initialiser and six compute entries,
-// with the variant's limits and statuses (WideTraits), computing with the
-// SSE variant's algorithm compiled for this variant.
+// Test fixture: a power-of-two real-FFT plan with a wide variant's limits and
+// statuses (WideTraits) that computes with the SSE variant's algorithm, so the
+// size query, initialiser and six compute entries of those limits can run on
+// any processor: the same entries as a variant's own plan.
 //
-// The plan is the SSE specification's layout with kind id 6.  Up to
-// WideTraits::headerOnlyOrder the plan is its header alone; up to
-// WideTraits::workFreeOrder it records no work size and the transforms use a
-// small scratch area of their own.
+// The plan is the SSE layout with kind id 6.  Up to WideTraits::headerOnlyOrder
+// the plan is its header alone; up to WideTraits::workFreeOrder it records no
+// work size and the transforms use a small scratch area of their own.
 #pragma once
 #include <cstdint>
 #include <cstring>
