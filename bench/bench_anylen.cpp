@@ -1,8 +1,9 @@
-// Forward + inverse real DFT pairs of the AVX2 any-length engine (through its
+// Forward + inverse real DFT pairs of the any-length engines (through their
 // own entries, Perm layout, inverse scaled by 1/N) against single-precision
-// FFTW r2c/c2r plans made with FFTW_MEASURE, both timed in this run in
+// FFTW r2c/c2r plans made with FFTW_MEASURE, all timed in this run in
 // alternating rounds (best round of each).  Prints, per length, nanoseconds
-// per pair for each and the ratio ours/FFTW.
+// per pair for FFTW and for each engine this processor runs (AVX2; AVX-512
+// and APX where it has them), with the ratio engine/FFTW.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +34,50 @@ double roundNsPerCall(F&& body, std::size_t reps) {
     return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / reps;
 }
 
+// One variant's any-length engine and, once planned, its plan for a length.
+struct Engine {
+    const char* name;
+    int index;  // dispatch variant index
+    int (*getSize)(int, int, int, int*, int*, int*);
+    int (*init)(int, int, int, unsigned char*, unsigned char*);
+    int (*fwd)(const float*, float*, const fps::AnyLenRealPlan*, unsigned char*);
+    int (*inv)(const float*, float*, const fps::AnyLenRealPlan*, unsigned char*);
+};
+#define BENCH_ENGINE(v, idx) \
+    Engine { #v, idx, &fps::v::anyLenGetSize, &fps::v::anyLenInit, &fps::v::anyLenFwdPerm, &fps::v::anyLenInvPerm }
+const Engine kEngines[] = {BENCH_ENGINE(avx2, 1), BENCH_ENGINE(avx512, 2), BENCH_ENGINE(apx, 3)};
+#undef BENCH_ENGINE
+
+struct EnginePlan {
+    const Engine* engine = nullptr;
+    unsigned char* spec = nullptr;
+    unsigned char* init = nullptr;
+    unsigned char* work = nullptr;
+    std::size_t reps = 0;
+    double best = 1e300;
+
+    // False when the engine refuses the length.
+    bool make(const Engine& e, int n) {
+        engine = &e;
+        int sb = 0, ib = 0, wb = 0;
+        if (e.getSize(n, FLAG_SCALE_INV, 0, &sb, &ib, &wb) != STATUS_OK) return false;
+        spec = fpsAllocBytes(sb);
+        init = ib ? fpsAllocBytes(ib) : nullptr;
+        work = wb ? fpsAllocBytes(wb) : nullptr;
+        return e.init(n, FLAG_SCALE_INV, 0, spec, init) == STATUS_OK;
+    }
+    void pair(const float* x, float* y, float* z) const {
+        const auto* plan = reinterpret_cast<const fps::AnyLenRealPlan*>(spec);
+        engine->fwd(x, y, plan, work);
+        engine->inv(y, z, plan, work);
+    }
+    ~EnginePlan() {
+        if (spec) coreFree(spec);
+        if (init) coreFree(init);
+        if (work) coreFree(work);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,30 +86,34 @@ int main(int argc, char** argv) {
         lengths.clear();
         for (int i = 1; i < argc; ++i) lengths.push_back(std::atoi(argv[i]));
     }
-    if (!fps::testing::variantRunsHere(1)) {
-        std::printf("this processor cannot run the AVX2 variant\n");
-        return 0;
+    std::vector<const Engine*> engines;
+    for (const Engine& e : kEngines) {
+        if (fps::testing::variantRunsHere(e.index))
+            engines.push_back(&e);
+        else
+            std::printf("this processor cannot run the %s variant: its any-length engine is not measured here\n",
+                        e.name);
     }
-    std::printf("%8s %14s %14s %8s\n", "N", "ours ns/pair", "fftw ns/pair", "ratio");
+    if (engines.empty()) return 0;
+    std::printf("%8s %14s", "N", "fftw ns/pair");
+    for (const Engine* e : engines) std::printf(" %8s ns/pair %7s", e->name, "ratio");
+    std::printf("\n");
     for (const int n : lengths) {
-        int sb = 0, ib = 0, wb = 0;
-        if (fps::avx2::anyLenGetSize(n, FLAG_SCALE_INV, 0, &sb, &ib, &wb) != STATUS_OK) return 1;
-        unsigned char* spec = fpsAllocBytes(sb);
-        unsigned char* init = ib ? fpsAllocBytes(ib) : nullptr;
-        unsigned char* work = wb ? fpsAllocBytes(wb) : nullptr;
-        if (fps::avx2::anyLenInit(n, FLAG_SCALE_INV, 0, spec, init) != STATUS_OK) return 1;
-        const auto* plan = reinterpret_cast<const fps::AnyLenRealPlan*>(spec);
         float* x = fpsMalloc_32f(n + 2);
         float* y = fpsMalloc_32f(n + 2);
         float* z = fpsMalloc_32f(n + 2);
         for (int i = 0; i < n; ++i) x[i] = static_cast<float>((i * 7919) % 1000) / 500.0f - 1.0f;
-        auto oursPair = [&] {
-            fps::avx2::anyLenFwdPerm(x, y, plan, work);
-            fps::avx2::anyLenInvPerm(y, z, plan, work);
-        };
-        // The rounds of the two alternate, so that both see the same load of a
+        std::vector<EnginePlan> plans(engines.size());
+        for (std::size_t k = 0; k < engines.size(); ++k) {
+            if (!plans[k].make(*engines[k], n)) {
+                std::printf("the %s engine refuses length %d\n", engines[k]->name, n);
+                return 1;
+            }
+            plans[k].reps = calibrate([&] { plans[k].pair(x, y, z); });
+        }
+        // The rounds of all alternate, so that each sees the same load of a
         // shared machine; each keeps its best round.
-        double ours = 1e300, theirs = 0.0;
+        double theirs = 0.0;
 #ifdef HAVE_FFTW3F
         float* fx = fftwf_alloc_real(n);
         fftwf_complex* fy = fftwf_alloc_complex(n / 2 + 1);
@@ -76,28 +125,29 @@ int main(int argc, char** argv) {
             fftwf_execute(fwd);
             fftwf_execute(inv);
         };
-        const std::size_t oursReps = calibrate(oursPair), theirReps = calibrate(theirPair);
+        const std::size_t theirReps = calibrate(theirPair);
         theirs = 1e300;
+#endif
         for (int r = 0; r < kRounds; ++r) {
-            ours = std::min(ours, roundNsPerCall(oursPair, oursReps));
+            for (EnginePlan& p : plans)
+                p.best = std::min(p.best, roundNsPerCall([&] { p.pair(x, y, z); }, p.reps));
+#ifdef HAVE_FFTW3F
             theirs = std::min(theirs, roundNsPerCall(theirPair, theirReps));
+#endif
         }
+#ifdef HAVE_FFTW3F
         fftwf_destroy_plan(fwd);
         fftwf_destroy_plan(inv);
         fftwf_free(fx);
         fftwf_free(fy);
         fftwf_free(fz);
-#else
-        const std::size_t oursReps = calibrate(oursPair);
-        for (int r = 0; r < kRounds; ++r) ours = std::min(ours, roundNsPerCall(oursPair, oursReps));
 #endif
-        std::printf("%8d %14.0f %14.0f %8.2f\n", n, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
+        std::printf("%8d %14.0f", n, theirs);
+        for (const EnginePlan& p : plans) std::printf(" %15.0f %7.2f", p.best, theirs > 0 ? p.best / theirs : 0.0);
+        std::printf("\n");
         coreFree(x);
         coreFree(y);
         coreFree(z);
-        coreFree(spec);
-        if (init) coreFree(init);
-        if (work) coreFree(work);
     }
     return 0;
 }
