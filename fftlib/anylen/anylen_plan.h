@@ -22,6 +22,15 @@ constexpr int ANYLEN_MAX_LEVELS = 20;
 // fewer is computed level by level.
 constexpr int MIXED_RADIX_LOOP_LIMIT = 2000;
 
+// Limits every variant's any-length engine shares; a variant's AnyLenTraits
+// adds what is its own.
+struct AnyLenLimits {
+    static constexpr int lengthLimit = 134217728;  // lengths that are not powers of two stay below
+    static constexpr int convLimit = 67108864;     // complex lengths of the chirp convolution stay below
+    static constexpr int directLimit = 50;         // longest direct DFT
+    static constexpr int streamingFillBytes = 2097152;
+};
+
 // Level i of a factor plan: a twiddle pass combining `radix` legs of
 // `legLength` points each.
 struct MixedRadixLevel {

@@ -80,14 +80,19 @@ inline int planFactors(AnyLenPlanRecord* plan, int n) {
     return 1;
 }
 
-// Moves a leading 2 or 4 into a 4 behind it, then the even factor at level 0
-// into the first pass, so that every level radix is 4 or odd.
-inline void reorderFactors(MixedRadixLevel* lv, int& deepest) {
+// A 4 behind the first factor joins it (unless that is a 6).
+inline void joinFourIntoFirstFactor(MixedRadixLevel* lv, int& deepest) {
     if (deepest >= 1 && lv[1].radix == 4 && lv[0].radix != 6) {
         lv[0].radix *= 4;
         for (int i = 1; i <= deepest; ++i) lv[i].radix = lv[i + 1].radix;
         --deepest;
     }
+}
+
+// Moves a leading 2 or 4 into a 4 behind it, then the even factor at level 0
+// into the first pass, so that every level radix is 4 or odd.
+inline void reorderFactors(MixedRadixLevel* lv, int& deepest) {
+    joinFourIntoFirstFactor(lv, deepest);
     const int f0 = lv[0].radix;
     if (f0 == 2 || f0 == 4 || f0 == 6 || f0 == 8 || f0 == 16) {
         lv[0].radix = lv[deepest + 1].radix;

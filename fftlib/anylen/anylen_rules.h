@@ -107,11 +107,7 @@ struct WideRules {
     // factor of 6, 8 or 16 changes places with a last factor below 16 that is
     // not 3, 8 or 13.
     static void reorder(MixedRadixLevel* lv, int& deepest) {
-        if (deepest >= 1 && lv[1].radix == 4 && lv[0].radix != 6) {
-            lv[0].radix *= 4;
-            for (int i = 1; i <= deepest; ++i) lv[i].radix = lv[i + 1].radix;
-            --deepest;
-        }
+        joinFourIntoFirstFactor(lv, deepest);
         const int f0 = lv[0].radix, last = lv[deepest + 1].radix;
         if ((f0 == 6 || f0 == 8 || f0 == 16) && last < 16 && last != 3 && last != 8 && last != 13) {
             lv[0].radix = last;

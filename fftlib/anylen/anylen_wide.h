@@ -10,12 +10,8 @@
 namespace fps {
 namespace FPS_VARIANT {
 
-struct AnyLenTraits {
-    static constexpr int lengthLimit = 134217728;  // lengths that are not powers of two stay below
-    static constexpr int convLimit = 67108864;     // complex lengths of the chirp convolution stay below
-    static constexpr int directLimit = 50;         // longest direct DFT
-    static constexpr int cfftCodeletOrder = 7;     // power-of-two sub-plans up to 2^7 points are codelets
-    static constexpr int streamingFillBytes = 2097152;
+struct AnyLenTraits : AnyLenLimits {
+    static constexpr int cfftCodeletOrder = 7;  // power-of-two sub-plans up to 2^7 points are codelets
     using Rules = anylen::WideRules<AnyLenRuleParams>;
 };
 using VecT = VecF<16>;
