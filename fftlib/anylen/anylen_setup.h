@@ -18,6 +18,7 @@
 #include "anylen/anylen_planner.h"
 #include "anylen/anylen_rules.h"
 #include "anylen/anylen_trig.h"
+#include "core/byte_memory.h"
 #include "core/cpu_features.h"
 #include "core/pow2_plan.h"
 #include "core/scalar_sqrt.h"
@@ -95,10 +96,19 @@ inline int fillBytesChecked(int value, void* dst, int count) {
     return STATUS_OK;
 }
 
+// Zeroes count complex values through the variant's zero fills: vector stores
+// up to 2 MiB, the string store above (in pieces a byte count of int holds).
 inline int zeroComplex(float* dst, int count) {
     if (!dst) return STATUS_NULL_POINTER;
     if (count <= 0) return STATUS_BAD_LENGTH;
-    std::memset(dst, 0, 8 * static_cast<std::size_t>(count));
+    std::int64_t bytes = 8 * static_cast<std::int64_t>(count);
+    if (bytes <= 0x200000) {
+        zeroBytesSmall(dst, static_cast<int>(bytes));
+        return STATUS_OK;
+    }
+    auto* p = reinterpret_cast<unsigned char*>(dst);
+    for (constexpr std::int64_t kPiece = std::int64_t(1) << 30; bytes > 0; bytes -= kPiece, p += kPiece)
+        zeroBytes(p, static_cast<int>(bytes < kPiece ? bytes : kPiece));
     return STATUS_OK;
 }
 
@@ -312,7 +322,7 @@ inline int cfftPlanBuild(CfftPlan** out, int order, int flag, int hint, unsigned
     if (order > PlanRules::cfftHighestOrder || order < 0) return STATUS_BAD_ORDER;
     auto* p = reinterpret_cast<CfftPlan*>(anylen::nextBoundary(mem));
     // A codelet-order sub-plan is its header alone (208 bytes with room).
-    std::memset(static_cast<void*>(p), 0, order <= kCfftCodeletOrder ? offsetof(CfftPlan, levels) : sizeof(CfftPlan));
+    zeroBytesChecked(p, static_cast<int>(order <= kCfftCodeletOrder ? offsetof(CfftPlan, levels) : sizeof(CfftPlan)));
     p->kind = KIND_CFFT_PLAN;
     p->order = order;
     p->hint = hint;

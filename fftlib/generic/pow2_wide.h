@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/byte_memory.h"
 #include "core/pow2_plan.h"
 #include "core/quarter_sine_table.h"
 #include "core/wide_plans.h"
@@ -294,7 +295,7 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
     if (static_cast<unsigned>(order) > unsigned(Rules::highestOrder)) return STATUS_BAD_ORDER;
     if (!planMemory) return STATUS_NULL_POINTER;
     auto* plan = reinterpret_cast<Pow2RealPlan*>(alignUp64(planMemory));
-    std::memset(static_cast<void*>(plan), 0, POW2_PLAN_HEADER_BYTES);
+    zeroBytesChecked(plan, POW2_PLAN_HEADER_BYTES);
     plan->order = order;
     plan->hint = hint;
     if (!pow2SetScaling(plan, order, flag)) return STATUS_BAD_FLAG;
