@@ -32,10 +32,23 @@ namespace fps {
                                const float* twiddles, const float* roots);                             \
     }
 
+// The real-data prime-factor passes one at a time (anylen_prime.h):
+// direction 1 forward, any other value inverse.
+#define FPS_DECLARE_ANYLEN_PRIME_KERNELS(v)                                                            \
+    namespace v {                                                                                      \
+    void primeFactorPass(int p, int direction, const float* src, float* dst, int M, int blocks,        \
+                         const float* twiddles, const float* roots);                                   \
+    void primeFactorPermutingPass(int p, int direction, const float* src, int step, float* dst, int d,  \
+                                  int blocks, const std::int32_t* offsets, const float* roots);        \
+    }
+
 FPS_DECLARE_ANYLEN_ENGINE(avx2)
 FPS_DECLARE_ANYLEN_ENGINE(avx512)
 FPS_DECLARE_ANYLEN_ENGINE(apx)
 FPS_DECLARE_ANYLEN_KERNELS(avx512)
 FPS_DECLARE_ANYLEN_KERNELS(apx)
+FPS_DECLARE_ANYLEN_PRIME_KERNELS(avx2)
+FPS_DECLARE_ANYLEN_PRIME_KERNELS(avx512)
+FPS_DECLARE_ANYLEN_PRIME_KERNELS(apx)
 
 }  // namespace fps

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "anylen/anylen_passes.h"
+#include "anylen/anylen_prime.h"
 #include "anylen/anylen_setup.h"
 #include "generic/fft_complex.h"
 
@@ -529,7 +530,7 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
     auto* w = reinterpret_cast<float*>(wb);
     if (n % 2 == 1) {
         if (p->useFactorPlan) {
-            runFactorPlan<false, VecT>(factorView(p), LoadReal{src}, SinkPermOdd{dst, (n - 1) / 2}, w);
+            runPrimeFactorPlan<false, VecT>(factorView(p), src, dst, w);
         } else if (n <= AnyLenTraits::directLimit) {
             dftDirectRealFwd(src, dst, n, p->directTable);
         } else {
@@ -567,7 +568,7 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
     auto* w = reinterpret_cast<float*>(wb);
     if (n % 2 == 1) {
         if (p->useFactorPlan) {
-            runFactorPlan<true, VecT>(factorView(p), LoadHermitianOdd{src, n}, SinkRealPart{dst}, w);
+            runPrimeFactorPlan<true, VecT>(factorView(p), src, dst, w);
         } else if (n <= AnyLenTraits::directLimit) {
             dftDirectRealInv(src, dst, n, p->directTable);
         } else {

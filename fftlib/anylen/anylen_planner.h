@@ -199,6 +199,24 @@ void fillTwiddles(float* tw, const MixedRadixLevel& lv, Root&& root) {
         }
 }
 
+// Twiddle table of a level (radix p, leg length M, input stride v) of an odd
+// real length's prime factor plan: the real parts of
+// w_j(d) = e^(-2 pi i j d v / n) at (j-1) h + d-1, the imaginary parts
+// (p-1) h further, j = 1..p-1, d = 1..h = (M-1)/2 (see anylen_prime.h);
+// root(k) gives e^(-2 pi i k / n) as (cos, -sin).
+template <class Root>
+void fillPrimeTwiddles(float* tw, const MixedRadixLevel& lv, Root&& root) {
+    const std::int64_t p = lv.radix, M = lv.legLength, h = (M - 1) / 2, v = lv.inputStride;
+    float* im = tw + (p - 1) * h;
+    for (std::int64_t j = 1; j < p; ++j)
+        for (std::int64_t d = 1; d <= h; ++d) {
+            float c, s;
+            root(j * d * v, c, s);
+            tw[(j - 1) * h + d - 1] = c;
+            im[(j - 1) * h + d - 1] = s;
+        }
+}
+
 // Radix table of r points: W[j] = e^(-2 pi i j / r) as (cos, -sin), then two
 // tables of r int32 values 2j.
 template <class Root>

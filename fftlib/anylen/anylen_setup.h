@@ -254,10 +254,14 @@ inline void factorPlanTablesInit(AnyLenPlanRecord* p, int L, const float* T, int
             if (f % 2 == 1 && f >= 14) radixTable(lv[deepest + 1], f);
         }
         auto* tw = reinterpret_cast<float*>(anylen::nextBoundary(*specFree));
-        anylen::fillTwiddles(tw, lv[i], [&](std::int64_t k, float& c, float& s) {
+        const auto root = [&](std::int64_t k, float& c, float& s) {
             c = T[2 * k * ratio];
             s = T[2 * k * ratio + 1];
-        });
+        };
+        if (p->oddRealFactorPlan)
+            anylen::fillPrimeTwiddles(tw, lv[i], root);
+        else
+            anylen::fillTwiddles(tw, lv[i], root);
         lv[i].twiddles = tw;
         *specFree = reinterpret_cast<unsigned char*>(tw) + 8 * static_cast<std::int64_t>(lv[i].radix) * lv[i].legLength;
     }

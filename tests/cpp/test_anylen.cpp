@@ -670,7 +670,7 @@ TEST_P(AnyLen, RealEveryLengthToFourThousand) {
 // 2 * 4097 (chirp beyond the good lengths), 44100, 48000, 65537 and 1000003
 // (primes: chirp on a power-of-two convolution).
 TEST_P(AnyLen, RealLongerLengths) {
-    for (int n : {1192, 4192, 4050, 4620, 13122, 6561, 8194, 44100, 48000, 65537, 1000003})
+    for (int n : {1192, 4192, 4050, 4620, 13122, 2187, 6561, 6627, 15015, 8194, 44100, 48000, 65537, 1000003})
         checkRealPlan(v(), n, flagOfLength(n), nullptr);
 }
 
@@ -953,6 +953,31 @@ TEST_P(AnyLen, SharedTablesAndDirectDftsEqualTheAvx2Engines) {
     ASSERT_EQ(v().complexMul(a.data(), b.data(), got.data(), 37), STATUS_OK);
     ASSERT_EQ(kAvx2.complexMul(a.data(), b.data(), want.data(), 37), STATUS_OK);
     EXPECT_EQ(got, want);
+}
+
+// Odd real lengths with prime factor plans (level loops with even and odd
+// deepest levels, the generic radices, recursion above 2000 points) give the
+// AVX2 engine's results bit for bit, in both directions, in and out of place.
+TEST_P(AnyLen, PrimeFactorTransformsEqualTheAvx2Engines) {
+    if (!v().wideRules) GTEST_SKIP() << "the reference itself";
+    for (int n : {21, 27, 45, 51, 105, 141, 289, 1323, 2187, 6627, 15015}) {
+        SCOPED_TRACE(n);
+        Plan mine(v(), false, n, FLAG_NO_SCALE), ref(kAvx2, false, n, FLAG_NO_SCALE);
+        ASSERT_EQ(mine.rec()->oddRealFactorPlan, 1);
+        const std::vector<float> x = testSignal(n, n);
+        for (bool inverse : {false, true}) {
+            for (bool inPlace : {false, true}) {
+                std::vector<float> got = x, want = x, out(n), outRef(n);
+                const RealEntry e = inverse ? v().invPerm : v().fwdPerm;
+                const RealEntry f = inverse ? kAvx2.invPerm : kAvx2.fwdPerm;
+                ASSERT_EQ(e(got.data(), inPlace ? got.data() : out.data(), mine.real(), mine.work->data()), STATUS_OK);
+                ASSERT_EQ(f(want.data(), inPlace ? want.data() : outRef.data(), ref.real(), ref.work->data()),
+                          STATUS_OK);
+                EXPECT_EQ(inPlace ? got : out, inPlace ? want : outRef) << inverse << inPlace;
+            }
+        }
+        EXPECT_TRUE(mine.guardsIntact());
+    }
 }
 
 // The APX engine's real codelets of lengths 3, 4, 5 and 8 are those of the
