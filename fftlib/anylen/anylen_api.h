@@ -20,6 +20,11 @@ namespace fps {
     int complexMulInPlace(const float* a, float* b, int count);                                      \
     double cosDouble(double x);                                                                      \
     double sinDouble(double x);                                                                      \
+    int conjCopyChecked(const float* src, float* dst, int n);                                        \
+    void conjCopy(const float* src, float* dst, int n);                                              \
+    void conjInPlace(float* srcDst, int n);                                                          \
+    void conjCopyInt16(const std::int16_t* src, std::int16_t* dst, int n);                           \
+    void conjInPlaceInt16(std::int16_t* srcDst, int n);                                              \
     }
 
 // The pass kernels one at a time (anylen_kernel_entries.h): direction 1

@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include "anylen/anylen_conj.h"
 #include "anylen/anylen_plan.h"
 #include "anylen/anylen_planner.h"
 #include "anylen/anylen_rules.h"
@@ -457,10 +458,8 @@ inline int chirpConvolutionInit(AnyLenPlanRecord* p, int m, const float* T, int 
         idx += 2 * k + 1;
         if (idx >= twoM) idx -= twoM;
     }
-    for (std::int64_t k = 0; k < m; ++k) {
-        spectrum[2 * k] = chirp[2 * k];
-        spectrum[2 * k + 1] = -chirp[2 * k + 1];
-    }
+    int status = conjCopyChecked(chirp, spectrum, m);
+    if (status != STATUS_OK) return status;
     if (M > m) zeroComplex(spectrum + 2 * static_cast<std::int64_t>(m), M - m);
     // The kernel at negative indices; with M below 2m - 1 (odd real plans)
     // these overwrite the far end of the positive run, which those plans
@@ -472,7 +471,7 @@ inline int chirpConvolutionInit(AnyLenPlanRecord* p, int m, const float* T, int 
     auto* conv = reinterpret_cast<AnyLenComplexPlan*>(
         anylen::nextBoundary(reinterpret_cast<unsigned char*>(spectrum + 2 * static_cast<std::int64_t>(M))));
     p->convPlan = conv;
-    int status = anyLenComplexInit(M, FLAG_NO_SCALE, 0, conv, initFree);
+    status = anyLenComplexInit(M, FLAG_NO_SCALE, 0, conv, initFree);
     if (status != STATUS_OK) return status;
     status = anyLenComplexFwd(spectrum, spectrum, conv, initFree);
     if (status != STATUS_OK) return status;
