@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "anylen/anylen_api.h"
+#include "anylen_kernel_support.h"
 #include "wide_variants.h"
 
 namespace {
 
-using cd = std::complex<double>;
+using anylentest::cd;
+using anylentest::errorBound;
+using anylentest::root;
+using anylentest::rootTable;
+using anylentest::signal;
 
 struct KernelVariant {
     const char* name;
@@ -36,33 +41,6 @@ std::string nameOf(const ::testing::TestParamInfo<KernelVariant>& info) { return
 
 constexpr float kGuard = 1234.5f;
 constexpr int kGuardCount = 37;
-
-double errorBound(int n) { return 5.9604645e-8 * (4.0 + std::log2(double(n))); }
-
-double signal(std::uint32_t i, std::uint32_t seed) {
-    std::uint32_t s = (i + 1) * 2654435761u ^ (seed * 40503u + 7u);
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return double(s % 20001) / 10000.0 - 1.0;
-}
-
-// e^(-+2 pi i k / n) in double precision.
-cd root(std::int64_t k, std::int64_t n, bool inverse) {
-    const double a = 2.0 * M_PI * double(k % n) / double(n);
-    return {std::cos(a), inverse ? std::sin(a) : -std::sin(a)};
-}
-
-// The (cos, -sin) root table of an odd factor without a compile-time butterfly.
-std::vector<float> rootTable(int r) {
-    std::vector<float> t(2 * r);
-    for (int j = 0; j < r; ++j) {
-        const cd w = root(j, r, false);
-        t[2 * j] = float(w.real());
-        t[2 * j + 1] = float(w.imag());
-    }
-    return t;
-}
 
 // Real and imaginary parts with kGuardCount guard elements before and after
 // the `count` elements a kernel may write.

@@ -13,11 +13,15 @@
 #include <vector>
 
 #include "anylen/anylen_api.h"
+#include "anylen_kernel_support.h"
 #include "wide_variants.h"
 
 namespace {
 
-using cd = std::complex<double>;
+using anylentest::cd;
+using anylentest::errorBound;
+using anylentest::root;
+using anylentest::rootTable;
 
 using PassFn = void (*)(int, int, const float*, float*, int, int, const float*, const float*);
 using PermutingFn = void (*)(int, int, const float*, int, float*, int, int, const std::int32_t*, const float*);
@@ -44,30 +48,7 @@ constexpr int kGuardCount = 19;
 // the planner gives the generic passes (17 to 47) and radix 1 (a copy).
 const int kRadices[] = {1, 3, 5, 7, 11, 13, 17, 19, 47};
 
-double errorBound(int n) { return 5.9604645e-8 * (4.0 + std::log2(double(n))); }
-
-float signal(std::uint32_t i, std::uint32_t seed) {
-    std::uint32_t s = (i + 1) * 2654435761u ^ (seed * 40503u + 7u);
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return float(double(s % 20001) / 10000.0 - 1.0);
-}
-
-cd root(std::int64_t k, std::int64_t n, bool inverse) {
-    const double a = 2.0 * M_PI * double(k % n) / double(n);
-    return {std::cos(a), inverse ? std::sin(a) : -std::sin(a)};
-}
-
-std::vector<float> rootTable(int p) {
-    std::vector<float> t(2 * p);
-    for (int g = 0; g < p; ++g) {
-        const cd w = root(g, p, false);
-        t[2 * g] = float(w.real());
-        t[2 * g + 1] = float(w.imag());
-    }
-    return t;
-}
+float signal(std::uint32_t i, std::uint32_t seed) { return float(anylentest::signal(i, seed)); }
 
 // Bin k (any k) of the odd-length Perm spectrum of L floats at s.
 cd permBin(const float* s, std::int64_t L, std::int64_t k) {
