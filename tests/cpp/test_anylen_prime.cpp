@@ -85,13 +85,14 @@ protected:
 };
 
 // Ordinary passes on leg lengths 1 (index 0 only), below, at and beyond the
-// vector widths, one and several blocks.  Forward: p sub-spectra of M floats
+// vector widths, one block and enough blocks that indices of different blocks
+// share a vector.  Forward: p sub-spectra of M floats
 // to one spectrum of p M; inverse: the reverse.
 TEST_P(AnyLenPrime, OrdinaryPassOfEveryRadix) {
     struct Shape {
         int M, blocks;
     };
-    const Shape shapes[] = {{1, 1}, {1, 5}, {3, 2}, {7, 1}, {17, 3}, {33, 1}, {35, 2}, {49, 1}};
+    const Shape shapes[] = {{1, 1}, {1, 20}, {3, 2}, {3, 17}, {7, 1}, {7, 9}, {17, 3}, {33, 1}, {35, 2}, {49, 1}};
     for (int p : kRadices) {
         const std::vector<float> roots = rootTable(p);
         for (const Shape& sh : shapes) {
