@@ -265,7 +265,9 @@ const std::uint32_t invTwoPiWindows[256][3] = {
 };
 
 // Entry j, theta = 2 pi j / 256: {cos theta - c, sin theta, its remainder, c} with c the
-// power of two nearest to cos theta.
+// power of two nearest to cos theta on a logarithmic scale (+-1 where abs(cos theta) is
+// the square root of one half), 0 where cos theta is 0.  Entry 256 - j is entry j with
+// the sine parts negated, and entry 128 - j entry j with the cosine parts negated.
 const float sinStepTable[256][4] = {
     {0.0f, 0.0f, 0.0f, 0x1.0000000000000p+0f},
     {-0x1.3bcfbe0000000p-12f, 0x1.9215600000000p-6f, -0x1.0b93300000000p-31f, 0x1.0000000000000p+0f},
@@ -363,7 +365,7 @@ const float sinStepTable[256][4] = {
     {-0x1.39b2ae0000000p-3f, 0x1.83b0e00000000p-1f, 0x1.7ff2ee0000000p-26f, -0x1.0000000000000p-1f},
     {-0x1.5f5a4e0000000p-3f, 0x1.7b5df20000000p-1f, 0x1.3557d80000000p-28f, -0x1.0000000000000p-1f},
     {-0x1.842dd60000000p-3f, 0x1.72d0840000000p-1f, -0x1.02000e0000000p-26f, -0x1.0000000000000p-1f},
-    {-0x1.a8279a0000000p-3f, 0x1.6a09e60000000p-1f, 0x1.9fcef40000000p-27f, -0x1.0000000000000p-1f},
+    {0x1.2bec340000000p-2f, 0x1.6a09e60000000p-1f, 0x1.9fcef40000000p-27f, -0x1.0000000000000p+0f},
     {0x1.1a5efa0000000p-2f, 0x1.610b760000000p-1f, -0x1.5c5a640000000p-26f, -0x1.0000000000000p+0f},
     {0x1.09441c0000000p-2f, 0x1.57d6940000000p-1f, -0x1.6e626c0000000p-26f, -0x1.0000000000000p+0f},
     {0x1.f13c7e0000000p-3f, 0x1.4e6cac0000000p-1f, -0x1.0706860000000p-27f, -0x1.0000000000000p+0f},
@@ -427,7 +429,7 @@ const float sinStepTable[256][4] = {
     {0x1.f13c7e0000000p-3f, -0x1.4e6cac0000000p-1f, 0x1.0706860000000p-27f, -0x1.0000000000000p+0f},
     {0x1.09441c0000000p-2f, -0x1.57d6940000000p-1f, 0x1.6e626c0000000p-26f, -0x1.0000000000000p+0f},
     {0x1.1a5efa0000000p-2f, -0x1.610b760000000p-1f, 0x1.5c5a640000000p-26f, -0x1.0000000000000p+0f},
-    {-0x1.a8279a0000000p-3f, -0x1.6a09e60000000p-1f, -0x1.9fcef40000000p-27f, -0x1.0000000000000p-1f},
+    {0x1.2bec340000000p-2f, -0x1.6a09e60000000p-1f, -0x1.9fcef40000000p-27f, -0x1.0000000000000p+0f},
     {-0x1.842dd60000000p-3f, -0x1.72d0840000000p-1f, 0x1.02000e0000000p-26f, -0x1.0000000000000p-1f},
     {-0x1.5f5a4e0000000p-3f, -0x1.7b5df20000000p-1f, -0x1.3557d80000000p-28f, -0x1.0000000000000p-1f},
     {-0x1.39b2ae0000000p-3f, -0x1.83b0e00000000p-1f, -0x1.7ff2ee0000000p-26f, -0x1.0000000000000p-1f},

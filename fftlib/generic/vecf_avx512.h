@@ -70,6 +70,12 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     }
     // One bit per lane: not (lane <= limit), so NaN lanes count.
     inline unsigned above(float limit) const { return _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_NLE_UQ); }
+    // One bit per lane: lane == c.
+    inline unsigned equalTo(float c) const { return _mm512_cmp_ps_mask(v, _mm512_set1_ps(c), _CMP_EQ_OQ); }
+    // b in the lanes whose bit is set in mask, a in the others.
+    static inline VecF blend(unsigned mask, VecF a, VecF b) {
+        return {_mm512_mask_blend_ps(static_cast<__mmask16>(mask), a.v, b.v)};
+    }
     // Lanes 0-7 and 8-15 widened to double, and back.
     inline VecD<8> lowDoubles() const { return {_mm512_maskz_cvtps_pd(0xFF, _mm512_castps512_ps256(v))}; }
     inline VecD<8> highDoubles() const {

@@ -5,14 +5,25 @@
 // Three methods per function:
 //   B  reduction by pi in double precision (pi in two parts) and an odd
 //      degree-9 polynomial in double, rounded once to single: below one ulp;
-//   A  the same in single precision with pi in four parts: within three ulp;
-//   C  single precision, pi in three parts, degree 5: about twelve bits.
-// The cosine uses cos a = (-1)^m sin(a - (m - 1/2) pi).  Arguments above
-// 10000 in magnitude take a table method shared by all six (exact reduction
+//   A  single precision with a degree-9 polynomial: within three ulp;
+//   C  single precision, degree 5: about twelve bits.
+// The cosine uses cos a = (-1)^m sin(a - (m - 1/2) pi).  Arguments beyond a
+// method's fast path take a table method shared by all six (exact reduction
 // by 2 pi with a 96-bit window of 1/(2 pi), then a 256-step table).
+//
+// Two arithmetics, chosen per variant:
+//   Separate  every product and sum rounded on its own; A and C reduce by pi
+//             in four and three parts whose leading parts are short (exact
+//             products up to 10000), their fast paths end at 10000; the table
+//             method splits 2 pi so that its products are exact;
+//   Fused     fused multiply-adds throughout: A and C reduce by pi rounded to
+//             single and its following parts (three for A, two for C), A's
+//             fast path reaches 2^19 like B's, C's ends at 10000; the table
+//             method carries its products' errors with fused steps.
 
 enum class TrigKind { Sine, Cosine };
 enum class TrigMethod { A, B, C };
+enum class TrigArithmetic { Separate, Fused };
 
 namespace trig {
 
@@ -47,6 +58,17 @@ constexpr float C3_SIN = f32(0xBE29E72F);
 constexpr float C3_COS = f32(0xBE29E73F);
 constexpr float C5 = f32(0x3BF84524);
 
+// Fused arithmetic: pi as the float nearest to it and the next two parts
+// (together pi to about 77 bits), and the cosine's own degree-9 coefficients
+// (the r^3 coefficient is the sine's A1).
+constexpr float PI_F1 = f32(0x40490FDB);
+constexpr float PI_F2 = f32(0xB3BBBD2E);
+constexpr float PI_F3 = f32(0xA7772CED);
+constexpr float A2_COS = f32(0x3C088764);
+constexpr float A3_COS = f32(0xB94FB6CF);
+constexpr float A4_COS = f32(0x362EC335);
+constexpr std::uint32_t FUSED_LIMIT_A_BITS = 0x49000000;  // 2^19
+
 // Large-argument path.
 constexpr float STEP_SHIFTER = f32(0x47400000);  // 1.5 * 2^15: rounds to 1/256
 constexpr float TWO_PI_HIGH = f32(0x40C91000);
@@ -56,6 +78,7 @@ constexpr float LS1 = f32(0xBE2AAAAB);
 constexpr float LS2 = f32(0x3C08885C);
 constexpr float LC1 = f32(0xBF000000);
 constexpr float LC2 = f32(0x3D2AAA7C);
+constexpr float TWO_PI_TAIL = f32(0xB43BBD2E);  // 2 pi - TWO_PI
 
 }  // namespace trig
 
@@ -88,11 +111,11 @@ inline D sinReducedDouble(D a, D n) {
     return mulAddOf(z * q, r, r);
 }
 
-// The fast path for one vector of arguments (meaningful for abs(x) up to
-// 10000 with methods A and C, up to 2^19 with method B, whose reduction by
-// the two-part pi stays exact there).
+// The fast path for one vector of arguments, separate arithmetic (meaningful
+// for abs(x) up to 10000 with methods A and C, up to 2^19 with method B, whose
+// reduction by the two-part pi stays exact there).
 template <TrigKind K, TrigMethod M>
-inline TrigF trigFastPath(TrigF x) {
+inline TrigF trigFastPathSeparate(TrigF x) {
     using namespace trig;
     const TrigF a = x & TrigF::bits(0x7FFFFFFFu);
     const TrigF shifter = TrigF::set1(SHIFTER);
@@ -135,9 +158,62 @@ inline TrigF trigFastPath(TrigF x) {
     return y;
 }
 
-// The table method for one argument above 10000 in magnitude (or not finite).
+// The fast path, fused arithmetic (abs(x) up to 2^19 with methods A and B, up
+// to 10000 with C).  The quotient by pi is rounded with one fused step; A and
+// C reduce with pi in fused steps whose products are exact, so the reduced
+// argument carries one rounding.  The cosine's A and C give exactly 1 where
+// a + pi/2 rounds to pi/2 (a below 2^-24).
+// (F is TrigF; a parameter so that variants without these members compile.)
+template <TrigKind K, TrigMethod M, class F = TrigF>
+inline F trigFastPathFused(F x) {
+    using namespace trig;
+    const F a = x & F::bits(0x7FFFFFFFu);
+    const F shifter = F::set1(SHIFTER);
+    const F u = K == TrigKind::Sine ? a : a + F::set1(HALF_PI);
+    const F t = F::mulAdd(u, F::set1(INV_PI), shifter);
+    // The multiple of pi taken off: k for the sine, m - 1/2 for the cosine.
+    const F n = K == TrigKind::Sine ? t - shifter : (t - shifter) + F::set1(HALF_PERIOD);
+    const F parity = t.lowBitToSign();
+    F y;
+    if constexpr (M == TrigMethod::B) {
+        y = F::fromDoubles(sinReducedDouble(a.lowDoubles(), n.lowDoubles()),
+                           sinReducedDouble(a.highDoubles(), n.highDoubles())) ^
+            parity;
+    } else {
+        F r = F::negMulAdd(n, F::set1(PI_F1), a);
+        r = F::negMulAdd(n, F::set1(PI_F2), r);
+        if constexpr (M == TrigMethod::A) r = F::negMulAdd(n, F::set1(PI_F3), r);
+        const F z = r * r;
+        const F rs = r ^ parity;
+        if constexpr (M == TrigMethod::A) {
+            constexpr bool S = K == TrigKind::Sine;
+            F p = F::mulAdd(z, F::set1(S ? A4 : A4_COS), F::set1(S ? A3 : A3_COS));
+            p = F::mulAdd(p, z, F::set1(S ? A2 : A2_COS));
+            p = F::mulAdd(p, z, F::set1(A1));
+            y = S ? F::mulAdd(p * z, rs, rs) : F::mulAdd(p, z * rs, rs);
+        } else if constexpr (K == TrigKind::Sine) {
+            y = F::mulAdd(F::mulAdd(z, F::set1(C5), F::set1(C3_SIN)) * z, rs, rs * F::set1(C1));
+        } else {
+            y = F::mulAdd(rs * z, F::mulAdd(z, F::set1(C5), F::set1(C3_COS)), rs * F::set1(C1));
+        }
+        if constexpr (K == TrigKind::Cosine) y = F::blend(u.equalTo(HALF_PI), y, F::set1(1.0f));
+    }
+    if constexpr (K == TrigKind::Sine) y = y ^ (x & F::bits(0x80000000u));
+    return y;
+}
+
+template <TrigKind K, TrigMethod M, TrigArithmetic Ar>
+inline TrigF trigFastPath(TrigF x) {
+    if constexpr (Ar == TrigArithmetic::Fused)
+        return trigFastPathFused<K, M>(x);
+    else
+        return trigFastPathSeparate<K, M>(x);
+}
+
+// The table method for one argument beyond the fast path (or not finite),
+// separate arithmetic.
 template <TrigKind K>
-inline float trigLargeArgument(float x) {
+inline float trigLargeArgumentSeparate(float x) {
     using namespace trig;
     const auto bits = __builtin_bit_cast(std::uint32_t, x);
     const std::uint32_t sign = bits & 0x80000000u;
@@ -184,6 +260,69 @@ inline float trigLargeArgument(float x) {
     const float dd = d * (ps * rHi) + e2;
     const float g = sh * pc + (rLo * d + sl);
     return (dd + g) + t2;
+}
+
+// The table method, fused arithmetic: the same reduction to a 64-bit fraction
+// of a turn (its lowest partial products left out: at most two units of 2^-64
+// short), the remainder after the nearest 256th of a turn as a head and a
+// tail, and the table step evaluated with the errors of its leading terms
+// kept by fused steps.
+template <TrigKind K>
+inline float trigLargeArgumentFused(float x) {
+    using namespace trig;
+    auto fma = [](float a, float b, float c) { return __builtin_fmaf(a, b, c); };
+    auto fromBits = [](std::uint32_t b) { return __builtin_bit_cast(float, b); };
+    const auto bits = __builtin_bit_cast(std::uint32_t, x);
+    const std::uint32_t sign = bits & 0x80000000u;
+    const std::uint32_t* w = ::fps::invTwoPiWindows[(bits >> 23) & 0xFF];
+    const std::uint64_t mh = 0x80u | ((bits >> 16) & 0x7Fu), ml = bits & 0xFFFFu;
+    const std::uint64_t m = (mh << 16) | ml;
+    const std::uint64_t w2h = w[2] >> 16, w2l = w[2] & 0xFFFFu;
+    // The leading 64 fraction bits of abs(x) / (2 pi), modulo whole turns.
+    const std::uint64_t f = m * ((std::uint64_t(w[0]) << 32) | w[1]) + mh * w2h + ((mh * w2l) >> 16) +
+                            ((ml * w2h) >> 16);
+
+    // Head 1 + 23 bits, middle 23 bits, low 18 bits, each with x's sign.
+    const float v = fromBits(sign | 0x3F800000u | static_cast<std::uint32_t>(f >> 41));
+    const float mid = fromBits(sign | 0x34000000u | static_cast<std::uint32_t>((f >> 18) & 0x7FFFFF)) -
+                      fromBits(sign | 0x34000000u);
+    const float lo = fromBits(sign | 0x28800000u | static_cast<std::uint32_t>(f & 0x3FFFF) << 5) -
+                     fromBits(sign | 0x28800000u);
+    const float k = STEP_SHIFTER + v;
+    const std::uint32_t j = __builtin_bit_cast(std::uint32_t, k) & 0xFF;
+    const float hr = v - (k - STEP_SHIFTER);
+    const float sHi = hr + mid;
+    const float sLo = (mid + (hr - sHi)) + lo;
+
+    // The remainder in radians as rh + rl.
+    const float rh = sHi * TWO_PI;
+    float rl = fma(TWO_PI, sHi, -rh);
+    rl = fma(TWO_PI_TAIL, sHi, rl);
+    rl = fma(TWO_PI, sLo, rl);
+
+    // sin(theta_j + r) = sh cos r + cs sin r with cs = c + c0.
+    const float* e = K == TrigKind::Sine ? ::fps::sinStepTable[j] : ::fps::cosStepTable(j);
+    const float c0 = e[0], sh = e[1], sl = e[2], c = e[3];
+    const float z = rh * rh;
+    const float cp = fma(z, LC2, LC1) * z;
+    const float sp = (fma(z, LS2, LS1) * z) * rh;
+    const float d = fma(-sh, rh, c0 + c);
+    float lowA = fma(d, rl, sl);
+    lowA = fma(sh, cp, lowA);
+    const float h1 = fma(c, rh, sh);
+    const float e1 = fma(rh, c, sh - h1);
+    const float h2 = fma(rh, c0, h1);
+    const float e2 = fma(c0, rh, h1 - h2);
+    const float lowB = fma(d, sp, e2 + e1);
+    return h2 + (lowA + lowB);
+}
+
+template <TrigKind K, TrigArithmetic Ar>
+inline float trigLargeArgument(float x) {
+    if constexpr (Ar == TrigArithmetic::Fused)
+        return trigLargeArgumentFused<K>(x);
+    else
+        return trigLargeArgumentSeparate<K>(x);
 }
 
 // Special values: a finite argument gives 0 and writes nothing; an infinite
@@ -244,7 +383,7 @@ private:
 
 // One block of up to Block elements starting at element `base`; lanes beyond
 // `count` hold 0.75, take part in the arithmetic and are never stored.
-template <TrigKind K, TrigMethod M, int Block, std::uint32_t LimitBits>
+template <TrigKind K, TrigMethod M, TrigArithmetic Ar, int Block, std::uint32_t LimitBits>
 inline int trigBlock(const float* src, float* dst, int base, int count, int* errorWord) {
     constexpr int W = TrigF::W;
     static_assert(Block % W == 0, "a block is a whole number of vectors");
@@ -257,7 +396,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
     unsigned anySlow = 0;
     for (int v = 0; v < Block / W; ++v) {
         const TrigF x = TrigF::load(in + v * W);
-        trigFastPath<K, M>(x).store(out + v * W);
+        trigFastPath<K, M, Ar>(x).store(out + v * W);
         slow[v] = (x & TrigF::bits(0x7FFFFFFFu)).above(trig::f32(LimitBits));
         anySlow |= slow[v];
     }
@@ -265,7 +404,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
     if (anySlow) {
         for (int v = 0; v < Block / W; ++v)
             for (int lane = 0; lane < W; ++lane)
-                if (slow[v] >> lane & 1u) out[v * W + lane] = trigLargeArgument<K>(in[v * W + lane]);
+                if (slow[v] >> lane & 1u) out[v * W + lane] = trigLargeArgument<K, Ar>(in[v * W + lane]);
         for (int i = 0; i < Block; ++i) {
             if ((__builtin_bit_cast(std::uint32_t, in[i]) & 0x7F800000u) != 0x7F800000u) continue;
             const int st = trigSpecialValue(in[i], &out[i]);
@@ -282,7 +421,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
 }
 
 // A whole call: argument checks, the environment guard, blocks, then the tail.
-template <TrigKind K, TrigMethod M, int Block, std::uint32_t LimitBits>
+template <TrigKind K, TrigMethod M, TrigArithmetic Ar, int Block, std::uint32_t LimitBits>
 inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     if (len <= 0) return STATUS_BAD_LENGTH;
     if (!src || !dst) return STATUS_NULL_POINTER;
@@ -290,36 +429,42 @@ inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     int status = 0;
     int i = 0;
     for (; i + Block <= len; i += Block)
-        if (const int st = trigBlock<K, M, Block, LimitBits>(src, dst, i, Block, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Ar, Block, LimitBits>(src, dst, i, Block, errorWord)) status = st;
     if (i < len)
-        if (const int st = trigBlock<K, M, Block, LimitBits>(src, dst, i, len - i, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Ar, Block, LimitBits>(src, dst, i, len - i, errorWord)) status = st;
     return status;
 }
 
-// One implementation: the function, its method, its blocking, the encoding
-// of the largest argument of its fast path and its own error word.
-#define FPS_TRIG_IMPL(name, kind, method, block, limitBits, errorWord)                       \
-    int name(const float* src, float* dst, int len) {                                       \
-        using namespace fps::FPS_VARIANT;                                                   \
-        return trigRun<TrigKind::kind, TrigMethod::method, block, limitBits>(                \
-            src, dst, len, &trigErrorWords[errorWord]);                                     \
+// One implementation: the function, its method and arithmetic, its blocking,
+// the encoding of the largest argument of its fast path and its own error word.
+#define FPS_TRIG_IMPL(name, kind, method, arith, block, limitBits, errorWord)                       \
+    int name(const float* src, float* dst, int len) {                                              \
+        using namespace fps::FPS_VARIANT;                                                          \
+        return trigRun<TrigKind::kind, TrigMethod::method, TrigArithmetic::arith, block, limitBits>( \
+            src, dst, len, &trigErrorWords[errorWord]);                                            \
     }
 
-// The six implementations of one variant, with their blocking and error
-// words; method B's fast path ends at the float with encoding limitB, the
-// others' at 10000.
-#define FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, limitB)                  \
-    namespace fps::FPS_VARIANT {                                                       \
-    int trigErrorWords[6];                                                             \
-    extern const int trigLanes = TrigF::W;                                             \
-    }                                                                                  \
-    extern "C" {                                                                       \
-    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, sinBlock, trig::FAST_LIMIT_BITS, 0)      \
-    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, sinBlock, limitB, 1)                     \
-    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, sinBlock, trig::FAST_LIMIT_BITS, 2)      \
-    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, cosBlock, trig::FAST_LIMIT_BITS, 3)    \
-    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, cosBlock, limitB, 4)                   \
-    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, cosBlock, trig::FAST_LIMIT_BITS, 5)    \
+// The six implementations of one variant, with their arithmetic, blocking
+// and error words; the fast paths of A, B and C end at the floats with
+// encodings limitA, limitB and 10000.
+#define FPS_DEFINE_TRIG_IMPLS_WITH(sfx, arith, sinBlock, cosBlock, limitA, limitB)                \
+    namespace fps::FPS_VARIANT {                                                                 \
+    int trigErrorWords[6];                                                                       \
+    extern const int trigLanes = TrigF::W;                                                       \
+    }                                                                                            \
+    extern "C" {                                                                                 \
+    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, arith, sinBlock, limitA, 0)                        \
+    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, arith, sinBlock, limitB, 1)                        \
+    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, arith, sinBlock, trig::FAST_LIMIT_BITS, 2)         \
+    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, arith, cosBlock, limitA, 3)                      \
+    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, arith, cosBlock, limitB, 4)                      \
+    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, arith, cosBlock, trig::FAST_LIMIT_BITS, 5)       \
     }
+// Separate arithmetic; B's fast path ends at limitB, A's and C's at 10000.
+#define FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, limitB) \
+    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Separate, sinBlock, cosBlock, trig::FAST_LIMIT_BITS, limitB)
 #define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock) \
     FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, trig::FAST_LIMIT_BITS)
+// Fused arithmetic; A's and B's fast paths end at 2^19, C's at 10000.
+#define FPS_DEFINE_TRIG_IMPLS_FUSED(sfx, sinBlock, cosBlock)                                      \
+    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Fused, sinBlock, cosBlock, trig::FUSED_LIMIT_A_BITS, trig::FUSED_LIMIT_A_BITS)

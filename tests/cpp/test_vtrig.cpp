@@ -51,17 +51,24 @@ const Impl kImpls[] = {
     {"cosB_apx", vecCosImplB_apx, false, B, 3},      {"cosC_apx", vecCosImplC_apx, false, C, 3},
 };
 
+// The AVX-512 and APX implementations compute with fused multiply-adds
+// throughout; the SSE and AVX2 ones round A's and C's products separately.
+bool fused(const Impl& impl) { return impl.variant >= 2; }
+
 // The largest argument of an implementation's fast path: 2^19 for method B of
-// the AVX2, AVX-512 and APX variants, 10000 elsewhere.
+// the AVX2, AVX-512 and APX variants and for method A of the fused ones,
+// 10000 elsewhere.
 float fastLimit(const Impl& impl) {
-    return impl.method == B && impl.variant >= 1 ? 524288.0f : 10000.0f;
+    const bool longPath = impl.method == B ? impl.variant >= 1 : impl.method == A && fused(impl);
+    return longPath ? 524288.0f : 10000.0f;
 }
 
-// The SSE implementation with the same function and method.
-fps::TrigFunction sseTwin(const Impl& impl) {
+// The implementation of one function and method in one variant.
+const Impl& implOf(int variant, bool sine, Method method) {
     for (const Impl& k : kImpls)
-        if (k.variant == 0 && k.sine == impl.sine && k.method == impl.method) return k.fn;
-    return nullptr;
+        if (k.variant == variant && k.sine == sine && k.method == method) return k;
+    ADD_FAILURE() << "no implementation";
+    return kImpls[0];
 }
 
 class VecTrig : public ::testing::TestWithParam<Impl> {
@@ -115,24 +122,60 @@ TEST_P(VecTrig, AccuracyAgainstDoublePrecision) {
         for (std::size_t i = 0; i < range.x.size(); ++i) {
             const double xd = range.x[i];
             const double exact = impl.sine ? std::sin(xd) : std::cos(xd);
+            const bool onFastPath = std::fabs(range.x[i]) <= fastLimit(impl);
             double err;
-            if (impl.method == C && range.fast)  // about twelve correct bits
-                err = std::fabs(y[i] - exact) / (0x1p-12 * std::fabs(exact) + 0x1p-24);
+            if (impl.method == C && onFastPath)  // about twelve correct bits
+                err = fused(impl) ? std::fabs(y[i] - exact) / 1.6e-4
+                                  : std::fabs(y[i] - exact) / (0x1p-12 * std::fabs(exact) + 0x1p-24);
             else
                 err = ulpError(y[i], exact);
-            if (!range.fast && std::fabs(range.x[i]) <= fastLimit(impl)) {
+            if (!range.fast && onFastPath) {
                 if (err > worstFarFast) { worstFarFast = err; worstFarFastAt = range.x[i]; }
             } else if (err > worst) {
                 worst = err;
                 worstAt = range.x[i];
             }
         }
-        // B below one ulp everywhere (about 0.6); A within three ulp; the table
-        // method that all share for large arguments below one ulp.
-        const double bound = !range.fast || impl.method == B ? 0.65 : impl.method == A ? 3.0 : 1.0;
-        EXPECT_LE(worst, bound) << range.name << " worst at " << worstAt;
-        // A fast path that runs beyond 10000 stays within one ulp to its end.
-        EXPECT_LE(worstFarFast, 1.0) << "fast path above 10000, worst at " << worstFarFastAt;
+        // B below one ulp everywhere (about 0.6); A within three ulp, the fused
+        // one within two and a half; C within 2^-12 relative, the fused one
+        // within 1.6e-4 absolute (about 1.51e-4 at worst); the table method
+        // that all share for large arguments below one ulp.
+        const double fastBound = impl.method == B ? 0.65 : impl.method == C ? 1.0 : fused(impl) ? 2.5 : 3.0;
+        EXPECT_LE(worst, range.fast ? fastBound : 0.65) << range.name << " worst at " << worstAt;
+        // A fast path that runs beyond 10000 keeps its accuracy to its end.
+        EXPECT_LE(worstFarFast, impl.method == B ? 1.0 : fastBound)
+            << "fast path above 10000, worst at " << worstFarFastAt;
+    }
+}
+
+// Beyond its fast path every method gives the bits of the table method that
+// all share (method C's results above 10000); method A of the fused variants
+// runs its own fast path up to 2^19 and differs from the table method there.
+TEST(VecTrigPaths, EveryMethodSharesTheTableMethodBeyondItsFastPath) {
+    std::vector<float> beyond = largeArguments(), below;
+    for (float v : {524288.0625f, -524288.0625f, 1e6f, 1e10f, 1048576.0f, 3.4028235e38f}) beyond.push_back(v);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> mid(10001.0f, 524288.0f);
+    for (int i = 0; i < 4096; ++i) below.push_back(mid(gen));
+    for (const Impl& impl : kImpls) {
+        if (impl.method == C || !fps::testing::variantRunsHere(impl.variant)) continue;
+        const Impl& c = implOf(impl.variant, impl.sine, C);
+        for (const std::vector<float>* x : {&beyond, &below}) {
+            std::vector<float> y(x->size()), ref(x->size());
+            ASSERT_EQ(impl.fn(x->data(), y.data(), static_cast<int>(x->size())), 0);
+            ASSERT_EQ(c.fn(x->data(), ref.data(), static_cast<int>(x->size())), 0);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < x->size(); ++i) {
+                if (std::fabs((*x)[i]) > fastLimit(impl)) {
+                    ASSERT_EQ(bitsOf(y[i]), bitsOf(ref[i])) << impl.name << " at " << (*x)[i];
+                } else {
+                    differing += bitsOf(y[i]) != bitsOf(ref[i]);
+                }
+            }
+            if (x == &below && impl.method == A && fused(impl)) {
+                EXPECT_GT(differing, 0u) << impl.name << ": its own fast path runs up to 2^19";
+            }
+        }
     }
 }
 
@@ -166,19 +209,24 @@ TEST(VecTrigLanes, EachVariantComputesWithItsOwnWidth) {
     for (int v = 0; v < 4; ++v) EXPECT_EQ(fps::testing::trigLanes(v), expected[v]) << "variant " << v;
 }
 
-TEST_P(VecTrig, SameResultsAsTheSseImplementation) {
+// The AVX2 implementations give the SSE ones' bits wherever both run the same
+// path; method B of the fused variants gives the AVX2 B's bits on its fast path
+// (the same double-precision arithmetic).
+TEST_P(VecTrig, SameResultsAsTheNarrowerImplementation) {
     const Impl& impl = GetParam();
     if (impl.variant == 0) GTEST_SKIP() << "the reference itself";
+    if (fused(impl) && impl.method != B) GTEST_SKIP() << "its own arithmetic";
+    const Impl& twin = implOf(fused(impl) ? 1 : 0, impl.sine, impl.method);
     std::vector<float> x = fastArguments();
     const std::vector<float> large = largeArguments();
     x.insert(x.end(), large.begin(), large.end());
     x.resize(x.size() - 5);  // leave a ragged tail
     std::vector<float> ref(x.size());
-    ASSERT_EQ(sseTwin(impl)(x.data(), ref.data(), static_cast<int>(x.size())), 0);
+    ASSERT_EQ(twin.fn(x.data(), ref.data(), static_cast<int>(x.size())), 0);
     const std::vector<float> y = run(x);
     for (std::size_t i = 0; i < x.size(); ++i) {
         const float a = std::fabs(x[i]);
-        if (a > 10000.0f && a <= fastLimit(impl)) continue;  // a longer fast path than the SSE one
+        if (fused(impl) ? a > fastLimit(impl) : a > 10000.0f && a <= fastLimit(impl)) continue;
         ASSERT_EQ(bitsOf(y[i]), bitsOf(ref[i])) << impl.name << " at " << x[i];
     }
 }
@@ -217,19 +265,22 @@ TEST(VecTrigApx, SameBitsAndStatusAsAvx512) {
 // Method B comes within a hair of the float nearest the exact value at the
 // ends of its fast path and at the arguments where single precision is most
 // delicate (cos 1 and cos 524288.0625 lie 0.49 ulp from a float, and come out
-// as its neighbour), and exactly at the quarter and half turn.
+// as its neighbour), and exactly at the quarter and half turn; so does the
+// table method every implementation runs beyond its fast path.
 TEST_P(VecTrig, NearestFloatAtTelltaleArguments) {
     const Impl& impl = GetParam();
-    if (impl.method != B) GTEST_SKIP() << "method B only";
     const float limit = fastLimit(impl);
-    const std::vector<float> x = {1.0f,           limit,          std::nextafter(limit, 2 * limit), -limit,
-                                  fromBits(0x40490FDB), fromBits(0x3FC90FDB), fromBits(0x7F7FFFFF),
-                                  fromBits(0xFF7FFFFF), 524288.0f,      524288.0625f};
+    std::vector<float> x = {524288.0625f, -524288.0625f, 1e6f, 1e10f, 1048576.0f, fromBits(0x7F7FFFFF),
+                            fromBits(0xFF7FFFFF)};
+    if (impl.method == B)
+        x.insert(x.end(), {1.0f, limit, std::nextafter(limit, 2 * limit), -limit, fromBits(0x40490FDB),
+                           fromBits(0x3FC90FDB), 524288.0f, 0.25f, 0.5f, 0.78539819f, 2.0f, 3.0f, 100.0f, 1000.0f});
     const std::vector<float> y = run(x);
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double exact = impl.sine ? std::sin(double(x[i])) : std::cos(double(x[i]));
         EXPECT_LE(ulpError(y[i], exact), 0.51) << x[i];
     }
+    if (impl.method != B) return;
     const std::vector<float> exactOnes = run({impl.sine ? fromBits(0x3FC90FDB) : fromBits(0x40490FDB)});
     EXPECT_EQ(exactOnes[0], impl.sine ? 1.0f : -1.0f);
 }
@@ -237,6 +288,8 @@ TEST_P(VecTrig, NearestFloatAtTelltaleArguments) {
 TEST_P(VecTrig, SymmetryAndZeros) {
     const Impl& impl = GetParam();
     std::vector<float> x = fastArguments();
+    const std::vector<float> large = largeArguments();
+    x.insert(x.end(), large.begin(), large.end());
     std::vector<float> neg(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) neg[i] = -x[i];
     const std::vector<float> y = run(x), yn = run(neg);
@@ -245,15 +298,19 @@ TEST_P(VecTrig, SymmetryAndZeros) {
         ASSERT_EQ(bitsOf(yn[i]), bitsOf(expected)) << x[i];
     }
     // Exact results of B; A keeps those of the sine, C (its linear coefficient
-    // not 1) only the signed zeros of the sine.
+    // not 1) only the signed zeros of the sine; the fused cosines A and C give
+    // exactly 1 below 2^-24, and B up to 2^-13.
     struct Case { float x; float sine, cosine; bool zero; };
     const Case cases[] = {{0.0f, 0.0f, 1.0f, true},
                           {-0.0f, -0.0f, 1.0f, true},
                           {1e-40f, 1e-40f, 1.0f, false},
-                          {-1e-45f, -1e-45f, 1.0f, false}};
+                          {-1e-45f, -1e-45f, 1.0f, false},
+                          {-5.9e-8f, -5.9e-8f, 1.0f, false},
+                          {0x1p-13f, 0x1p-13f, 1.0f, false}};
     for (const Case& k : cases) {
-        if (impl.method == A && !impl.sine) continue;
-        if (impl.method == C && !(impl.sine && k.zero)) continue;
+        const bool fusedCosineOne = fused(impl) && !impl.sine && std::fabs(k.x) < 0x1p-24f;
+        if (impl.method == A && !impl.sine && !fusedCosineOne) continue;
+        if (impl.method == C && !(impl.sine && k.zero) && !fusedCosineOne) continue;
         std::vector<float> one = run({k.x});
         EXPECT_EQ(bitsOf(one[0]), bitsOf(impl.sine ? k.sine : k.cosine)) << k.x;
     }
@@ -350,7 +407,9 @@ TEST_P(VecTrig, InPlaceAndLengthsAroundBlocks) {
 
 std::uint32_t readMxcsr() { return _mm_getcsr(); }
 unsigned short readX87() { unsigned short cw; __asm__ volatile("fnstcw %0" : "=m"(cw)); return cw; }
-void loadX87(unsigned short cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+// Loads an x87 control word, pending x87 exceptions (say from long double
+// arithmetic elsewhere) cleared first so that unmasking raises none.
+void loadX87(unsigned short cw) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
 
 // The caller's control and status register and x87 control word are exactly
 // as they were after the call, and the results do not depend on them.
@@ -444,6 +503,40 @@ TEST(VecTrigRecords, QuarterWaveTableInPlace) {
             const double exact = k <= e ? std::sin(static_cast<double>(angles[k])) : std::cos(static_cast<double>(angles[k]));
             ASSERT_LT(ulpError(table[k], exact), 1.0) << order << " " << k;
         }
+    }
+}
+
+// The tables of the large-argument path: sample rows of the 1/(2 pi) windows,
+// and the step table's entries, its power-of-two cosine heads (+-1 at the
+// four entries where abs(cos) is the square root of one half) and its
+// symmetries, on which the cosine's evenness rests.
+TEST(VecTrigRecords, LargeArgumentTables) {
+    struct Row { int e; std::uint32_t w[3]; };
+    const Row rows[] = {{56, {0, 0, 0}},
+                        {57, {0, 0, 1}},
+                        {150, {0x28BE60DB, 0x9391054A, 0x7F09D5F4}},
+                        {152, {0xA2F9836E, 0x4E441529, 0xFC2757D1}},
+                        {255, {0x9A6EE06D, 0xB14ACC9E, 0x21C820FF}}};
+    for (const Row& r : rows)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(fps::invTwoPiWindows[r.e][k], r.w[k]) << r.e << " " << k;
+    const std::uint32_t entry1[4] = {0xB99DE7DF, 0x3CC90AB0, 0xB005C998, 0x3F800000};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(bitsOf(fps::sinStepTable[1][k]), entry1[k]) << k;
+    for (int j = 0; j < 256; ++j) {
+        const float* e = fps::sinStepTable[j];
+        const long double t = 2.0L * 3.141592653589793238462643383279503L * j / 256;
+        const double c = static_cast<double>(std::cos(t)), sn = static_cast<double>(std::sin(t));
+        const double head = j % 64 == 32 ? std::copysign(1.0, c)  // the exact ties
+                            : std::fabs(c) < 1e-12 ? 0.0
+                                                   : std::copysign(std::exp2(std::floor(std::log2(std::fabs(c)) + 0.5)), c);
+        EXPECT_EQ(e[3], static_cast<float>(head)) << j;
+        // The tails are the remainders rounded: within half a unit of their last place.
+        auto halfUlp = [](float v) { return v == 0.0f ? 1e-300 : std::ldexp(1.0, std::ilogb(v) - 24); };
+        EXPECT_NEAR(double(e[3]) + e[0], c, halfUlp(e[0]) + 1e-16) << j;
+        EXPECT_NEAR(double(e[1]) + e[2], sn, halfUlp(e[2]) + 1e-16) << j;
+        const float* m = fps::sinStepTable[(256 - j) & 255];
+        const float* q = fps::sinStepTable[(128 - j) & 255];
+        EXPECT_TRUE(m[0] == e[0] && m[1] == -e[1] && m[2] == -e[2] && m[3] == e[3]) << j;
+        EXPECT_TRUE(q[0] == -e[0] && q[1] == e[1] && q[2] == e[2] && q[3] == -e[3]) << j;
     }
 }
 

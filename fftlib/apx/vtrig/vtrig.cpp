@@ -20,7 +20,7 @@ namespace fps::FPS_VARIANT {
 static_assert(TrigF::W == 16, "the 512-bit variants compute with sixteen lanes");
 }  // namespace fps::FPS_VARIANT
 
-// Method B runs its fast path up to 2^19 (0x49000000), as the AVX-512 one:
-// every APX implementation gives its AVX-512 namesake's bits.
-FPS_DEFINE_TRIG_IMPLS_LIMIT_B(apx, 32, 32, 0x49000000u)
+// The AVX-512 arithmetic and limits: every APX implementation gives its
+// AVX-512 namesake's bits.
+FPS_DEFINE_TRIG_IMPLS_FUSED(apx, 32, 32)
 

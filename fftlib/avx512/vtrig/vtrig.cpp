@@ -22,8 +22,8 @@ namespace fps::FPS_VARIANT {
 static_assert(TrigF::W == 16, "the 512-bit variants compute with sixteen lanes");
 }  // namespace fps::FPS_VARIANT
 
-// Method B runs its fast path up to 2^19 (0x49000000).
-FPS_DEFINE_TRIG_IMPLS_LIMIT_B(avx512, 32, 32, 0x49000000u)
+// Fused arithmetic: A and B run their fast paths up to 2^19, C up to 10000.
+FPS_DEFINE_TRIG_IMPLS_FUSED(avx512, 32, 32)
 
 extern "C" int x87MaskExceptions_avx512(unsigned short* saved) {
     return fps::avx512::maskX87ExceptionsInline(saved);
