@@ -149,18 +149,34 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
 // The highest complex order whose radix kernel runs the folded pass below.
 inline constexpr int kSpan16FoldMaxOrder = 12;
 
+// (cos, -sin) of 2 pi k / 16 for k = 0..3 in both halves, then k = 4..7 in
+// both halves.
+constexpr float kSpan16CosHalves[16] = {kSpan16Cos[0], kSpan16Cos[1], kSpan16Cos[2], kSpan16Cos[3],
+                                        kSpan16Cos[0], kSpan16Cos[1], kSpan16Cos[2], kSpan16Cos[3],
+                                        kSpan16Cos[4], kSpan16Cos[5], kSpan16Cos[6], kSpan16Cos[7],
+                                        kSpan16Cos[4], kSpan16Cos[5], kSpan16Cos[6], kSpan16Cos[7]};
+constexpr float kSpan16NegSinHalves[16] = {
+    kSpan16NegSin[0], kSpan16NegSin[1], kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[0], kSpan16NegSin[1],
+    kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7],
+    kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7]};
+
 // The eight-lane first pass with the radix-2 span-16 stage folded in: the
 // lanes carry four consecutive sub-sequences r .. r+3 and the four
 // r + S/2 .. r + S/2 + 3 (S = M/8) whose 8-point DFTs are the other halves of
-// the same 16-point blocks (segments 2s and 2s + 1), so after the transposes
-// the span-16 butterflies join whole vectors and each block is stored once.
+// the same 16-point blocks (segments 2s and 2s + 1).  A row's two loads of
+// four pairs each split into lanes r, r+1, partners | r+2, r+3, partners, so
+// after the in-half transposes every register holds a sequence's four DFT
+// values in one half and its partner's in the same half of another register:
+// the span-16 butterflies join whole vectors, and each half is stored where
+// its block goes (no shuffle across the halves anywhere).
 // Segment rev(r + l) (over c - 3 bits, M = 2^c) is rev(q) + rev2(l) * 2^(c-5)
 // for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
 template <class V, bool Inv>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
-    const V cs = V::load(kSpan16Cos), sn = V::load(kSpan16NegSin);
+    const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
+    const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
     const std::int64_t top = std::int64_t(1) << (c - 5);
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     std::int64_t revq = 0;
@@ -168,19 +184,25 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
         V re[8], im[8];
         for (int i = 0; i < 8; ++i) {
             const float* p = src + 2 * (r + stride * i);
-            V::loadInterleavedHalves(p, p + 2 * half, re[i], im[i]);
+            V::splitPairs(V::load(p), V::load(p + 2 * half), re[i], im[i]);
         }
         dft<8, Inv>(re, im);
-        V::transpose(re);
-        V::transpose(im);
-        for (int l = 0; l < 4; ++l) {
-            float* e = scratch + 16 * (revq + laneSegment[l]);
-            V orr = re[l + 4], oi = im[l + 4];
-            mulTwiddle<Inv>(orr, oi, cs, sn);
-            (re[l] + orr).store(e);
-            (im[l] + oi).store(e + 8);
-            (re[l] - orr).store(e + 16);
-            (im[l] - oi).store(e + 24);
+        V::transposeInHalves(re);
+        V::transposeInHalves(im);
+        // re[4g + j] (j = 0, 1): DFT values 4g..4g+3 of sequence r + j (low
+        // half) and r + 2 + j (high half); re[4g + j + 2]: their partners'.
+        for (int j = 0; j < 2; ++j) {
+            float* lo = scratch + 16 * (revq + laneSegment[j]);
+            float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
+            for (int g = 0; g < 2; ++g) {
+                const V ar = re[4 * g + j], ai = im[4 * g + j];
+                V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
+                mulTwiddle<Inv>(br, bi, cs[g], sn[g]);
+                (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
+                (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
+                (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
+                (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+            }
         }
         std::int64_t h = top >> 1;
         while (revq & h) {
