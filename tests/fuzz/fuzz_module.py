@@ -1,8 +1,12 @@
 """Coverage-guided fuzzing of the module's Python entry points with atheris.
 
     python3 fuzz_module.py TARGET [libFuzzer options] [corpus dirs]
+    FUZZ_TARGET=TARGET python3 fuzz_module.py [libFuzzer options] [corpus dirs]
 
-TARGET is one of transform, ola, f0, levels, convert.  The fuzzer's bytes
+TARGET is one of transform, ola, f0, levels, convert.  libFuzzer's -merge, -fork
+and -jobs run the harness again through the shell as its argv[0] followed by the
+options (without the target): argv[0] is therefore this interpreter and file, and
+the target is passed on to those runs in FUZZ_TARGET.  The fuzzer's bytes
 choose the signal (length, dtype, layout and strides, NaN, infinities, huge
 and subnormal values), the control curves and the keyword options (numbers,
 texts, objects).  A call may return or raise one of the documented exceptions;
@@ -19,6 +23,7 @@ import math
 import os
 import re
 import resource
+import shlex
 import sys
 import time
 
@@ -37,15 +42,19 @@ TIME_PER_SAMPLE_S = 20e-6
 MEMORY_BASE_KB = 400 * 1024
 MEMORY_PER_SAMPLE_KB = 0.1
 
-# Frame work (frame samples a call processes) beyond which a call is left out.  The engine
-# accepts frame settings up to 2^28 frame samples for the lead-in and each second of signal
-# (some 20 s, by design: the regular tests check that limit); calls of seconds each would
-# leave the fuzzer little time for anything else.
+# Frame work (frame samples a call processes) beyond which an ola or f0 call is left out.  The
+# engine accepts frame settings up to 2^28 frame samples for the lead-in and each second of
+# signal (some 20 s, by design: the regular tests check that limit); calls of seconds each
+# would leave the fuzzer little time for anything else.
 MAX_FRAME_WORK = float(os.environ.get("FUZZ_MAX_FRAME_WORK", 2.0 ** 19))
 
-# Output samples beyond which a transform call is left out: the time grows with the output
-# (some 10 us a sample), and a stretch or playback rate may ask for up to 2^28 samples.
-MAX_OUTPUT = float(os.environ.get("FUZZ_MAX_OUTPUT", 2.0 ** 18))
+# Frame work beyond which a transform call is left out, with its frames laid out as the engine
+# lays them out (transform_work): input and output samples plus the lead-in, over the hop, times
+# the window.  A frame costs some 30 passes over its window (three FFT sizes, the envelope, the
+# resampling, the synchronisation); 2^18 frame samples take about 2 ms.  Stretches, playback
+# rates and pitch-factor limits that ask for more (the engine accepts up to 2^28 a second)
+# are checked by the regular tests.
+MAX_TRANSFORM_WORK = float(os.environ.get("FUZZ_MAX_TRANSFORM_WORK", 2.0 ** 18))
 
 SPECIAL = [math.nan, math.inf, -math.inf, 3.4e38, -3.4e38, 1e30, 1e-40, -1e-45, 0.0, -0.0, 1e-30]
 AMPLITUDES = [0.5, 1.0, 0.0, 1e-40, 1e-30, 1e-6, 1e6, 1e15, 1e30, 3e38]
@@ -237,19 +246,32 @@ def bounded_call(func, args, kwargs, samples_in):
     return result
 
 
+FLOAT32_MAX = 3.4028234663852886e38
+
+
 def _number(v):
-    """The option as the engine reads it, a finite number or None: the leading number of its text
-    (so 7.03e305 reads as 7 where an integer is expected, and as 7.03e305 where a real is)."""
-    m = re.match(r"\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?", str(v))
-    if not m:
-        return None
-    x = float(m.group(0))
-    return x if math.isfinite(x) else None
+    """The option as the engine reads it (its leading number, std::stof of str(v)), a finite
+    float32 number or None (so 7.03e305 reads as 7 where an integer is expected, and as
+    7.03e305, refused, where a real is)."""
+    text = str(v)
+    m = re.match(r"[ \t\n\v\f\r]*([+-]?0[xX][0-9a-fA-F]+)", text)
+    if m:
+        x = float(int(m.group(1), 16))
+    else:
+        m = re.match(r"[ \t\n\v\f\r]*([+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?)", text)
+        if not m:
+            return None
+        x = float(m.group(1))
+    return x if abs(x) <= FLOAT32_MAX else None
 
 
 def _integer(v):
-    m = re.match(r"\s*[+-]?\d+", str(v))
-    return float(m.group(0)) if m else None
+    """The option as the engine reads it where an integer is expected (std::stoi of str(v)) or None."""
+    m = re.match(r"[ \t\n\v\f\r]*([+-]?[0-9]+)", str(v))
+    if not m:
+        return None
+    x = int(m.group(1))
+    return float(x) if -2**31 <= x < 2**31 else None
 
 
 def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0_min=55.0):
@@ -270,20 +292,77 @@ def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0
     return (n + win) / hop * win
 
 
+def _curve_words(entry):
+    """A curve entry as the module reads it: its bytes as float32 words (None: no buffer)."""
+    if not isinstance(entry, (np.ndarray, bytes, memoryview)):
+        return None
+    raw = entry.tobytes() if isinstance(entry, np.ndarray) else bytes(entry)
+    return np.frombuffer(raw[: len(raw) // 4 * 4], dtype=np.float32)
+
+
 def transform_output_estimate(n, curves, opts):
     """About the output length: n stretched by 1 + the largest stretch value, over the playback rate."""
     out = float(n)
-    vs = curves.get("tsfs_vs")
-    if "tsfs_ts" in curves and isinstance(vs, (np.ndarray, bytes, memoryview)):
-        raw = vs.tobytes() if isinstance(vs, np.ndarray) else bytes(vs)
-        v = np.frombuffer(raw[: len(raw) // 4 * 4], dtype=np.float32)  # read as float32 words
-        if v.size:
-            top = float(np.max(np.where(np.isnan(v), 0.0, v)))
-            out *= 1.0 + max(top, 0.0)
+    v = _curve_words(curves.get("tsfs_vs"))
+    if "tsfs_ts" in curves and v is not None and v.size:
+        top = float(np.max(np.where(np.isnan(v), 0.0, v)))
+        out *= 1.0 + max(top, 0.0)
     pbf = _number(opts.get("pbf")) if "pbf" in opts else None
     if pbf and pbf > 0:
         out /= pbf
     return out
+
+
+# The transform's frame limits (engine/transform_configure.cpp): a window of at most 2^21
+# samples, 2^28 frame samples for the lead-in and each second, the resampling reach of 3 samples.
+TRANSFORM_MAX_WINDOW = 2 ** 21
+TRANSFORM_MAX_FRAME_WORK = 2.0 ** 28
+
+
+def transform_work(n, fs, curves, opts):
+    """The frame samples of a transform call, (input + output + window) / hop x window, with the
+    frame laid out as the engine lays it out: the inner window (winlen_inner, else two periods of
+    f0_min, at least two hops), the lag room (a period of max(f0_min, 20 Hz)) and the room the
+    resampling at the pitch-factor limit psf_max reads around it (psf_max: the option, else the
+    largest value of the psfs curve, else 2).  0 for settings the engine refuses before any frame."""
+    fs = float(np.float32(fs)) if isinstance(fs, float) and abs(fs) <= FLOAT32_MAX else math.nan
+    if not (math.isfinite(fs) and fs > 0):
+        return 0.0
+
+    def read(key, reader, default):
+        return reader(opts[key]) if key in opts else default
+
+    hop = read("timestep", _integer, math.floor(fs * 0.005))
+    f0_min = read("f0_min", _number, 55.0)
+    if hop is None or hop < 1 or f0_min is None or not f0_min > 0:
+        return 0.0
+    f0_len = math.ceil(2.0 * fs / f0_min)
+    inner = read("winlen_inner", _integer, max(f0_len, 2 * hop))
+    if f0_len > TRANSFORM_MAX_WINDOW or inner is None or inner < hop:
+        return 0.0
+    lag = math.ceil(fs / max(f0_min, 20.0))
+    psf_max = 2.0
+    v = _curve_words(curves.get("psfs_vs"))
+    t = _curve_words(curves.get("psfs_ts"))
+    if t is not None and t.size and v is not None and v.size:
+        psf_max = float(np.max(v))
+    psf_max = read("psf_max", _number, psf_max)
+    if psf_max is None or not (math.isfinite(psf_max) and psf_max > 0):
+        return 0.0
+    half = inner // 2
+    reach = (half + max(lag, hop)) * max(1.0, psf_max) + 3
+    if reach >= TRANSFORM_MAX_WINDOW:
+        return 0.0
+    side = max(hop, lag + 1, math.ceil(reach) - (inner - half) + 1, (f0_len - inner + 1) // 2)
+    window = inner + 2 * side
+    if window > TRANSFORM_MAX_WINDOW or (fs + 0.5 * window) / hop * window > TRANSFORM_MAX_FRAME_WORK:
+        return 0.0
+    # The envelope's edge kernel, set up once: a Blackman window of 2 b + 1 points, b the bins of
+    # es_dcny_window_bandwidth in the f0 sub-frame's spectrum (at most 2^20), about a frame sample each.
+    bandwidth = read("es_dcny_window_bandwidth", _number, 0.0) or 0.0
+    f0_fft = 2 * (1 << max(0, f0_len - 1).bit_length())
+    kernel = 2.0 * min(max(f0_fft * 1.1 * bandwidth / fs, 0.0), 2.0 ** 20)
+    return (n + transform_output_estimate(n, curves, opts) + window) / hop * window + kernel
 
 
 def finite_input(values):
@@ -292,14 +371,14 @@ def finite_input(values):
 
 def fuzz_transform(data):
     fdp = atheris.FuzzedDataProvider(data)
-    # Up to 1024 samples: a few dozen frames, every path of the frame loop, at some 100 calls a second.
+    # Up to 1024 samples (a few dozen frames, every path of the frame loop) and frame work up to
+    # MAX_TRANSFORM_WORK: a millisecond or two a call.
     signal, values = make_signal(fdp, 1024)
     fs = pick(fdp, RATES) if fdp.ConsumeIntInRange(0, 3) == 0 else pick(fdp, RATES[:6])
     curves = make_curves(fdp) if fdp.ConsumeBool() else {}
     opts = make_options(fdp, TRANSFORM_KEYS)
     n = 0 if values is None else values.size
-    if (frame_work(n, fs, opts, "winlen_inner", f0_key="f0_min") > MAX_FRAME_WORK
-            or transform_output_estimate(n, curves, opts) > MAX_OUTPUT):
+    if transform_work(n, fs, curves, opts) > MAX_TRANSFORM_WORK:
         return
     res = bounded_call(lurvanto.import_transform, (signal, fs, curves), opts, n)
     if res is None:
@@ -428,11 +507,19 @@ TARGETS = {"transform": fuzz_transform, "ola": fuzz_ola, "f0": fuzz_f0, "levels"
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in TARGETS:
-        sys.exit(f"usage: {sys.argv[0]} {{{','.join(TARGETS)}}} [libFuzzer options] [corpus dirs]")
-    target = TARGETS[sys.argv[1]]
+    args = sys.argv[1:]
+    name = os.environ.get("FUZZ_TARGET", "")
+    if args and args[0] in TARGETS:
+        name = args.pop(0)
+    if name not in TARGETS:
+        sys.exit(f"usage: {sys.argv[0]} {{{','.join(TARGETS)}}} [libFuzzer options] [corpus dirs]\n"
+                 f"   or: FUZZ_TARGET={{{','.join(TARGETS)}}} {sys.argv[0]} [libFuzzer options] [corpus dirs]")
+    # The runs libFuzzer starts for -merge, -fork and -jobs: a shell command of argv[0] and the
+    # options, the target from the environment.
+    os.environ["FUZZ_TARGET"] = name
     np.seterr(all="ignore")
-    atheris.Setup([sys.argv[0]] + sys.argv[2:], target)
+    command = f"{shlex.quote(sys.executable)} {shlex.quote(os.path.abspath(__file__))}"
+    atheris.Setup([command] + args, TARGETS[name])
     atheris.Fuzz()
 
 
