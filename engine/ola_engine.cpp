@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,13 @@ constexpr float MIN_WINDOW_SUM = 0x1p-22f;
 constexpr double MAX_FRAME_WORK = 0x1p32;
 }  // namespace
 
+std::string count_text(double x) {
+    if (std::fabs(x) < 0x1p63) return std::to_string(static_cast<long long>(x));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
 void check_frame_work(float fs, std::int64_t winlen, std::int64_t hop, double limit, const std::string& frame_source) {
     const double w = static_cast<double>(winlen);
     const double work = (static_cast<double>(fs) + 0.5 * w) / static_cast<double>(hop) * w;
@@ -29,9 +37,8 @@ void check_frame_work(float fs, std::int64_t winlen, std::int64_t hop, double li
     throw std::invalid_argument(
         "frames of " + std::to_string(winlen) + " samples (from " + frame_source + ") every " + std::to_string(hop) +
         " samples (timestep): the lead-in of half a frame and the first second of signal would take " +
-        std::to_string(static_cast<long long>(work)) + " frame samples, above the limit of " +
-        std::to_string(static_cast<long long>(limit)) + "; raise timestep to at least " +
-        std::to_string(static_cast<long long>(min_hop)) + " or shorten the frames");
+        count_text(work) + " frame samples, above the limit of " + count_text(limit) +
+        "; raise timestep to at least " + count_text(min_hop) + " or shorten the frames");
 }
 
 int OlaEngine::latency() { return winlen(); }

@@ -27,6 +27,11 @@ struct OlaParams {
 // `frame_source`, what set the frame length, and the smallest timestep accepted.
 void check_frame_work(float fs, std::int64_t winlen, std::int64_t hop, double limit, const std::string& frame_source);
 
+// A count for a refusal's message: its digits, or, where it is beyond the 64-bit range,
+// infinite or NaN (where converting it to an integer is undefined), its value in
+// scientific notation ("3.97294e+38").
+std::string count_text(double x);
+
 // The current frame's record, handed to the frame operation and decisions.
 struct FrameInfo {
     bool is_first = true;

@@ -180,7 +180,7 @@ void check_f0_analysis(const TransformParams& p, std::int64_t f0_len) {
     if (harmonics > static_cast<float>(f0_fft / 2 + 1))
         throw std::invalid_argument("fs " + std::to_string(p.fs) + " Hz is too low for f0 estimation with f0_min " +
                                     std::to_string(p.f0_min) + " Hz: its spectrum of " + std::to_string(f0_fft / 2 + 1) +
-                                    " bins cannot hold the " + std::to_string(static_cast<int>(harmonics)) +
+                                    " bins cannot hold the " + count_text(harmonics) +
                                     " harmonics of f0_min below 4000 Hz (any f0_min works from fs 2000 Hz on)");
 }
 
@@ -195,7 +195,7 @@ FrameGeometry frame_geometry(const TransformParams& p) {
     const double f0_len_f = std::ceil(static_cast<double>((fs + fs) / p.f0_min));
     if (f0_len_f > static_cast<double>(MAX_TRANSFORM_WINDOW))
         throw std::invalid_argument("f0_min " + std::to_string(p.f0_min) + " Hz asks for an f0 window of " +
-                                    std::to_string(static_cast<long long>(f0_len_f)) + " samples (2 fs / f0_min) at fs " + std::to_string(fs) +
+                                    count_text(f0_len_f) + " samples (2 fs / f0_min) at fs " + std::to_string(fs) +
                                     " Hz; the window is at most 2097152 samples, so f0_min must be at least " +
                                     std::to_string(2.0 * fs / static_cast<double>(MAX_TRANSFORM_WINDOW)) + " Hz");
     std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);

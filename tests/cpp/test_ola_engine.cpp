@@ -295,6 +295,28 @@ TEST(OlaEngine, WorkGrowingWithTheSquareOfTheWindowIsBounded) {
     EXPECT_NO_THROW(check_frame_work(48000.0f, 4096, 1, 0x1p32, "winlen"));
 }
 
+// Counts in refusals are written as numbers whatever their size: beyond the 64-bit range
+// (a sample rate near the float limit) in scientific notation, never through an integer
+// conversion that would be undefined.
+TEST(OlaEngine, RefusalsNameCountsBeyondTheIntegerRange) {
+    const struct { double x; const char* text; } counts[] = {
+        {0.0, "0"}, {12345.9, "12345"}, {0x1p62, "4611686018427387904"}, {0x1p63, "9.22337e+18"},
+        {3.97294e38, "3.97294e+38"}, {INFINITY, "inf"}, {-INFINITY, "-inf"},
+    };
+    for (const auto& c : counts) EXPECT_EQ(count_text(c.x), c.text) << c.x;
+    EXPECT_EQ(count_text(NAN).find("nan"), 0u);
+
+    try {
+        check_frame_work(3.4e38f, 1477, 1264, 0x1p32, "winlen");
+        FAIL() << "frames at fs 3.4e38 were accepted";
+    } catch (const std::invalid_argument& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("would take 3.97294e+38 frame samples, above the limit of 4294967296"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("raise timestep to at least 1.16923e+32 "), std::string::npos) << text;
+    }
+}
+
 TEST(OlaEngine, ExtraLatencyAndFlushPadding) {
     const auto x = noise(1000, 10);
     OlaEngine e;

@@ -281,6 +281,30 @@ TEST(TransformDriver, F0TrackAndStatistics) {
 }
 
 // Bad options and curves are refused with an exception, and nothing is written.
+// Settings at the ends of the float range are refused with their counts written out:
+// an f0 window of infinitely many samples (fs + fs overflows), infinitely many harmonics
+// of a tiny f0_min.
+TEST(TransformDriver, RefusalsOfExtremeRatesNameTheirCounts) {
+    const struct {
+        float fs;
+        OptionMap options;
+        const char* text;
+    } cases[] = {
+        {3e38f, {{"f0_min", "1e-30"}, {"timestep", "1"}}, "asks for an f0 window of inf samples"},
+        {1e-30f, {{"f0_min", "1e-36"}, {"timestep", "1"}, {"winlen_inner", "2"}}, "cannot hold the inf harmonics"},
+    };
+    for (const auto& c : cases) {
+        SignalRingBuffer in, out, track;
+        std::string stats;
+        try {
+            run_transform(in, c.fs, out, &stats, &track, {}, c.options);
+            ADD_FAILURE() << "fs " << c.fs << " was accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(TransformDriver, RefusesBadOptionsAndCurves) {
     const float fs = 16000.0f;
     const auto x = harmonic_tone(150.0, fs, 0.2);
