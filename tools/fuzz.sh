@@ -2,6 +2,7 @@
 # Coverage-guided fuzzing of every entry point.
 #
 #   tools/fuzz.sh [--smoke | --quick] [SECONDS] [HARNESS ...]
+#   tools/fuzz.sh [--quick] --merge HARNESS DIR ...
 #
 # Harnesses: fps (the FFT library's public functions, libFuzzer, every variant
 # this processor runs; fps-emulated as well where the build has the emulated
@@ -14,22 +15,41 @@
 # The fuzz build runs everything under AddressSanitizer and UndefinedBehaviorSanitizer;
 # --quick uses a build with the coverage instrumentation only (build/fuzz-quick), several
 # times as many executions per second, for long runs.
+# FUZZ_FORK=N runs N worker processes per harness (libFuzzer's -fork) sharing its corpus.
+# --merge folds the inputs of other corpus directories (long runs elsewhere) into the kept
+# corpus of HARNESS, minimised: the fewest inputs that together reach every edge the kept
+# corpus and the directories reach (libFuzzer's -set_cover_merge=1 with -use_counters=0:
+# edges, not hit counts, so the smoke's replay stays short); fps is weighed in the emulated
+# build, so the wide variants count.  Inputs with names of their own (findings) always stay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 smoke=0
 quick=0
+merge=0
 if [ "${1:-}" = "--smoke" ]; then smoke=1; shift; fi
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
+if [ "${1:-}" = "--merge" ]; then merge=1; shift; fi
 seconds=60
-if [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+if [ $merge = 0 ] && [[ "${1:-}" =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 smoke_opts=()
 if [ $smoke = 1 ]; then
   # A fixed seed, and a generous bound per call for loaded machines (hangs still end at -timeout).
   seconds=${FUZZ_SMOKE_SECONDS:-4}
   smoke_opts=(-seed=1)
   export FUZZ_TIME_BASE_S=${FUZZ_TIME_BASE_S:-15}
+elif [ -n "${FUZZ_FORK:-}" ]; then
+  smoke_opts=(-fork="$FUZZ_FORK")
+fi
+merge_dirs=()
+if [ $merge = 1 ]; then
+  [ $# -ge 2 ] || { echo "usage: $0 [--quick] --merge HARNESS DIR ..." >&2; exit 2; }
+  harness=$1; shift
+  for d in "$@"; do merge_dirs+=("$(cd "$d" && pwd)"); done
+  # fps inputs are weighed in the emulated build, where every variant runs.
+  [ "$harness" = fps ] && grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt && harness=fps-emulated
+  set -- "$harness"
 fi
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(fps fps-emulated transform ola f0 levels convert)
@@ -55,8 +75,30 @@ findings=$root/build/fuzz/findings
 mkdir -p "$findings"
 status=0
 
+# Merge mode: minimise the kept corpus and the given directories into a fresh one,
+# keep the named inputs, and put it in place of the kept corpus.
+merge_into() {  # corpus, command...
+  local corpus=$1; shift
+  local fresh f
+  fresh=$(mktemp -d)
+  "$@" -set_cover_merge=1 -use_counters=0 -timeout=60 -rss_limit_mb=3072 "$fresh" "$corpus" "${merge_dirs[@]}" \
+    >"$findings/merge.log" 2>&1 ||
+    { tail -20 "$findings/merge.log" >&2; rm -rf "$fresh"; return 1; }
+  for f in "$corpus"/*; do
+    [ -e "$f" ] || continue
+    [[ $(basename "$f") =~ ^[0-9a-f]{40}$ ]] && continue
+    rm -f "$fresh/$(sha1sum "$f" | cut -d' ' -f1)"
+    cp "$f" "$fresh/"
+  done
+  echo "$(basename "$corpus"): $(ls "$corpus" | wc -l) kept inputs + ${#merge_dirs[@]} directories -> $(ls "$fresh" | wc -l)"
+  rm -rf "$corpus"
+  mv "$fresh" "$corpus"
+  chmod 755 "$corpus"
+}
+
 run_libfuzzer() {  # name, binary, corpus
   local name=$1 bin=$2 corpus=$3 scratch
+  if [ $merge = 1 ]; then merge_into "$corpus" "$bin"; return; fi
   scratch=$(mktemp -d)
   local dirs=("$corpus")
   [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
@@ -73,8 +115,14 @@ run_libfuzzer() {  # name, binary, corpus
 
 run_atheris() {  # target, corpus
   local name=$1 corpus=$2 scratch preload
-  scratch=$(mktemp -d)
   preload=$(python3 -c "import atheris, os; print(os.path.join(atheris.path(), '$runtime'))")
+  if [ $merge = 1 ]; then
+    FUZZ_TARGET=$name PYTHONPATH="$root/$build/lurvanto/module" LD_PRELOAD="$preload" \
+      ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+      merge_into "$corpus" python3 "$root/tests/fuzz/fuzz_module.py"
+    return
+  fi
+  scratch=$(mktemp -d)
   local dirs=("$corpus")
   [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
   echo "== $name: ${seconds} s"
