@@ -79,6 +79,7 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     e->cepstrum_sum.resize(n_fft);
     e->magnitudes.resize_with_length(n);
     e->log_spectrum.resize_with_length(n);
+    e->floored.resize_with_length(n);
     e->decimated_log.resize_with_length(m);
     e->target_log.resize_with_length(m);
     e->smoothed_spectrum.resize(n);
@@ -128,10 +129,33 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     }
     frame_lifter.length = h_count;
 
-    // 3. Log magnitudes, floored.
+    // 3. Magnitudes, floored; their logarithms are taken where step 5 works on them.
+    // Elsewhere step 6 needs only the largest log of each group of bins, and since the
+    // logarithm never decreases (checked over every float from the floor up), that is
+    // the log of the largest magnitude: one log per group instead of one per bin.
+    float* fm = floored.data;
+    for (int k = 1; k < n; ++k) fm[k] = std::max(mags.data[k], MAGNITUDE_FLOOR);
+    fm[0] = fm[1];
     float* ls = log_spectrum.data;
-    for (int k = 1; k < n; ++k) ls[k] = std::max(mags.data[k], MAGNITUDE_FLOOR);
-    log_array(ls + 1, ls + 1, n - 1);
+    const bool edges = edge_weights.length > 1;
+    const int b_edge = edge_kernel.length - 1;
+    const int c_edge = edges ? edge_weights.length - 1 : -1;
+    // Bins whose logs are taken: [0, log_lo) and [log_hi, n).  They cover the edge
+    // kernels' reach and every group of step 6 that meets a bin step 5 changes (a group
+    // reaches 7 bins beyond its first).
+    int log_lo = 0;
+    int log_hi = n;
+    if (edges) {
+        const int reach = std::max(b_edge, c_edge + 7) + 1;
+        log_lo = std::min(n, reach);
+        log_hi = std::max(0, n - reach);
+        if (log_lo >= log_hi) {
+            log_lo = n;
+            log_hi = n;
+        }
+    }
+    if (log_lo > 1) log_array(fm + 1, ls + 1, log_lo - 1);
+    if (log_hi < n) log_array(fm + log_hi, ls + log_hi, n - log_hi);
     ls[0] = ls[1];
 
     // 4. Cepstrum accumulator of this frame's order, cleared.
@@ -139,11 +163,11 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     cepstrum_sum.length = h_count;
 
     // 5. Pull both edges of the spectrum towards a kernel-weighted local level.
-    if (edge_weights.length > 1) {
+    if (edges) {
         const float* kappa = edge_kernel.data;
-        const int b = edge_kernel.length - 1;
+        const int b = b_edge;
         const float* beta = edge_weights.data;
-        const int c = edge_weights.length - 1;
+        const int c = c_edge;
 
         float acc = 0.0f;
         for (int j = 0; j <= b && j < n; ++j) acc += std::exp(ls[j]) * kappa[j];
@@ -158,11 +182,26 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         }
     }
 
-    // 6. Decimation by maxima: 4 bins below each centre, 3 above.
+    // 6. Decimation by maxima: 4 bins below each centre, 3 above.  The largest value is
+    // the first of the largest, as a running "is greater" comparison finds it (a NaN
+    // first stays, a later one is passed over), on logs or on magnitudes alike.
+    auto largest = [](const float* x, int count) {
+        float v = x[0];
+        for (int j = 1; j < count; ++j) v = v < x[j] ? x[j] : v;
+        return v;
+    };
     for (int d = 0; d < m; ++d) {
         const int lo = std::max(0, 4 * d - 4);
         const int hi = std::min(n - 1, 4 * d + 3);
-        decimated_log.data[d] = *std::max_element(ls + lo, ls + hi + 1);
+        decimated_log.data[d] = largest(fm + lo, hi - lo + 1);
+    }
+    log_array(decimated_log.data, decimated_log.data, m);
+    if (edges) {
+        for (int d = 0; d < m; ++d) {
+            const int lo = std::max(0, 4 * d - 4);
+            const int hi = std::min(n - 1, 4 * d + 3);
+            if (lo <= c_edge || hi >= n - 1 - c_edge) decimated_log.data[d] = largest(ls + lo, hi - lo + 1);
+        }
     }
 
     // 7-8. Iterated cepstral smoothing.
@@ -206,7 +245,7 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
 }
 
 void SpectralEnvelope::release() {
-    for (AlignedFloatVector* v : {&magnitudes, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
+    for (AlignedFloatVector* v : {&magnitudes, &floored, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
                                   &cepstrum_sum, &log_spectrum, &decimated_log, &target_log, &cepstrum,
                                   &smoothed_log, &envelope_log}) {
         v->release();

@@ -38,6 +38,7 @@ public:
     int max_iterations = 5;  // values below 1 run one iteration
     AlignedFloatVector cepstrum_sum;
     AlignedFloatVector log_spectrum;
+    AlignedFloatVector floored;  // magnitudes, floored
     AlignedFloatVector decimated_log;
     AlignedFloatVector target_log;
     AlignedFloatVector cepstrum;

@@ -140,7 +140,8 @@ TEST(SpectralEnvelope, SilenceAndOutputShape) {
         EXPECT_NEAR(e->log_spectrum.data[bins - 1 - j], floor_log + e->edge_weights.data[j] * lift, 1e-4f) << j;
     }
     EXPECT_FLOAT_EQ(e->log_spectrum.data[3], floor_log);
-    EXPECT_FLOAT_EQ(e->log_spectrum.data[500], floor_log);
+    // Away from the edges the logs are taken per decimation group.
+    EXPECT_FLOAT_EQ(e->decimated_log.data[125], floor_log);
     for (int k = 0; k < bins; ++k) {
         ASSERT_GE(out.data[k], std::ldexp(1.0f, -23)) << k;
         ASSERT_TRUE(std::isfinite(out.data[k])) << k;
