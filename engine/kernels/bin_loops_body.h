@@ -85,6 +85,69 @@ inline float interp_one(const float* __restrict v, int n, float pos) {
     return (1.0f - f) * v[i] + f * v[i + 1];
 }
 
+// Eight lanes of floats and of 32-bit indices, for the loops below that read tables.
+// (The baseline set passes these between its own inline functions only.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float f8 __attribute__((vector_size(32)));
+typedef std::int32_t i8 __attribute__((vector_size(32)));
+typedef std::int64_t q4 __attribute__((vector_size(32)));
+
+constexpr f8 LANES = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+
+inline f8 load8(const float* p) {
+    f8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store8(float* p, f8 v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// True when every lane of d lies in [0, 7].
+inline bool within_eight(i8 d) {
+    const q4 outside = reinterpret_cast<q4>((d < 0) | (d > 7));
+    return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+}
+
+// v[i[j]] for the eight lanes (and, when Pairs, v[i[j] + 1] into b), from a table of n
+// values; every index is in range.  Indices of neighbouring bins rise slowly: when all
+// of them lie within the eight values from i[0] on, two contiguous loads and a
+// permutation read them, else they are read one by one.
+template <bool Pairs>
+inline void read_table(const float* __restrict v, int n, i8 i, f8& a, f8& b) {
+    // The eight values read start at i[0], or end at the table's end (at n - 2 when
+    // Pairs, the highest index then) where i[0] is closer to it than that.
+    constexpr int span = Pairs ? 9 : 8;
+    const std::int32_t base = i[0] < n - span ? i[0] : n - span;
+    const i8 d = i - base;
+    if (base >= 0 && within_eight(d)) {
+        a = __builtin_shuffle(load8(v + base), d);
+        if constexpr (Pairs) b = __builtin_shuffle(load8(v + base + 1), d);
+        return;
+    }
+    for (int j = 0; j < 8; ++j) {
+        a[j] = v[i[j]];
+        if constexpr (Pairs) b[j] = v[i[j] + 1];
+    }
+}
+
+// interp_one at eight positions.
+inline f8 interp8(const float* __restrict v, int n, f8 pos) {
+    const float last = static_cast<float>(n - 1);
+    f8 p = pos > 0.0f ? pos : f8{} + 0.0f;
+    p = p < last ? p : f8{} + last;
+    i8 i = __builtin_convertvector(p, i8);
+    i = i < n - 2 ? i : i8{} + (n - 2);
+    const f8 f = p - __builtin_convertvector(i, f8);
+    f8 a, b;
+    read_table<true>(v, n, i, a, b);
+    return (1.0f - f) * a + f * b;
+}
+
+// The pairs (x[2j], x[2j+1]) of 16 interleaved values take lane j of s: the lanes
+// spread over two vectors, each value twice.
+inline f8 spread_low(f8 s) { return __builtin_shuffle(s, i8{0, 0, 1, 1, 2, 2, 3, 3}); }
+inline f8 spread_high(f8 s) { return __builtin_shuffle(s, i8{4, 4, 5, 5, 6, 6, 7, 7}); }
+
 void magnitudes(const std::complex<float>* bins, float* out, int n) {
     const float* x = reinterpret_cast<const float*>(bins);
     for (int k = 0; k < n; ++k) {
@@ -103,29 +166,26 @@ void log_values(const float* in, float* out, int n) {
 }
 
 void interp_at_steps(const float* __restrict v, int n, float step, float* __restrict out, int begin, int end) {
-    for (int k = begin; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
+    int k = begin;
+    for (; k + 8 <= end; k += 8) store8(out + k, interp8(v, n, (static_cast<float>(k) + LANES) * step));
+    for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
-    // A block at a time: the two interpolations, then the ratios and the scaling, as
-    // separate loops the compiler vectorises (the division included).
-    constexpr int BLOCK = 256;
-    float num[BLOCK], den[BLOCK];
     float* __restrict x = reinterpret_cast<float*>(bins);
-    for (int i0 = 0; i0 < n; i0 += BLOCK) {
-        const int count = n - i0 < BLOCK ? n - i0 : BLOCK;
-        for (int j = 0; j < count; ++j) {
-            const float g = grid * static_cast<float>(i0 + j);
-            num[j] = interp_one(e, n_e, g * factor);
-            den[j] = interp_one(e, n_e, g);
-        }
-        float* __restrict xb = x + 2 * i0;
-        for (int j = 0; j < count; ++j) {
-            const float ratio = num[j] / den[j];
-            xb[2 * j] *= ratio;
-            xb[2 * j + 1] *= ratio;
-        }
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const f8 g = grid * (static_cast<float>(i) + LANES);
+        const f8 ratio = interp8(e, n_e, g * factor) / interp8(e, n_e, g);
+        store8(x + 2 * i, load8(x + 2 * i) * spread_low(ratio));
+        store8(x + 2 * i + 8, load8(x + 2 * i + 8) * spread_high(ratio));
+    }
+    for (; i < n; ++i) {
+        const float g = grid * static_cast<float>(i);
+        const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
+        x[2 * i] *= ratio;
+        x[2 * i + 1] *= ratio;
     }
 }
 
@@ -137,17 +197,44 @@ void scale_bins(std::complex<float>* bins, const float* gains, int n) {
     }
 }
 
-// Bin w times its gain (when Scaled) and then the table rotation.
+// Bin w times its gain (when Scaled) and then the table rotation.  In the blocks of
+// eight bins the pairs (re, im) stay interleaved: re c - im s is re c + im (-s) and
+// re s + im c is im c + re s, the same values.
 template <bool Scaled>
 inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step, float sign,
                         const float* __restrict cos_values, const float* __restrict sin_values, float x_min,
                         float scale, int last) {
     float* __restrict x = reinterpret_cast<float*>(bins);
-    for (int w = 0; w < n; ++w) {
-        float t = (static_cast<float>(w) * angle_step - x_min) * scale + 0.5f;
+    auto index = [&](float w) {
+        float t = (w * angle_step - x_min) * scale + 0.5f;
         t = t > 0.0f ? t : 0.0f;
         t = t < static_cast<float>(last) ? t : static_cast<float>(last);
-        const int idx = static_cast<int>(t);
+        return t;
+    };
+    const f8 flip = {-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    int w = 0;
+    for (; w + 8 <= n; w += 8) {
+        const f8 wf = static_cast<float>(w) + LANES;
+        f8 t = (wf * angle_step - x_min) * scale + 0.5f;
+        t = t > 0.0f ? t : f8{} + 0.0f;
+        t = t < static_cast<float>(last) ? t : f8{} + static_cast<float>(last);
+        const i8 idx = __builtin_convertvector(t, i8);
+        f8 c, s, unused;
+        read_table<false>(cos_values, last + 1, idx, c, unused);
+        read_table<false>(sin_values, last + 1, idx, s, unused);
+        s = sign * s;
+        for (int h = 0; h < 2; ++h) {
+            float* xb = x + 2 * w + 8 * h;
+            f8 v = load8(xb);
+            if constexpr (Scaled) v = v * (h == 0 ? spread_low(load8(gains + w)) : spread_high(load8(gains + w)));
+            const f8 swapped = __builtin_shuffle(v, i8{1, 0, 3, 2, 5, 4, 7, 6});
+            const f8 c2 = h == 0 ? spread_low(c) : spread_high(c);
+            const f8 s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
+            store8(xb, v * c2 + swapped * s2);
+        }
+    }
+    for (; w < n; ++w) {
+        const int idx = static_cast<int>(index(static_cast<float>(w)));
         const float c = cos_values[idx];
         const float s = sign * sin_values[idx];
         float re = x[2 * w];

@@ -2,7 +2,9 @@
 // place of the float result, over dense sweeps of the ranges the engine uses.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
 #include <vector>
@@ -163,6 +165,109 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.scaled_rotated[i], base.scaled_rotated[i]) << i;
         }
         for (int b = 0; b < 4; ++b) EXPECT_EQ(other.sums[b], base.sums[b]) << b;
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The loops that read tables at rising positions (blocks of bins whose reads fall
+// within a few table values take them with contiguous loads) give, in every set, what
+// the plain element-by-element definition gives: for slow and fast rising positions,
+// positions clamped at the table's end, short tables and lengths off the block size.
+TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    auto interp = [](const std::vector<float>& v, int n, float pos) {
+        const float last = static_cast<float>(n - 1);
+        float p = pos > 0.0f ? pos : 0.0f;
+        p = p < last ? p : last;
+        const int i = std::min(static_cast<int>(p), n - 2);
+        const float f = p - static_cast<float>(i);
+        return (1.0f - f) * v[i] + f * v[i + 1];
+    };
+    std::vector<float> table(700), table_cos(1000), table_sin(1000);
+    for (int i = 0; i < 700; ++i) table[i] = 1.0f + 0.5f * std::sin(0.05f * static_cast<float>(i)) + 1e-3f * i;
+    for (int i = 0; i < 1000; ++i) {
+        table_cos[i] = std::cos(static_cast<float>(i) * 0.0062894f);
+        table_sin[i] = std::sin(static_cast<float>(i) * 0.0062894f);
+    }
+    const int n = 1029;
+    std::vector<std::complex<float>> bins(n);
+    std::vector<float> gains(n);
+    for (int i = 0; i < n; ++i) {
+        bins[i] = {std::sin(0.3f * static_cast<float>(i)) * 3.0f, std::cos(0.7f * static_cast<float>(i)) - 0.2f};
+        gains[i] = 0.5f + 0.001f * static_cast<float>(i);
+    }
+    struct Case {
+        int table_length;
+        float grid, factor;
+    };
+    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+        if (!force_bin_loop_set(set)) continue;
+        for (const Case& c : {Case{700, 0.5f, 1.5f}, Case{700, 0.5f, 0.75f}, Case{700, 0.25f, 3.7f},
+                              Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f}}) {
+            std::vector<std::complex<float>> got = bins;
+            bin_loops().scale_by_envelope_ratios(got.data(), n, table.data(), c.table_length, c.grid, c.factor);
+            for (int i = 0; i < n; ++i) {
+                const float g = c.grid * static_cast<float>(i);
+                const float ratio = interp(table, c.table_length, g * c.factor) / interp(table, c.table_length, g);
+                ASSERT_EQ(got[i], std::complex<float>(bins[i].real() * ratio, bins[i].imag() * ratio))
+                    << c.table_length << " " << c.grid << " " << c.factor << " bin " << i;
+            }
+            std::vector<float> steps(n, -1.0f);
+            bin_loops().interp_at_steps(table.data(), c.table_length, c.grid, steps.data(), 3, n);
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(steps[k], k < 3 ? -1.0f : interp(table, c.table_length, static_cast<float>(k) * c.grid))
+                    << c.table_length << " " << c.grid << " at " << k;
+        }
+        // Angle steps from a small fraction of a table entry per bin (the synchronisation's)
+        // to several entries per bin, both signs, up to the table's end.
+        for (float step : {0.00031f, 0.0021f, 0.011f, 0.0f}) {
+            for (float sign : {1.0f, -1.0f}) {
+                for (bool scaled : {false, true}) {
+                    std::vector<std::complex<float>> got = bins;
+                    if (scaled)
+                        bin_loops().scale_and_rotate_by_table(got.data(), gains.data(), n, step, sign, table_cos.data(),
+                                                              table_sin.data(), 0.0f, 158.99f, 999);
+                    else
+                        bin_loops().rotate_by_table(got.data(), n, step, sign, table_cos.data(), table_sin.data(),
+                                                    0.0f, 158.99f, 999);
+                    for (int w = 0; w < n; ++w) {
+                        float t = (static_cast<float>(w) * step - 0.0f) * 158.99f + 0.5f;
+                        t = std::min(std::max(t, 0.0f), 999.0f);
+                        const int idx = static_cast<int>(t);
+                        const float co = table_cos[idx], si = sign * table_sin[idx];
+                        float re = bins[w].real(), im = bins[w].imag();
+                        if (scaled) {
+                            re *= gains[w];
+                            im *= gains[w];
+                        }
+                        ASSERT_EQ(got[w], std::complex<float>(re * co - im * si, re * si + im * co))
+                            << step << " " << sign << " " << scaled << " bin " << w;
+                    }
+                }
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The spectral envelope takes the log of the largest magnitude of a group of bins for
+// the largest log: the logarithm of every set never decreases from one float to the
+// next (runs of consecutive floats from the envelope's floor 2^-21 up to infinity).
+TEST(BinLoops, LogNeverDecreases) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const std::uint32_t lo = std::bit_cast<std::uint32_t>(0x1p-21f);
+    const std::uint32_t hi = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+    const int run = 4096;
+    std::vector<float> x(run), y(run);
+    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+        if (!force_bin_loop_set(set)) continue;
+        // 600 runs spread evenly over the range, the last ending at infinity.
+        for (int r = 0; r < 600; ++r) {
+            const std::uint32_t start = lo + static_cast<std::uint32_t>((static_cast<std::uint64_t>(hi - lo - run + 1) * r) / 599);
+            for (int i = 0; i < run; ++i) x[i] = std::bit_cast<float>(start + static_cast<std::uint32_t>(i));
+            bin_loops().log(x.data(), y.data(), run);
+            for (int i = 1; i < run; ++i) ASSERT_LE(y[i - 1], y[i]) << x[i - 1] << " " << x[i];
+        }
     }
     force_bin_loop_set(chosen);
 }
