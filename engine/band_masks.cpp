@@ -144,17 +144,36 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
     }
 }
 
-void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels) {
+void interleave_masks(const MaskSet& masks, AlignedFloatVector& out) {
+    const int count = static_cast<int>(masks.size());
+    const int bins = count > 0 ? masks[0]->length : 0;
+    const int groups = (count + 3) / 4;
+    out.resize_with_length(4 * bins * groups);
+    for (int g = 0; g < groups; ++g) {
+        const int group = std::min(4, count - 4 * g);
+        float* o = out.data + 4 * bins * g;
+        for (int b = 0; b < 4; ++b) {
+            const float* m = masks[4 * g + std::min(b, group - 1)]->data;
+            for (int j = 0; j < bins; ++j) o[4 * j + b] = m[j];
+        }
+    }
+}
+
+void band_levels_of(const AlignedFloatVector& interleaved, int mask_count, const AlignedComplexVector& spectrum,
+                    AlignedFloatVector& levels) {
     const int bins = spectrum.length;
-    const std::size_t count = masks.size();
-    for (std::size_t first = 0; first < count; first += 4) {
-        const int group = static_cast<int>(std::min<std::size_t>(4, count - first));
-        const float* m[4];
-        for (int b = 0; b < 4; ++b) m[b] = masks[first + std::min(b, group - 1)]->data;
+    for (int first = 0; first < mask_count; first += 4) {
+        const int group = std::min(4, mask_count - first);
         float level[4];
-        bin_loops().band_sums4(spectrum.data, bins, m[0], m[1], m[2], m[3], level);
+        bin_loops().band_sums4(spectrum.data, bins, interleaved.data + static_cast<std::size_t>(bins) * first, level);
         for (int b = 0; b < group; ++b) levels.data[first + b] = level[b];
     }
+}
+
+void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels) {
+    AlignedFloatVector interleaved;
+    interleave_masks(masks, interleaved);
+    band_levels_of(interleaved, static_cast<int>(masks.size()), spectrum, levels);
 }
 
 void BandMaskSet::build_masks(const std::vector<float>& crossovers, float fs, int a, MaskSet& x, int b,
@@ -210,6 +229,8 @@ void BandMaskSet::clear() {
     clear_set(gain_masks);
     clear_set(reference_masks);
     clear_set(current_masks);
+    reference_interleaved.release();
+    current_interleaved.release();
 }
 
 void BandMaskSet::configure(int n_w, int m, float fs, bool weighting) {
@@ -231,6 +252,9 @@ void BandMaskSet::configure(int n_w, int m, float fs, bool weighting) {
     current_spectrum.resize_with_length(bins);
 
     build_masks(crossovers, fs, m, reference_masks, m, current_masks, gain_masks, weighting);
+
+    interleave_masks(reference_masks, reference_interleaved);
+    interleave_masks(current_masks, current_interleaved);
 
     const int ref_count = static_cast<int>(reference_masks.size());
     const int cur_count = static_cast<int>(current_masks.size());

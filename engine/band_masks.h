@@ -42,6 +42,15 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
 // levels.data[b] for every mask b (levels is not resized).
 void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels);
 
+// The masks of a set side by side for band_levels_of: in groups of four masks (the last
+// group filled up with its last mask), bin j of mask 4 g + b at 4 (bins g + j) + b.
+void interleave_masks(const MaskSet& masks, AlignedFloatVector& out);
+
+// band_levels over masks laid out by interleave_masks (mask_count masks of
+// spectrum.length bins): the same values.
+void band_levels_of(const AlignedFloatVector& interleaved, int mask_count, const AlignedComplexVector& spectrum,
+                    AlignedFloatVector& levels);
+
 class BandMaskSet {
 public:
     MaskSet reference_masks;   // unit-sum band masks (optionally weighted) for the reference levels
@@ -55,6 +64,9 @@ public:
     AlignedFloatVector current_frame;
     AlignedComplexVector current_spectrum;
     AlignedFloatVector eq_window;  // Blackman, unit sum
+    // reference_masks and current_masks laid out by interleave_masks.
+    AlignedFloatVector reference_interleaved;
+    AlignedFloatVector current_interleaved;
 
     BandMaskSet() = default;
     BandMaskSet(const BandMaskSet&) = delete;

@@ -6,8 +6,14 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 
 namespace lurvanto {
+
+// Taps of the fractional resampler's kernel per output sample, and the outputs of a
+// block of its plan (see BinLoops::resample).
+constexpr int RESAMPLE_TAPS = 5;
+constexpr int RESAMPLE_BLOCK = 8;
 
 struct BinLoops {
     // out[k] = |bins[k]|: sqrt(re^2 + im^2) in double precision, rounded once.
@@ -30,9 +36,9 @@ struct BinLoops {
     void (*rotate_by_table)(std::complex<float>* bins, int n, float angle_step, float sign, const float* cos_values,
                             const float* sin_values, float x_min, float scale, int last);
     // out[b] = sum over j in bin order of |bins[j]| * m_b[j], b = 0 .. 3, |x| =
-    // sqrt(re^2 + im^2) in single precision.
-    void (*band_sums4)(const std::complex<float>* bins, int n, const float* m0, const float* m1, const float* m2,
-                       const float* m3, float* out);
+    // sqrt(re^2 + im^2) in single precision; the four masks side by side,
+    // m_b[j] = masks4[4 j + b].
+    void (*band_sums4)(const std::complex<float>* bins, int n, const float* masks4, float* out);
     // Sum of x[i]^2 in an order of the set's own (vector partial sums): like any order
     // of a sum of non-negative terms, within about n 2^-24 of the exact value, relatively.
     // Not the same value in every set.
@@ -41,6 +47,13 @@ struct BinLoops {
     void (*scale_and_rotate_by_table)(std::complex<float>* bins, const float* gains, int n, float angle_step,
                                       float sign, const float* cos_values, const float* sin_values, float x_min,
                                       float scale, int last);
+    // out[j] = sum over t < count[j], in order, of w_j[t] x[first[j] + t], j < n, with
+    // w_j[t] = weights[RESAMPLE_BLOCK RESAMPLE_TAPS (j / RESAMPLE_BLOCK) + RESAMPLE_BLOCK t
+    // + j % RESAMPLE_BLOCK] (the taps of a block of outputs side by side).  Where
+    // contiguous[b] is set, block b is whole, every count in it is RESAMPLE_TAPS, and
+    // first[j] - first[8b] is in [0, 15] and first[8b] + 20 within x.
+    void (*resample)(const float* x, const std::int32_t* first, const std::int32_t* count, const float* weights,
+                     const std::int32_t* contiguous, float* out, int n);
 };
 
 // The loops for this processor (chosen on the first call).

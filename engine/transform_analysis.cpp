@@ -178,7 +178,8 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
     for (int i = 0; i < L; ++i) frame.data[i] = reference_source[i] * band_masks.eq_window.data[i];
     rezazeri::fft_forward_plans.forward_padded(frame.data, band_masks.reference_spectrum, inner_fft_size);
-    band_levels(band_masks.reference_masks, band_masks.reference_spectrum, band_masks.reference_levels);
+    band_levels_of(band_masks.reference_interleaved, static_cast<int>(band_masks.reference_masks.size()),
+                   band_masks.reference_spectrum, band_masks.reference_levels);
     std::memcpy(reference_cache.data, reference_source, bytes);
     reference_cache.length = L;
 }
@@ -269,24 +270,8 @@ void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
         return;
     }
     if (!resample_plan_ready || resample_plan_factor != f) build_resampling_plan(f);
-    const float* Y = y.data;
-    float* out = resampled.data;
-    for (int i = begin; i < end; ++i) {
-        const float* w = resample_weights.data + KERNEL_SPAN * i;
-        const float* x = Y + resample_first.data[i];
-        const int n = resample_count.data[i];
-        float acc = 0.0f;
-        if (n == KERNEL_SPAN) {
-            acc += w[0] * x[0];
-            acc += w[1] * x[1];
-            acc += w[2] * x[2];
-            acc += w[3] * x[3];
-            acc += w[4] * x[4];
-        } else {
-            for (int t = 0; t < n; ++t) acc += w[t] * x[t];
-        }
-        out[i] = acc;
-    }
+    bin_loops().resample(y.data, resample_first.data, resample_count.data, resample_weights.data,
+                         resample_contiguous.data, resampled.data + begin, end - begin);
 }
 
 // Kernel weights of every computed output sample for the factor f.  The read position
@@ -299,26 +284,40 @@ void TransformEngine::build_resampling_plan(float f) {
     const float kscale = kernel.scale;
     const float* K = kernel.data.get();
     const int kcount = kernel.count;
+    constexpr int B = RESAMPLE_BLOCK;
     float p = c - c * f;
     for (int i = 0; i < resample_begin; ++i) p += f;
-    for (int i = resample_begin; i < resample_end; ++i) {
+    const int n = resample_end - resample_begin;
+    for (int j = 0; j < n; ++j) {
         const int lo = std::max(saturating_trunc(p - static_cast<float>(hw)), 0);
         const int hi = std::min(saturating_trunc(p + static_cast<float>(hw)), W - 1);
-        const int n = std::clamp(hi - lo + 1, 0, KERNEL_SPAN);
-        float* w = resample_weights.data + KERNEL_SPAN * i;
-        for (int t = 0; t < n; ++t) {
+        const int count = std::clamp(hi - lo + 1, 0, KERNEL_SPAN);
+        float* w = resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
+        for (int t = 0; t < count; ++t) {
             const float u = std::fabs(p - static_cast<float>(lo + t)) * kscale;
             const int k = static_cast<int>(u);
+            float v;
             if (k >= kcount - 1) {
-                w[t] = K[kcount - 1];
+                v = K[kcount - 1];
             } else {
                 const float fr = u - static_cast<float>(k);
-                w[t] = (1.0f - fr) * K[k] + fr * K[k + 1];
+                v = (1.0f - fr) * K[k] + fr * K[k + 1];
             }
+            w[B * t] = v;
         }
-        resample_first.data[i] = n > 0 ? lo : 0;
-        resample_count.data[i] = n;
+        resample_first.data[j] = count > 0 ? lo : 0;
+        resample_count.data[j] = count;
         p += f;
+    }
+    // Blocks whose samples read 20 frame samples or fewer from the block's first read on.
+    for (int b = 0; b * B < n; ++b) {
+        const int j0 = b * B;
+        bool contiguous = j0 + B <= n && resample_first.data[j0] + 20 <= W;
+        for (int k = 0; contiguous && k < B; ++k) {
+            const int d = resample_first.data[j0 + k] - resample_first.data[j0];
+            contiguous = resample_count.data[j0 + k] == KERNEL_SPAN && d >= 0 && d <= 15;
+        }
+        resample_contiguous.data[b] = contiguous ? 1 : 0;
     }
     resample_plan_factor = f;
     resample_plan_ready = true;

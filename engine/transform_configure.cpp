@@ -289,9 +289,12 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     // from O + lag, the lag within +-max_lag: only that span of `resampled` is computed.
     resample_begin = std::max(0, g.offset - std::max(g.hop, g.lag + 1));
     resample_end = std::min(g.window, g.offset + g.inner + g.lag + 1);
-    resample_first.resize_with_length(g.window);
-    resample_count.resize_with_length(g.window);
-    resample_weights.resize_with_length(KERNEL_SPAN * g.window);
+    // Plan entries in whole blocks.
+    const int plan_blocks = (g.window + RESAMPLE_BLOCK - 1) / RESAMPLE_BLOCK;
+    resample_first.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
+    resample_count.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
+    resample_weights.resize_with_length(KERNEL_SPAN * RESAMPLE_BLOCK * plan_blocks);
+    resample_contiguous.resize_with_length(plan_blocks);
     resample_plan_ready = false;
     correlation.resize(g.inner_fft);
     bin_gains.resize_with_length(g.inner_fft / 2 + 1);

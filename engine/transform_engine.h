@@ -19,6 +19,7 @@
 
 #include "engine/autotune_scale.h"
 #include "engine/band_masks.h"
+#include "engine/bin_loops.h"
 #include "engine/envelope.h"
 #include "engine/f0_estimation.h"
 #include "engine/lookup_table.h"
@@ -194,10 +195,12 @@ private:
 
     // Resampling plan (transform_analysis.cpp): the samples of `resampled` that the
     // synchronisation and the inner window can read, [resample_begin, resample_end), and
-    // for each of them the first frame sample it reads, how many, and the kernel weights
-    // (KERNEL_SPAN per sample), built for the factor resample_plan_factor.  A constant
-    // factor builds it once per run.
-    static constexpr int KERNEL_SPAN = 5;
+    // for each of them (j from resample_begin on) the first frame sample it reads, how
+    // many, and the kernel weights, in blocks of RESAMPLE_BLOCK samples with the taps
+    // side by side (BinLoops::resample), with the blocks that read contiguous frame
+    // samples marked; built for the factor resample_plan_factor.  A constant factor
+    // builds it once per run.
+    static constexpr int KERNEL_SPAN = RESAMPLE_TAPS;
     int resample_begin = 0;
     int resample_end = 0;
     bool resample_plan_ready = false;
@@ -205,6 +208,7 @@ private:
     AlignedIntVector resample_first;
     AlignedIntVector resample_count;
     AlignedFloatVector resample_weights;
+    AlignedIntVector resample_contiguous;
     // Equalisation gain of every inner-spectrum bin, applied by the rotation that follows
     // (eq_gains_pending).
     AlignedFloatVector bin_gains;

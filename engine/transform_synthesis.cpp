@@ -228,7 +228,8 @@ void TransformEngine::equalise() {
         bm.current_frame.length = L;
         for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
         rezazeri::fft_forward_plans.forward_padded(bm.current_frame.data, bm.current_spectrum, inner_fft_size);
-        band_levels(bm.current_masks, bm.current_spectrum, bm.current_levels);
+        band_levels_of(bm.current_interleaved, static_cast<int>(bm.current_masks.size()), bm.current_spectrum,
+                       bm.current_levels);
     }
 
     const float v = std::pow(10.0f, level_floor_db * 0.05f);

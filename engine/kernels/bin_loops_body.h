@@ -262,9 +262,9 @@ void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restric
 
 // Four mask-weighted magnitude sums side by side in one four-lane vector: lane b adds
 // |bins[j]| * m_b[j] in bin order, the same operations in the same order as four scalar
-// sums.  The magnitudes come first, a block at a time, as one vectorisable loop.
-void band_sums4(const std::complex<float>* bins, int n, const float* __restrict m0, const float* __restrict m1,
-                const float* __restrict m2, const float* __restrict m3, float* out) {
+// sums.  The magnitudes come first, a block at a time, as one vectorisable loop; the
+// masks lie side by side, one four-lane load per bin.
+void band_sums4(const std::complex<float>* bins, int n, const float* __restrict masks4, float* out) {
     typedef float v4 __attribute__((vector_size(16)));
     constexpr int BLOCK = 256;
     const float* __restrict x = reinterpret_cast<const float*>(bins);
@@ -278,11 +278,11 @@ void band_sums4(const std::complex<float>* bins, int n, const float* __restrict 
             const float im = xb[2 * j + 1];
             mag[j] = std::sqrt(re * re + im * im);
         }
+        const float* mb = masks4 + 4 * j0;
         for (int j = 0; j < count; ++j) {
-            const int k = j0 + j;
-            const v4 m = {m0[k], m1[k], m2[k], m3[k]};
-            const v4 a = {mag[j], mag[j], mag[j], mag[j]};
-            acc = acc + a * m;
+            v4 m;
+            __builtin_memcpy(&m, mb + 4 * j, sizeof m);
+            acc = acc + mag[j] * m;
         }
     }
     out[0] = acc[0];
@@ -309,6 +309,41 @@ float sum_squares_any_order(const float* x, int n) {
     return s;
 }
 
+void resample(const float* __restrict x, const std::int32_t* __restrict first, const std::int32_t* __restrict count,
+              const float* __restrict weights, const std::int32_t* __restrict contiguous, float* __restrict out,
+              int n) {
+    constexpr int B = RESAMPLE_BLOCK;
+    static_assert(B == 8, "a block is one vector of eight lanes");
+    for (int j0 = 0, b = 0; j0 < n; j0 += B, ++b) {
+        const float* w = weights + B * RESAMPLE_TAPS * b;
+        if (contiguous[b]) {
+            // The block reads at most 20 samples from first[j0] on: per tap, two
+            // contiguous loads and a permutation give every lane its sample.
+            i8 f;
+            __builtin_memcpy(&f, first + j0, sizeof f);
+            const std::int32_t base = f[0];
+            const i8 d = f - base;
+            const i8 low = d & 7;
+            const i8 upper = d > 7;
+            f8 acc = f8{} + 0.0f;
+            for (int t = 0; t < RESAMPLE_TAPS; ++t) {
+                const f8 a = __builtin_shuffle(load8(x + base + t), low);
+                const f8 c = __builtin_shuffle(load8(x + base + t + 8), low);
+                acc = acc + load8(w + B * t) * (upper ? c : a);
+            }
+            store8(out + j0, acc);
+            continue;
+        }
+        const int end = n - j0 < B ? n - j0 : B;
+        for (int k = 0; k < end; ++k) {
+            const float* xs = x + first[j0 + k];
+            float acc = 0.0f;
+            for (int t = 0; t < count[j0 + k]; ++t) acc += w[B * t + k] * xs[t];
+            out[j0 + k] = acc;
+        }
+    }
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
-                                sum_squares_any_order, scale_and_rotate_by_table};
+                                sum_squares_any_order, scale_and_rotate_by_table, resample};

@@ -141,7 +141,14 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.scaled_rotated = bins;
         loops.scale_and_rotate_by_table(r.scaled_rotated.data(), gains.data(), n, 0.011f, -1.0f, table_cos.data(),
                                         table_sin.data(), 0.0f, 651.89865f, 4096);
-        loops.band_sums4(bins.data(), n, values.data(), gains.data(), r.mags.data(), r.exps.data(), r.sums);
+        std::vector<float> masks4(4 * n);
+        for (int j = 0; j < n; ++j) {
+            masks4[4 * j] = values[j];
+            masks4[4 * j + 1] = gains[j];
+            masks4[4 * j + 2] = r.mags[j];
+            masks4[4 * j + 3] = r.exps[j];
+        }
+        loops.band_sums4(bins.data(), n, masks4.data(), r.sums);
         return r;
     };
     ASSERT_TRUE(force_bin_loop_set(BinLoopSet::baseline));
@@ -245,6 +252,50 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                     }
                 }
             }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The resampling loop gives, in every set, the plain sums of its plan, for read steps
+// whose blocks read within 20 samples (taken with contiguous loads) and steps whose
+// blocks do not, with short kernels at both ends and a length off the block size.
+TEST(BinLoops, ResampleMatchesItsPlan) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const int W = 400, n = 203;
+    std::vector<float> x(W);
+    for (int i = 0; i < W; ++i) x[i] = std::sin(0.13f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % 7);
+    constexpr int B = RESAMPLE_BLOCK, T = RESAMPLE_TAPS;
+    const int blocks = (n + B - 1) / B;
+    for (float step : {0.75f, 1.0f, 1.5f, 1.9f, 2.6f}) {
+        std::vector<std::int32_t> first(blocks * B), count(blocks * B), contiguous(blocks);
+        std::vector<float> weights(blocks * B * T);
+        for (int j = 0; j < n; ++j) {
+            const int lo = static_cast<int>(static_cast<float>(j) * step) - 3;
+            const int hi = std::min(lo + T - 1, W - 1);
+            first[j] = std::max(lo, 0);
+            count[j] = std::max(hi - first[j] + 1, 0);
+            for (int t = 0; t < T; ++t)
+                weights[B * T * (j / B) + B * t + j % B] = 0.1f * static_cast<float>(t + 1) - 0.013f * (j % 5);
+        }
+        for (int b = 0; b < blocks; ++b) {
+            bool c = b * B + B <= n && first[b * B] + 20 <= W;
+            for (int k = 0; c && k < B; ++k) {
+                const int d = first[b * B + k] - first[b * B];
+                c = count[b * B + k] == T && d >= 0 && d <= 15;
+            }
+            contiguous[b] = c;
+        }
+        for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+            if (!force_bin_loop_set(set)) continue;
+            std::vector<float> out(n + 1, -7.0f);
+            bin_loops().resample(x.data(), first.data(), count.data(), weights.data(), contiguous.data(), out.data(), n);
+            for (int j = 0; j < n; ++j) {
+                float want = 0.0f;
+                for (int t = 0; t < count[j]; ++t) want += weights[B * T * (j / B) + B * t + j % B] * x[first[j] + t];
+                ASSERT_EQ(out[j], want) << "step " << step << " at " << j;
+            }
+            EXPECT_EQ(out[n], -7.0f);
         }
     }
     force_bin_loop_set(chosen);
