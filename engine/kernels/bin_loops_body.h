@@ -174,10 +174,31 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
+    // On a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio) the block of
+    // eight bins from i (a multiple of eight) reads e from i grid on at fixed offsets and
+    // fractions: no index arithmetic, while the block stays below the clamp.
+    int shift = -1;
+    for (int s = 0; s < 4; ++s)
+        if (grid == 1.0f / static_cast<float>(1 << s)) shift = s;
+    i8 offsets = {};
+    f8 fractions = {};
+    for (int j = 0; j < 8 && shift >= 0; ++j) {
+        offsets[j] = j >> shift;
+        fractions[j] = static_cast<float>(j & ((1 << shift) - 1)) * grid;
+    }
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const f8 g = grid * (static_cast<float>(i) + LANES);
-        const f8 ratio = interp8(e, n_e, g * factor) / interp8(e, n_e, g);
+        f8 den;
+        const int base = shift >= 0 ? i >> shift : 0;
+        if (shift >= 0 && base + 9 <= n_e && g[7] < static_cast<float>(n_e - 1)) {
+            const f8 a = __builtin_shuffle(load8(e + base), offsets);
+            const f8 b = __builtin_shuffle(load8(e + base + 1), offsets);
+            den = (1.0f - fractions) * a + fractions * b;
+        } else {
+            den = interp8(e, n_e, g);
+        }
+        const f8 ratio = interp8(e, n_e, g * factor) / den;
         store8(x + 2 * i, load8(x + 2 * i) * spread_low(ratio));
         store8(x + 2 * i + 8, load8(x + 2 * i + 8) * spread_high(ratio));
     }
