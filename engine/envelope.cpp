@@ -80,9 +80,11 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     e->magnitudes.resize_with_length(n);
     e->log_spectrum.resize_with_length(n);
     e->floored.resize_with_length(n);
+    e->quarter_max.resize_with_length(n / 4 + 1);
     e->decimated_log.resize_with_length(m);
     e->target_log.resize_with_length(m);
-    e->smoothed_spectrum.resize(n);
+    e->target_perm.resize_with_length(e->decimated_size);
+    e->smoothed_perm.resize_with_length(e->decimated_size);
     e->smoothed_log.resize(n_fft);
     e->envelope_log.resize(n_fft);
     e->cepstrum.resize(n_fft);
@@ -190,10 +192,23 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         for (int j = 1; j < count; ++j) v = v < x[j] ? x[j] : v;
         return v;
     };
-    for (int d = 0; d < m; ++d) {
-        const int lo = std::max(0, 4 * d - 4);
-        const int hi = std::min(n - 1, 4 * d + 3);
-        decimated_log.data[d] = largest(fm + lo, hi - lo + 1);
+    // Without NaN the largest value does not depend on the order: each group is the
+    // larger of the largest of its two quarters (q[g] over bins 4g .. 4g + 3).
+    bool nan = false;
+    for (int k = 0; k < n; ++k) nan |= fm[k] != fm[k];
+    if (nan || 4 * (m - 1) != n - 1) {
+        for (int d = 0; d < m; ++d) {
+            const int lo = std::max(0, 4 * d - 4);
+            const int hi = std::min(n - 1, 4 * d + 3);
+            decimated_log.data[d] = largest(fm + lo, hi - lo + 1);
+        }
+    } else {
+        float* q = quarter_max.data;
+        auto mx = [](float a, float b) { return a < b ? b : a; };
+        for (int g = 0; g + 1 < m; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
+        q[m - 1] = fm[n - 1];
+        decimated_log.data[0] = q[0];
+        for (int d = 1; d < m; ++d) decimated_log.data[d] = mx(q[d - 1], q[d]);
     }
     log_array(decimated_log.data, decimated_log.data, m);
     if (edges) {
@@ -204,27 +219,42 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         }
     }
 
-    // 7-8. Iterated cepstral smoothing.
+    // 7-8. Iterated cepstral smoothing.  The transforms run on Perm-layout buffers of
+    // their own: the target's values in the real slots (the imaginary ones stay 0), the
+    // accumulator zero-padded to the transform's length.
     std::copy(decimated_log.data, decimated_log.data + m, target_log.data);
+    float* tp = target_perm.data;
+    float* sp = smoothed_perm.data;
+    std::fill(tp, tp + m_size, 0.0f);
+    std::fill(cepstrum_sum.data + h_count, cepstrum_sum.data + m_size, 0.0f);
     float previous = -1.0f;
     const int iterations = std::max(1, max_iterations);
     for (int it = 0; it < iterations; ++it) {
-        {
-            std::lock_guard<std::mutex> lock(rezazeri::fft_backward_plans.mutex);
-            rezazeri::FFTPlanFloat* plan = rezazeri::fft_backward_plans.get_or_create(m_size, false);
-            plan->backward_real_spectrum(target_log, cepstrum, m);
-        }
-        for (int j = 1; j < m_size / 2; ++j) cepstrum.data[j] *= 2.0f;
+        tp[0] = target_log.data[0];
+        tp[1] = target_log.data[m - 1];
+        for (int k = 1; k < m - 1; ++k) tp[2 * k] = target_log.data[k];
+        rezazeri::fft_backward_plans.inverse_direct(tp, cepstrum.data, m_size);
+        // Only the first h_count values are read.
+        for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
         cepstrum.length = h_count;
         for (int j = 0; j <= o; ++j) {
             cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * frame_lifter.data[j];
         }
-        rezazeri::fft_forward_plans.forward(cepstrum_sum, smoothed_spectrum, m_size);
-        for (int k = 0; k < m; ++k) smoothed_log.data[k] = smoothed_spectrum.data[k].real();
+        rezazeri::fft_forward_plans.forward_direct(cepstrum_sum.data, sp, m_size);
+        smoothed_log.data[0] = sp[0];
+        for (int k = 1; k < m - 1; ++k) smoothed_log.data[k] = sp[2 * k];
+        smoothed_log.data[m - 1] = sp[1];
         smoothed_log.length = m;
 
+        // The largest difference above 0, NaN differences passed over: eight running
+        // maxima side by side, then the largest of them (the same value).
+        float lanes[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        int d8 = 0;
+        for (; d8 + 8 <= m; d8 += 8)
+            for (int l = 0; l < 8; ++l) lanes[l] = std::max(lanes[l], decimated_log.data[d8 + l] - smoothed_log.data[d8 + l]);
         float r = 0.0f;
-        for (int d = 0; d < m; ++d) r = std::max(r, decimated_log.data[d] - smoothed_log.data[d]);
+        for (int l = 0; l < 8; ++l) r = std::max(r, lanes[l]);
+        for (; d8 < m; ++d8) r = std::max(r, decimated_log.data[d8] - smoothed_log.data[d8]);
         if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
         for (int d = 0; d < m; ++d) target_log.data[d] = std::max(target_log.data[d], smoothed_log.data[d]);
         previous = r;
@@ -245,12 +275,11 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
 }
 
 void SpectralEnvelope::release() {
-    for (AlignedFloatVector* v : {&magnitudes, &floored, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
+    for (AlignedFloatVector* v : {&magnitudes, &floored, &quarter_max, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
                                   &cepstrum_sum, &log_spectrum, &decimated_log, &target_log, &cepstrum,
-                                  &smoothed_log, &envelope_log}) {
+                                  &smoothed_log, &envelope_log, &target_perm, &smoothed_perm}) {
         v->release();
     }
-    smoothed_spectrum.release();
 }
 
 }  // namespace lurvanto

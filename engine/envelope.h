@@ -37,12 +37,14 @@ public:
     AlignedFloatVector edge_weights;
     int max_iterations = 5;  // values below 1 run one iteration
     AlignedFloatVector cepstrum_sum;
-    AlignedFloatVector log_spectrum;
-    AlignedFloatVector floored;  // magnitudes, floored
+    AlignedFloatVector log_spectrum;  // log magnitudes, kept near the two edges only
+    AlignedFloatVector floored;      // magnitudes, floored
+    AlignedFloatVector quarter_max;  // largest floored magnitude of each 4 bins
     AlignedFloatVector decimated_log;
     AlignedFloatVector target_log;
     AlignedFloatVector cepstrum;
-    AlignedComplexVector smoothed_spectrum;
+    AlignedFloatVector target_perm;    // Perm-layout input of the inverse transform
+    AlignedFloatVector smoothed_perm;  // Perm-layout output of the forward transform
     AlignedFloatVector smoothed_log;
     AlignedFloatVector envelope_log;
     float stop_threshold = 0.0f;
