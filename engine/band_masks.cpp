@@ -170,6 +170,22 @@ void band_levels_of(const AlignedFloatVector& interleaved, int mask_count, const
     }
 }
 
+void band_levels_pair(const AlignedFloatVector& interleaved_a, int mask_count_a, const AlignedComplexVector& spectrum_a,
+                      AlignedFloatVector& levels_a, const AlignedFloatVector& interleaved_b, int mask_count_b,
+                      const AlignedComplexVector& spectrum_b, AlignedFloatVector& levels_b) {
+    if (mask_count_a < 1 || mask_count_a > 4 || mask_count_b < 1 || mask_count_b > 4 ||
+        spectrum_a.length != spectrum_b.length) {
+        band_levels_of(interleaved_a, mask_count_a, spectrum_a, levels_a);
+        band_levels_of(interleaved_b, mask_count_b, spectrum_b, levels_b);
+        return;
+    }
+    float level[8];
+    bin_loops().band_sums4_pair(spectrum_a.data, interleaved_a.data, spectrum_b.data, interleaved_b.data,
+                                spectrum_a.length, level);
+    for (int b = 0; b < mask_count_a; ++b) levels_a.data[b] = level[b];
+    for (int b = 0; b < mask_count_b; ++b) levels_b.data[b] = level[4 + b];
+}
+
 void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels) {
     AlignedFloatVector interleaved;
     interleave_masks(masks, interleaved);

@@ -51,6 +51,12 @@ void interleave_masks(const MaskSet& masks, AlignedFloatVector& out);
 void band_levels_of(const AlignedFloatVector& interleaved, int mask_count, const AlignedComplexVector& spectrum,
                     AlignedFloatVector& levels);
 
+// band_levels_of for two spectra of the same length (a and b), in one pass where each
+// has four masks or fewer: the same values.
+void band_levels_pair(const AlignedFloatVector& interleaved_a, int mask_count_a, const AlignedComplexVector& spectrum_a,
+                      AlignedFloatVector& levels_a, const AlignedFloatVector& interleaved_b, int mask_count_b,
+                      const AlignedComplexVector& spectrum_b, AlignedFloatVector& levels_b);
+
 class BandMaskSet {
 public:
     MaskSet reference_masks;   // unit-sum band masks (optionally weighted) for the reference levels

@@ -39,6 +39,10 @@ struct BinLoops {
     // sqrt(re^2 + im^2) in single precision; the four masks side by side,
     // m_b[j] = masks4[4 j + b].
     void (*band_sums4)(const std::complex<float>* bins, int n, const float* masks4, float* out);
+    // band_sums4 of two spectra of n bins side by side: out[0 .. 3] from bins_a and
+    // masks4_a, out[4 .. 7] from bins_b and masks4_b, the same values.
+    void (*band_sums4_pair)(const std::complex<float>* bins_a, const float* masks4_a,
+                            const std::complex<float>* bins_b, const float* masks4_b, int n, float* out);
     // Sum of x[i]^2 in an order of the set's own (vector partial sums): like any order
     // of a sum of non-negative terms, within about n 2^-24 of the exact value, relatively.
     // Not the same value in every set.

@@ -190,8 +190,9 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
     for (int i = 0; i < L; ++i) frame.data[i] = reference_source[i] * band_masks.eq_window.data[i];
     rezazeri::fft_forward_plans.forward_padded(frame.data, band_masks.reference_spectrum, inner_fft_size);
-    band_levels_of(band_masks.reference_interleaved, static_cast<int>(band_masks.reference_masks.size()),
-                   band_masks.reference_spectrum, band_masks.reference_levels);
+    // The levels are summed where they are first read (with the current levels, in the
+    // same pass, when those are measured too).
+    reference_levels_pending = true;
     std::memcpy(reference_cache.data, reference_source, bytes);
     reference_cache.length = L;
 }

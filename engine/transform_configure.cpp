@@ -379,6 +379,7 @@ void TransformEngine::reset() {
     previous_inner.length = 0;
     window_spectra.clear();
     reference_cache.length = 0;
+    reference_levels_pending = false;
     pitch_factor = 1.0f;
     autotune_first_frame = true;
     autotune_previous_time = -1.0;

@@ -235,6 +235,8 @@ private:
     AlignedFloatVector sync_product;
     AlignedFloatVector reference_cache;
     const float* reference_source = nullptr;
+    // The reference spectrum is measured and its band levels not yet summed.
+    bool reference_levels_pending = false;
     bool frame_unchanged = false;
     bool masks_shared = false;
 

@@ -219,17 +219,26 @@ SyncLag correlation_peak_lag(const float* x, int n, int max_lag) {
 void TransformEngine::equalise() {
     BandMaskSet& bm = band_masks;
     const int L = winlen_inner;
+    const int reference_count = static_cast<int>(bm.reference_masks.size());
+    const int current_count = static_cast<int>(bm.current_masks.size());
     if (masks_shared && reference_source &&
         std::memcmp(reference_source, inner_frame.data, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
         // The inner window is the reference window: same levels.
+        if (reference_levels_pending)
+            band_levels_of(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels);
+        reference_levels_pending = false;
         std::copy(bm.reference_levels.data, bm.reference_levels.data + bm.reference_levels.length,
                   bm.current_levels.data);
     } else {
         bm.current_frame.length = L;
         for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
         rezazeri::fft_forward_plans.forward_padded(bm.current_frame.data, bm.current_spectrum, inner_fft_size);
-        band_levels_of(bm.current_interleaved, static_cast<int>(bm.current_masks.size()), bm.current_spectrum,
-                       bm.current_levels);
+        if (reference_levels_pending)
+            band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,
+                             bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
+        else
+            band_levels_of(bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
+        reference_levels_pending = false;
     }
 
     const float v = std::pow(10.0f, level_floor_db * 0.05f);

@@ -312,6 +312,42 @@ void band_sums4(const std::complex<float>* bins, int n, const float* __restrict 
     out[3] = acc[3];
 }
 
+// Two band_sums4 side by side in one eight-lane vector: two independent chains of
+// additions in the time of one.
+void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict masks4_a,
+                     const std::complex<float>* bins_b, const float* __restrict masks4_b, int n, float* out) {
+    constexpr int BLOCK = 256;
+    const float* __restrict xa = reinterpret_cast<const float*>(bins_a);
+    const float* __restrict xb = reinterpret_cast<const float*>(bins_b);
+    float mag_a[BLOCK], mag_b[BLOCK];
+    f8 acc = f8{} + 0.0f;
+    for (int j0 = 0; j0 < n; j0 += BLOCK) {
+        const int count = n - j0 < BLOCK ? n - j0 : BLOCK;
+        const float* pa = xa + 2 * j0;
+        const float* pb = xb + 2 * j0;
+        for (int j = 0; j < count; ++j) {
+            const float re = pa[2 * j];
+            const float im = pa[2 * j + 1];
+            mag_a[j] = std::sqrt(re * re + im * im);
+        }
+        for (int j = 0; j < count; ++j) {
+            const float re = pb[2 * j];
+            const float im = pb[2 * j + 1];
+            mag_b[j] = std::sqrt(re * re + im * im);
+        }
+        const float* ma = masks4_a + 4 * j0;
+        const float* mb = masks4_b + 4 * j0;
+        for (int j = 0; j < count; ++j) {
+            f8 m;
+            __builtin_memcpy(&m, ma + 4 * j, 16);
+            __builtin_memcpy(reinterpret_cast<float*>(&m) + 4, mb + 4 * j, 16);
+            const f8 a = {mag_a[j], mag_a[j], mag_a[j], mag_a[j], mag_b[j], mag_b[j], mag_b[j], mag_b[j]};
+            acc = acc + a * m;
+        }
+    }
+    for (int b = 0; b < 8; ++b) out[b] = acc[b];
+}
+
 float sum_squares_any_order(const float* x, int n) {
     typedef float v8 __attribute__((vector_size(32)));
     v8 acc0 = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -367,4 +403,4 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
 
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
-                                sum_squares_any_order, scale_and_rotate_by_table, resample};
+                                band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample};

@@ -257,6 +257,35 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     force_bin_loop_set(chosen);
 }
 
+// The paired band sums are the two single band sums, bit for bit, in every set.
+TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    for (int n : {1, 255, 257, 2049}) {
+        std::vector<std::complex<float>> a(n), b(n);
+        std::vector<float> ma(4 * n), mb(4 * n);
+        for (int j = 0; j < n; ++j) {
+            a[j] = {std::sin(0.01f * j) * 3.0f, std::cos(0.3f * j)};
+            b[j] = {0.5f - 0.001f * j, std::sin(0.07f * j) * 1e-3f};
+            for (int k = 0; k < 4; ++k) {
+                ma[4 * j + k] = 1.0f / (1.0f + std::exp(0.01f * (j - 300.0f * k)));
+                mb[4 * j + k] = 0.25f + 0.1f * std::sin(0.002f * j * (k + 1));
+            }
+        }
+        for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+            if (!force_bin_loop_set(set)) continue;
+            float single_a[4], single_b[4], pair[8];
+            bin_loops().band_sums4(a.data(), n, ma.data(), single_a);
+            bin_loops().band_sums4(b.data(), n, mb.data(), single_b);
+            bin_loops().band_sums4_pair(a.data(), ma.data(), b.data(), mb.data(), n, pair);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(pair[k], single_a[k]) << n << " " << k;
+                EXPECT_EQ(pair[4 + k], single_b[k]) << n << " " << k;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The resampling loop gives, in every set, the plain sums of its plan, for read steps
 // whose blocks read within 20 samples (taken with contiguous loads) and steps whose
 // blocks do not, with short kernels at both ends and a length off the block size.
