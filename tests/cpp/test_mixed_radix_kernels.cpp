@@ -15,18 +15,20 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "anylen/mixed_radix_kernels.h"
 #include "core/test_seam.h"
+#include "anylen_kernel_support.h"
 #include "ref_dft.h"
 
 namespace {
 
-using cd = std::complex<double>;
+using anylentest::cd;
+using anylentest::errorBound;
+using anylentest::root;
 using fps::Complex32f;
 
 // ---- the kernels of one variant, by radix or factor ----------------------------
@@ -74,18 +76,11 @@ bool runsHere(const Kernels& k) { return fps::testing::variantRunsHere(k.index);
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr int kGuardCount = 24;
 
-// Reproducible values in [-1, 1): element i of the sequence `seed`.
-double value(std::uint64_t i, std::uint32_t seed) {
-    std::mt19937_64 g(seed * 0x9E3779B97F4A7C15ull + i);
-    return std::uniform_real_distribution<double>(-1.0, 1.0)(g);
+// Value e of the test signal `seed`.
+Complex32f sample(std::int64_t e, std::uint32_t seed) {
+    return {float(anylentest::signal(std::uint32_t(2 * e), seed)),
+            float(anylentest::signal(std::uint32_t(2 * e + 1), seed))};
 }
-
-// e^(-2 pi i k / n) in double precision (the sign of the stored tables).
-cd fwdRoot(std::int64_t k, std::int64_t n) {
-    const double a = 2.0 * M_PI * double(((k % n) + n) % n) / double(n);
-    return {std::cos(a), -std::sin(a)};
-}
-cd dirRoot(std::int64_t k, std::int64_t n, bool inverse) { return inverse ? std::conj(fwdRoot(k, n)) : fwdRoot(k, n); }
 
 Complex32f toC(cd v) { return {float(v.real()), float(v.imag())}; }
 cd toCd(Complex32f v) { return {v.re, v.im}; }
@@ -132,16 +127,13 @@ double relRms(const std::vector<cd>& got, const std::vector<cd>& ref) {
     return den == 0 ? std::sqrt(num) : std::sqrt(num / den);
 }
 
-// Single-precision error of a transform of length n, relative RMS.
-double errorBound(std::int64_t n) { return 5.9604645e-8 * (4.0 + std::log2(double(std::max<std::int64_t>(n, 2)))); }
-
 // The blocked twiddle table of a radix up to 16 (per 8 columns, r-1 runs of 8,
 // leg 1 first), its spare entries (columns n and beyond) NaN.
 std::vector<Complex32f> blockedTable(int r, std::int64_t n) {
     const std::int64_t blocks = (n + 7) / 8;
     std::vector<Complex32f> t(std::size_t(std::max<std::int64_t>(blocks, 1) * (r - 1) * 8), Complex32f{kNaN, kNaN});
     for (std::int64_t k = 0; k < n; ++k)
-        for (int j = 1; j < r; ++j) t[(k / 8) * (r - 1) * 8 + (j - 1) * 8 + k % 8] = toC(fwdRoot(j * k, r * n));
+        for (int j = 1; j < r; ++j) t[(k / 8) * (r - 1) * 8 + (j - 1) * 8 + k % 8] = toC(root(j * k, r * n, false));
     return t;
 }
 
@@ -150,7 +142,7 @@ std::vector<Complex32f> blockedTable(int r, std::int64_t n) {
 std::vector<Complex32f> columnTable(int r, std::int64_t n) {
     std::vector<Complex32f> t(std::size_t(r * std::max<std::int64_t>(n, 1)), Complex32f{kNaN, kNaN});
     for (std::int64_t k = 1; k < n; ++k)
-        for (int j = 1; j < r; ++j) t[k * r + j] = toC(fwdRoot(j * k, r * n));
+        for (int j = 1; j < r; ++j) t[k * r + j] = toC(root(j * k, r * n, false));
     return t;
 }
 
@@ -159,10 +151,10 @@ std::vector<Complex32f> columnTable(int r, std::int64_t n) {
 std::vector<Complex32f> genericTable(int r, bool roots, bool matrix) {
     std::vector<Complex32f> t(std::size_t(r + 2) * r, Complex32f{kNaN, kNaN});
     if (roots)
-        for (int j = 1; j < r; ++j) t[j] = toC(fwdRoot(j, r));
+        for (int j = 1; j < r; ++j) t[j] = toC(root(j, r, false));
     if (matrix)
         for (int q = 0; q < r; ++q)
-            for (int l = 0; l < r; ++l) t[2 * r + q * r + l] = toC(fwdRoot(std::int64_t(q) * l, r));
+            for (int l = 0; l < r; ++l) t[2 * r + q * r + l] = toC(root(std::int64_t(q) * l, r, false));
     return t;
 }
 
@@ -202,7 +194,7 @@ std::vector<cd> twiddleReference(const std::vector<Complex32f>& x, int r, std::i
             for (int q = 0; q < r; ++q) {
                 cd acc = 0;
                 for (int j = 0; j < r; ++j)
-                    acc += toCd(x[g * r * n + j * n + k]) * dirRoot(j * k, r * n, inverse) * dirRoot(j * q, r, inverse);
+                    acc += toCd(x[g * r * n + j * n + k]) * root(j * k, r * n, inverse) * root(j * q, r, inverse);
                 y[g * r * n + q * n + k] = acc;
             }
     return y;
@@ -236,7 +228,7 @@ TEST_P(MixedRadixKernels, TwiddlePassOfEveryRadix) {
                 const TwiddleRun run(GetParam(), r, n, inverse);
                 Guarded src(size, 0), dst(size, 1), inPlace(size, 0);
                 for (std::size_t e = 0; e < size; ++e)
-                    src.data()[e] = inPlace.data()[e] = {float(value(2 * e, r)), float(value(2 * e + 1, r))};
+                    src.data()[e] = inPlace.data()[e] = sample(e, r);
                 const std::vector<Complex32f> before = src.copy(size);
                 run(src.data(), dst.data(), n, sh.G);
                 run(inPlace.data(), inPlace.data(), n, sh.G);
@@ -248,7 +240,7 @@ TEST_P(MixedRadixKernels, TwiddlePassOfEveryRadix) {
                 const std::vector<cd> ref = twiddleReference(before, r, n, written / (r * n), inverse);
                 std::vector<cd> got(ref.size());
                 for (std::size_t e = 0; e < got.size(); ++e) got[e] = toCd(dst.data()[e]);
-                EXPECT_LE(relRms(got, ref), errorBound(r * n));
+                EXPECT_LE(relRms(got, ref), errorBound(int(r * n)));
             }
         }
     }
@@ -309,9 +301,9 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
         {17, 1, 1, {0}, "one group, 17 transforms"},
         {5, 5, 8, {3, 0, 6, 1, 4, bad, bad, bad}, "gathered, 5 of 8 lanes"},
         {2, 1, 7, {5}, "one group with a stride (a sub-transform)"},
-        {3, 19, 20, {0,  10, 5,  15, 1,  11, 6,  16, 2,  12, 7,  17, 3,  13, 8,  18, 4,  14, 9,  bad}, "gathered, 19 groups"},
+        {3, 19, 20, {0, 10, 5, 15, 1, 11, 6, 16, 2, 12, 7, 17, 3, 13, 8, 18, 4, 14, 9, bad}, "gathered, 19 groups"},
         {4, 10, 10, {0, 5, 2, 7, 4, 9, 1, 6, 3, 8}, "permutation, 10 groups"},
-        {3, 20, 20, {0,  10, 5,  15, 1,  11, 6,  16, 2,  12, 7,  17, 3,  13, 8,  18, 4,  14, 9,  19}, "permutation, 20 groups"},
+        {3, 20, 20, {0, 10, 5, 15, 1, 11, 6, 16, 2, 12, 7, 17, 3, 13, 8, 18, 4, 14, 9, 19}, "permutation, 20 groups"},
         {3, 3, 1, {2, 0, 1}, "permutation, more groups than the stride"},
         {2, 4, 4, {0, 1, 1, 2}, "no permutation"},
         {0, 3, 3, {0, 1, 2}, "no transforms"},
@@ -320,7 +312,8 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
     for (int f : {3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 1, 2, 4, 10, 15, 17, 32, 33, 47}) {
         for (const FirstShape& sh : shapes) {
             for (bool inverse : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "f " << f << ", " << sh.what << (inverse ? ", inverse" : ", forward"));
+                SCOPED_TRACE(::testing::Message() << "f " << f << ", " << sh.what
+                                                  << (inverse ? ", inverse" : ", forward"));
                 const FirstRun run(GetParam(), f, inverse);
                 std::int64_t srcCount = 1;
                 for (std::int64_t g = 0; g < sh.G; ++g)
@@ -328,7 +321,7 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
                 const std::size_t outCount = std::size_t(sh.G * sh.m * f);
                 Guarded src(std::size_t(srcCount), 1), dst(std::max<std::size_t>(outCount, 1), 0);
                 for (std::int64_t e = 0; e < srcCount; ++e)
-                    src.data()[e] = {float(value(2 * e, f)), float(value(2 * e + 1, f))};
+                    src.data()[e] = sample(e, f);
                 const std::vector<Complex32f> before = src.copy(std::size_t(srcCount));
                 run(src.data(), dst.data(), sh);
                 EXPECT_TRUE(sameBits(src.data(), before.data(), before.size()));
@@ -341,7 +334,7 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
                             cd acc = 0;
                             for (int q = 0; q < f; ++q)
                                 acc += toCd(before[FirstRun::offsetOf(sh, g) + (t + q * sh.m) * sh.s]) *
-                                       dirRoot(std::int64_t(q) * l, f, inverse);
+                                       root(std::int64_t(q) * l, f, inverse);
                             const std::size_t o = std::size_t((g * sh.m + t) * f + l);
                             ref[o] = acc;
                             got[o] = toCd(dst.data()[o]);
@@ -423,12 +416,13 @@ TEST_P(MixedRadixKernels, ChainsGiveTheWholeTransform) {
         std::vector<Complex32f> x(static_cast<std::size_t>(N));
         std::vector<cd> xd(x.size());
         for (std::size_t e = 0; e < x.size(); ++e) {
-            x[e] = {float(value(2 * e, 99)), float(value(2 * e + 1, 99))};
+            x[e] = sample(e, 99);
             xd[e] = toCd(x[e]);
         }
         for (bool inverse : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "N " << N << " f " << c.f << (inverse ? " inverse" : " forward"));
-            EXPECT_LE(relRms(runChain(GetParam(), c, x, inverse), refdft::dftDirect(xd, inverse)), 2 * errorBound(N));
+            EXPECT_LE(relRms(runChain(GetParam(), c, x, inverse), refdft::dftDirect(xd, inverse)),
+                      2 * errorBound(int(N)));
         }
     }
 }
@@ -444,7 +438,7 @@ TEST(MixedRadixKernelsApx, SameBitsAsAvx512) {
         for (int r : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19}) {
             SCOPED_TRACE(::testing::Message() << "twiddle pass r " << r << (inverse ? " inverse" : " forward"));
             std::vector<Complex32f> x(std::size_t(G * r * n)), a(x.size()), b(x.size());
-            for (std::size_t e = 0; e < x.size(); ++e) x[e] = {float(value(2 * e, 5)), float(value(2 * e + 1, 5))};
+            for (std::size_t e = 0; e < x.size(); ++e) x[e] = sample(e, 5);
             TwiddleRun(kAvx512, r, n, inverse)(x.data(), a.data(), n, G);
             TwiddleRun(kApx, r, n, inverse)(x.data(), b.data(), n, G);
             EXPECT_TRUE(sameBits(a.data(), b.data(), a.size()));
@@ -453,7 +447,7 @@ TEST(MixedRadixKernelsApx, SameBitsAsAvx512) {
         for (int f : {3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 19}) {
             SCOPED_TRACE(::testing::Message() << "first pass f " << f << (inverse ? " inverse" : " forward"));
             std::vector<Complex32f> x(std::size_t(sh.G * sh.m * f)), a(x.size()), b(x.size());
-            for (std::size_t e = 0; e < x.size(); ++e) x[e] = {float(value(2 * e, 6)), float(value(2 * e + 1, 6))};
+            for (std::size_t e = 0; e < x.size(); ++e) x[e] = sample(e, 6);
             FirstRun(kAvx512, f, inverse)(x.data(), a.data(), sh);
             FirstRun(kApx, f, inverse)(x.data(), b.data(), sh);
             EXPECT_TRUE(sameBits(a.data(), b.data(), a.size()));
