@@ -11,7 +11,8 @@
 // method's fast path take a table method shared by all six (exact reduction
 // by 2 pi with a 96-bit window of 1/(2 pi), then a 256-step table).
 //
-// Two arithmetics, chosen per variant:
+// Two arithmetics, chosen per variant for the fast paths and for the table
+// method:
 //   Separate  every product and sum rounded on its own; A and C reduce by pi
 //             in four and three parts whose leading parts are short (exact
 //             products up to 10000), their fast paths end at 10000; the table
@@ -383,7 +384,7 @@ private:
 
 // One block of up to Block elements starting at element `base`; lanes beyond
 // `count` hold 0.75, take part in the arithmetic and are never stored.
-template <TrigKind K, TrigMethod M, TrigArithmetic Ar, int Block, std::uint32_t LimitBits>
+template <TrigKind K, TrigMethod M, TrigArithmetic Ar, TrigArithmetic Lr, int Block, std::uint32_t LimitBits>
 inline int trigBlock(const float* src, float* dst, int base, int count, int* errorWord) {
     constexpr int W = TrigF::W;
     static_assert(Block % W == 0, "a block is a whole number of vectors");
@@ -404,7 +405,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
     if (anySlow) {
         for (int v = 0; v < Block / W; ++v)
             for (int lane = 0; lane < W; ++lane)
-                if (slow[v] >> lane & 1u) out[v * W + lane] = trigLargeArgument<K, Ar>(in[v * W + lane]);
+                if (slow[v] >> lane & 1u) out[v * W + lane] = trigLargeArgument<K, Lr>(in[v * W + lane]);
         for (int i = 0; i < Block; ++i) {
             if ((__builtin_bit_cast(std::uint32_t, in[i]) & 0x7F800000u) != 0x7F800000u) continue;
             const int st = trigSpecialValue(in[i], &out[i]);
@@ -421,7 +422,7 @@ inline int trigBlock(const float* src, float* dst, int base, int count, int* err
 }
 
 // A whole call: argument checks, the environment guard, blocks, then the tail.
-template <TrigKind K, TrigMethod M, TrigArithmetic Ar, int Block, std::uint32_t LimitBits>
+template <TrigKind K, TrigMethod M, TrigArithmetic Ar, TrigArithmetic Lr, int Block, std::uint32_t LimitBits>
 inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     if (len <= 0) return STATUS_BAD_LENGTH;
     if (!src || !dst) return STATUS_NULL_POINTER;
@@ -429,42 +430,48 @@ inline int trigRun(const float* src, float* dst, int len, int* errorWord) {
     int status = 0;
     int i = 0;
     for (; i + Block <= len; i += Block)
-        if (const int st = trigBlock<K, M, Ar, Block, LimitBits>(src, dst, i, Block, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Ar, Lr, Block, LimitBits>(src, dst, i, Block, errorWord)) status = st;
     if (i < len)
-        if (const int st = trigBlock<K, M, Ar, Block, LimitBits>(src, dst, i, len - i, errorWord)) status = st;
+        if (const int st = trigBlock<K, M, Ar, Lr, Block, LimitBits>(src, dst, i, len - i, errorWord)) status = st;
     return status;
 }
 
-// One implementation: the function, its method and arithmetic, its blocking,
-// the encoding of the largest argument of its fast path and its own error word.
-#define FPS_TRIG_IMPL(name, kind, method, arith, block, limitBits, errorWord)                       \
-    int name(const float* src, float* dst, int len) {                                              \
-        using namespace fps::FPS_VARIANT;                                                          \
-        return trigRun<TrigKind::kind, TrigMethod::method, TrigArithmetic::arith, block, limitBits>( \
-            src, dst, len, &trigErrorWords[errorWord]);                                            \
+// One implementation: the function, its method, the arithmetic of its fast
+// path and of its table method, its blocking, the encoding of the largest
+// argument of its fast path and its own error word.
+#define FPS_TRIG_IMPL(name, kind, method, arith, largeArith, block, limitBits, errorWord)        \
+    int name(const float* src, float* dst, int len) {                                          \
+        using namespace fps::FPS_VARIANT;                                                      \
+        return trigRun<TrigKind::kind, TrigMethod::method, TrigArithmetic::arith,               \
+                       TrigArithmetic::largeArith, block, limitBits>(src, dst, len,             \
+                                                                     &trigErrorWords[errorWord]); \
     }
 
-// The six implementations of one variant, with their arithmetic, blocking
+// The six implementations of one variant, with their arithmetics, blocking
 // and error words; the fast paths of A, B and C end at the floats with
 // encodings limitA, limitB and 10000.
-#define FPS_DEFINE_TRIG_IMPLS_WITH(sfx, arith, sinBlock, cosBlock, limitA, limitB)                \
-    namespace fps::FPS_VARIANT {                                                                 \
-    int trigErrorWords[6];                                                                       \
-    extern const int trigLanes = TrigF::W;                                                       \
-    }                                                                                            \
-    extern "C" {                                                                                 \
-    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, arith, sinBlock, limitA, 0)                        \
-    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, arith, sinBlock, limitB, 1)                        \
-    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, arith, sinBlock, trig::FAST_LIMIT_BITS, 2)         \
-    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, arith, cosBlock, limitA, 3)                      \
-    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, arith, cosBlock, limitB, 4)                      \
-    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, arith, cosBlock, trig::FAST_LIMIT_BITS, 5)       \
+#define FPS_DEFINE_TRIG_IMPLS_WITH(sfx, arith, largeArith, sinBlock, cosBlock, limitA, limitB)          \
+    namespace fps::FPS_VARIANT {                                                                       \
+    int trigErrorWords[6];                                                                             \
+    extern const int trigLanes = TrigF::W;                                                             \
+    }                                                                                                  \
+    extern "C" {                                                                                       \
+    FPS_TRIG_IMPL(vecSinImplA_##sfx, Sine, A, arith, largeArith, sinBlock, limitA, 0)                  \
+    FPS_TRIG_IMPL(vecSinImplB_##sfx, Sine, B, arith, largeArith, sinBlock, limitB, 1)                  \
+    FPS_TRIG_IMPL(vecSinImplC_##sfx, Sine, C, arith, largeArith, sinBlock, trig::FAST_LIMIT_BITS, 2)   \
+    FPS_TRIG_IMPL(vecCosImplA_##sfx, Cosine, A, arith, largeArith, cosBlock, limitA, 3)                \
+    FPS_TRIG_IMPL(vecCosImplB_##sfx, Cosine, B, arith, largeArith, cosBlock, limitB, 4)                \
+    FPS_TRIG_IMPL(vecCosImplC_##sfx, Cosine, C, arith, largeArith, cosBlock, trig::FAST_LIMIT_BITS, 5) \
     }
-// Separate arithmetic; B's fast path ends at limitB, A's and C's at 10000.
-#define FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, limitB) \
-    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Separate, sinBlock, cosBlock, trig::FAST_LIMIT_BITS, limitB)
-#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock) \
-    FPS_DEFINE_TRIG_IMPLS_LIMIT_B(sfx, sinBlock, cosBlock, trig::FAST_LIMIT_BITS)
-// Fused arithmetic; A's and B's fast paths end at 2^19, C's at 10000.
-#define FPS_DEFINE_TRIG_IMPLS_FUSED(sfx, sinBlock, cosBlock)                                      \
-    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Fused, sinBlock, cosBlock, trig::FUSED_LIMIT_A_BITS, trig::FUSED_LIMIT_A_BITS)
+// Separate arithmetic throughout; every fast path ends at 10000.
+#define FPS_DEFINE_TRIG_IMPLS(sfx, sinBlock, cosBlock)                                   \
+    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Separate, Separate, sinBlock, cosBlock, trig::FAST_LIMIT_BITS, \
+                               trig::FAST_LIMIT_BITS)
+// Separate fast paths (B's to 2^19, A's and C's to 10000), fused table method.
+#define FPS_DEFINE_TRIG_IMPLS_FUSED_TABLE(sfx, sinBlock, cosBlock)                     \
+    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Separate, Fused, sinBlock, cosBlock, trig::FAST_LIMIT_BITS, \
+                               trig::FUSED_LIMIT_A_BITS)
+// Fused arithmetic throughout; A's and B's fast paths end at 2^19, C's at 10000.
+#define FPS_DEFINE_TRIG_IMPLS_FUSED(sfx, sinBlock, cosBlock)                                          \
+    FPS_DEFINE_TRIG_IMPLS_WITH(sfx, Fused, Fused, sinBlock, cosBlock, trig::FUSED_LIMIT_A_BITS, \
+                               trig::FUSED_LIMIT_A_BITS)

@@ -52,7 +52,8 @@ const Impl kImpls[] = {
 };
 
 // The AVX-512 and APX implementations compute with fused multiply-adds
-// throughout; the SSE and AVX2 ones round A's and C's products separately.
+// throughout; the SSE and AVX2 ones round A's and C's products separately
+// (the AVX2 table method for large arguments is the fused one).
 bool fused(const Impl& impl) { return impl.variant >= 2; }
 
 // The largest argument of an implementation's fast path: 2^19 for method B of
@@ -210,8 +211,8 @@ TEST(VecTrigLanes, EachVariantComputesWithItsOwnWidth) {
 }
 
 // The AVX2 implementations give the SSE ones' bits wherever both run the same
-// path; method B of the fused variants gives the AVX2 B's bits on its fast path
-// (the same double-precision arithmetic).
+// fast path; method B of the fused variants gives the AVX2 B's bits everywhere
+// (the same double-precision fast path, the same fused table method).
 TEST_P(VecTrig, SameResultsAsTheNarrowerImplementation) {
     const Impl& impl = GetParam();
     if (impl.variant == 0) GTEST_SKIP() << "the reference itself";
@@ -226,7 +227,7 @@ TEST_P(VecTrig, SameResultsAsTheNarrowerImplementation) {
     const std::vector<float> y = run(x);
     for (std::size_t i = 0; i < x.size(); ++i) {
         const float a = std::fabs(x[i]);
-        if (fused(impl) ? a > fastLimit(impl) : a > 10000.0f && a <= fastLimit(impl)) continue;
+        if (!fused(impl) && a > 10000.0f) continue;
         ASSERT_EQ(bitsOf(y[i]), bitsOf(ref[i])) << impl.name << " at " << x[i];
     }
 }

@@ -13,6 +13,7 @@ namespace fps::FPS_VARIANT {
 #include "generic/vtrig.h"
 }  // namespace fps::FPS_VARIANT
 
-// Method B runs its fast path up to 2^19 (0x49000000).
-FPS_DEFINE_TRIG_IMPLS_LIMIT_B(avx2, 16, 32, 0x49000000u)
+// Method B runs its fast path up to 2^19, A and C theirs to 10000; the table
+// method for larger arguments carries its errors with fused steps.
+FPS_DEFINE_TRIG_IMPLS_FUSED_TABLE(avx2, 16, 32)
 
