@@ -43,32 +43,6 @@ namespace anylen {
 // Columns per block of the blocked twiddle tables.
 constexpr int kTwiddleBlock = 8;
 
-// ---- radices: the butterfly a frame runs ----------------------------------
-
-// A radix with a compile-time butterfly.
-template <int R>
-struct FixedRadix {
-    static constexpr int kMax = R;
-    static constexpr int radix() { return R; }
-    template <bool Inv, class V>
-    FPS_ANYLEN_INLINE void butterfly(V* re, V* im) const {
-        bfly<R, Inv>(re, im);
-    }
-};
-
-// An odd radix chosen at run time, from the (cos, -sin) roots of the radix.
-struct OddRadix {
-    static constexpr int kMax = kMaxGenericRadix;
-    int r;
-    const float* roots;
-    int radix() const { return r; }
-    template <bool Inv, class V>
-    FPS_ANYLEN_INLINE void butterfly(V* re, V* im) const {
-        V sr[kMax / 2 + 1], si[kMax / 2 + 1], dr[kMax / 2 + 1], di[kMax / 2 + 1];
-        bflyOddRuntime<Inv>(r, re, im, roots, sr, si, dr, di);
-    }
-};
-
 // One term of a product with a DFT matrix: (ar, ai) += x e or x conj(e) for the
 // matrix entry e = (cos, -sin) at `entry`.
 template <bool Inv, class V>

@@ -48,6 +48,41 @@ struct CompositeRadices {
 // Largest odd radix or first-pass factor served by the run-time butterfly.
 constexpr int kMaxGenericRadix = 151;
 
+// ---- radix objects: the butterfly and roots a pass runs ------------------
+
+// A radix with a compile-time butterfly; root(g) gives cos and sin of
+// 2 pi g / R.
+template <int R>
+struct FixedRadix {
+    static constexpr int kMax = R;
+    static constexpr int radix() { return R; }
+    template <bool Inv, class V>
+    FPS_ANYLEN_INLINE void butterfly(V* re, V* im) const {
+        bfly<R, Inv>(re, im);
+    }
+    FPS_ANYLEN_INLINE void root(int g, float& c, float& s) const {
+        c = kRoots<R>.c[g];
+        s = kRoots<R>.s[g];
+    }
+};
+
+// An odd radix chosen at run time, from the (cos, -sin) roots of the radix.
+struct OddRadix {
+    static constexpr int kMax = kMaxGenericRadix;
+    int r;
+    const float* roots;
+    int radix() const { return r; }
+    template <bool Inv, class V>
+    FPS_ANYLEN_INLINE void butterfly(V* re, V* im) const {
+        V sr[kMax / 2 + 1], si[kMax / 2 + 1], dr[kMax / 2 + 1], di[kMax / 2 + 1];
+        bflyOddRuntime<Inv>(r, re, im, roots, sr, si, dr, di);
+    }
+    FPS_ANYLEN_INLINE void root(int g, float& c, float& s) const {
+        c = roots[2 * g];
+        s = -roots[2 * g + 1];
+    }
+};
+
 // ---- loaders: element i of the transform's input ------------------------
 
 // Loaders with a member `contiguous` also load elements i .. i + V::width - 1

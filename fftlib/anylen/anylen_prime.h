@@ -40,48 +40,16 @@ namespace anylen {
 
 // ---- radices ------------------------------------------------------------------
 
-// A prime with compile-time roots and butterfly.
-template <int P>
-struct FixedPrime {
-    static constexpr int maxP = P;
-    FPS_ANYLEN_INLINE int p() const { return P; }
-    FPS_ANYLEN_INLINE void root(int g, float& c, float& s) const {
-        c = kRoots<P>.c[g];
-        s = kRoots<P>.s[g];
-    }
-    template <bool Inv, class T>
-    FPS_ANYLEN_INLINE void bfly(T* re, T* im) const {
-        bflyOdd<P, Inv>(re, im);
-    }
-};
-
-// An odd radix chosen at run time, with its (cos, -sin) root table.
-struct RuntimePrime {
-    static constexpr int maxP = kMaxGenericRadix;
-    int P;
-    const float* roots;
-    FPS_ANYLEN_INLINE int p() const { return P; }
-    FPS_ANYLEN_INLINE void root(int g, float& c, float& s) const {
-        c = roots[2 * g];
-        s = -roots[2 * g + 1];
-    }
-    template <bool Inv, class T>
-    FPS_ANYLEN_INLINE void bfly(T* re, T* im) const {
-        T sr[maxP / 2 + 1], si[maxP / 2 + 1], dr[maxP / 2 + 1], di[maxP / 2 + 1];
-        bflyOddRuntime<Inv>(P, re, im, roots, sr, si, dr, di);
-    }
-};
-
 // Calls body(radix) with the radix object of p.
 template <class Body>
 FPS_ANYLEN_INLINE void withPrime(int p, const float* roots, Body&& body) {
     switch (p) {
-        case 3: body(FixedPrime<3>{}); break;
-        case 5: body(FixedPrime<5>{}); break;
-        case 7: body(FixedPrime<7>{}); break;
-        case 11: body(FixedPrime<11>{}); break;
-        case 13: body(FixedPrime<13>{}); break;
-        default: body(RuntimePrime{p, roots}); break;
+        case 3: body(FixedRadix<3>{}); break;
+        case 5: body(FixedRadix<5>{}); break;
+        case 7: body(FixedRadix<7>{}); break;
+        case 11: body(FixedRadix<11>{}); break;
+        case 13: body(FixedRadix<13>{}); break;
+        default: body(OddRadix{p, roots}); break;
     }
 }
 
@@ -91,8 +59,8 @@ FPS_ANYLEN_INLINE void withPrime(int p, const float* roots, Body&& body) {
 // Im Y_1, ...).
 template <class T, class R>
 FPS_ANYLEN_INLINE void realDftFwd(const R& rad, const T* x, T* y) {
-    const int p = rad.p(), h = (p - 1) / 2;
-    T s[R::maxP / 2 + 1], t[R::maxP / 2 + 1];
+    const int p = rad.radix(), h = (p - 1) / 2;
+    T s[R::kMax / 2 + 1], t[R::kMax / 2 + 1];
     T y0 = x[0];
 #pragma GCC unroll 16
     for (int k = 1; k <= h; ++k) {
@@ -122,8 +90,8 @@ FPS_ANYLEN_INLINE void realDftFwd(const R& rad, const T* x, T* y) {
 // x = the unscaled inverse DFT of the Perm spectrum y of p values.
 template <class T, class R>
 FPS_ANYLEN_INLINE void realDftInv(const R& rad, const T* y, T* x) {
-    const int p = rad.p(), h = (p - 1) / 2;
-    T a[R::maxP / 2 + 1], b[R::maxP / 2 + 1];
+    const int p = rad.radix(), h = (p - 1) / 2;
+    T a[R::kMax / 2 + 1], b[R::kMax / 2 + 1];
     T sum = T(0.0f);
 #pragma GCC unroll 16
     for (int k = 1; k <= h; ++k) {
@@ -203,10 +171,10 @@ FPS_ANYLEN_INLINE void storeMirrored(float* p, T re, T im) {
 template <bool Inv, class T, class R>
 FPS_ANYLEN_INLINE void primeIndices(const R& rad, const float* s, float* o, Index M, Index h, Index d,
                                     const float* tw) {
-    const int p = rad.p(), ph = (p - 1) / 2;
+    const int p = rad.radix(), ph = (p - 1) / 2;
     constexpr int W = T::width;
     const float* twIm = tw + (p - 1) * h;
-    T re[R::maxP], im[R::maxP];
+    T re[R::kMax], im[R::kMax];
     if constexpr (!Inv) {
         loadComplexRun(s + 2 * d - 1, re[0], im[0]);
 #pragma GCC unroll 16
@@ -215,7 +183,7 @@ FPS_ANYLEN_INLINE void primeIndices(const R& rad, const float* s, float* o, Inde
             const Index t = (j - 1) * h + d - 1;
             applyTwiddle<false>(re[j], im[j], T::load(tw + t), T::load(twIm + t));
         }
-        rad.template bfly<false>(re, im);
+        rad.template butterfly<false>(re, im);
 #pragma GCC unroll 16
         for (int q = 0; q <= ph; ++q) storeComplexRun(o + 2 * (q * M + d) - 1, re[q], im[q]);
 #pragma GCC unroll 16
@@ -225,7 +193,7 @@ FPS_ANYLEN_INLINE void primeIndices(const R& rad, const float* s, float* o, Inde
         for (int q = 0; q <= ph; ++q) loadComplexRun(s + 2 * (q * M + d) - 1, re[q], im[q]);
 #pragma GCC unroll 16
         for (int q = ph + 1; q < p; ++q) loadMirrored(s + 2 * ((p - q) * M - d - W + 1) - 1, re[q], im[q]);
-        rad.template bfly<true>(re, im);
+        rad.template butterfly<true>(re, im);
         storeComplexRun(o + 2 * d - 1, re[0], im[0]);
 #pragma GCC unroll 16
         for (int j = 1; j < p; ++j) {
@@ -240,8 +208,8 @@ FPS_ANYLEN_INLINE void primeIndices(const R& rad, const float* s, float* o, Inde
 // (forward), or its inverse from bins 0, M, 2M, ... (inverse).
 template <bool Inv, class R>
 FPS_ANYLEN_INLINE void primeIndexZero(const R& rad, const float* s, float* o, Index M) {
-    const int p = rad.p(), ph = (p - 1) / 2;
-    Lane1 x[R::maxP], y[R::maxP];
+    const int p = rad.radix(), ph = (p - 1) / 2;
+    Lane1 x[R::kMax], y[R::kMax];
     if constexpr (!Inv) {
         x[0] = Lane1(s[0]);
         for (int j = 1; j < p; ++j) x[j] = Lane1(s[j * M]);
@@ -267,7 +235,7 @@ FPS_ANYLEN_INLINE void primeIndexZero(const R& rad, const float* s, float* o, In
 template <bool Inv, class V, class R>
 void primePass(const R& rad, const float* src, float* dst, Index M, int blocks, const float* tw) {
     constexpr int W = V::width;
-    const Index L = rad.p() * M, h = (M - 1) / 2;
+    const Index L = rad.radix() * M, h = (M - 1) / 2;
     for (int b = 0; b < blocks; ++b) {
         const float* s = src + b * L;
         float* o = dst + b * L;
@@ -289,7 +257,7 @@ template <bool Inv, class V, class R>
 void primePermutingPass(const R& rad, const float* src, Index step, float* dst, int d, int blocks,
                         const std::int32_t* offsets) {
     constexpr int W = V::width;
-    const int f = rad.p();
+    const int f = rad.radix();
     const Index total = static_cast<Index>(blocks) * d, legs = static_cast<Index>(d) * step;
     int j = 0, i = 0;
     for (Index u = 0; u < total; u += W) {
@@ -302,8 +270,8 @@ void primePermutingPass(const R& rad, const float* src, Index step, float* dst, 
                 ++j;
             }
         }
-        alignas(64) float tx[R::maxP][W], ty[R::maxP][W];
-        V x[R::maxP], y[R::maxP];
+        alignas(64) float tx[R::kMax][W], ty[R::kMax][W];
+        V x[R::kMax], y[R::kMax];
         if constexpr (!Inv) {
             for (int r = 0; r < f; ++r) {
                 for (int l = 0; l < lanes; ++l) tx[r][l] = src[at[l] + legs * r];
@@ -339,7 +307,7 @@ template <bool Inv, class V, class R>
 void primePermutingPassContiguous(const R& rad, const float* src, Index step, float* dst, int d,
                                   const std::int32_t* offsets) {
     constexpr int W = V::width;
-    const int f = rad.p();
+    const int f = rad.radix();
     const Index legs = static_cast<Index>(d) * step;
     std::int32_t blockOf[MIXED_RADIX_LOOP_LIMIT];
     for (Index b = 0; b < step; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
@@ -359,8 +327,8 @@ void primePermutingPassContiguous(const R& rad, const float* src, Index step, fl
                 }
             }
         }
-        alignas(64) float ty[R::maxP][W];
-        V x[R::maxP], y[R::maxP];
+        alignas(64) float ty[R::kMax][W];
+        V x[R::kMax], y[R::kMax];
         if constexpr (!Inv) {
             for (int r = 0; r < f; ++r) x[r] = V::load(src + t0 + legs * r);
             realDftFwd(rad, x, y);
