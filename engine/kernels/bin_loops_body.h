@@ -102,6 +102,19 @@ inline f8 load8(const float* p) {
 
 inline void store8(float* p, f8 v) { __builtin_memcpy(p, &v, sizeof v); }
 
+// The lanes of v in the order idx gives (each index taken modulo 8).  GCC lowers its
+// shuffle builtin to one permutation; other compilers (the fuzzing builds use clang)
+// lack that builtin, and read the lanes one by one: same values.
+inline f8 permute8(f8 v, i8 idx) {
+#if defined(__GNUC__) && !defined(__clang__)
+    return __builtin_shuffle(v, idx);
+#else
+    f8 r;
+    for (int j = 0; j < 8; ++j) r[j] = v[idx[j] & 7];
+    return r;
+#endif
+}
+
 // True when every lane of d lies in [0, 7].
 inline bool within_eight(i8 d) {
     const q4 outside = reinterpret_cast<q4>((d < 0) | (d > 7));
@@ -120,8 +133,8 @@ inline void read_table(const float* __restrict v, int n, i8 i, f8& a, f8& b) {
     const std::int32_t base = i[0] < n - span ? i[0] : n - span;
     const i8 d = i - base;
     if (base >= 0 && within_eight(d)) {
-        a = __builtin_shuffle(load8(v + base), d);
-        if constexpr (Pairs) b = __builtin_shuffle(load8(v + base + 1), d);
+        a = permute8(load8(v + base), d);
+        if constexpr (Pairs) b = permute8(load8(v + base + 1), d);
         return;
     }
     for (int j = 0; j < 8; ++j) {
@@ -145,8 +158,8 @@ inline f8 interp8(const float* __restrict v, int n, f8 pos) {
 
 // The pairs (x[2j], x[2j+1]) of 16 interleaved values take lane j of s: the lanes
 // spread over two vectors, each value twice.
-inline f8 spread_low(f8 s) { return __builtin_shuffle(s, i8{0, 0, 1, 1, 2, 2, 3, 3}); }
-inline f8 spread_high(f8 s) { return __builtin_shuffle(s, i8{4, 4, 5, 5, 6, 6, 7, 7}); }
+inline f8 spread_low(f8 s) { return permute8(s, i8{0, 0, 1, 1, 2, 2, 3, 3}); }
+inline f8 spread_high(f8 s) { return permute8(s, i8{4, 4, 5, 5, 6, 6, 7, 7}); }
 
 void magnitudes(const std::complex<float>* bins, float* out, int n) {
     const float* x = reinterpret_cast<const float*>(bins);
@@ -192,8 +205,8 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
         f8 den;
         const int base = shift >= 0 ? i >> shift : 0;
         if (shift >= 0 && base + 9 <= n_e && g[7] < static_cast<float>(n_e - 1)) {
-            const f8 a = __builtin_shuffle(load8(e + base), offsets);
-            const f8 b = __builtin_shuffle(load8(e + base + 1), offsets);
+            const f8 a = permute8(load8(e + base), offsets);
+            const f8 b = permute8(load8(e + base + 1), offsets);
             den = (1.0f - fractions) * a + fractions * b;
         } else {
             den = interp8(e, n_e, g);
@@ -248,7 +261,7 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
             float* xb = x + 2 * w + 8 * h;
             f8 v = load8(xb);
             if constexpr (Scaled) v = v * (h == 0 ? spread_low(load8(gains + w)) : spread_high(load8(gains + w)));
-            const f8 swapped = __builtin_shuffle(v, i8{1, 0, 3, 2, 5, 4, 7, 6});
+            const f8 swapped = permute8(v, i8{1, 0, 3, 2, 5, 4, 7, 6});
             const f8 c2 = h == 0 ? spread_low(c) : spread_high(c);
             const f8 s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
             store8(xb, v * c2 + swapped * s2);
@@ -384,8 +397,8 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
             const i8 upper = d > 7;
             f8 acc = f8{} + 0.0f;
             for (int t = 0; t < RESAMPLE_TAPS; ++t) {
-                const f8 a = __builtin_shuffle(load8(x + base + t), low);
-                const f8 c = __builtin_shuffle(load8(x + base + t + 8), low);
+                const f8 a = permute8(load8(x + base + t), low);
+                const f8 c = permute8(load8(x + base + t + 8), low);
                 acc = acc + load8(w + B * t) * (upper ? c : a);
             }
             store8(out + j0, acc);
