@@ -40,9 +40,13 @@ struct Int16Conj {
     using Word = std::int16_t;
     typedef std::int16_t Step __attribute__((vector_size(kConjStepBytes)));
     static Word one(Word w) { return w == -32768 ? Word(32767) : static_cast<Word>(-w); }
+    // Negated in unsigned arithmetic (wrapping), so no lane overflows; the lanes
+    // holding -32768 take 32767 instead.
+    typedef std::uint16_t UStep __attribute__((vector_size(kConjStepBytes)));
     static void step(Step& w, const Step& odd) {
-        const Step zero = w - w;
-        const Step neg = (w == -32768) ? zero + 32767 : zero - w;
+        const Step zero = {};
+        const Step wrapped = reinterpret_cast<Step>(UStep{} - reinterpret_cast<UStep>(w));
+        const Step neg = (w == -32768) ? zero + 32767 : wrapped;
         w = (odd & neg) | (~odd & w);
     }
 };
