@@ -55,6 +55,25 @@ FPS_ANYLEN_INLINE void withPrime(int p, const float* roots, Body&& body) {
 
 // ---- small real DFTs ----------------------------------------------------------------
 
+// The two root-weighted sums of a real DFT of odd length p at output q:
+// a = first + sum_k cos(2 pi q k / p) c[k], b = sum_k sin(2 pi q k / p) d[k], k = 1..h.
+template <class T, class R>
+FPS_ANYLEN_INLINE void rootSums(const R& rad, int q, T first, const T* c, const T* d, T& a, T& b) {
+    const int p = rad.radix(), h = (p - 1) / 2;
+    a = first;
+    b = T(0.0f);
+    int g = 0;
+#pragma GCC unroll 16
+    for (int k = 1; k <= h; ++k) {
+        g += q;
+        if (g >= p) g -= p;
+        float cs, sn;
+        rad.root(g, cs, sn);
+        a = T::mulAdd(T(cs), c[k], a);
+        b = T::mulAdd(T(sn), d[k], b);
+    }
+}
+
 // y = the forward DFT of the p real values x, in Perm order (Y_0, Re Y_1,
 // Im Y_1, ...).
 template <class T, class R>
@@ -71,17 +90,8 @@ FPS_ANYLEN_INLINE void realDftFwd(const R& rad, const T* x, T* y) {
     y[0] = y0;
 #pragma GCC unroll 16
     for (int q = 1; q <= h; ++q) {
-        T a = x[0], b = T(0.0f);
-        int g = 0;
-#pragma GCC unroll 16
-        for (int k = 1; k <= h; ++k) {
-            g += q;
-            if (g >= p) g -= p;
-            float c, sn;
-            rad.root(g, c, sn);
-            a = T::mulAdd(T(c), s[k], a);
-            b = T::mulAdd(T(sn), t[k], b);
-        }
+        T a, b;
+        rootSums(rad, q, x[0], s, t, a, b);
         y[2 * q - 1] = a;
         y[2 * q] = -b;
     }
@@ -102,17 +112,8 @@ FPS_ANYLEN_INLINE void realDftInv(const R& rad, const T* y, T* x) {
     x[0] = y[0] + sum;
 #pragma GCC unroll 16
     for (int j = 1; j <= h; ++j) {
-        T u = y[0], v = T(0.0f);
-        int g = 0;
-#pragma GCC unroll 16
-        for (int k = 1; k <= h; ++k) {
-            g += j;
-            if (g >= p) g -= p;
-            float c, sn;
-            rad.root(g, c, sn);
-            u = T::mulAdd(T(c), a[k], u);
-            v = T::mulAdd(T(sn), b[k], v);
-        }
+        T u, v;
+        rootSums(rad, j, y[0], a, b, u, v);
         x[j] = u - v;
         x[p - j] = u + v;
     }
