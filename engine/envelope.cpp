@@ -194,8 +194,10 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     };
     // Without NaN the largest value does not depend on the order: each group is the
     // larger of the largest of its two quarters (q[g] over bins 4g .. 4g + 3).
-    bool nan = false;
-    for (int k = 0; k < n; ++k) nan |= fm[k] != fm[k];
+    // (An integer mask per bin, so that the scan runs on vectors.)
+    int unordered = 0;
+    for (int k = 0; k < n; ++k) unordered |= fm[k] != fm[k] ? -1 : 0;
+    const bool nan = unordered != 0;
     if (nan || 4 * (m - 1) != n - 1) {
         for (int d = 0; d < m; ++d) {
             const int lo = std::max(0, 4 * d - 4);

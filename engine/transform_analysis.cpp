@@ -62,7 +62,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     // Frames that reach beyond the signal's ends and are reshaped in frequency see the
     // signal with faded ends (see fade_signal_edges).
     const bool reshaped = envelope_needed || psf != 1.0f || set_f0 > 0.0f || psf_autotune_enable;
-    const AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
+    AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
 
     // 4. Reference band levels of the input's inner window.
     reference_source = nullptr;
@@ -105,7 +105,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     } else {
         // 2. Spectrum of the unwindowed frame (W samples), zero-padded to N.  The frame
         // is only read from here on.  Steps 4 to 6 do not read it.
-        rezazeri::fft_forward_plans.forward(frame, spectrum, fft_size);
+        forward_frame_spectrum(frame);
 
         // 3. High-band limit of lowered pitches.
         if (psf < 1.0f) limit_high_band();
@@ -120,7 +120,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
         }
 
         // 9. Back to the time domain: the first W samples of the N-point inverse.
-        rezazeri::fft_backward_plans.backward(spectrum, synthesis_frame, W);
+        inverse_frame_spectrum(synthesis_frame, W);
 
         // 10. Resampling around the centre of the inner window.
         resample_frame(synthesis_frame, f);
@@ -128,6 +128,30 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
 
     // 11 to 17. Synchronisation and inner-window synthesis.
     synthesize_inner(synthesis_frame, f);
+}
+
+// The N-point transform of a frame straight from its buffer into `spectrum`: the buffer
+// holds N samples (see configure_buffers) and gets zeros after the frame's own.
+void TransformEngine::forward_frame_spectrum(AlignedFloatVector& frame) {
+    const int N = fft_size;
+    if (frame.capacity < N || frame.length > N) {
+        rezazeri::fft_forward_plans.forward(frame, spectrum, N);
+        return;
+    }
+    std::fill(frame.data + frame.length, frame.data + N, 0.0f);
+    rezazeri::fft_forward_plans.forward_padded(frame.data, spectrum, N);
+}
+
+// The first `count` samples of the N-point inverse of `spectrum`; the whole inverse is
+// written straight into the frame's buffer where it holds N samples.
+void TransformEngine::inverse_frame_spectrum(AlignedFloatVector& frame, int count) {
+    const int N = fft_size;
+    if (frame.capacity < N || spectrum.length != N / 2 + 1) {
+        rezazeri::fft_backward_plans.backward(spectrum, frame, count);
+        return;
+    }
+    rezazeri::fft_backward_plans.backward_full(spectrum, frame.data);
+    frame.length = count;
 }
 
 // The frame's spectral steps (envelope correction, equalisation, the low-pass filters)
@@ -138,7 +162,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
 // ringing).  A raised-cosine fade of EDGE_FADE_SECONDS over the signal's first and last
 // samples removes the step; frames that come no nearer the signal's ends are returned
 // as they are.  The last sample is known once the flush has started.
-const AlignedFloatVector& TransformEngine::fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info) {
+AlignedFloatVector& TransformEngine::fade_signal_edges(AlignedFloatVector& frame, const FrameInfo& info) {
     const std::int64_t W = frame.length;
     const std::int64_t fade = std::max<std::int64_t>(saturating_trunc64(static_cast<double>(fs) * EDGE_FADE_SECONDS), 1);
     // Input index of frame index 0: the frame starts (W - 1) / 2 lead-in samples before

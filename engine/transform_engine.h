@@ -241,7 +241,9 @@ private:
     bool masks_shared = false;
 
     // Frame analysis (transform_analysis.cpp).
-    const AlignedFloatVector& fade_signal_edges(const AlignedFloatVector& frame, const FrameInfo& info);
+    AlignedFloatVector& fade_signal_edges(AlignedFloatVector& frame, const FrameInfo& info);
+    void forward_frame_spectrum(AlignedFloatVector& frame);
+    void inverse_frame_spectrum(AlignedFloatVector& frame, int count);
     void limit_high_band();
     void measure_reference_levels(const AlignedFloatVector& analysis_frame);
     float compute_pitch_factor(double t, float f0, float voicing);
