@@ -125,9 +125,14 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     // 1-2. Cepstral order of this frame and its lifter, falling from 1 to 0.
     const int o = frame_order();
     const int h_count = o + 1;
-    for (int i = 0; i <= o; ++i) {
-        const float pos = static_cast<float>(static_cast<std::int64_t>(i) * order) / static_cast<float>(o);
-        frame_lifter.data[i] = interp_clamped(lifter_table.data, lifter_table.length, pos);
+    // Frames of the same order (and every unvoiced frame) share their lifter.
+    if (lifter_frame_order != o || lifter_base_order != order) {
+        for (int i = 0; i <= o; ++i) {
+            const float pos = static_cast<float>(static_cast<std::int64_t>(i) * order) / static_cast<float>(o);
+            frame_lifter.data[i] = interp_clamped(lifter_table.data, lifter_table.length, pos);
+        }
+        lifter_frame_order = o;
+        lifter_base_order = order;
     }
     frame_lifter.length = h_count;
 
@@ -135,8 +140,15 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     // Elsewhere step 6 needs only the largest log of each group of bins, and since the
     // logarithm never decreases (checked over every float from the floor up), that is
     // the log of the largest magnitude: one log per group instead of one per bin.
+    // NaN magnitudes are noted on the way for step 6 (an integer mask per bin, so that
+    // the loop runs on vectors).
     float* fm = floored.data;
-    for (int k = 1; k < n; ++k) fm[k] = std::max(mags.data[k], MAGNITUDE_FLOOR);
+    int unordered = 0;
+    for (int k = 1; k < n; ++k) {
+        const float v = std::max(mags.data[k], MAGNITUDE_FLOOR);
+        fm[k] = v;
+        unordered |= v != v ? -1 : 0;
+    }
     fm[0] = fm[1];
     float* ls = log_spectrum.data;
     const bool edges = edge_weights.length > 1;
@@ -194,9 +206,6 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     };
     // Without NaN the largest value does not depend on the order: each group is the
     // larger of the largest of its two quarters (q[g] over bins 4g .. 4g + 3).
-    // (An integer mask per bin, so that the scan runs on vectors.)
-    int unordered = 0;
-    for (int k = 0; k < n; ++k) unordered |= fm[k] != fm[k] ? -1 : 0;
     const bool nan = unordered != 0;
     if (nan || 4 * (m - 1) != n - 1) {
         for (int d = 0; d < m; ++d) {
@@ -214,11 +223,16 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     }
     log_array(decimated_log.data, decimated_log.data, m);
     if (edges) {
-        for (int d = 0; d < m; ++d) {
+        auto edge_group = [&](int d) {
             const int lo = std::max(0, 4 * d - 4);
             const int hi = std::min(n - 1, 4 * d + 3);
             if (lo <= c_edge || hi >= n - 1 - c_edge) decimated_log.data[d] = largest(ls + lo, hi - lo + 1);
-        }
+        };
+        // The groups that reach into the low edge, then those from just below the first
+        // that reaches into the high one (4 d + 3 >= n - 1 - c); none between them does.
+        int d = 0;
+        for (; d < m && 4 * d - 4 <= c_edge; ++d) edge_group(d);
+        for (d = std::max(d, (n - 4 - c_edge) / 4 - 1); d < m; ++d) edge_group(d);
     }
 
     // 7-8. Iterated cepstral smoothing.  The transforms run on Perm-layout buffers of
@@ -234,7 +248,10 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     for (int it = 0; it < iterations; ++it) {
         tp[0] = target_log.data[0];
         tp[1] = target_log.data[m - 1];
-        for (int k = 1; k < m - 1; ++k) tp[2 * k] = target_log.data[k];
+        for (int k = 1; k < m - 1; ++k) {
+            tp[2 * k] = target_log.data[k];
+            tp[2 * k + 1] = 0.0f;  // (written again so that the loop runs on vectors)
+        }
         rezazeri::fft_backward_plans.inverse_direct(tp, cepstrum.data, m_size);
         // Only the first h_count values are read.
         for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
@@ -253,7 +270,10 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         float lanes[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         int d8 = 0;
         for (; d8 + 8 <= m; d8 += 8)
-            for (int l = 0; l < 8; ++l) lanes[l] = std::max(lanes[l], decimated_log.data[d8 + l] - smoothed_log.data[d8 + l]);
+            for (int l = 0; l < 8; ++l) {
+                const float x = decimated_log.data[d8 + l] - smoothed_log.data[d8 + l];
+                lanes[l] = x > lanes[l] ? x : lanes[l];
+            }
         float r = 0.0f;
         for (int l = 0; l < 8; ++l) r = std::max(r, lanes[l]);
         for (; d8 < m; ++d8) r = std::max(r, decimated_log.data[d8] - smoothed_log.data[d8]);

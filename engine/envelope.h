@@ -69,6 +69,10 @@ public:
 
 private:
     SpectralEnvelope() = default;
+
+    // The frame order and default order frame_lifter was last built for.
+    int lifter_frame_order = -1;
+    int lifter_base_order = -1;
 };
 
 }  // namespace lurvanto
