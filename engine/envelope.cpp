@@ -183,13 +183,15 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         const float* beta = edge_weights.data;
         const int c = c_edge;
 
+        // The level is a kernel-weighted mean of the magnitudes themselves (the floored
+        // values whose logarithms ls holds).
         float acc = 0.0f;
-        for (int j = 0; j <= b && j < n; ++j) acc += std::exp(ls[j]) * kappa[j];
+        for (int j = 0; j <= b && j < n; ++j) acc += fm[j] * kappa[j];
         const float a_lo = std::log(acc);
         for (int j = 0; j <= c && j < n; ++j) ls[j] = (1.0f - beta[j]) * ls[j] + beta[j] * a_lo;
 
         acc = 0.0f;
-        for (int q = 0; q <= b && n - 1 - q >= 0; ++q) acc += std::exp(ls[n - 1 - q]) * kappa[q];
+        for (int q = 0; q <= b && n - 1 - q >= 0; ++q) acc += fm[n - 1 - q] * kappa[q];
         const float a_hi = std::log(acc);
         for (int q = 0; q <= c && n - 1 - q >= 0; ++q) {
             ls[n - 1 - q] = (1.0f - beta[q]) * ls[n - 1 - q] + beta[q] * a_hi;
