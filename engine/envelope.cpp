@@ -1,6 +1,7 @@
 #include "engine/envelope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -267,18 +268,16 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
         smoothed_log.data[m - 1] = sp[1];
         smoothed_log.length = m;
 
-        // The largest difference above 0, NaN differences passed over: eight running
-        // maxima side by side, then the largest of them (the same value).
-        float lanes[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        int d8 = 0;
-        for (; d8 + 8 <= m; d8 += 8)
-            for (int l = 0; l < 8; ++l) {
-                const float x = decimated_log.data[d8 + l] - smoothed_log.data[d8 + l];
-                lanes[l] = x > lanes[l] ? x : lanes[l];
-            }
-        float r = 0.0f;
-        for (int l = 0; l < 8; ++l) r = std::max(r, lanes[l]);
-        for (; d8 < m; ++d8) r = std::max(r, decimated_log.data[d8] - smoothed_log.data[d8]);
+        // The largest difference above 0, NaN differences passed over.  Floats above 0
+        // (and +0) order like their bit patterns read as signed integers, and every other
+        // value reads as a negative integer (NaN is mapped to 0 first): the integer
+        // maximum is that difference (or +0), in any order, so the loop runs on vectors.
+        std::int32_t largest_bits = 0;
+        for (int d = 0; d < m; ++d) {
+            const float x = decimated_log.data[d] - smoothed_log.data[d];
+            largest_bits = std::max(largest_bits, x == x ? std::bit_cast<std::int32_t>(x) : 0);
+        }
+        const float r = std::bit_cast<float>(largest_bits);
         if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
         for (int d = 0; d < m; ++d) target_log.data[d] = std::max(target_log.data[d], smoothed_log.data[d]);
         previous = r;
