@@ -101,10 +101,15 @@ const float* WindowSpectrumCache::find(const float* samples) const {
 }
 
 void WindowSpectrumCache::store(const float* samples, const float* perm) {
-    std::copy(samples, samples + length, samples_[next].data);
-    std::copy(perm, perm + fft_length, perm_[next].data);
+    std::copy(perm, perm + fft_length, store_samples(samples));
+}
+
+float* WindowSpectrumCache::store_samples(const float* samples) {
+    const int slot = next;
+    std::copy(samples, samples + length, samples_[slot].data);
     next ^= 1;
     count = std::min(count + 1, 2);
+    return perm_[slot].data;
 }
 
 TransformEngine::TransformEngine() {

@@ -78,6 +78,9 @@ public:
     const float* find(const float* samples) const;
     // Stores (a copy of) the samples and their spectrum, replacing the older entry.
     void store(const float* samples, const float* perm);
+    // Stores (a copy of) the samples in place of the older entry and returns the entry's
+    // spectrum buffer (M floats), for the caller to fill with their spectrum at once.
+    float* store_samples(const float* samples);
 
 private:
     int length = 0;

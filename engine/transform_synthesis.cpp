@@ -127,8 +127,9 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
 
     // 17. Output: the processed inner window times the window, zero elsewhere.
     synthesis_frame.length = W;
-    std::fill(synthesis_frame.data, synthesis_frame.data + W, 0.0f);
+    std::fill(synthesis_frame.data, synthesis_frame.data + O, 0.0f);
     for (int i = 0; i < L; ++i) synthesis_frame.data[O + i] = previous_inner.data[i] * window.data[O + i];
+    std::fill(synthesis_frame.data + O + L, synthesis_frame.data + W, 0.0f);
 }
 
 // Lag (samples, fractional) at which this frame's resampled signal continues the previous
@@ -149,9 +150,10 @@ float TransformEngine::synchronisation_lag() {
     // samples.
     const float* S = frame_unchanged ? window_spectra.find(shifted_inner.data) : nullptr;
     if (!S) {
-        forward.forward_direct(shifted_inner.data, sync_shifted_perm.data, M);
-        S = sync_shifted_perm.data;
-        if (frame_unchanged) window_spectra.store(shifted_inner.data, S);
+        // An unchanged frame's transform goes straight into the cache entry.
+        float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted_inner.data) : sync_shifted_perm.data;
+        forward.forward_direct(shifted_inner.data, spectrum_out, M);
+        S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
     // inverse transform beyond L).
