@@ -114,8 +114,9 @@ private:
     std::vector<Complex32f> raw_;
 };
 
+// Empty ranges compare equal without touching their pointers (an empty vector's may be null).
 bool sameBits(const Complex32f* a, const Complex32f* b, std::size_t n) {
-    return std::memcmp(a, b, n * sizeof(Complex32f)) == 0;
+    return n == 0 || std::memcmp(a, b, n * sizeof(Complex32f)) == 0;
 }
 
 double relRms(const std::vector<cd>& got, const std::vector<cd>& ref) {
