@@ -1,8 +1,8 @@
 // The engine's per-bin loops (magnitudes, logarithm and exponential, envelope
 // interpolation, gains, table rotations), compiled once per instruction set
 // (engine/kernels/) and chosen at run time for the processor: the baseline x86-64 set,
-// or AVX2 where the processor and the system support it.  Every set computes the same
-// values; only the speed differs.
+// AVX2 or AVX-512, the widest the processor and the system support.  Every set
+// computes the same values; only the speed differs.
 #pragma once
 
 #include <complex>
@@ -58,13 +58,17 @@ struct BinLoops {
     // first[j] - first[8b] is in [0, 15] and first[8b] + 20 within x.
     void (*resample)(const float* x, const std::int32_t* first, const std::int32_t* count, const float* weights,
                      const std::int32_t* contiguous, float* out, int n);
+    // The index at which a scan of x[begin .. end-1] in order, from best = floor, last
+    // finds x[k] > best and sets best = x[k]; -1 when no value exceeds floor (NaN values
+    // never do; a NaN floor is never exceeded).
+    int (*first_largest_above)(const float* x, int begin, int end, float floor);
 };
 
 // The loops for this processor (chosen on the first call).
 const BinLoops& bin_loops();
 
-// Instruction sets of the loops, for tests: 0 baseline, 1 AVX2.
-enum class BinLoopSet { baseline = 0, avx2 = 1 };
+// Instruction sets of the loops, for tests: 0 baseline, 1 AVX2, 2 AVX-512.
+enum class BinLoopSet { baseline = 0, avx2 = 1, avx512 = 2 };
 bool bin_loop_set_available(BinLoopSet set);
 // Makes bin_loops() return the given set (test seam); returns false, changing nothing,
 // when the processor cannot run it.

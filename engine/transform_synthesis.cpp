@@ -181,18 +181,17 @@ float TransformEngine::synchronisation_lag() {
 SyncLag correlation_peak_lag(const float* x, int n, int max_lag) {
     // Peak over lags 0 ... max_lag-1 and -(max_lag+1) ... -1.
     const int W_lag = max_lag;
+    const BinLoops& loops = bin_loops();
     int D = 0;
     float best = x[0];
-    for (int k = 1; k < std::min(W_lag, n); ++k)
-        if (x[k] > best) {
-            best = x[k];
-            D = k;
-        }
-    for (int k = std::max(n - W_lag - 1, 1); k < n; ++k)
-        if (x[k] > best) {
-            best = x[k];
-            D = k;
-        }
+    // The first of the largest values, and only values larger than the best so far count.
+    const int positive = loops.first_largest_above(x, 1, std::min(W_lag, n), best);
+    if (positive >= 0) {
+        D = positive;
+        best = x[D];
+    }
+    const int negative = loops.first_largest_above(x, std::max(n - W_lag - 1, 1), n, best);
+    if (negative >= 0) D = negative;
     float F = static_cast<float>(D > n / 2 ? D - n : D);
 
     const float X = x[D == 0 ? n - 1 : D - 1];

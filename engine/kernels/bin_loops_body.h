@@ -102,6 +102,14 @@ inline f8 load8(const float* p) {
 
 inline void store8(float* p, f8 v) { __builtin_memcpy(p, &v, sizeof v); }
 
+typedef float f4 __attribute__((vector_size(16)));
+
+inline f4 load4(const float* p) {
+    f4 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // The lanes of v in the order idx gives (each index taken modulo 8).  GCC lowers its
 // shuffle builtin to one permutation; other compilers (the fuzzing builds use clang)
 // lack that builtin, and read the lanes one by one: same values.
@@ -299,11 +307,10 @@ void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restric
 // sums.  The magnitudes come first, a block at a time, as one vectorisable loop; the
 // masks lie side by side, one four-lane load per bin.
 void band_sums4(const std::complex<float>* bins, int n, const float* __restrict masks4, float* out) {
-    typedef float v4 __attribute__((vector_size(16)));
     constexpr int BLOCK = 256;
     const float* __restrict x = reinterpret_cast<const float*>(bins);
     float mag[BLOCK];
-    v4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
+    f4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int j0 = 0; j0 < n; j0 += BLOCK) {
         const int count = n - j0 < BLOCK ? n - j0 : BLOCK;
         const float* xb = x + 2 * j0;
@@ -314,9 +321,7 @@ void band_sums4(const std::complex<float>* bins, int n, const float* __restrict 
         }
         const float* mb = masks4 + 4 * j0;
         for (int j = 0; j < count; ++j) {
-            v4 m;
-            __builtin_memcpy(&m, mb + 4 * j, sizeof m);
-            acc = acc + mag[j] * m;
+            acc = acc + mag[j] * load4(mb + 4 * j);
         }
     }
     out[0] = acc[0];
@@ -351,9 +356,9 @@ void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict 
         const float* ma = masks4_a + 4 * j0;
         const float* mb = masks4_b + 4 * j0;
         for (int j = 0; j < count; ++j) {
-            f8 m;
-            __builtin_memcpy(&m, ma + 4 * j, 16);
-            __builtin_memcpy(reinterpret_cast<float*>(&m) + 4, mb + 4 * j, 16);
+            // The two four-lane mask loads joined in registers (written to memory in two
+            // halves and read back whole, they would stall on every bin).
+            const f8 m = __builtin_shufflevector(load4(ma + 4 * j), load4(mb + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
             const f8 a = {mag_a[j], mag_a[j], mag_a[j], mag_a[j], mag_b[j], mag_b[j], mag_b[j], mag_b[j]};
             acc = acc + a * m;
         }
@@ -414,6 +419,30 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
     }
 }
 
+// The largest value over the lanes, then the first index that holds it: the first index
+// a running "is greater" scan from `floor` stops at last.  A maximum is the same in any
+// order, and the values compared are the inputs themselves.
+int first_largest_above(const float* __restrict x, int begin, int end, float floor) {
+    f8 lanes = f8{} + floor;
+    int k = begin;
+    for (; k + 8 <= end; k += 8) {
+        const f8 v = load8(x + k);
+        lanes = v > lanes ? v : lanes;
+    }
+    float best = floor;
+    for (int j = 0; j < 8; ++j) best = lanes[j] > best ? lanes[j] : best;
+    for (; k < end; ++k) best = x[k] > best ? x[k] : best;
+    if (!(best > floor)) return -1;
+    k = begin;
+    for (; k + 8 <= end; k += 8) {
+        const q4 hit = reinterpret_cast<q4>(load8(x + k) == best);
+        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+    }
+    while (x[k] != best) ++k;
+    return k;
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
-                                band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample};
+                                band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
+                                first_largest_above};

@@ -22,6 +22,9 @@ double ulps(float y, double r) {
     return std::fabs(static_cast<double>(y) - r) / ulp;
 }
 
+// Every instruction set of the per-bin loops (those the processor cannot run are skipped).
+constexpr BinLoopSet ALL_SETS[] = {BinLoopSet::baseline, BinLoopSet::avx2, BinLoopSet::avx512};
+
 struct Range {
     const char* name;
     float lo, hi;
@@ -158,7 +161,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     bin_loops().rotate_by_table(two_passes.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
                                 651.89865f, 4096);
     for (int i = 0; i < n; ++i) EXPECT_EQ(base.scaled_rotated[i], two_passes[i]) << i;
-    for (BinLoopSet set : {BinLoopSet::avx2}) {
+    for (BinLoopSet set : {BinLoopSet::avx2, BinLoopSet::avx512}) {
         if (!force_bin_loop_set(set)) continue;
         const Results other = run(bin_loops());
         for (int i = 0; i < n; ++i) {
@@ -207,7 +210,7 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
         int table_length;
         float grid, factor;
     };
-    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+    for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
         for (const Case& c : {Case{700, 0.5f, 1.5f}, Case{700, 0.5f, 0.75f}, Case{700, 0.25f, 3.7f},
                               Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f}}) {
@@ -271,7 +274,7 @@ TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
                 mb[4 * j + k] = 0.25f + 0.1f * std::sin(0.002f * j * (k + 1));
             }
         }
-        for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+        for (BinLoopSet set : ALL_SETS) {
             if (!force_bin_loop_set(set)) continue;
             float single_a[4], single_b[4], pair[8];
             bin_loops().band_sums4(a.data(), n, ma.data(), single_a);
@@ -315,7 +318,7 @@ TEST(BinLoops, ResampleMatchesItsPlan) {
             }
             contiguous[b] = c;
         }
-        for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+        for (BinLoopSet set : ALL_SETS) {
             if (!force_bin_loop_set(set)) continue;
             std::vector<float> out(n + 1, -7.0f);
             bin_loops().resample(x.data(), first.data(), count.data(), weights.data(), contiguous.data(), out.data(), n);
@@ -339,7 +342,7 @@ TEST(BinLoops, LogNeverDecreases) {
     const std::uint32_t hi = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
     const int run = 4096;
     std::vector<float> x(run), y(run);
-    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+    for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
         // 600 runs spread evenly over the range, the last ending at infinity.
         for (int r = 0; r < 600; ++r) {
@@ -362,13 +365,61 @@ TEST(BinLoops, SumOfSquaresWithinItsBound) {
         state = state * 1664525u + 1013904223u;
         v = std::ldexp(static_cast<float>(state >> 8) * 0x1p-24f - 0.5f, static_cast<int>(state % 24) - 12);
     }
-    for (BinLoopSet set : {BinLoopSet::baseline, BinLoopSet::avx2}) {
+    for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
         for (int n : {0, 1, 15, 16, 17, 33, 1604, 1700}) {
             double exact = 0.0;
             for (int i = 0; i < n; ++i) exact += static_cast<double>(x[i]) * x[i];
             const double got = bin_loops().sum_squares_any_order(x.data(), n);
             EXPECT_LE(std::fabs(got - exact), n * 0x1p-24 * exact) << n;
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The largest-value search gives, in every set, the index a running "is greater" scan
+// stops at last: the first of equal largest values, NaN passed over, nothing above the
+// floor (or a NaN floor) giving -1, for ranges around the vector width.
+TEST(BinLoops, FirstLargestIsTheRunningScan) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto scan = [](const std::vector<float>& x, int begin, int end, float floor) {
+        int k_best = -1;
+        float best = floor;
+        for (int k = begin; k < end; ++k)
+            if (x[k] > best) {
+                best = x[k];
+                k_best = k;
+            }
+        return k_best;
+    };
+    std::vector<std::vector<float>> inputs;
+    for (int n : {1, 7, 8, 9, 16, 37, 803}) {
+        std::vector<float> x(n);
+        for (int i = 0; i < n; ++i) x[i] = std::sin(0.7f * static_cast<float>(i)) * static_cast<float>(i % 13);
+        inputs.push_back(x);
+        // Ties of the largest value, a NaN before and after it, signed zeros only.
+        std::vector<float> ties(n, 1.0f);
+        ties[n / 2] = ties[n - 1] = 5.0f;
+        if (n > 2) ties[0] = nan;
+        ties[n - 1] = nan;
+        inputs.push_back(ties);
+        std::vector<float> zeros(n, -0.0f);
+        zeros[n / 3] = 0.0f;
+        inputs.push_back(zeros);
+    }
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (const std::vector<float>& x : inputs) {
+            const int n = static_cast<int>(x.size());
+            for (float floor : {-1e30f, 0.0f, -0.0f, 2.0f, 5.0f, nan})
+                for (int begin : {0, 1, n / 2})
+                    for (int end : {n, n - 1, begin}) {
+                        if (end < begin) continue;
+                        ASSERT_EQ(bin_loops().first_largest_above(x.data(), begin, end, floor),
+                                  scan(x, begin, end, floor))
+                            << "n " << n << " floor " << floor << " [" << begin << ", " << end << ")";
+                    }
         }
     }
     force_bin_loop_set(chosen);

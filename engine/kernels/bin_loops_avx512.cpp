@@ -1,0 +1,17 @@
+// The per-bin loops for AVX-512 (compiled with the AVX-512 F, DQ, BW and VL flags only;
+// see engine/CMakeLists.txt): the plain loops run sixteen lanes at a time.
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+
+#include "engine/bin_loops.h"
+
+#ifndef __AVX512F__
+#error "bin_loops_avx512.cpp must be compiled with AVX-512 enabled"
+#endif
+
+namespace lurvanto::bin_loops_avx512 {
+#include "engine/kernels/bin_loops_body.h"
+const BinLoops& table() { return BIN_LOOPS; }
+}  // namespace lurvanto::bin_loops_avx512
