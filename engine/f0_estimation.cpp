@@ -124,7 +124,7 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
     e->max_freq = 4000.0f;
     const int bins = params.fft_size / 2 + 1;
     e->magnitudes.resize_with_length(bins);
-    for (AlignedFloatVector* v : {&e->peak_freqs, &e->peak_amps, &e->match_ratio, &e->coverage,
+    for (AlignedFloatVector* v : {&e->peak_freqs, &e->peak_amps, &e->peak_shares, &e->match_ratio, &e->coverage,
                                   &e->weighted_f0, &e->matched_amp})
         v->resize(bins);
     e->peak_used.resize(bins);
@@ -152,19 +152,25 @@ float F0Estimator::clamp_f0(float v) const {
 }
 
 
-// Steps 1 and 2: the magnitudes of all bins and the strongest bin of the f0 range, with
-// the range's largest and smallest magnitude.
+int F0Estimator::peak_search_top() const {
+    return std::min(saturating_trunc(static_cast<float>(fft_size) * max_freq / fs), fft_size / 2);
+}
+
+// Steps 1 and 2: the magnitudes of the bins the estimate reads (see read_bins) and the
+// strongest bin of the f0 range, with the range's largest and smallest magnitude.
 int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag) {
     const int bins = fft_size / 2 + 1;
-    for (int k = 0; k < bins; ++k) {
-        const float re = spectrum[k].real(), im = spectrum[k].imag();
-        magnitudes[k] = std::sqrt(re * re + im * im);
-    }
     const float nf = static_cast<float>(fft_size);
     const int k_lo = saturating_trunc(nf * f0_min / fs);
     const int k_hi = saturating_trunc(nf * f0_max / fs);
     const int start = std::max(1, std::min(k_lo, bins - 2));
     const int stop = std::min(k_hi, bins - 1);
+    // The f0 range, and the peak search up to its top bin's right neighbour.
+    read_bins = std::min(bins, std::max({start + 1, stop, peak_search_top() + 1}));
+    for (int k = 0; k < read_bins; ++k) {
+        const float re = spectrum[k].real(), im = spectrum[k].imag();
+        magnitudes[k] = std::sqrt(re * re + im * im);
+    }
     max_mag = magnitudes[start];
     min_mag = magnitudes[start];
     int k_star = start;
@@ -226,6 +232,8 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
     candidates.length = 0;
     bool sorted = true;
     for (int p = 1; p < peaks; ++p) sorted = sorted && peak_freqs[p - 1] <= peak_freqs[p];
+    // Each peak's share of the total, divided once instead of at every match.
+    for (int p = 0; p < peaks; ++p) peak_shares[p] = peak_amps[p] / total;
     for (int l = 1; l <= MAX_ORDER; ++l) {
         const float fc = f_star / static_cast<float>(l);
         if (fc < f0_min) continue;
@@ -287,7 +295,7 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
                 lower_link[best_peak] = best_peak - 1;
                 upper_link[best_peak] = best_peak + 1;
                 const float amp = peak_amps[best_peak];
-                ratio_sum += amp / total;
+                ratio_sum += peak_shares[best_peak];
                 f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;
                 amp_sum += amp;
             }
@@ -366,13 +374,13 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     if (max_mag < SILENCE || max_mag - min_mag < SILENCE) return unvoiced(f0, voicing);
 
     // Normalisation to the strongest bin.
-    for (int k = 0; k < bins; ++k) magnitudes[k] /= max_mag;
+    for (int k = 0; k < read_bins; ++k) magnitudes[k] /= max_mag;
 
     // Below the f0 range the frame is unvoiced.
     float f_star = bin_freq(static_cast<float>(k_star));
     if (f_star < f0_min) return unvoiced(f0, voicing);
 
-    const int k_top = std::min(saturating_trunc(static_cast<float>(fft_size) * max_freq / fs), bins - 1);
+    const int k_top = peak_search_top();
     if (k_top < 2) return unvoiced(f0, voicing);
     const int peaks = find_peaks(k_top, k_star, f_star);
     float total = 0.0f;

@@ -45,9 +45,14 @@ public:
     float f0_min = 0.0f;
     float f0_max = 0.0f;
     float max_freq = 4000.0f;
+    // Magnitudes of the first read_bins bins of the last spectrum, the bins the estimate
+    // reads (normalised to the strongest bin of the f0 range once it is found); the
+    // bins beyond are not computed.
     AlignedFloatVector magnitudes;
+    int read_bins = 0;
     AlignedFloatVector peak_freqs;
     AlignedFloatVector peak_amps;
+    AlignedFloatVector peak_shares;  // peak_amps / their total
     AlignedFloatVector match_ratio;
     AlignedIntVector peak_used;
     AlignedFloatVector coverage;
@@ -63,6 +68,8 @@ private:
     float clamp_f0(float v) const;
     float bin_freq(float k) const { return k * fs / static_cast<float>(fft_size); }
     // The steps of estimate, in order.
+    // Top bin of the peak search (the last bin below max_freq, at most the last bin).
+    int peak_search_top() const;
     int strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag);
     int find_peaks(int k_top, int k_star, float& f_star);
     void match_candidates(float f_star, int peaks, float total);

@@ -186,39 +186,58 @@ void log_values(const float* in, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = log_one(in[k]);
 }
 
+// Reads on a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio): the eight
+// positions from k grid on, k a multiple of eight, read the table from k grid on at fixed
+// offsets and fractions, with no index arithmetic, while they stay below the table's
+// last position.  The positions are exact multiples of the grid there, so the reads are
+// interp_one's.
+struct GridReads {
+    int shift = -1;  // grid = 2^-shift; -1 on other grids
+    i8 offsets = {};
+    f8 fractions = {};
+
+    explicit GridReads(float grid) {
+        for (int s = 0; s < 4; ++s)
+            if (grid == 1.0f / static_cast<float>(1 << s)) shift = s;
+        for (int j = 0; j < 8 && shift >= 0; ++j) {
+            offsets[j] = j >> shift;
+            fractions[j] = static_cast<float>(j & ((1 << shift) - 1)) * grid;
+        }
+    }
+    // True when the block from k, whose last position is `last`, reads this way from a
+    // table of n values.
+    bool covers(int k, float last, int n) const {
+        return shift >= 0 && (k >> shift) + 9 <= n && last < static_cast<float>(n - 1);
+    }
+    f8 read(const float* __restrict v, int k) const {
+        const int base = k >> shift;
+        const f8 a = permute8(load8(v + base), offsets);
+        const f8 b = permute8(load8(v + base + 1), offsets);
+        return (1.0f - fractions) * a + fractions * b;
+    }
+};
+
 void interp_at_steps(const float* __restrict v, int n, float step, float* __restrict out, int begin, int end) {
+    const GridReads grid(step);
     int k = begin;
-    for (; k + 8 <= end; k += 8) store8(out + k, interp8(v, n, (static_cast<float>(k) + LANES) * step));
+    // One at a time up to a multiple of eight, where the grid reads start.
+    if (grid.shift >= 0)
+        for (; k < end && k % 8 != 0; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
+    for (; k + 8 <= end; k += 8) {
+        const f8 pos = (static_cast<float>(k) + LANES) * step;
+        store8(out + k, grid.covers(k, pos[7], n) ? grid.read(v, k) : interp8(v, n, pos));
+    }
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
-    // On a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio) the block of
-    // eight bins from i (a multiple of eight) reads e from i grid on at fixed offsets and
-    // fractions: no index arithmetic, while the block stays below the clamp.
-    int shift = -1;
-    for (int s = 0; s < 4; ++s)
-        if (grid == 1.0f / static_cast<float>(1 << s)) shift = s;
-    i8 offsets = {};
-    f8 fractions = {};
-    for (int j = 0; j < 8 && shift >= 0; ++j) {
-        offsets[j] = j >> shift;
-        fractions[j] = static_cast<float>(j & ((1 << shift) - 1)) * grid;
-    }
+    const GridReads reads(grid);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const f8 g = grid * (static_cast<float>(i) + LANES);
-        f8 den;
-        const int base = shift >= 0 ? i >> shift : 0;
-        if (shift >= 0 && base + 9 <= n_e && g[7] < static_cast<float>(n_e - 1)) {
-            const f8 a = permute8(load8(e + base), offsets);
-            const f8 b = permute8(load8(e + base + 1), offsets);
-            den = (1.0f - fractions) * a + fractions * b;
-        } else {
-            den = interp8(e, n_e, g);
-        }
+        const f8 den = reads.covers(i, g[7], n_e) ? reads.read(e, i) : interp8(e, n_e, g);
         const f8 ratio = interp8(e, n_e, g * factor) / den;
         store8(x + 2 * i, load8(x + 2 * i) * spread_low(ratio));
         store8(x + 2 * i + 8, load8(x + 2 * i + 8) * spread_high(ratio));
