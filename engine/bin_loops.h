@@ -62,6 +62,12 @@ struct BinLoops {
     // finds x[k] > best and sets best = x[k]; -1 when no value exceeds floor (NaN values
     // never do; a NaN floor is never exceeded).
     int (*first_largest_above)(const float* x, int begin, int end, float floor);
+    // bins[k] *= T(k step), k < n, T the table of `count` >= 2 values from x_min at
+    // `scale` entries per unit read as LookupTable::interpolate reads it.
+    void (*scale_by_table)(std::complex<float>* bins, int n, float step, const float* values, int count, float x_min,
+                           float scale);
+    // out[k] = sum over r < count, in order from 0, of weights[r] rows[r][k], k < n.
+    void (*weighted_sum)(const float* const* rows, const float* weights, int count, float* out, int n);
 };
 
 // The loops for this processor (chosen on the first call).

@@ -33,15 +33,15 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
     while (b + 1 < R && power(X[b]) > power(X[b + 1])) ++b;
     const float db_per_bin = fs * slope / static_cast<float>(M);
     const LookupTable& table = db2lin_table;
+    // Once the read falls below the table's start (the attenuation no longer changes
+    // from bin to bin: a falling roll-off reads lower still further on), the remaining
+    // bins all take the table's first value.
     int i = b;
-    for (; i < R; ++i) {
-        const float x = db_per_bin * static_cast<float>(i - b);
-        // Once the read falls below the table's start (the attenuation no longer
-        // changes from bin to bin: a falling roll-off reads lower still further on), the
-        // remaining bins all take the table's first value.
-        if (!((x - table.x_min) * table.scale > -1.0f) && !(db_per_bin > 0.0f)) break;
-        X[i] *= table.interpolate(x);
-    }
+    if (!(db_per_bin > 0.0f))
+        while (i < R && (db_per_bin * static_cast<float>(i - b) - table.x_min) * table.scale > -1.0f) ++i;
+    else
+        i = R;
+    bin_loops().scale_by_table(X + b, i - b, db_per_bin, table.data.get(), table.count, table.x_min, table.scale);
     const float floor_gain = table.data[0];
     float* Xf = reinterpret_cast<float*>(X);
     for (int k = 2 * i; k < 2 * R; ++k) Xf[k] *= floor_gain;

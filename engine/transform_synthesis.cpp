@@ -267,12 +267,7 @@ void TransformEngine::equalise() {
     for (int b = 0; b < nb; ++b) masks[b] = bm.gain_masks[b]->data;
     float* g = bin_gains.data;
     if (A == M) {
-        for (int k = 0; k < B; ++k) g[k] = 0.0f;
-        for (int b = 0; b < nb; ++b) {
-            const float gb = gains[b];
-            const float* mask = masks[b];
-            for (int k = 0; k < B; ++k) g[k] += gb * mask[k];
-        }
+        bin_loops().weighted_sum(masks, gains, nb, g, B);
     } else {
         for (int k = 0; k < B; ++k) {
             const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);

@@ -135,10 +135,12 @@ inline bool within_eight(i8 d) {
 // permutation read them, else they are read one by one.
 template <bool Pairs>
 inline void read_table(const float* __restrict v, int n, i8 i, f8& a, f8& b) {
-    // The eight values read start at i[0], or end at the table's end (at n - 2 when
-    // Pairs, the highest index then) where i[0] is closer to it than that.
+    // The eight values read start at the lower of i[0] and i[7] (indices that rise or
+    // fall along the lanes), or end at the table's end (at n - 2 when Pairs, the highest
+    // index then) where that is closer to it than eight.
     constexpr int span = Pairs ? 9 : 8;
-    const std::int32_t base = i[0] < n - span ? i[0] : n - span;
+    const std::int32_t low = i[0] < i[7] ? i[0] : i[7];
+    const std::int32_t base = low < n - span ? low : n - span;
     const i8 d = i - base;
     if (base >= 0 && within_eight(d)) {
         a = permute8(load8(v + base), d);
@@ -247,6 +249,55 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
         const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
         x[2 * i] *= ratio;
         x[2 * i + 1] *= ratio;
+    }
+}
+
+// v read at x as a lookup table (first abscissa x_min, scale entries per unit, n
+// entries) reads it: by linear interpolation, the end values at and beyond the last
+// entry and from one entry below the first (and for NaN), extrapolated in between.
+inline float table_one(const float* __restrict v, int n, float x_min, float scale, float x) {
+    const float t = (x - x_min) * scale;
+    if (t >= static_cast<float>(n - 1)) return v[n - 1];
+    if (!(t > -1.0f)) return v[0];
+    const int i = static_cast<int>(t);
+    const float f = t - static_cast<float>(i);
+    return (1.0f - f) * v[i] + f * v[i + 1];
+}
+
+void scale_by_table(std::complex<float>* bins, int n, float step, const float* __restrict v, int count,
+                    float x_min, float scale) {
+    float* __restrict x = reinterpret_cast<float*>(bins);
+    const float last = static_cast<float>(count - 1);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const f8 t = ((static_cast<float>(k) + LANES) * step - x_min) * scale;
+        const auto high = t >= last;
+        const auto low = !(t > -1.0f);
+        // Lanes that take an end value read entries 0 and 1 in the meantime.
+        const f8 within = (high | low) ? f8{} + 0.0f : t;
+        const i8 i = __builtin_convertvector(within, i8);
+        const f8 f = within - __builtin_convertvector(i, f8);
+        f8 a, b;
+        read_table<true>(v, count, i, a, b);
+        f8 g = (1.0f - f) * a + f * b;
+        g = low ? f8{} + v[0] : g;
+        g = high ? f8{} + v[count - 1] : g;
+        store8(x + 2 * k, load8(x + 2 * k) * spread_low(g));
+        store8(x + 2 * k + 8, load8(x + 2 * k + 8) * spread_high(g));
+    }
+    for (; k < n; ++k) {
+        const float g = table_one(v, count, x_min, scale, static_cast<float>(k) * step);
+        x[2 * k] *= g;
+        x[2 * k + 1] *= g;
+    }
+}
+
+void weighted_sum(const float* const* rows, const float* weights, int count, float* __restrict out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = 0.0f;
+    for (int r = 0; r < count; ++r) {
+        const float w = weights[r];
+        const float* __restrict row = rows[r];
+        for (int k = 0; k < n; ++k) out[k] += w * row[k];
     }
 }
 
@@ -464,4 +515,4 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
-                                first_largest_above};
+                                first_largest_above, scale_by_table, weighted_sum};

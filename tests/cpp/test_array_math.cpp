@@ -11,6 +11,7 @@
 
 #include "engine/array_math.h"
 #include "engine/bin_loops.h"
+#include "engine/lookup_table.h"
 
 using namespace lurvanto;
 
@@ -420,6 +421,57 @@ TEST(BinLoops, FirstLargestIsTheRunningScan) {
                                   scan(x, begin, end, floor))
                             << "n " << n << " floor " << floor << " [" << begin << ", " << end << ")";
                     }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// Scaling by a lookup table gives, in every set, the table's own clamped reads: steps that
+// fall (the roll-offs) slowly and fast through the whole table and past its first entry,
+// a step that rises past its last entry, and lengths off the block size.
+TEST(BinLoops, TableScalingMatchesTheTableReads) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const LookupTable& table = db2lin_table;
+    std::vector<std::complex<float>> bins(1029);
+    for (int i = 0; i < 1029; ++i) bins[i] = {std::sin(0.3f * static_cast<float>(i)) + 0.1f, std::cos(0.11f * i)};
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (float step : {-0.215f, -1.08f, -0.0003f, 0.37f, 0.0f}) {
+            for (int n : {1029, 13}) {
+                std::vector<std::complex<float>> got = bins;
+                bin_loops().scale_by_table(got.data(), n, step, table.data.get(), table.count, table.x_min,
+                                           table.scale);
+                for (int k = 0; k < 1029; ++k) {
+                    const float g = k < n ? table.interpolate(static_cast<float>(k) * step) : 1.0f;
+                    ASSERT_EQ(got[k], k < n ? bins[k] * g : bins[k]) << step << " " << n << " bin " << k;
+                }
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The weighted sum of rows adds, in every set, the rows' terms in row order from 0 for
+// each index, as the plain loop does.
+TEST(BinLoops, WeightedSumAddsRowsInOrder) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const int n = 1031;
+    std::vector<std::vector<float>> rows(4, std::vector<float>(n));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < n; ++k) rows[r][k] = 1.0f / (1.0f + std::exp(0.02f * (k - 250.0f * r))) + 1e-7f * k;
+    const float* pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
+    const float weights[4] = {0.5f, 1.7f, 1e-3f, 3.3f};
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int count : {1, 4}) {
+            std::vector<float> got(n + 1, -7.0f);
+            bin_loops().weighted_sum(pointers, weights, count, got.data(), n);
+            for (int k = 0; k < n; ++k) {
+                float want = 0.0f;
+                for (int r = 0; r < count; ++r) want += weights[r] * rows[r][k];
+                ASSERT_EQ(got[k], want) << count << " at " << k;
+            }
+            EXPECT_EQ(got[n], -7.0f);
         }
     }
     force_bin_loop_set(chosen);
