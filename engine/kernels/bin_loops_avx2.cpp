@@ -11,6 +11,8 @@
 #endif
 
 namespace lurvanto::bin_loops_avx2 {
+#define BIN_LOOPS_WIDE_LANES 8
 #include "engine/kernels/bin_loops_body.h"
+#undef BIN_LOOPS_WIDE_LANES
 const BinLoops& table() { return BIN_LOOPS; }
 }  // namespace lurvanto::bin_loops_avx2

@@ -12,6 +12,8 @@
 #endif
 
 namespace lurvanto::bin_loops_avx512 {
+#define BIN_LOOPS_WIDE_LANES 16
 #include "engine/kernels/bin_loops_body.h"
+#undef BIN_LOOPS_WIDE_LANES
 const BinLoops& table() { return BIN_LOOPS; }
 }  // namespace lurvanto::bin_loops_avx512

@@ -5,7 +5,8 @@
 // same operations in the same order in every set, so all sets give the same values.
 //
 // Included after <bit>, <cmath>, <complex>, <cstdint> and "engine/bin_loops.h", inside a
-// namespace; no include guard on purpose.
+// namespace, with BIN_LOOPS_WIDE_LANES set to the lanes of the set's widest float vector
+// (the loops that pick their own width use it); no include guard on purpose.
 
 // e^x.  Within 2 units in the last place for results in the normal range; results
 // below it are e^-87.33 (about 1.2e-38) down to x = -103.97 and 0 below; +inf above
@@ -292,12 +293,26 @@ void scale_by_table(std::complex<float>* bins, int n, float step, const float* _
     }
 }
 
+// A block of the set's widest vector at a time, every row's term added in order in
+// registers (as plain loops over rows, the compiler would fuse pairs of rows into
+// scalar code).
 void weighted_sum(const float* const* rows, const float* weights, int count, float* __restrict out, int n) {
-    for (int k = 0; k < n; ++k) out[k] = 0.0f;
-    for (int r = 0; r < count; ++r) {
-        const float w = weights[r];
-        const float* __restrict row = rows[r];
-        for (int k = 0; k < n; ++k) out[k] += w * row[k];
+    constexpr int W = BIN_LOOPS_WIDE_LANES;
+    typedef float fw __attribute__((vector_size(4 * W)));
+    int k = 0;
+    for (; k + W <= n; k += W) {
+        fw sum = fw{} + 0.0f;
+        for (int r = 0; r < count; ++r) {
+            fw row;
+            __builtin_memcpy(&row, rows[r] + k, sizeof row);
+            sum = sum + weights[r] * row;
+        }
+        __builtin_memcpy(out + k, &sum, sizeof sum);
+    }
+    for (; k < n; ++k) {
+        float sum = 0.0f;
+        for (int r = 0; r < count; ++r) sum += weights[r] * rows[r][k];
+        out[k] = sum;
     }
 }
 
