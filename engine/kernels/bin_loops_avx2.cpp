@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <immintrin.h>
 
 #include "engine/bin_loops.h"
 

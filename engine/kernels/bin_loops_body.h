@@ -124,33 +124,40 @@ inline f8 permute8(f8 v, i8 idx) {
 #endif
 }
 
-// True when every lane of d lies in [0, 7].
+// True when every lane of d lies in [0, 7].  With AVX2 one test instruction checks the
+// lanes' flags (<immintrin.h> is included by the sets that have it).
 inline bool within_eight(i8 d) {
-    const q4 outside = reinterpret_cast<q4>((d < 0) | (d > 7));
-    return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
+    const i8 outside = (d < 0) | (d > 7);
+#if defined(__AVX2__)
+    const __m256i flags = reinterpret_cast<__m256i>(outside);
+    return _mm256_testz_si256(flags, flags) != 0;
+#else
+    const q4 lanes = reinterpret_cast<q4>(outside);
+    return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0;
+#endif
 }
 
-// v[i[j]] for the eight lanes (and, when Pairs, v[i[j] + 1] into b), from a table of n
-// values; every index is in range.  Indices of neighbouring bins rise slowly: when all
-// of them lie within the eight values from i[0] on, two contiguous loads and a
-// permutation read them, else they are read one by one.
-template <bool Pairs>
-inline void read_table(const float* __restrict v, int n, i8 i, f8& a, f8& b) {
-    // The eight values read start at the lower of i[0] and i[7] (indices that rise or
-    // fall along the lanes), or end at the table's end (at n - 2 when Pairs, the highest
-    // index then) where that is closer to it than eight.
-    constexpr int span = Pairs ? 9 : 8;
+// v[i[j]] into a and w[i[j]] into b for the eight lanes, from tables of n values (w is
+// v + 1 for the pairs of a linear interpolation, Span 9, or a second table, Span 8);
+// every index is in range, and in w's range.  Indices of neighbouring bins move slowly:
+// when all of them lie within the eight values from the lower of i[0] and i[7] on
+// (indices that rise or fall along the lanes), two contiguous loads and a permutation
+// read them, else they are read one by one.
+template <int Span>
+inline void read_tables(const float* __restrict v, const float* __restrict w, int n, i8 i, f8& a, f8& b) {
+    // The eight values read end at the table's end (at n - 2 for pairs, the highest
+    // index then) where the lowest index is closer to it than eight.
     const std::int32_t low = i[0] < i[7] ? i[0] : i[7];
-    const std::int32_t base = low < n - span ? low : n - span;
+    const std::int32_t base = low < n - Span ? low : n - Span;
     const i8 d = i - base;
     if (base >= 0 && within_eight(d)) {
         a = permute8(load8(v + base), d);
-        if constexpr (Pairs) b = permute8(load8(v + base + 1), d);
+        b = permute8(load8(w + base), d);
         return;
     }
     for (int j = 0; j < 8; ++j) {
         a[j] = v[i[j]];
-        if constexpr (Pairs) b[j] = v[i[j] + 1];
+        b[j] = w[i[j]];
     }
 }
 
@@ -163,7 +170,7 @@ inline f8 interp8(const float* __restrict v, int n, f8 pos) {
     i = i < n - 2 ? i : i8{} + (n - 2);
     const f8 f = p - __builtin_convertvector(i, f8);
     f8 a, b;
-    read_table<true>(v, n, i, a, b);
+    read_tables<9>(v, v + 1, n, i, a, b);
     return (1.0f - f) * a + f * b;
 }
 
@@ -279,7 +286,7 @@ void scale_by_table(std::complex<float>* bins, int n, float step, const float* _
         const i8 i = __builtin_convertvector(within, i8);
         const f8 f = within - __builtin_convertvector(i, f8);
         f8 a, b;
-        read_table<true>(v, count, i, a, b);
+        read_tables<9>(v, v + 1, count, i, a, b);
         f8 g = (1.0f - f) * a + f * b;
         g = low ? f8{} + v[0] : g;
         g = high ? f8{} + v[count - 1] : g;
@@ -346,9 +353,8 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         t = t > 0.0f ? t : f8{} + 0.0f;
         t = t < static_cast<float>(last) ? t : f8{} + static_cast<float>(last);
         const i8 idx = __builtin_convertvector(t, i8);
-        f8 c, s, unused;
-        read_table<false>(cos_values, last + 1, idx, c, unused);
-        read_table<false>(sin_values, last + 1, idx, s, unused);
+        f8 c, s;
+        read_tables<8>(cos_values, sin_values, last + 1, idx, c, s);
         s = sign * s;
         for (int h = 0; h < 2; ++h) {
             float* xb = x + 2 * w + 8 * h;
