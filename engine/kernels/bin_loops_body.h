@@ -111,73 +111,124 @@ inline f4 load4(const float* p) {
     return v;
 }
 
-// The lanes of v in the order idx gives (each index taken modulo 8).  GCC lowers its
-// shuffle builtin to one permutation; other compilers (the fuzzing builds use clang)
-// lack that builtin, and read the lanes one by one: same values.
-inline f8 permute8(f8 v, i8 idx) {
+// The loops that read tables work on vectors of TL lanes: 16 where the set has 512-bit
+// registers, else 8.  Every lane computes what the element-wise definition computes, so
+// the width changes nothing but the speed.
+constexpr int TL = BIN_LOOPS_WIDE_LANES >= 16 ? 16 : 8;
+typedef float ft __attribute__((vector_size(4 * TL)));
+typedef std::int32_t it __attribute__((vector_size(4 * TL)));
+
+template <class V>
+inline V load_lanes(const float* p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+inline void store_lanes(float* p, V v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+constexpr int lanes_of = static_cast<int>(sizeof(V) / sizeof(float));
+
+// 0, 1, 2, ... in the lanes.
+template <class F>
+inline F ramp() {
+    F r = {};
+    for (int j = 0; j < lanes_of<F>; ++j) r[j] = static_cast<float>(j);
+    return r;
+}
+
+// The lanes of v in the order idx gives (each index taken modulo the lane count).  GCC
+// lowers its shuffle builtin to one permutation; other compilers (the fuzzing builds use
+// clang) lack that builtin, and read the lanes one by one: same values.
+template <class F, class I>
+inline F permute(F v, I idx) {
 #if defined(__GNUC__) && !defined(__clang__)
     return __builtin_shuffle(v, idx);
 #else
-    f8 r;
-    for (int j = 0; j < 8; ++j) r[j] = v[idx[j] & 7];
+    F r;
+    for (int j = 0; j < lanes_of<F>; ++j) r[j] = v[idx[j] & (lanes_of<F> - 1)];
     return r;
 #endif
 }
 
-// True when every lane of d lies in [0, 7].  With AVX2 one test instruction checks the
-// lanes' flags (<immintrin.h> is included by the sets that have it).
-inline bool within_eight(i8 d) {
-    const i8 outside = (d < 0) | (d > 7);
-#if defined(__AVX2__)
-    const __m256i flags = reinterpret_cast<__m256i>(outside);
-    return _mm256_testz_si256(flags, flags) != 0;
-#else
-    const q4 lanes = reinterpret_cast<q4>(outside);
-    return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0;
+inline f8 permute8(f8 v, i8 idx) { return permute(v, idx); }
+
+// True when every lane of d lies in [0, lanes - 1].  Where the set has them, one test
+// instruction checks the lanes' flags (<immintrin.h> is included by those sets).
+template <class I>
+inline bool within_lanes(I d) {
+    constexpr int L = lanes_of<I>;
+    const I outside = (d < 0) | (d > L - 1);
+#if defined(__AVX512F__)
+    if constexpr (L == 16) {
+        const __m512i flags = reinterpret_cast<__m512i>(outside);
+        return _mm512_test_epi32_mask(flags, flags) == 0;
+    }
 #endif
+#if defined(__AVX2__)
+    if constexpr (L == 8) {
+        const __m256i flags = reinterpret_cast<__m256i>(outside);
+        return _mm256_testz_si256(flags, flags) != 0;
+    }
+#endif
+    std::int32_t any = 0;
+    for (int j = 0; j < L; ++j) any |= outside[j];
+    return any == 0;
 }
 
-// v[i[j]] into a and w[i[j]] into b for the eight lanes, from tables of n values (w is
-// v + 1 for the pairs of a linear interpolation, Span 9, or a second table, Span 8);
-// every index is in range, and in w's range.  Indices of neighbouring bins move slowly:
-// when all of them lie within the eight values from the lower of i[0] and i[7] on
-// (indices that rise or fall along the lanes), two contiguous loads and a permutation
-// read them, else they are read one by one.
-template <int Span>
-inline void read_tables(const float* __restrict v, const float* __restrict w, int n, i8 i, f8& a, f8& b) {
-    // The eight values read end at the table's end (at n - 2 for pairs, the highest
-    // index then) where the lowest index is closer to it than eight.
-    const std::int32_t low = i[0] < i[7] ? i[0] : i[7];
+// v[i[j]] into a and w[i[j]] into b for every lane, from tables of n values (w is v + 1
+// for the pairs of a linear interpolation, Span lanes + 1, or a second table, Span
+// lanes); every index is in range, and in w's range.  Indices of neighbouring bins move
+// slowly: when all of them lie within a vector's length of values from the lower of the
+// first and last lane's index on (indices that rise or fall along the lanes), two
+// contiguous loads and a permutation read them, else they are read one by one.
+template <int Span, class F, class I>
+inline void read_tables(const float* __restrict v, const float* __restrict w, int n, I i, F& a, F& b) {
+    constexpr int L = lanes_of<F>;
+    // The values read end at the table's end (at n - 2 for pairs, the highest index
+    // then) where the lowest index is closer to it than a vector's length.
+    const std::int32_t low = i[0] < i[L - 1] ? i[0] : i[L - 1];
     const std::int32_t base = low < n - Span ? low : n - Span;
-    const i8 d = i - base;
-    if (base >= 0 && within_eight(d)) {
-        a = permute8(load8(v + base), d);
-        b = permute8(load8(w + base), d);
+    const I d = i - base;
+    if (base >= 0 && within_lanes(d)) {
+        a = permute(load_lanes<F>(v + base), d);
+        b = permute(load_lanes<F>(w + base), d);
         return;
     }
-    for (int j = 0; j < 8; ++j) {
+    for (int j = 0; j < L; ++j) {
         a[j] = v[i[j]];
         b[j] = w[i[j]];
     }
 }
 
-// interp_one at eight positions.
-inline f8 interp8(const float* __restrict v, int n, f8 pos) {
+// interp_one at every lane's position.
+template <class F, class I>
+inline F interp_lanes(const float* __restrict v, int n, F pos) {
     const float last = static_cast<float>(n - 1);
-    f8 p = pos > 0.0f ? pos : f8{} + 0.0f;
-    p = p < last ? p : f8{} + last;
-    i8 i = __builtin_convertvector(p, i8);
-    i = i < n - 2 ? i : i8{} + (n - 2);
-    const f8 f = p - __builtin_convertvector(i, f8);
-    f8 a, b;
-    read_tables<9>(v, v + 1, n, i, a, b);
+    F p = pos > 0.0f ? pos : F{} + 0.0f;
+    p = p < last ? p : F{} + last;
+    I i = __builtin_convertvector(p, I);
+    i = i < n - 2 ? i : I{} + (n - 2);
+    const F f = p - __builtin_convertvector(i, F);
+    F a, b;
+    read_tables<lanes_of<F> + 1>(v, v + 1, n, i, a, b);
     return (1.0f - f) * a + f * b;
 }
 
-// The pairs (x[2j], x[2j+1]) of 16 interleaved values take lane j of s: the lanes
-// spread over two vectors, each value twice.
-inline f8 spread_low(f8 s) { return permute8(s, i8{0, 0, 1, 1, 2, 2, 3, 3}); }
-inline f8 spread_high(f8 s) { return permute8(s, i8{4, 4, 5, 5, 6, 6, 7, 7}); }
+// The pairs (x[2j], x[2j+1]) of interleaved values take lane j of s: the lanes spread
+// over two vectors (the first and the second half of s), each value twice.
+template <class I>
+inline I spread_index(int half) {
+    I r = {};
+    for (int j = 0; j < lanes_of<I>; ++j) r[j] = half * (lanes_of<I> / 2) + j / 2;
+    return r;
+}
+inline ft spread_low(ft s) { return permute(s, spread_index<it>(0)); }
+inline ft spread_high(ft s) { return permute(s, spread_index<it>(1)); }
 
 void magnitudes(const std::complex<float>* bins, float* out, int n) {
     const float* x = reinterpret_cast<const float*>(bins);
@@ -196,20 +247,20 @@ void log_values(const float* in, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = log_one(in[k]);
 }
 
-// Reads on a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio): the eight
-// positions from k grid on, k a multiple of eight, read the table from k grid on at fixed
+// Reads on a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio): the TL
+// positions from k grid on, k a multiple of TL, read the table from k grid on at fixed
 // offsets and fractions, with no index arithmetic, while they stay below the table's
 // last position.  The positions are exact multiples of the grid there, so the reads are
 // interp_one's.
 struct GridReads {
     int shift = -1;  // grid = 2^-shift; -1 on other grids
-    i8 offsets = {};
-    f8 fractions = {};
+    it offsets = {};
+    ft fractions = {};
 
     explicit GridReads(float grid) {
         for (int s = 0; s < 4; ++s)
             if (grid == 1.0f / static_cast<float>(1 << s)) shift = s;
-        for (int j = 0; j < 8 && shift >= 0; ++j) {
+        for (int j = 0; j < TL && shift >= 0; ++j) {
             offsets[j] = j >> shift;
             fractions[j] = static_cast<float>(j & ((1 << shift) - 1)) * grid;
         }
@@ -217,12 +268,12 @@ struct GridReads {
     // True when the block from k, whose last position is `last`, reads this way from a
     // table of n values.
     bool covers(int k, float last, int n) const {
-        return shift >= 0 && (k >> shift) + 9 <= n && last < static_cast<float>(n - 1);
+        return shift >= 0 && (k >> shift) + TL + 1 <= n && last < static_cast<float>(n - 1);
     }
-    f8 read(const float* __restrict v, int k) const {
+    ft read(const float* __restrict v, int k) const {
         const int base = k >> shift;
-        const f8 a = permute8(load8(v + base), offsets);
-        const f8 b = permute8(load8(v + base + 1), offsets);
+        const ft a = permute(load_lanes<ft>(v + base), offsets);
+        const ft b = permute(load_lanes<ft>(v + base + 1), offsets);
         return (1.0f - fractions) * a + fractions * b;
     }
 };
@@ -230,12 +281,12 @@ struct GridReads {
 void interp_at_steps(const float* __restrict v, int n, float step, float* __restrict out, int begin, int end) {
     const GridReads grid(step);
     int k = begin;
-    // One at a time up to a multiple of eight, where the grid reads start.
+    // One at a time up to a multiple of TL, where the grid reads start.
     if (grid.shift >= 0)
-        for (; k < end && k % 8 != 0; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
-    for (; k + 8 <= end; k += 8) {
-        const f8 pos = (static_cast<float>(k) + LANES) * step;
-        store8(out + k, grid.covers(k, pos[7], n) ? grid.read(v, k) : interp8(v, n, pos));
+        for (; k < end && k % TL != 0; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
+    for (; k + TL <= end; k += TL) {
+        const ft pos = (static_cast<float>(k) + ramp<ft>()) * step;
+        store_lanes(out + k, grid.covers(k, pos[TL - 1], n) ? grid.read(v, k) : interp_lanes<ft, it>(v, n, pos));
     }
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
@@ -245,12 +296,12 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
     float* __restrict x = reinterpret_cast<float*>(bins);
     const GridReads reads(grid);
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const f8 g = grid * (static_cast<float>(i) + LANES);
-        const f8 den = reads.covers(i, g[7], n_e) ? reads.read(e, i) : interp8(e, n_e, g);
-        const f8 ratio = interp8(e, n_e, g * factor) / den;
-        store8(x + 2 * i, load8(x + 2 * i) * spread_low(ratio));
-        store8(x + 2 * i + 8, load8(x + 2 * i + 8) * spread_high(ratio));
+    for (; i + TL <= n; i += TL) {
+        const ft g = grid * (static_cast<float>(i) + ramp<ft>());
+        const ft den = reads.covers(i, g[TL - 1], n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
+        const ft ratio = interp_lanes<ft, it>(e, n_e, g * factor) / den;
+        store_lanes(x + 2 * i, load_lanes<ft>(x + 2 * i) * spread_low(ratio));
+        store_lanes(x + 2 * i + TL, load_lanes<ft>(x + 2 * i + TL) * spread_high(ratio));
     }
     for (; i < n; ++i) {
         const float g = grid * static_cast<float>(i);
@@ -277,21 +328,21 @@ void scale_by_table(std::complex<float>* bins, int n, float step, const float* _
     float* __restrict x = reinterpret_cast<float*>(bins);
     const float last = static_cast<float>(count - 1);
     int k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const f8 t = ((static_cast<float>(k) + LANES) * step - x_min) * scale;
-        const auto high = t >= last;
-        const auto low = !(t > -1.0f);
+    for (; k + TL <= n; k += TL) {
+        const ft t = ((static_cast<float>(k) + ramp<ft>()) * step - x_min) * scale;
+        const it high = t >= last;
+        const it low = !(t > -1.0f);
         // Lanes that take an end value read entries 0 and 1 in the meantime.
-        const f8 within = (high | low) ? f8{} + 0.0f : t;
-        const i8 i = __builtin_convertvector(within, i8);
-        const f8 f = within - __builtin_convertvector(i, f8);
-        f8 a, b;
-        read_tables<9>(v, v + 1, count, i, a, b);
-        f8 g = (1.0f - f) * a + f * b;
-        g = low ? f8{} + v[0] : g;
-        g = high ? f8{} + v[count - 1] : g;
-        store8(x + 2 * k, load8(x + 2 * k) * spread_low(g));
-        store8(x + 2 * k + 8, load8(x + 2 * k + 8) * spread_high(g));
+        const ft within = (high | low) ? ft{} + 0.0f : t;
+        const it i = __builtin_convertvector(within, it);
+        const ft f = within - __builtin_convertvector(i, ft);
+        ft a, b;
+        read_tables<TL + 1>(v, v + 1, count, i, a, b);
+        ft g = (1.0f - f) * a + f * b;
+        g = low ? ft{} + v[0] : g;
+        g = high ? ft{} + v[count - 1] : g;
+        store_lanes(x + 2 * k, load_lanes<ft>(x + 2 * k) * spread_low(g));
+        store_lanes(x + 2 * k + TL, load_lanes<ft>(x + 2 * k + TL) * spread_high(g));
     }
     for (; k < n; ++k) {
         const float g = table_one(v, count, x_min, scale, static_cast<float>(k) * step);
@@ -332,7 +383,7 @@ void scale_bins(std::complex<float>* bins, const float* gains, int n) {
 }
 
 // Bin w times its gain (when Scaled) and then the table rotation.  In the blocks of
-// eight bins the pairs (re, im) stay interleaved: re c - im s is re c + im (-s) and
+// TL bins the pairs (re, im) stay interleaved: re c - im s is re c + im (-s) and
 // re s + im c is im c + re s, the same values.
 template <bool Scaled>
 inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step, float sign,
@@ -345,25 +396,37 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         t = t < static_cast<float>(last) ? t : static_cast<float>(last);
         return t;
     };
-    const f8 flip = {-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f};
+    const ft flip = [] {
+        ft r = {};
+        for (int j = 0; j < TL; ++j) r[j] = j % 2 == 0 ? -1.0f : 1.0f;
+        return r;
+    }();
+    const it swap_pairs = [] {
+        it r = {};
+        for (int j = 0; j < TL; ++j) r[j] = j ^ 1;
+        return r;
+    }();
     int w = 0;
-    for (; w + 8 <= n; w += 8) {
-        const f8 wf = static_cast<float>(w) + LANES;
-        f8 t = (wf * angle_step - x_min) * scale + 0.5f;
-        t = t > 0.0f ? t : f8{} + 0.0f;
-        t = t < static_cast<float>(last) ? t : f8{} + static_cast<float>(last);
-        const i8 idx = __builtin_convertvector(t, i8);
-        f8 c, s;
-        read_tables<8>(cos_values, sin_values, last + 1, idx, c, s);
+    for (; w + TL <= n; w += TL) {
+        const ft wf = static_cast<float>(w) + ramp<ft>();
+        ft t = (wf * angle_step - x_min) * scale + 0.5f;
+        t = t > 0.0f ? t : ft{} + 0.0f;
+        t = t < static_cast<float>(last) ? t : ft{} + static_cast<float>(last);
+        const it idx = __builtin_convertvector(t, it);
+        ft c, s;
+        read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
         s = sign * s;
         for (int h = 0; h < 2; ++h) {
-            float* xb = x + 2 * w + 8 * h;
-            f8 v = load8(xb);
-            if constexpr (Scaled) v = v * (h == 0 ? spread_low(load8(gains + w)) : spread_high(load8(gains + w)));
-            const f8 swapped = permute8(v, i8{1, 0, 3, 2, 5, 4, 7, 6});
-            const f8 c2 = h == 0 ? spread_low(c) : spread_high(c);
-            const f8 s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
-            store8(xb, v * c2 + swapped * s2);
+            float* xb = x + 2 * w + TL * h;
+            ft v = load_lanes<ft>(xb);
+            if constexpr (Scaled) {
+                const ft g = load_lanes<ft>(gains + w);
+                v = v * (h == 0 ? spread_low(g) : spread_high(g));
+            }
+            const ft swapped = permute(v, swap_pairs);
+            const ft c2 = h == 0 ? spread_low(c) : spread_high(c);
+            const ft s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
+            store_lanes(xb, v * c2 + swapped * s2);
         }
     }
     for (; w < n; ++w) {
