@@ -157,6 +157,18 @@ inline F permute(F v, I idx) {
 
 inline f8 permute8(f8 v, i8 idx) { return permute(v, idx); }
 
+// The lanes of the sixteen values a, c (a first) in the order idx gives, every index in
+// [0, 15]: one two-table permutation where the set has it (AVX-512), else a permutation
+// of each and a choice per lane.
+inline f8 permute16(f8 a, f8 c, i8 idx) {
+#if defined(__GNUC__) && !defined(__clang__) && defined(__AVX512VL__)
+    return __builtin_shuffle(a, c, idx);
+#else
+    const i8 low = idx & 7;
+    return idx > 7 ? permute8(c, low) : permute8(a, low);
+#endif
+}
+
 // True when every lane of d lies in [0, lanes - 1].  Where the set has them, one test
 // instruction checks the lanes' flags (<immintrin.h> is included by those sets).
 template <class I>
@@ -552,14 +564,9 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
             __builtin_memcpy(&f, first + j0, sizeof f);
             const std::int32_t base = f[0];
             const i8 d = f - base;
-            const i8 low = d & 7;
-            const i8 upper = d > 7;
             f8 acc = f8{} + 0.0f;
-            for (int t = 0; t < RESAMPLE_TAPS; ++t) {
-                const f8 a = permute8(load8(x + base + t), low);
-                const f8 c = permute8(load8(x + base + t + 8), low);
-                acc = acc + load8(w + B * t) * (upper ? c : a);
-            }
+            for (int t = 0; t < RESAMPLE_TAPS; ++t)
+                acc = acc + load8(w + B * t) * permute16(load8(x + base + t), load8(x + base + t + 8), d);
             store8(out + j0, acc);
             continue;
         }
