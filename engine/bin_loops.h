@@ -68,6 +68,9 @@ struct BinLoops {
                            float scale);
     // out[k] = sum over r < count, in order from 0, of weights[r] rows[r][k], k < n.
     void (*weighted_sum)(const float* const* rows, const float* weights, int count, float* out, int n);
+    // b[k] = a[k] conj(b[k]), k < n: re = ar br + ai bi, im = ai br - ar bi (a and b do
+    // not overlap).
+    void (*multiply_conjugate)(const std::complex<float>* a, std::complex<float>* b, int n);
 };
 
 // The loops for this processor (chosen on the first call).

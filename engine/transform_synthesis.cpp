@@ -163,12 +163,8 @@ float TransformEngine::synchronisation_lag() {
     // S * conj(Q) in Perm layout, in place of Q.
     P[0] = S[0] * P[0];
     P[1] = S[1] * P[1];
-    for (int j = 1; j < M / 2; ++j) {
-        const float sr = S[2 * j], si = S[2 * j + 1];
-        const float qr = P[2 * j], qi = P[2 * j + 1];
-        P[2 * j] = sr * qr + si * qi;
-        P[2 * j + 1] = si * qr - sr * qi;
-    }
+    bin_loops().multiply_conjugate(reinterpret_cast<const std::complex<float>*>(S + 2),
+                                   reinterpret_cast<std::complex<float>*>(P + 2), M / 2 - 1);
     rezazeri::fft_backward_plans.inverse_direct(P, correlation.data, M);
     correlation.length = M;
 

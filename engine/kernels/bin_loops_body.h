@@ -363,6 +363,42 @@ void scale_by_table(std::complex<float>* bins, int n, float step, const float* _
     }
 }
 
+// In vectors of TL interleaved values (TL / 2 bins): with X = (ar, ar) (br, bi) and
+// Y = (ai, ai) (bi, br) per bin, re = Y + X and im = Y - X, the same sums.  (Written as
+// plain loops over bins, GCC turns them into fused multiply-subtract-add instructions,
+// which round once instead of three times.)
+void multiply_conjugate(const std::complex<float>* a, std::complex<float>* b, int n) {
+    const float* __restrict x = reinterpret_cast<const float*>(a);
+    float* __restrict y = reinterpret_cast<float*>(b);
+    it real_twice = {}, imag_twice = {}, swap_pairs = {};
+    ft signs = {};
+    for (int j = 0; j < TL; ++j) {
+        real_twice[j] = j & ~1;
+        imag_twice[j] = j | 1;
+        swap_pairs[j] = j ^ 1;
+        signs[j] = j % 2 == 0 ? 1.0f : -1.0f;
+    }
+    auto product = [&](ft av, ft bv) {
+        const ft xv = permute(av, real_twice) * bv;
+        const ft yv = permute(av, imag_twice) * permute(bv, swap_pairs);
+        return yv + xv * signs;
+    };
+    int k = 0;
+    for (; 2 * k + TL <= 2 * n; k += TL / 2)
+        store_lanes(y + 2 * k, product(load_lanes<ft>(x + 2 * k), load_lanes<ft>(y + 2 * k)));
+    // The last bins in one more vector, through zero-filled copies.
+    if (k < n) {
+        float ta[TL] = {}, tb[TL] = {};
+        const int rest = 2 * (n - k);
+        for (int j = 0; j < rest; ++j) {
+            ta[j] = x[2 * k + j];
+            tb[j] = y[2 * k + j];
+        }
+        store_lanes(tb, product(load_lanes<ft>(ta), load_lanes<ft>(tb)));
+        for (int j = 0; j < rest; ++j) y[2 * k + j] = tb[j];
+    }
+}
+
 // A block of the set's widest vector at a time, every row's term added in order in
 // registers (as plain loops over rows, the compiler would fuse pairs of rows into
 // scalar code).
@@ -606,4 +642,4 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
-                                first_largest_above, scale_by_table, weighted_sum};
+                                first_largest_above, scale_by_table, weighted_sum, multiply_conjugate};

@@ -476,3 +476,29 @@ TEST(BinLoops, WeightedSumAddsRowsInOrder) {
     }
     force_bin_loop_set(chosen);
 }
+
+// The product with the conjugate gives, in every set, the two products and one sum or
+// difference per component, each rounded (no fused multiply-add), for lengths around the
+// vector widths.
+TEST(BinLoops, ConjugateProductRoundsEveryOperation) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<std::complex<float>> a(2049), b(2049);
+    for (int k = 0; k < 2049; ++k) {
+        a[k] = {std::sin(0.37f * static_cast<float>(k)) * 3.1f, std::cos(0.11f * static_cast<float>(k)) - 0.3f};
+        b[k] = {std::cos(0.23f * static_cast<float>(k)) + 0.7f, std::sin(0.51f * static_cast<float>(k)) * 1e-3f};
+    }
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {1, 3, 4, 7, 8, 9, 2047}) {
+            std::vector<std::complex<float>> got = b;
+            bin_loops().multiply_conjugate(a.data(), got.data(), n);
+            for (int k = 0; k < 2049; ++k) {
+                volatile float p1 = a[k].real() * b[k].real(), p2 = a[k].imag() * b[k].imag();
+                volatile float p3 = a[k].imag() * b[k].real(), p4 = a[k].real() * b[k].imag();
+                const std::complex<float> want = k < n ? std::complex<float>(p1 + p2, p3 - p4) : b[k];
+                ASSERT_EQ(got[k], want) << n << " at " << k;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
