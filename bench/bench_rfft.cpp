@@ -1,6 +1,6 @@
 // Forward + inverse real FFT pairs of every variant this processor runs (SSE,
-// AVX2, AVX-512) beside single-precision FFTW planned with FFTW_MEASURE, all
-// timed in this run: Debian's shared libfftw3f (loaded at run time when
+// AVX2, AVX-512) beside single-precision FFTW planned with FFTW_MEASURE (the
+// fastest of a few fresh plannings), all timed in this run: Debian's shared libfftw3f (loaded at run time when
 // present) and, when the build names one with LURVANTO_FFTW_PREFIX, an FFTW
 // built with its AVX2/FMA and AVX-512 codelets (linked statically).
 // Prints, per order, nanoseconds per pair for each and the speed-up of the
@@ -32,8 +32,14 @@ namespace {
 
 using bench::Clock;
 using bench::calibrate;
-constexpr int kRounds = 9;
+// Many short rounds: on a shared machine a round of a millisecond or so often
+// runs without being preempted, so the best round shows the undisturbed time,
+// where rounds of tens of milliseconds nearly all include other work.
+constexpr int kRounds = 101;
+constexpr double kRoundSeconds = 0.001;
 constexpr unsigned kFftwMeasure = 0;
+constexpr int kFftwPlanAttempts = 3;
+constexpr int kPlanTrialRounds = 21;
 
 
 template <class F>
@@ -104,7 +110,8 @@ struct FftwApi {
     void (*destroy)(void*) = nullptr;
     void* (*alloc)(std::size_t) = nullptr;
     void (*release)(void*) = nullptr;
-    bool usable() const { return planR2c && planC2r && execute && destroy && alloc && release; }
+    void (*forgetWisdom)() = nullptr;
+    bool usable() const { return planR2c && planC2r && execute && destroy && alloc && release && forgetWisdom; }
 };
 
 // Debian's shared library, loaded with its own symbols first so that it never
@@ -119,6 +126,7 @@ FftwApi debianFftw() {
     api.destroy = reinterpret_cast<decltype(api.destroy)>(dlsym(lib, "fftwf_destroy_plan"));
     api.alloc = reinterpret_cast<decltype(api.alloc)>(dlsym(lib, "fftwf_malloc"));
     api.release = reinterpret_cast<decltype(api.release)>(dlsym(lib, "fftwf_free"));
+    api.forgetWisdom = reinterpret_cast<decltype(api.forgetWisdom)>(dlsym(lib, "fftwf_forget_wisdom"));
     return api;
 }
 
@@ -131,6 +139,7 @@ FftwApi builtFftw() {
     api.destroy = reinterpret_cast<decltype(api.destroy)>(&fftwf_destroy_plan);
     api.alloc = reinterpret_cast<decltype(api.alloc)>(&fftwf_malloc);
     api.release = reinterpret_cast<decltype(api.release)>(&fftwf_free);
+    api.forgetWisdom = &fftwf_forget_wisdom;
 #endif
     return api;
 }
@@ -145,8 +154,36 @@ struct Fftw : Contender {
         x = static_cast<float*>(api.alloc(sizeof(float) * n));
         z = static_cast<float*>(api.alloc(sizeof(float) * n));
         y = api.alloc(sizeof(float) * (n + 2));
-        pf = api.planR2c(n, x, y, kFftwMeasure);
-        pi = api.planC2r(n, y, z, kFftwMeasure);
+        // FFTW_MEASURE picks its plan from timings, which other work on the
+        // machine can mislead: plan afresh a few times and keep the fastest
+        // pair of plans, so that the comparison is with FFTW at its best.
+        double bestNs = 1e300;
+        pf = pi = nullptr;
+        for (int attempt = 0; attempt < kFftwPlanAttempts; ++attempt) {
+            api.forgetWisdom();
+            void* f = api.planR2c(n, x, y, kFftwMeasure);
+            void* i = api.planC2r(n, y, z, kFftwMeasure);
+            std::copy(input.begin(), input.end(), x);
+            const auto run = [&] {
+                api.execute(f);
+                api.execute(i);
+            };
+            const std::size_t reps = calibrate(run, kRoundSeconds);
+            double ns = 1e300;
+            for (int round = 0; round < kPlanTrialRounds; ++round) ns = std::min(ns, nsPerCall(run, reps));
+            if (ns < bestNs) {
+                if (pf) {
+                    api.destroy(pf);
+                    api.destroy(pi);
+                }
+                bestNs = ns;
+                pf = f;
+                pi = i;
+            } else {
+                api.destroy(f);
+                api.destroy(i);
+            }
+        }
         std::copy(input.begin(), input.end(), x);
     }
     ~Fftw() override {
@@ -204,7 +241,7 @@ int main(int argc, char** argv) {
         }
         for (const auto& r : references) all.push_back(new Fftw(*r.second, m, input));
         std::vector<std::size_t> reps;
-        for (Contender* c : all) reps.push_back(calibrate([c] { c->pair(); }));
+        for (Contender* c : all) reps.push_back(calibrate([c] { c->pair(); }, kRoundSeconds));
         // Alternate the contenders so that all see the same machine load; keep
         // the best round of each.
         std::vector<double> best(all.size(), 1e300);
