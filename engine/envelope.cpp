@@ -155,13 +155,13 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     const bool edges = edge_weights.length > 1;
     const int b_edge = edge_kernel.length - 1;
     const int c_edge = edges ? edge_weights.length - 1 : -1;
-    // Bins whose logs are taken: [0, log_lo) and [log_hi, n).  They cover the edge
-    // kernels' reach and every group of step 6 that meets a bin step 5 changes (a group
-    // reaches 7 bins beyond its first).
+    // Bins whose logs are taken: [0, log_lo) and [log_hi, n).  They cover every bin step 5
+    // changes and every group of step 6 that meets one (a group reaches 7 bins beyond its
+    // first); the edge kernels read the magnitudes themselves.
     int log_lo = 0;
     int log_hi = n;
     if (edges) {
-        const int reach = std::max(b_edge, c_edge + 7) + 1;
+        const int reach = c_edge + 8;
         log_lo = std::min(n, reach);
         log_hi = std::max(0, n - reach);
         if (log_lo >= log_hi) {
