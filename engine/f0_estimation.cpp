@@ -128,6 +128,7 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
                                   &e->weighted_f0, &e->matched_amp})
         v->resize(bins);
     e->peak_used.resize(bins);
+    e->peak_bins.resize(bins);
     e->lower_link.resize(bins);
     e->upper_link.resize(bins);
     e->candidates.resize(MAX_ORDER);
@@ -189,8 +190,19 @@ int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_
 // strongest bin whatever its shape, parabolically refined in dB.  f_star takes the
 // strongest bin's refined frequency.  Returns the number of peaks.
 int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
-    int peaks = 0;
+    // The bins that can be peaks (local maxima from the leakage floor up, and the
+    // strongest bin), listed in order by a pass without branches; the loop below
+    // decides on them alone.
+    const float* m = magnitudes.data;
+    std::int32_t* listed = peak_bins.data;
+    int count = 0;
     for (int c = 1; c < k_top; ++c) {
+        listed[count] = c;
+        count += static_cast<int>(((m[c] >= PEAK_FLOOR) & (m[c] > m[c - 1]) & (m[c] > m[c + 1])) | (c == k_star));
+    }
+    int peaks = 0;
+    for (int q = 0; q < count; ++q) {
+        const int c = listed[q];
         const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
         const bool local_max = centre > left && centre > right;
         const bool is_peak =

@@ -78,6 +78,8 @@ private:
     // nearest unused peaks lie (shortened as they are followed).
     AlignedIntVector lower_link;
     AlignedIntVector upper_link;
+    // The bins find_peaks decides on.
+    AlignedIntVector peak_bins;
     int best_order() const;
     float smoothed_choice(float v);
 };
