@@ -71,6 +71,8 @@ struct BinLoops {
     // b[k] = a[k] conj(b[k]), k < n: re = ar br + ai bi, im = ai br - ar bi (a and b do
     // not overlap).
     void (*multiply_conjugate)(const std::complex<float>* a, std::complex<float>* b, int n);
+    // sum[k] += x[k], k < n, in order of k (the arrays may overlap).
+    void (*accumulate)(float* sum, const float* x, int n);
 };
 
 // The loops for this processor (chosen on the first call).

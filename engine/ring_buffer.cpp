@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/bin_loops.h"
+
 namespace lurvanto {
 
 namespace {
@@ -109,11 +111,7 @@ void SignalRingBuffer::copy_out(float* dst, int offset, int n) {
 SignalRingBuffer& SignalRingBuffer::overlap_add(const AlignedFloatVector& v) {
     if (v.length <= 0 || capacity <= 0) return *this;
     for_each_wrapped_run(read_index, std::min(v.length, capacity), capacity,
-                         [&](int s, int off, int len) {
-                             float* d = data + s;
-                             const float* x = v.data + off;
-                             for (int i = 0; i < len; ++i) d[i] += x[i];
-                         });
+                         [&](int s, int off, int len) { bin_loops().accumulate(data + s, v.data + off, len); });
     return *this;
 }
 
@@ -121,11 +119,8 @@ SignalRingBuffer& SignalRingBuffer::overlap_add(const float* v, int offset, int 
     if (offset < 0 || offset >= capacity) return *this;
     n = std::min(n, capacity - offset);
     if (n <= 0) return *this;
-    for_each_wrapped_run(slot(offset), n, capacity, [&](int s, int off, int len) {
-        float* d = data + s;
-        const float* x = v + off;
-        for (int i = 0; i < len; ++i) d[i] += x[i];
-    });
+    for_each_wrapped_run(slot(offset), n, capacity,
+                         [&](int s, int off, int len) { bin_loops().accumulate(data + s, v + off, len); });
     return *this;
 }
 

@@ -399,6 +399,10 @@ void multiply_conjugate(const std::complex<float>* a, std::complex<float>* b, in
     }
 }
 
+void accumulate(float* sum, const float* x, int n) {
+    for (int k = 0; k < n; ++k) sum[k] += x[k];
+}
+
 // A block of the set's widest vector at a time, every row's term added in order in
 // registers (as plain loops over rows, the compiler would fuse pairs of rows into
 // scalar code).
@@ -642,4 +646,5 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
 constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
-                                first_largest_above, scale_by_table, weighted_sum, multiply_conjugate};
+                                first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
+                                accumulate};

@@ -502,3 +502,27 @@ TEST(BinLoops, ConjugateProductRoundsEveryOperation) {
     }
     force_bin_loop_set(chosen);
 }
+
+// Accumulation adds element by element in every set, also onto a copy of itself shifted
+// by one (overlapping arrays read as the sequential loop reads them).
+TEST(BinLoops, AccumulateAddsElementwise) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<float> base(1031), x(1031);
+    for (int k = 0; k < 1031; ++k) {
+        base[k] = std::sin(0.1f * static_cast<float>(k));
+        x[k] = 1e-3f * static_cast<float>(k % 17) - 0.007f;
+    }
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {0, 1, 15, 16, 17, 1030}) {
+            std::vector<float> got = base;
+            bin_loops().accumulate(got.data(), x.data(), n);
+            for (int k = 0; k < 1031; ++k) ASSERT_EQ(got[k], k < n ? base[k] + x[k] : base[k]) << n << " at " << k;
+            std::vector<float> shifted = base, want = base;
+            bin_loops().accumulate(shifted.data() + 1, shifted.data(), n);
+            for (int k = 0; k < n; ++k) want[k + 1] += want[k];
+            for (int k = 0; k < 1031; ++k) ASSERT_EQ(shifted[k], want[k]) << "overlapping " << n << " at " << k;
+        }
+    }
+    force_bin_loop_set(chosen);
+}
