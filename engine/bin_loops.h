@@ -73,6 +73,10 @@ struct BinLoops {
     void (*multiply_conjugate)(const std::complex<float>* a, std::complex<float>* b, int n);
     // sum[k] += x[k], k < n, in order of k (the arrays may overlap).
     void (*accumulate)(float* sum, const float* x, int n);
+    // The indices c in [begin, end), in order, with m[c] >= floor, m[c] > m[c - 1] and
+    // m[c] > m[c + 1] (NaN never qualifies), written to out; returns their count.  Reads
+    // m[begin - 1] to m[end]; out holds end - begin + 1 values.
+    int (*local_maxima)(const float* m, int begin, int end, float floor, std::int32_t* out);
 };
 
 // The loops for this processor (chosen on the first call).

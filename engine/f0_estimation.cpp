@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/bin_loops.h"
 #include "engine/fft_plan.h"
 #include "engine/framing.h"
 #include "engine/lookup_table.h"
@@ -191,14 +192,17 @@ int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_
 // strongest bin's refined frequency.  Returns the number of peaks.
 int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
     // The bins that can be peaks (local maxima from the leakage floor up, and the
-    // strongest bin), listed in order by a pass without branches; the loop below
-    // decides on them alone.
-    const float* m = magnitudes.data;
+    // strongest bin), listed in order by the vector loop; the loop below decides on them
+    // alone.
     std::int32_t* listed = peak_bins.data;
-    int count = 0;
-    for (int c = 1; c < k_top; ++c) {
-        listed[count] = c;
-        count += static_cast<int>(((m[c] >= PEAK_FLOOR) & (m[c] > m[c - 1]) & (m[c] > m[c + 1])) | (c == k_star));
+    int count = k_top > 1 ? bin_loops().local_maxima(magnitudes.data, 1, k_top, PEAK_FLOOR, listed) : 0;
+    if (k_star >= 1 && k_star < k_top) {
+        const int at = static_cast<int>(std::lower_bound(listed, listed + count, k_star) - listed);
+        if (at == count || listed[at] != k_star) {
+            std::copy_backward(listed + at, listed + count, listed + count + 1);
+            listed[at] = k_star;
+            ++count;
+        }
     }
     int peaks = 0;
     for (int q = 0; q < count; ++q) {

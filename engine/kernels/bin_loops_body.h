@@ -399,6 +399,30 @@ void multiply_conjugate(const std::complex<float>* a, std::complex<float>* b, in
     }
 }
 
+int local_maxima(const float* __restrict m, int begin, int end, float floor, std::int32_t* __restrict out) {
+    int count = 0;
+    int c = begin;
+#if defined(__AVX512F__)
+    // Sixteen bins at a time: the three comparisons as masks, the kept indices stored
+    // side by side by one compressing store.
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512 floors = _mm512_set1_ps(floor);
+    for (; c + 16 <= end; c += 16) {
+        const __m512 centre = _mm512_loadu_ps(m + c);
+        const __mmask16 keep = _mm512_cmp_ps_mask(centre, floors, _CMP_GE_OQ) &
+                               _mm512_cmp_ps_mask(centre, _mm512_loadu_ps(m + c - 1), _CMP_GT_OQ) &
+                               _mm512_cmp_ps_mask(centre, _mm512_loadu_ps(m + c + 1), _CMP_GT_OQ);
+        _mm512_mask_compressstoreu_epi32(out + count, keep, _mm512_add_epi32(_mm512_set1_epi32(c), lanes));
+        count += __builtin_popcount(keep);
+    }
+#endif
+    for (; c < end; ++c) {
+        out[count] = c;
+        count += static_cast<int>((m[c] >= floor) & (m[c] > m[c - 1]) & (m[c] > m[c + 1]));
+    }
+    return count;
+}
+
 void accumulate(float* sum, const float* x, int n) {
     for (int k = 0; k < n; ++k) sum[k] += x[k];
 }
@@ -647,4 +671,4 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_st
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
-                                accumulate};
+                                accumulate, local_maxima};

@@ -526,3 +526,31 @@ TEST(BinLoops, AccumulateAddsElementwise) {
     }
     force_bin_loop_set(chosen);
 }
+
+// The local maxima listed by every set are those of the plain definition, in order:
+// ties with a neighbour, values at and below the floor and NaN neighbours left out, ranges
+// around the vector widths.
+TEST(BinLoops, LocalMaximaAsDefined) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> m(600);
+    for (int c = 0; c < 600; ++c) m[c] = 0.5f + 0.4f * std::sin(0.9f * static_cast<float>(c)) * std::cos(0.13f * c);
+    m[40] = m[41] = 2.0f;  // plateau
+    m[100] = nan;
+    m[203] = 0.01f;  // exactly the floor used below, a local maximum
+    m[202] = m[204] = 0.0f;
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int begin : {1, 5, 17}) {
+            for (int end : {begin, begin + 15, begin + 16, begin + 17, 599}) {
+                std::vector<std::int32_t> got(end - begin + 1, -1), want;
+                for (int c = begin; c < end; ++c)
+                    if (m[c] >= 0.01f && m[c] > m[c - 1] && m[c] > m[c + 1]) want.push_back(c);
+                const int count = bin_loops().local_maxima(m.data(), begin, end, 0.01f, got.data());
+                ASSERT_EQ(count, static_cast<int>(want.size())) << begin << " " << end;
+                for (int q = 0; q < count; ++q) ASSERT_EQ(got[q], want[q]) << begin << " " << end << " at " << q;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
