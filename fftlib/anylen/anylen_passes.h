@@ -298,19 +298,56 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
     }
 }
 
-// The first pass of a run whose blocks cover every leg start: when blocks
-// equals stride the block offsets are a permutation of 0 .. stride-1, so the
-// leg starts offsets[b] + j stride are exactly 0 .. legs-1 (legs = width
-// stride), and point k of the leg starting at t is element t + k legs.  The
-// lanes take W consecutive starts (vector loads) and each lane's outputs go
-// to its instance b width + j.
-template <int F, bool Inv, class V, class Ld>
-void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int width,
-                         const std::int32_t* offsets) {
+// Stores the F outputs of lanes first .. lanes-1 (lane l's at out + dest[l]):
+// W x W transposes for whole rows of W outputs, the in-half transpose for a
+// last half row where the vector type has one, lane by lane otherwise.
+template <class V>
+concept HasHalfTranspose = requires(V* r, float* p) {
+    V::transposeInHalves(r);
+    r->storeHalves(p, p);
+};
+template <int F, class V>
+FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int first, int lanes) {
     constexpr int W = V::width;
-    const Index legs = static_cast<Index>(width) * stride;
-    std::int32_t blockOf[MIXED_RADIX_LOOP_LIMIT];
-    for (Index b = 0; b < stride; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
+    constexpr int whole = F - F % W;
+    for (int c = 0; c < whole; c += W) {
+        V::transpose(x + c);
+        for (int l = first; l < lanes; ++l) x[c + l].store(out + dest[l] + c);
+    }
+    if constexpr (F % W == 0) {
+        return;
+    } else if constexpr (2 * (F % W) == W && HasHalfTranspose<V>) {
+        // Rows whole .. F-1 and W/2 unused rows: afterwards x[whole + j] holds
+        // lane j's outputs in its low half and lane j + W/2's in its high half.
+        V t[W];
+        for (int q = 0; q < W; ++q) t[q] = q < F - whole ? x[whole + q] : V(0.0f);
+        V::transposeInHalves(t);
+        for (int j = 0; j < W / 2; ++j) {
+            const bool lo = j >= first && j < lanes, hi = j + W / 2 >= first && j + W / 2 < lanes;
+            if (lo && hi) {
+                t[j].storeHalves(out + dest[j] + whole, out + dest[j + W / 2] + whole);
+            } else if (lo || hi) {
+                alignas(64) float tmp[W];
+                t[j].store(tmp);
+                if (lo) std::memcpy(out + dest[j] + whole, tmp, sizeof(float) * (W / 2));
+                if (hi) std::memcpy(out + dest[j + W / 2] + whole, tmp + W / 2, sizeof(float) * (W / 2));
+            }
+        }
+    } else {
+        alignas(64) float t[F - whole][W];
+        for (int q = whole; q < F; ++q) x[q].store(t[q - whole]);
+        for (int l = first; l < lanes; ++l)
+            for (int q = whole; q < F; ++q) out[dest[l] + q] = t[q - whole][l];
+    }
+}
+
+// The first pass over leg starts 0 .. legs-1 in order, point k of the leg
+// starting at t being element base + t + k legs: the lanes take W consecutive
+// starts (vector loads).  nextOut() gives the output position (in points) of
+// each stored instance, called once per instance in the order of t.
+template <int F, bool Inv, class V, class Ld, class NextOut>
+void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* outIm, NextOut&& nextOut) {
+    constexpr int W = V::width;
     for (Index next = 0; next < legs; next += W) {
         // A short last group moves back to end at legs (when there are W legs
         // or more) and stores only its new lanes.
@@ -339,40 +376,57 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
             }
         }
         bfly<F, Inv>(re, im);
-        // Leg start t = j stride + r: its instance is blockOf[r] width + j.
         Index dest[W];
-        {
-            Index j = t0 / stride, r = t0 - j * stride;
-            for (int l = 0; l < lanes; ++l) {
-                dest[l] = (static_cast<Index>(blockOf[r]) * width + j) * F;
-                if (++r == stride) {
-                    r = 0;
-                    ++j;
-                }
-            }
-        }
-        if constexpr (F % W == 0) {
-            for (int c = 0; c < F; c += W) {
-                V::transpose(re + c);
-                V::transpose(im + c);
-                for (int l = first; l < lanes; ++l) {
-                    re[c + l].store(outRe + dest[l] + c);
-                    im[c + l].store(outIm + dest[l] + c);
-                }
-            }
-        } else {
-            alignas(64) float tr[F][W], ti[F][W];
-            for (int q = 0; q < F; ++q) {
-                re[q].store(tr[q]);
-                im[q].store(ti[q]);
-            }
-            for (int l = first; l < lanes; ++l)
-                for (int q = 0; q < F; ++q) {
-                    outRe[dest[l] + q] = tr[q][l];
-                    outIm[dest[l] + q] = ti[q][l];
-                }
-        }
+        for (int l = first; l < lanes; ++l) dest[l] = nextOut();
+        storeInstances<F>(re, outRe, dest, first, lanes);
+        storeInstances<F>(im, outIm, dest, first, lanes);
     }
+}
+
+// The first pass of a run whose blocks cover every leg start: when blocks
+// equals stride the block offsets are a permutation of 0 .. stride-1, so the
+// leg starts offsets[b] + j stride are exactly 0 .. legs-1 (legs = width
+// stride), and point k of the leg starting at t is element t + k legs.  Each
+// instance's outputs go to its instance b width + j.
+template <int F, bool Inv, class V, class Ld>
+void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, float* outIm, int width,
+                         const std::int32_t* offsets) {
+    const Index legs = static_cast<Index>(width) * stride;
+    std::int32_t blockOf[MIXED_RADIX_LOOP_LIMIT];
+    for (Index b = 0; b < stride; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
+    // Leg start t = j stride + r: its instance is blockOf[r] width + j.
+    Index j = 0, r = 0;
+    firstPassSweep<F, Inv, V>(ld, base, legs, outRe, outIm, [&] {
+        const Index at = (static_cast<Index>(blockOf[r]) * width + j) * F;
+        if (++r == stride) {
+            r = 0;
+            ++j;
+        }
+        return at;
+    });
+}
+
+// The first pass of a whole transform of L points at once, whatever the
+// depth of its recursion: the leg starts t = 0 .. L/f - 1 are read in order
+// (point k at t + k L/f), and the outputs of the instance whose start has the
+// digits k_i (t = sum k_i inputStride(i) over the levels, level 0 least
+// significant) go to sum k_i legLength(i): the sub-transform of every level
+// there, as the depth-first walk would have placed them.
+template <int F, bool Inv, class V, class Ld>
+void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, float* outRe, float* outIm) {
+    const Index legs = static_cast<Index>(levels[deepest].inputStride) * levels[deepest].radix;
+    int digit[ANYLEN_MAX_LEVELS] = {};
+    Index at = 0;  // output position of the next instance
+    firstPassSweep<F, Inv, V>(ld, 0, legs, outRe, outIm, [&] {
+        const Index here = at;
+        for (int i = 0; i <= deepest; ++i) {  // count t up by one, carrying
+            at += levels[i].legLength;
+            if (++digit[i] < levels[i].radix) break;
+            digit[i] = 0;
+            at -= static_cast<Index>(levels[i].radix) * levels[i].legLength;
+        }
+        return here;
+    });
 }
 
 // The same for an odd factor chosen at run time, with its root table.
@@ -561,15 +615,14 @@ struct FactorDriver {
         float* oIm = im + outBase;
         if constexpr (IsContiguous<Ld>::value) {
             if (blocks == stride && stride <= MIXED_RADIX_LOOP_LIMIT) {
-                switch (f) {
-#define FPS_ANYLEN_FIRST(F)                                                                   \
-    case F: firstPassContiguous<F, Inv, V>(ld, srcBase, stride, oRe, oIm, width, offsets); return;
-                    FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5)
-                    FPS_ANYLEN_FIRST(6) FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11)
-                    FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
-#undef FPS_ANYLEN_FIRST
-                    default: break;
+                using H = typename HalfLanes<V>::type;
+                const Index legs = static_cast<Index>(width) * stride;
+                if constexpr (H::width >= 8) {
+                    if (legs < V::width && legs >= H::width &&
+                        firstContiguousOn<H>(f, srcBase, stride, oRe, oIm, width, offsets))
+                        return;
                 }
+                if (firstContiguousOn<V>(f, srcBase, stride, oRe, oIm, width, offsets)) return;
             }
         }
         switch (f) {
@@ -630,41 +683,115 @@ struct FactorDriver {
         }
     }
 
-    // Levels deepest .. d (d >= 1) of the sub-transform at outBase, breadth first.
-    void levelLoop(int d, Index srcBase, Index outBase) const {
+    // The first pass of a run whose blocks cover every leg start, on lanes U
+    // (false when the factor has no fixed butterfly).
+    template <class U>
+    bool firstContiguousOn(int f, Index srcBase, Index stride, float* oRe, float* oIm, int width,
+                           const std::int32_t* offsets) const {
+        switch (f) {
+#define FPS_ANYLEN_FIRST(F) \
+    case F: firstPassContiguous<F, Inv, U>(ld, srcBase, stride, oRe, oIm, width, offsets); return true;
+            FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
+            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
+            default:
+                if constexpr (CompositeRadices<V>::enabled) {
+                    switch (f) {
+                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(14)
+                        FPS_ANYLEN_FIRST(15)
+                        default: break;
+                    }
+                }
+                return false;
+#undef FPS_ANYLEN_FIRST
+        }
+    }
+
+    // The first pass of the whole transform in one sweep (false when its
+    // factor has no fixed butterfly or the loader has no vector loads).
+    bool firstWhole() const {
+        if constexpr (IsContiguous<Ld>::value) {
+            using H = typename HalfLanes<V>::type;
+            const MixedRadixLevel& deep = plan.levels[plan.deepest];
+            const Index legs = static_cast<Index>(deep.inputStride) * deep.radix;
+            // Fewer starts than lanes: the narrower vectors when they fuse
+            // their multiply-adds as V does (so the results are the same).
+            if constexpr (H::width >= 8) {
+                if (legs < V::width && legs >= H::width) return firstWholeOn<H>(deep.legLength);
+            }
+            return firstWholeOn<V>(deep.legLength);
+        } else {
+            return false;
+        }
+    }
+    template <class U>
+    bool firstWholeOn(int f) const {
+        const MixedRadixLevel* lv = plan.levels;
         const int n = plan.deepest;
-        first(srcBase, outBase, plan.levels[n].blockCount, plan.blockOffsets);
+        switch (f) {
+#define FPS_ANYLEN_FIRST(F) \
+    case F: firstPassWhole<F, Inv, U>(ld, lv, n, re, im); return true;
+            FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
+            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
+            default:
+                if constexpr (CompositeRadices<V>::enabled) {
+                    switch (f) {
+                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(14)
+                        FPS_ANYLEN_FIRST(15)
+                        default: break;
+                    }
+                }
+                return false;
+#undef FPS_ANYLEN_FIRST
+        }
+    }
+
+    // Levels deepest .. d (d >= 1) of the sub-transform at outBase, breadth
+    // first (its first pass too unless firstDone).
+    void levelLoop(int d, Index srcBase, Index outBase, bool firstDone = false) const {
+        const int n = plan.deepest;
+        if (!firstDone) first(srcBase, outBase, plan.levels[n].blockCount, plan.blockOffsets);
         const SinkSplit inPlace{re, im};
         for (int i = n; i >= d; --i) level(i, outBase, plan.levels[i].blockCount, inPlace);
     }
 
-    // The level-d sub-transform of the input at srcBase (stride inputStride(d)).
-    void recurse(int d, Index srcBase, Index outBase) const {
+    // The level-d sub-transform of the input at srcBase (stride inputStride(d));
+    // its first pass too unless firstDone.
+    void recurse(int d, Index srcBase, Index outBase, bool firstDone) const {
         const MixedRadixLevel& lv = plan.levels[d];
         const Index size = static_cast<Index>(lv.radix) * lv.legLength;
         if (size > MIXED_RADIX_LOOP_LIMIT || d == plan.deepest) {
             if (d == plan.deepest) {
                 static constexpr std::int32_t zero = 0;
-                first(srcBase, outBase, 1, &zero);
+                if (!firstDone) first(srcBase, outBase, 1, &zero);
             } else {
                 for (int k = 0; k < lv.radix; ++k)
-                    recurse(d + 1, srcBase + static_cast<Index>(k) * lv.inputStride, outBase + k * lv.legLength);
+                    recurse(d + 1, srcBase + static_cast<Index>(k) * lv.inputStride, outBase + k * lv.legLength,
+                            firstDone);
             }
             level(d, outBase, 1, SinkSplit{re, im});
         } else {
-            levelLoop(d, srcBase, outBase);
+            levelLoop(d, srcBase, outBase, firstDone);
         }
     }
 
+    // Transforms of at most MIXED_RADIX_LOOP_LIMIT points go level by level.
+    // Larger ones run their first pass over the whole input at once where
+    // they can (vector loads of consecutive leg starts, not gathers of
+    // strided ones), then their twiddle passes depth first down to runs of at
+    // most that many points, which go level by level.
     void run(const Sink& out) const {
         const MixedRadixLevel& top = plan.levels[0];
         const Index total = static_cast<Index>(top.radix) * top.legLength;
         if (plan.deepest == 0) {
             first(0, 0, 1, plan.blockOffsets);
-        } else if (total <= MIXED_RADIX_LOOP_LIMIT) {
-            levelLoop(1, 0, 0);
         } else {
-            for (int k = 0; k < top.radix; ++k) recurse(1, k, static_cast<Index>(k) * top.legLength);
+            if (total <= MIXED_RADIX_LOOP_LIMIT) {
+                levelLoop(1, 0, 0);
+            } else {
+                const bool firstDone = firstWhole();
+                for (int k = 0; k < top.radix; ++k)
+                    recurse(1, k, static_cast<Index>(k) * top.legLength, firstDone);
+            }
         }
         level(0, 0, 1, out);
     }
