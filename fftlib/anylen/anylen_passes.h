@@ -37,6 +37,16 @@ struct HalfLanes {
     using type = Lane1;
 };
 
+// Vectors of W / C chunks of C consecutive floats, chunk g at p + g stride:
+// load(p, stride), and storeBlocks<R>(x, p, m, stride), which stores chunk g
+// of x[q] at p + g stride + q m for every block g (ascending) and leg q,
+// keeping only the first m floats of the last chunk of the last block.  A
+// variant specialises it for the vector types and chunk sizes it has.
+template <class V, int C>
+struct Chunks {
+    static constexpr bool enabled = false;
+};
+
 // Whether the factor plans of a variant use composite level radices (6, 8, 9,
 // 10, 12, 14, 15, 16) and first-pass factors (9, 10, 12, 14, 15); a variant
 // whose planner makes them specialises this for its vector type.
@@ -549,11 +559,77 @@ void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, 
     }
 }
 
+// A twiddle pass whose legs are at most C points: each vector holds W / C
+// blocks side by side, one chunk of C lanes per block, moved with whole chunk
+// loads and stores.  Legs shorter than C (only with slack) read past the leg
+// into the next one or past the run (as far as C - m points beyond it), and
+// their lanes past m are stored only where a later store of the same vector
+// overwrites them: block by block in ascending order, the last leg of the
+// last block through scratch.  Blocks past the last whole vector go to the
+// column sweep.
+template <int R, int C, bool Inv, class V>
+void twiddlePassChunked(float* re, float* im, Index start, Index m, int count, const float* tw) {
+    using IO = Chunks<V, C>;
+    constexpr int W = V::width, G = W / C;
+    const Index blockLen = R * m;
+    V cr[R], ci[R];
+    {
+        alignas(64) float t[2][W];
+        const float* twIm = tw + (R - 1) * m;
+        for (int k = 1; k < R; ++k) {
+            for (int l = 0; l < W; ++l) {
+                const int j = l % C;
+                t[0][l] = j < m ? tw[(k - 1) * m + j] : 0.0f;
+                t[1][l] = j < m ? twIm[(k - 1) * m + j] : 0.0f;
+            }
+            cr[k] = V::load(t[0]);
+            ci[k] = V::load(t[1]);
+        }
+    }
+    int b = 0;
+    for (; b + G <= count; b += G) {
+        float* r0 = re + start + b * blockLen;
+        float* i0 = im + start + b * blockLen;
+        V xr[R], xi[R];
+#pragma GCC unroll 16
+        for (int k = 0; k < R; ++k) {
+            xr[k] = IO::load(r0 + k * m, blockLen);
+            xi[k] = IO::load(i0 + k * m, blockLen);
+        }
+#pragma GCC unroll 16
+        for (int k = 1; k < R; ++k) applyTwiddle<Inv>(xr[k], xi[k], cr[k], ci[k]);
+        bfly<R, Inv>(xr, xi);
+        IO::template storeBlocks<R>(xr, r0, m, blockLen);
+        IO::template storeBlocks<R>(xi, i0, m, blockLen);
+    }
+    if (b < count) {
+        const SinkSplit sink{re, im};
+        sweepColumns<V>(start + b * blockLen, R, m, count - b, [&](auto lane, Index base, Index j) {
+            twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, sink);
+        });
+    }
+}
+
 // count consecutive blocks of R m points starting at element `start` of the
-// split buffer; output element e of the pass goes to sink index e.
+// split buffer; output element e of the pass goes to sink index e.  slack:
+// the buffers may be read up to V::width points past the run.
 template <int R, bool Inv, class V, class Sink>
-void twiddlePass(float* re, float* im, Index start, Index m, int count, const float* tw, const Sink& sink) {
+void twiddlePass(float* re, float* im, Index start, Index m, int count, const float* tw, const Sink& sink,
+                 bool slack = false) {
     if constexpr (std::is_same_v<Sink, SinkSplit>) {
+        constexpr int W = V::width;
+        if constexpr (Chunks<V, W / 4>::enabled) {
+            if ((m == W / 4 || (slack && m >= 2 && m < W / 4)) && count >= 4) {
+                twiddlePassChunked<R, W / 4, Inv, V>(re, im, start, m, count, tw);
+                return;
+            }
+        }
+        if constexpr (Chunks<V, W / 2>::enabled) {
+            if ((m == W / 2 || (slack && m > W / 4 && m < W / 2)) && count >= 2) {
+                twiddlePassChunked<R, W / 2, Inv, V>(re, im, start, m, count, tw);
+                return;
+            }
+        }
         if (m < HalfLanes<V>::type::width + (HalfLanes<V>::type::width == 1 ? V::width : 0) &&
             static_cast<Index>(count) * m >= V::width) {
             twiddlePassGathered<R, Inv, V>(re, im, start, m, count, tw);
@@ -606,6 +682,7 @@ struct FactorDriver {
     const Ld& ld;
     float* re;  // pass buffer, split form
     float* im;
+    bool slack = false;  // the pass buffer may be read V::width points past its end
 
     void first(Index srcBase, Index outBase, int blocks, const std::int32_t* offsets) const {
         const MixedRadixLevel& deep = plan.levels[plan.deepest];
@@ -658,24 +735,24 @@ struct FactorDriver {
         const Index m = lv.legLength;
         switch (lv.radix) {
             case 1: break;
-            case 2: twiddlePass<2, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 3: twiddlePass<3, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 4: twiddlePass<4, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 5: twiddlePass<5, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 7: twiddlePass<7, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 11: twiddlePass<11, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
-            case 13: twiddlePass<13, Inv, V>(re, im, start, m, count, lv.twiddles, sink); break;
+            case 2: twiddlePass<2, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 3: twiddlePass<3, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 4: twiddlePass<4, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 5: twiddlePass<5, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 7: twiddlePass<7, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 11: twiddlePass<11, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+            case 13: twiddlePass<13, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
             default:
                 if constexpr (CompositeRadices<V>::enabled) {
                     switch (lv.radix) {
-                        case 6: twiddlePass<6, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 8: twiddlePass<8, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 9: twiddlePass<9, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 10: twiddlePass<10, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 12: twiddlePass<12, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 14: twiddlePass<14, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 15: twiddlePass<15, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
-                        case 16: twiddlePass<16, Inv, V>(re, im, start, m, count, lv.twiddles, sink); return;
+                        case 6: twiddlePass<6, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 8: twiddlePass<8, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 9: twiddlePass<9, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 10: twiddlePass<10, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 12: twiddlePass<12, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 14: twiddlePass<14, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 15: twiddlePass<15, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        case 16: twiddlePass<16, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
                         default: break;
                     }
                 }
@@ -798,11 +875,12 @@ struct FactorDriver {
 };
 
 // Runs a factor plan of L points from the loader to the sink; work holds the
-// pass buffer (2 L floats).
+// pass buffer (2 L floats) and at least V::width floats more (every work area
+// of a factor plan has 64 bytes or more beyond its pass buffer).
 template <bool Inv, class V, class Ld, class Sink>
 void runFactorPlan(const FactorView& plan, const Ld& ld, const Sink& out, float* work) {
     const Index L = static_cast<Index>(plan.levels[0].radix) * plan.levels[0].legLength;
-    const FactorDriver<Inv, V, Ld, Sink> driver{plan, ld, work, work + L};
+    const FactorDriver<Inv, V, Ld, Sink> driver{plan, ld, work, work + L, true};
     driver.run(out);
 }
 
