@@ -194,51 +194,85 @@ inline void dftDirectRealInv(const float* src, float* dst, int n, const float* t
 
 // ---- real split passes ---------------------------------------------------------
 
+// Where the split passes find or put their h complex values: interleaved
+// pairs, or real parts and imaginary parts apart (a factor plan's pass
+// buffer, or its input).
+struct PairsInterleaved {
+    float* p;
+    template <class V>
+    FPS_ANYLEN_INLINE void load(int k, V& re, V& im) const {
+        V::deinterleave(V::load(p + 2 * k), V::load(p + 2 * k + V::width), re, im);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void store(int k, V re, V im) const {
+        V a, b;
+        V::interleave(re, im, a, b);
+        a.store(p + 2 * k);
+        b.store(p + 2 * k + V::width);
+    }
+    FPS_ANYLEN_INLINE float& re(int k) const { return p[2 * k]; }
+    FPS_ANYLEN_INLINE float& im(int k) const { return p[2 * k + 1]; }
+};
+struct PairsSplit {
+    float* r;
+    float* i;
+    template <class V>
+    FPS_ANYLEN_INLINE void load(int k, V& re, V& im) const {
+        re = V::load(r + k);
+        im = V::load(i + k);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void store(int k, V re, V im) const {
+        re.store(r + k);
+        im.store(i + k);
+    }
+    FPS_ANYLEN_INLINE float& re(int k) const { return r[k]; }
+    FPS_ANYLEN_INLINE float& im(int k) const { return i[k]; }
+};
+
 // The pairs of bins (k, h-k) of the split passes, V::width pairs per step from
 // both ends (every input of a step is loaded before it stores), then one by
 // one.  pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back
 // values (bin h-k) and the table entry k-1 into the new front and back values.
-template <class V, class Pair>
-FPS_ANYLEN_INLINE void splitPairs(const float* src, float* dst, int h, const float* tw, Pair&& pair) {
+// in and out are the same memory or apart.
+template <class V, class In, class Out, class Pair>
+FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const float* tw, Pair&& pair) {
     constexpr int W = V::width;
     int k = 1;
     for (; k + W - 1 < h - k - (W - 1); k += W) {
         const int m0 = h - k - (W - 1);  // the back run covers m0 .. h-k
         V fr, fi, br, bi, tr, ti;
-        V::deinterleave(V::load(src + 2 * k), V::load(src + 2 * k + W), fr, fi);
-        V::deinterleave(V::load(src + 2 * m0), V::load(src + 2 * m0 + W), br, bi);
+        in.load(k, fr, fi);
+        in.load(m0, br, bi);
         V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
         br = V::reverse(br);
         bi = V::reverse(bi);
         pair(fr, fi, br, bi, tr, ti);
-        V a, b;
-        V::interleave(fr, fi, a, b);
-        a.store(dst + 2 * k);
-        b.store(dst + 2 * k + W);
-        V::interleave(V::reverse(br), V::reverse(bi), a, b);
-        a.store(dst + 2 * m0);
-        b.store(dst + 2 * m0 + W);
+        out.store(k, fr, fi);
+        out.store(m0, V::reverse(br), V::reverse(bi));
     }
     for (; k <= h - k; ++k) {
         const int m = h - k;
-        Lane1 fr(src[2 * k]), fi(src[2 * k + 1]), br(src[2 * m]), bi(src[2 * m + 1]);
+        Lane1 fr(in.re(k)), fi(in.im(k)), br(in.re(m)), bi(in.im(m));
         Lane1 tr(tw[2 * (k - 1)]), ti(tw[2 * (k - 1) + 1]);
         pair(fr, fi, br, bi, tr, ti);
         if (k != m) {
-            dst[2 * m] = br.v;
-            dst[2 * m + 1] = bi.v;
+            out.re(m) = br.v;
+            out.im(m) = bi.v;
         }
-        dst[2 * k] = fr.v;
-        dst[2 * k + 1] = fi.v;
+        out.re(k) = fr.v;
+        out.im(k) = fi.v;
     }
 }
 
-// Perm spectrum of n = 2h real samples -> h complex values whose inverse DFT
-// of h points is z_j = x_2j + i x_2j+1, times g (the plan's scale folded in).
-// In place allowed.
-inline void realSplitInv(const float* src, float* dst, int h, const float* tw, float g) {
+// Perm spectrum of n = 2h real samples at src -> h complex values whose
+// inverse DFT of h points is z_j = x_2j + i x_2j+1, times g (the plan's scale
+// folded in), at out (in place allowed when out is interleaved).
+template <class Out>
+inline void realSplitInv(const float* src, const Out& out, int h, const float* tw, float g) {
     const float r0 = src[0], rn = src[1];
-    splitPairs<VecT>(src, dst, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
+    const PairsInterleaved in{const_cast<float*>(src)};  // only read
+    splitPairs<VecT>(in, out, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
         // S = X_k + conj(X_m), D = X_k - conj(X_m), P = i conj(T) D;
         // Z_k = S + P, Z_m = conj(S - P)
         using L = std::remove_reference_t<decltype(fr)>;
@@ -251,28 +285,30 @@ inline void realSplitInv(const float* src, float* dst, int h, const float* tw, f
         br = sr - pr;
         bi = pi - si;
     });
-    dst[0] = (r0 + rn) * g;
-    dst[1] = (r0 - rn) * g;
+    out.re(0) = (r0 + rn) * g;
+    out.im(0) = (r0 - rn) * g;
 }
 
-// h complex values (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm times g,
-// in place.
-inline void realSplitFwd(float* buf, int h, const float* tw, float g) {
-    const float z0r = buf[0], z0i = buf[1];
-    splitPairs<VecT>(buf, buf, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
-        // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
-        using L = std::remove_reference_t<decltype(fr)>;
-        const L gv(g);
-        const auto dr = fr - br, di = fi + bi;
-        const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
-        const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
-        br = (fr - qr) * gv;
-        bi = (qi - fi) * gv;
-        fr = xkr;
-        fi = xki;
-    });
-    buf[0] = (z0r + z0i) * g;
-    buf[1] = (z0r - z0i) * g;
+// h complex values at in (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm
+// times g at dst (in place allowed when in is interleaved).
+template <class In>
+inline void realSplitFwd(const In& in, float* dst, int h, const float* tw, float g) {
+    const float z0r = in.re(0), z0i = in.im(0);
+    splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw,
+                     [g](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
+                         // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
+                         using L = std::remove_reference_t<decltype(fr)>;
+                         const L gv(g);
+                         const auto dr = fr - br, di = fi + bi;
+                         const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
+                         const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
+                         br = (fr - qr) * gv;
+                         bi = (qi - fi) * gv;
+                         fr = xkr;
+                         fi = xki;
+                     });
+    dst[0] = (z0r + z0i) * g;
+    dst[1] = (z0r - z0i) * g;
 }
 
 // ---- products -------------------------------------------------------------------
@@ -542,14 +578,18 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
         if (h <= 16) {
             complexSmall<false>(h, src, dst, 1.0f, false);
         } else if (p->useFactorPlan) {
-            runFactorPlan<false, VecT>(factorView(p), LoadComplex{src}, SinkComplex{dst}, w);
+            // The last pass leaves the half-length spectrum split in the pass
+            // buffer, where the split pass takes it with plain vector loads.
+            runFactorPlan<false, VecT>(factorView(p), LoadComplex{src}, SinkSplit{w, w + h}, w);
+            realSplitFwd(PairsSplit{w, w + h}, dst, h, p->splitFwdTwiddles, p->scaleFwd ? p->scale : 1.0f);
+            return STATUS_OK;
         } else if (h <= AnyLenTraits::directLimit) {
             dftDirectComplex<false>(src, dst, h, p->directTable);
         } else {
             const int status = chirpConvolution(p, src, dst, h, 1, w);
             if (status != STATUS_OK) return status;
         }
-        realSplitFwd(dst, h, p->splitFwdTwiddles, p->scaleFwd ? p->scale : 1.0f);
+        realSplitFwd(PairsInterleaved{dst}, dst, h, p->splitFwdTwiddles, p->scaleFwd ? p->scale : 1.0f);
         return STATUS_OK;
     }
     if (p->scaleFwd) scaleFloats(p->scale, dst, n);
@@ -577,7 +617,16 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
         }
     } else {
         const int h = n / 2;
-        realSplitInv(src, dst, h, p->splitInvTwiddles, p->scaleInv ? p->scale : 1.0f);
+        const float g = p->scaleInv ? p->scale : 1.0f;
+        if (h > 16 && p->useFactorPlan && src != dst) {
+            // The split pass leaves z split in dst (real parts, then imaginary
+            // parts), where the first pass takes it with plain vector loads;
+            // the last pass writes the samples over it.
+            realSplitInv(src, PairsSplit{dst, dst + h}, h, p->splitInvTwiddles, g);
+            runFactorPlan<true, VecT>(factorView(p), LoadSplit{dst, dst + h}, SinkComplex{dst}, w);
+            return STATUS_OK;
+        }
+        realSplitInv(src, PairsInterleaved{dst}, h, p->splitInvTwiddles, g);
         if (h <= 16) {
             complexSmall<true>(h, dst, dst, 1.0f, false);
         } else if (p->useFactorPlan) {

@@ -138,6 +138,32 @@ struct LoadReal {
     }
 };
 
+// Real parts and imaginary parts apart.
+struct LoadSplit {
+    static constexpr bool contiguous = true;
+    const float* re;
+    const float* im;
+    FPS_ANYLEN_INLINE void operator()(Index i, float& r, float& m) const {
+        r = re[i];
+        m = im[i];
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void vec(Index i, V& r, V& m) const {
+        r = V::load(re + i);
+        m = V::load(im + i);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void gather(const Index* at, Index add, V& r, V& m) const {
+        alignas(64) float t[2][V::width];
+        for (int l = 0; l < V::width; ++l) {
+            t[0][l] = re[at[l] + add];
+            t[1][l] = im[at[l] + add];
+        }
+        r = V::load(t[0]);
+        m = V::load(t[1]);
+    }
+};
+
 template <class Ld, class = void>
 struct IsContiguous : std::false_type {};
 template <class Ld>
