@@ -266,7 +266,7 @@ FPS_ANYLEN_INLINE void bfly(V* re, V* im) {
     } else if constexpr (R % 2 == 1 && (R == 3 || R == 5 || R == 7 || R == 11 || R == 13 || R == 17 ||
                                         R == 19 || R == 23 || R == 29 || R == 31)) {
         bflyOdd<R, Inv>(re, im);
-    } else if constexpr (R % 4 == 0 && R > 4 && R <= 16) {
+    } else if constexpr (R % 4 == 0 && R > 4 && (R <= 16 || R == 20)) {
         bflyComposite<4, R / 4, Inv>(re, im);
     } else if constexpr (R == 32 || R == 64) {
         bflyComposite<8, R / 8, Inv>(re, im);

@@ -819,27 +819,29 @@ struct FactorDriver {
             // Fewer starts than lanes: the narrower vectors when they fuse
             // their multiply-adds as V does (so the results are the same).
             if constexpr (H::width >= 8) {
-                if (legs < V::width && legs >= H::width) return firstWholeOn<H>(deep.legLength);
+                if (legs < V::width && legs >= H::width) return firstWholeOn<H>(deep.legLength, plan.deepest);
             }
-            return firstWholeOn<V>(deep.legLength);
+            return firstWholeOn<V>(deep.legLength, plan.deepest);
         } else {
             return false;
         }
     }
+
+    // The first pass of f points over the whole input, whose instances the
+    // levels 0 .. n place (false when f has no fixed butterfly here).
     template <class U>
-    bool firstWholeOn(int f) const {
+    bool firstWholeOn(int f, int n) const {
         const MixedRadixLevel* lv = plan.levels;
-        const int n = plan.deepest;
         switch (f) {
 #define FPS_ANYLEN_FIRST(F) \
     case F: firstPassWhole<F, Inv, U>(ld, lv, n, re, im); return true;
             FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
-            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
+            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(13)
+            FPS_ANYLEN_FIRST(15) FPS_ANYLEN_FIRST(16) FPS_ANYLEN_FIRST(20)
             default:
                 if constexpr (CompositeRadices<V>::enabled) {
                     switch (f) {
-                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(14)
-                        FPS_ANYLEN_FIRST(15)
+                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(14)
                         default: break;
                     }
                 }
@@ -848,32 +850,47 @@ struct FactorDriver {
         }
     }
 
-    // Levels deepest .. d (d >= 1) of the sub-transform at outBase, breadth
-    // first (its first pass too unless firstDone).
-    void levelLoop(int d, Index srcBase, Index outBase, bool firstDone = false) const {
-        const int n = plan.deepest;
-        if (!firstDone) first(srcBase, outBase, plan.levels[n].blockCount, plan.blockOffsets);
-        const SinkSplit inPlace{re, im};
-        for (int i = n; i >= d; --i) level(i, outBase, plan.levels[i].blockCount, inPlace);
+    // A deepest level whose blocks of r f points (radix r over legs of the
+    // first-pass factor f) have a butterfly of their own of at most 20 points:
+    // one first pass of r f points over the whole input does both (false
+    // otherwise).
+    bool firstFused() const {
+        if constexpr (IsContiguous<Ld>::value) {
+            const MixedRadixLevel& deep = plan.levels[plan.deepest];
+            const int rf = deep.radix * deep.legLength;
+            if (deep.radix > 16 || deep.legLength > 16 || (rf != 12 && rf != 15 && rf != 20)) return false;
+            return firstWholeOn<V>(rf, plan.deepest - 1);
+        } else {
+            return false;
+        }
     }
 
-    // The level-d sub-transform of the input at srcBase (stride inputStride(d));
-    // its first pass too unless firstDone.
-    void recurse(int d, Index srcBase, Index outBase, bool firstDone) const {
+    // Levels last .. d (d >= 1) of the sub-transform at outBase, breadth
+    // first (its first pass too unless firstDone; last is the deepest level
+    // unless a fused first pass did that one).
+    void levelLoop(int d, Index srcBase, Index outBase, bool firstDone, int last) const {
+        if (!firstDone) first(srcBase, outBase, plan.levels[last].blockCount, plan.blockOffsets);
+        const SinkSplit inPlace{re, im};
+        for (int i = last; i >= d; --i) level(i, outBase, plan.levels[i].blockCount, inPlace);
+    }
+
+    // The level-d sub-transform of the input at srcBase (stride inputStride(d)),
+    // as levelLoop.
+    void recurse(int d, Index srcBase, Index outBase, bool firstDone, int last) const {
         const MixedRadixLevel& lv = plan.levels[d];
         const Index size = static_cast<Index>(lv.radix) * lv.legLength;
-        if (size > MIXED_RADIX_LOOP_LIMIT || d == plan.deepest) {
-            if (d == plan.deepest) {
+        if (size > MIXED_RADIX_LOOP_LIMIT || d == last) {
+            if (d == last) {
                 static constexpr std::int32_t zero = 0;
                 if (!firstDone) first(srcBase, outBase, 1, &zero);
             } else {
                 for (int k = 0; k < lv.radix; ++k)
                     recurse(d + 1, srcBase + static_cast<Index>(k) * lv.inputStride, outBase + k * lv.legLength,
-                            firstDone);
+                            firstDone, last);
             }
             level(d, outBase, 1, SinkSplit{re, im});
         } else {
-            levelLoop(d, srcBase, outBase, firstDone);
+            levelLoop(d, srcBase, outBase, firstDone, last);
         }
     }
 
@@ -881,19 +898,28 @@ struct FactorDriver {
     // Larger ones run their first pass over the whole input at once where
     // they can (vector loads of consecutive leg starts, not gathers of
     // strided ones), then their twiddle passes depth first down to runs of at
-    // most that many points, which go level by level.
+    // most that many points, which go level by level.  A short deepest level
+    // may join the first pass (firstFused).
     void run(const Sink& out) const {
         const MixedRadixLevel& top = plan.levels[0];
         const Index total = static_cast<Index>(top.radix) * top.legLength;
         if (plan.deepest == 0) {
             first(0, 0, 1, plan.blockOffsets);
         } else {
-            if (total <= MIXED_RADIX_LOOP_LIMIT) {
-                levelLoop(1, 0, 0);
-            } else {
-                const bool firstDone = firstWhole();
-                for (int k = 0; k < top.radix; ++k)
-                    recurse(1, k, static_cast<Index>(k) * top.legLength, firstDone);
+            bool firstDone = false;
+            int last = plan.deepest;
+            if (firstFused()) {
+                firstDone = true;
+                last = plan.deepest - 1;
+            }
+            if (last >= 1) {
+                if (total <= MIXED_RADIX_LOOP_LIMIT) {
+                    levelLoop(1, 0, 0, firstDone, last);
+                } else {
+                    if (!firstDone) firstDone = firstWhole();
+                    for (int k = 0; k < top.radix; ++k)
+                        recurse(1, k, static_cast<Index>(k) * top.legLength, firstDone, last);
+                }
             }
         }
         level(0, 0, 1, out);
