@@ -47,6 +47,20 @@ struct Chunks {
     static constexpr bool enabled = false;
 };
 
+// One chunk of the whole vector (one block per vector).
+template <class V>
+struct WholeChunk {
+    static constexpr bool enabled = true;
+    static FPS_ANYLEN_INLINE V load(const float* p, Index) { return V::load(p); }
+    template <int R>
+    static FPS_ANYLEN_INLINE void storeBlocks(const V* x, float* p, Index m, Index) {
+        for (int q = 0; q < R - 1; ++q) x[q].store(p + q * m);
+        alignas(64) float t[V::width];
+        x[R - 1].store(t);
+        std::memcpy(p + (R - 1) * m, t, sizeof(float) * static_cast<std::size_t>(m));
+    }
+};
+
 // Whether the factor plans of a variant use composite level radices (6, 8, 9,
 // 10, 12, 14, 15, 16) and first-pass factors (9, 10, 12, 14, 15); a variant
 // whose planner makes them specialises this for its vector type.
@@ -595,7 +609,7 @@ void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, 
 // column sweep.
 template <int R, int C, bool Inv, class V>
 void twiddlePassChunked(float* re, float* im, Index start, Index m, int count, const float* tw) {
-    using IO = Chunks<V, C>;
+    using IO = std::conditional_t<C == V::width, WholeChunk<V>, Chunks<V, C>>;
     constexpr int W = V::width, G = W / C;
     const Index blockLen = R * m;
     V cr[R], ci[R];
@@ -655,6 +669,10 @@ void twiddlePass(float* re, float* im, Index start, Index m, int count, const fl
                 twiddlePassChunked<R, W / 2, Inv, V>(re, im, start, m, count, tw);
                 return;
             }
+        }
+        if (slack && m > W / 2 && m < W) {
+            twiddlePassChunked<R, W, Inv, V>(re, im, start, m, count, tw);
+            return;
         }
         if (m < HalfLanes<V>::type::width + (HalfLanes<V>::type::width == 1 ? V::width : 0) &&
             static_cast<Index>(count) * m >= V::width) {
