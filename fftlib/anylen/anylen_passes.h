@@ -47,6 +47,27 @@ struct Chunks {
     static constexpr bool enabled = false;
 };
 
+// The last chunk of a storeBlocks: the first m floats of a chunk of four or
+// eight (one store when the chunk is kept whole).
+FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m128 chunk, Index m) {
+    if (m == 4) {
+        _mm_storeu_ps(p, chunk);
+        return;
+    }
+    alignas(16) float t[4];
+    _mm_store_ps(t, chunk);
+    std::memcpy(p, t, sizeof(float) * static_cast<std::size_t>(m));
+}
+FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m256 chunk, Index m) {
+    if (m == 8) {
+        _mm256_storeu_ps(p, chunk);
+        return;
+    }
+    alignas(32) float t[8];
+    _mm256_store_ps(t, chunk);
+    std::memcpy(p, t, sizeof(float) * static_cast<std::size_t>(m));
+}
+
 // One chunk of the whole vector (one block per vector).
 template <class V>
 struct WholeChunk {
@@ -778,28 +799,20 @@ struct FactorDriver {
         const MixedRadixLevel& lv = plan.levels[i];
         const Index m = lv.legLength;
         switch (lv.radix) {
-            case 1: break;
-            case 2: twiddlePass<2, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 3: twiddlePass<3, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 4: twiddlePass<4, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 5: twiddlePass<5, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 7: twiddlePass<7, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 11: twiddlePass<11, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
-            case 13: twiddlePass<13, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); break;
+#define FPS_ANYLEN_TWIDDLE(R) \
+    case R: twiddlePass<R, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+            case 1: return;
+            FPS_ANYLEN_TWIDDLE(2) FPS_ANYLEN_TWIDDLE(3) FPS_ANYLEN_TWIDDLE(4) FPS_ANYLEN_TWIDDLE(5)
+            FPS_ANYLEN_TWIDDLE(7) FPS_ANYLEN_TWIDDLE(11) FPS_ANYLEN_TWIDDLE(13)
             default:
                 if constexpr (CompositeRadices<V>::enabled) {
                     switch (lv.radix) {
-                        case 6: twiddlePass<6, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 8: twiddlePass<8, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 9: twiddlePass<9, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 10: twiddlePass<10, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 12: twiddlePass<12, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 14: twiddlePass<14, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 15: twiddlePass<15, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-                        case 16: twiddlePass<16, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+                        FPS_ANYLEN_TWIDDLE(6) FPS_ANYLEN_TWIDDLE(8) FPS_ANYLEN_TWIDDLE(9) FPS_ANYLEN_TWIDDLE(10)
+                        FPS_ANYLEN_TWIDDLE(12) FPS_ANYLEN_TWIDDLE(14) FPS_ANYLEN_TWIDDLE(15) FPS_ANYLEN_TWIDDLE(16)
                         default: break;
                     }
                 }
+#undef FPS_ANYLEN_TWIDDLE
                 twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
         }
     }

@@ -2,8 +2,6 @@
 // and APX variants.  Their translation units name the rule parameters in which
 // the two differ (AnyLenRuleParams, see anylen_rules.h) and include this.
 #pragma once
-#include <cstring>
-
 #include "generic/vecf_avx512.h"
 #include "generic/vecf_avx2.h"
 #include "anylen/anylen_passes.h"
@@ -39,14 +37,7 @@ struct Chunks<VecF<16>, 8> {
     static FPS_ANYLEN_INLINE void storeBlocks(const VecF<16>* x, float* p, Index m, Index stride) {
         for (int q = 0; q < R; ++q) _mm256_storeu_ps(p + q * m, part(x[q], 0));
         for (int q = 0; q < R - 1; ++q) _mm256_storeu_ps(p + stride + q * m, part(x[q], 1));
-        float* at = p + stride + (R - 1) * m;
-        if (m == 8) {
-            _mm256_storeu_ps(at, part(x[R - 1], 1));
-        } else {
-            alignas(32) float t[8];
-            _mm256_store_ps(t, part(x[R - 1], 1));
-            std::memcpy(at, t, sizeof(float) * static_cast<std::size_t>(m));
-        }
+        storeChunkHead(p + stride + (R - 1) * m, part(x[R - 1], 1), m);
     }
 };
 template <>
@@ -64,15 +55,7 @@ struct Chunks<VecF<16>, 4> {
         for (int q = 0; q < R; ++q) _mm_storeu_ps(p + stride + q * m, _mm512_extractf32x4_ps(x[q].v, 1));
         for (int q = 0; q < R; ++q) _mm_storeu_ps(p + 2 * stride + q * m, _mm512_extractf32x4_ps(x[q].v, 2));
         for (int q = 0; q < R - 1; ++q) _mm_storeu_ps(p + 3 * stride + q * m, _mm512_extractf32x4_ps(x[q].v, 3));
-        const __m128 last = _mm512_extractf32x4_ps(x[R - 1].v, 3);
-        float* at = p + 3 * stride + (R - 1) * m;
-        if (m == 4) {
-            _mm_storeu_ps(at, last);
-        } else {
-            alignas(16) float t[4];
-            _mm_store_ps(t, last);
-            std::memcpy(at, t, sizeof(float) * static_cast<std::size_t>(m));
-        }
+        storeChunkHead(p + 3 * stride + (R - 1) * m, _mm512_extractf32x4_ps(x[R - 1].v, 3), m);
     }
 };
 template <>

@@ -1,7 +1,5 @@
 // The any-length DFT engine of the avx2 variant: the generic engine over
 // eight-lane vectors, with this variant's limits.
-#include <cstring>
-
 #include "generic/vecf_avx2.h"
 #include "generic/vecf_sse.h"
 #include "anylen/anylen_passes.h"
@@ -29,15 +27,7 @@ struct Chunks<VecF<8>, 4> {
     static FPS_ANYLEN_INLINE void storeBlocks(const VecF<8>* x, float* p, Index m, Index stride) {
         for (int q = 0; q < R; ++q) _mm_storeu_ps(p + q * m, _mm256_castps256_ps128(x[q].v));
         for (int q = 0; q < R - 1; ++q) _mm_storeu_ps(p + stride + q * m, _mm256_extractf128_ps(x[q].v, 1));
-        const __m128 last = _mm256_extractf128_ps(x[R - 1].v, 1);
-        float* at = p + stride + (R - 1) * m;
-        if (m == 4) {
-            _mm_storeu_ps(at, last);
-        } else {
-            alignas(16) float t[4];
-            _mm_store_ps(t, last);
-            std::memcpy(at, t, sizeof(float) * static_cast<std::size_t>(m));
-        }
+        storeChunkHead(p + stride + (R - 1) * m, _mm256_extractf128_ps(x[R - 1].v, 1), m);
     }
 };
 }  // namespace anylen
