@@ -1,13 +1,19 @@
 // Forward + inverse real FFT pairs of every variant this processor runs (SSE,
 // AVX2, AVX-512) beside single-precision FFTW planned with FFTW_MEASURE (the
-// fastest of a few fresh plannings), all timed in this run: Debian's shared libfftw3f (loaded at run time when
-// present) and, when the build names one with LURVANTO_FFTW_PREFIX, an FFTW
-// built with its AVX2/FMA and AVX-512 codelets (linked statically).
-// Prints, per order, nanoseconds per pair for each and the speed-up of the
-// AVX2 path over the faster FFTW (FFTW time / AVX2 time), and of the AVX-512
-// path where the processor runs it (it says so when it does not).  Everything runs
-// out of place from a fixed input (forward x -> y, inverse y -> z); ours
-// includes its 1/N scaling of the inverse, FFTW has none.
+// fastest of a few fresh plannings), all timed in this run: Debian's shared
+// libfftw3f (loaded at run time when present); when the build names one with
+// LURVANTO_FFTW_PREFIX, an FFTW built with its AVX2/FMA and AVX-512 codelets
+// (linked statically); and when it names one with LURVANTO_FFTW_AVX2_PREFIX, an
+// FFTW built without AVX-512 (bench/build-fftw-avx2.sh; loaded at run time),
+// which is the best FFTW an AVX2-only processor runs.
+// Prints, per order, nanoseconds per pair for each and the speed-ups
+// (FFTW time / our time) of the AVX2 path over the fastest FFTW and over the
+// AVX2-only FFTW, and of the AVX-512 path over the fastest FFTW where the
+// processor runs it (it says so when it does not).  Everything runs out of
+// place from a fixed input (forward x -> y, inverse y -> z); ours includes its
+// 1/N scaling of the inverse, FFTW has none.
+// Usage: bench_rfft [first order [last order]] [--plans]; --plans also prints
+// the plans each FFTW settled on.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -111,14 +117,15 @@ struct FftwApi {
     void* (*alloc)(std::size_t) = nullptr;
     void (*release)(void*) = nullptr;
     void (*forgetWisdom)() = nullptr;
+    void (*printPlan)(void*) = nullptr;
     bool usable() const { return planR2c && planC2r && execute && destroy && alloc && release && forgetWisdom; }
 };
 
-// Debian's shared library, loaded with its own symbols first so that it never
-// binds to the statically linked build.
-FftwApi debianFftw() {
+// A shared library, loaded with its own symbols first so that it never binds
+// to the statically linked build nor to another one loaded this way.
+FftwApi loadedFftw(const char* path) {
     FftwApi api;
-    void* lib = dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
     if (!lib) return api;
     api.planR2c = reinterpret_cast<decltype(api.planR2c)>(dlsym(lib, "fftwf_plan_dft_r2c_1d"));
     api.planC2r = reinterpret_cast<decltype(api.planC2r)>(dlsym(lib, "fftwf_plan_dft_c2r_1d"));
@@ -127,6 +134,7 @@ FftwApi debianFftw() {
     api.alloc = reinterpret_cast<decltype(api.alloc)>(dlsym(lib, "fftwf_malloc"));
     api.release = reinterpret_cast<decltype(api.release)>(dlsym(lib, "fftwf_free"));
     api.forgetWisdom = reinterpret_cast<decltype(api.forgetWisdom)>(dlsym(lib, "fftwf_forget_wisdom"));
+    api.printPlan = reinterpret_cast<decltype(api.printPlan)>(dlsym(lib, "fftwf_print_plan"));
     return api;
 }
 
@@ -140,6 +148,7 @@ FftwApi builtFftw() {
     api.alloc = reinterpret_cast<decltype(api.alloc)>(&fftwf_malloc);
     api.release = reinterpret_cast<decltype(api.release)>(&fftwf_free);
     api.forgetWisdom = &fftwf_forget_wisdom;
+    api.printPlan = reinterpret_cast<decltype(api.printPlan)>(&fftwf_print_plan);
 #endif
     return api;
 }
@@ -193,6 +202,16 @@ struct Fftw : Contender {
         api.release(y);
         api.release(z);
     }
+    void printPlans(const char* name) const {
+        if (!api.printPlan) return;
+        for (void* plan : {pf, pi}) {
+            std::printf("  %s %s: ", name, plan == pf ? "forward" : "inverse");
+            std::fflush(stdout);
+            api.printPlan(plan);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
     // The complex-to-real plan may overwrite its input, which the next
     // forward rewrites.
     void pair() override {
@@ -205,41 +224,66 @@ struct Fftw : Contender {
 
 int main(int argc, char** argv) {
     int lo = 6, hi = 20;
-    if (argc > 1) lo = std::atoi(argv[1]);
-    if (argc > 2) hi = std::atoi(argv[2]);
+    bool plans = false;
+    std::vector<int> orders;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plans") == 0)
+            plans = true;
+        else
+            orders.push_back(std::atoi(argv[i]));
+    }
+    if (orders.size() > 0) lo = orders[0];
+    if (orders.size() > 1) hi = orders[1];
     std::vector<const Variant*> variants;
     for (const Variant& v : kVariants)
         if (fps::testing::variantRunsHere(v.index)) variants.push_back(&v);
-    const FftwApi debian = debianFftw(), built = builtFftw();
-    std::vector<std::pair<std::string, const FftwApi*>> references;
+    const FftwApi debian = loadedFftw("libfftw3f.so.3"), built = builtFftw();
+#ifdef FFTW_AVX2_ONLY_LIBRARY
+    const FftwApi avx2Only = loadedFftw(FFTW_AVX2_ONLY_LIBRARY);
+    if (!avx2Only.usable()) std::fprintf(stderr, "could not load %s\n", FFTW_AVX2_ONLY_LIBRARY);
+#else
+    const FftwApi avx2Only;
+#endif
+    struct Reference {
+        const char* name;
+        const FftwApi* api;
+    };
+    std::vector<Reference> references;
     if (debian.usable()) references.push_back({"fftw-debian", &debian});
     if (built.usable()) references.push_back({"fftw-built", &built});
+    if (avx2Only.usable()) references.push_back({"fftw-avx2", &avx2Only});
 
     const bool wide = fps::testing::variantRunsHere(2);
     if (!wide)
         std::printf("this processor has no AVX-512: the AVX-512 path is not measured here\n");
-    std::printf("ns per forward+inverse pair; speed-up = best FFTW / avx2%s\n%5s",
+    std::printf("ns per forward+inverse pair; speed-up = best FFTW / avx2%s%s\n%5s",
+                avx2Only.usable() ? ", vs-avx2-fftw = fftw-avx2 / avx2" : "",
                 wide ? ", speed-up-512 = best FFTW / avx512" : "", "order");
     for (const Variant* v : variants) std::printf(" %12s", v->name);
-    for (const auto& r : references) std::printf(" %12s", r.first.c_str());
-    std::printf(" %9s%s\n", "speed-up", wide ? " speed-up-512" : "");
+    for (const Reference& r : references) std::printf(" %12s", r.name);
+    std::printf(" %12s", "speed-up");
+    if (avx2Only.usable()) std::printf(" %12s", "vs-avx2-fftw");
+    if (wide) std::printf(" %12s", "speed-up-512");
+    std::printf("\n");
     for (int m = lo; m <= hi; ++m) {
         std::vector<float> input(std::size_t(1) << m);
         std::mt19937 rng(m);
         std::uniform_real_distribution<float> u(-1, 1);
         for (float& v : input) v = u(rng);
         std::vector<Contender*> all;
-        std::vector<Ours*> ours;
         for (const Variant* v : variants) {
             auto* o = new Ours(*v, m, input);
             if (!o->ok) {
                 std::fprintf(stderr, "%s: order %d could not be set up\n", v->name, m);
                 return 1;
             }
-            ours.push_back(o);
             all.push_back(o);
         }
-        for (const auto& r : references) all.push_back(new Fftw(*r.second, m, input));
+        std::vector<Fftw*> fftws;
+        for (const Reference& r : references) {
+            fftws.push_back(new Fftw(*r.api, m, input));
+            all.push_back(fftws.back());
+        }
         std::vector<std::size_t> reps;
         for (Contender* c : all) reps.push_back(calibrate([c] { c->pair(); }, kRoundSeconds));
         // Alternate the contenders so that all see the same machine load; keep
@@ -249,22 +293,29 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < all.size(); ++i)
                 best[i] = std::min(best[i], nsPerCall([c = all[i]] { c->pair(); }, reps[i]));
         std::printf("%5d", m);
-        double avx2 = 0, avx512 = 0, fftwBest = 1e300;
+        double avx2 = 0, avx512 = 0, fftwBest = 1e300, fftwAvx2 = 0;
         for (std::size_t i = 0; i < all.size(); ++i) {
             std::printf(" %12.1f", best[i]);
-            if (i < variants.size() && variants[i]->index == 1) avx2 = best[i];
-            if (i < variants.size() && variants[i]->index == 2) avx512 = best[i];
-            if (i >= variants.size()) fftwBest = std::min(fftwBest, best[i]);
+            if (i < variants.size()) {
+                if (variants[i]->index == 1) avx2 = best[i];
+                if (variants[i]->index == 2) avx512 = best[i];
+            } else {
+                fftwBest = std::min(fftwBest, best[i]);
+                if (references[i - variants.size()].api == &avx2Only) fftwAvx2 = best[i];
+            }
         }
-        const double measured[2] = {avx2, avx512};
-        for (int j = 0; j < (wide ? 2 : 1); ++j) {
-            const double ours = measured[j];
-            if (ours > 0 && fftwBest < 1e300)
-                std::printf(" %9.2f", fftwBest / ours);
+        const auto ratio = [](double fftw, double ours) {
+            if (ours > 0 && fftw > 0 && fftw < 1e300)
+                std::printf(" %12.2f", fftw / ours);
             else
-                std::printf(" %9s", "-");
-        }
+                std::printf(" %12s", "-");
+        };
+        ratio(fftwBest, avx2);
+        if (avx2Only.usable()) ratio(fftwAvx2, avx2);
+        if (wide) ratio(fftwBest, avx512);
         std::printf("\n");
+        if (plans)
+            for (std::size_t j = 0; j < fftws.size(); ++j) fftws[j]->printPlans(references[j].name);
         for (Contender* c : all) delete c;
     }
     return 0;
