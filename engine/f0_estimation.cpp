@@ -246,7 +246,7 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         matched_amp[l] = 0.0f;
     }
     candidates.length = 0;
-    bool sorted = true;
+    bool sorted = !scan_every_peak;
     for (int p = 1; p < peaks; ++p) sorted = sorted && peak_freqs[p - 1] <= peak_freqs[p];
     // Each peak's share of the total, divided once instead of at every match.
     for (int p = 0; p < peaks; ++p) peak_shares[p] = peak_amps[p] / total;

@@ -39,6 +39,10 @@ public:
     // f0 in Hz (0 when unvoiced) and voicing 1.0 or 0.0 of one spectrum of
     // fft_size/2 + 1 bins.
     void estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing);
+    // The step of estimate that matches the harmonics of the candidates f_star / l to the
+    // first `peaks` entries of peak_freqs and peak_amps (amplitudes adding up to `total`):
+    // fills match_ratio, coverage, weighted_f0, matched_amp and candidates.
+    void match_candidates(float f_star, int peaks, float total);
 
     float fs = 0.0f;
     int fft_size = 0;
@@ -59,6 +63,9 @@ public:
     AlignedFloatVector weighted_f0;
     AlignedFloatVector matched_amp;
     AlignedFloatVector candidates;
+    // Test seam: match the harmonics by the plain scan of every peak even when the peaks
+    // are in ascending frequency (the faster walk it replaces must agree with it).
+    bool scan_every_peak = false;
     SignalRingBuffer recent;
     AlignedFloatVector median_scratch;
 
@@ -72,7 +79,6 @@ private:
     int peak_search_top() const;
     int strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag);
     int find_peaks(int k_top, int k_star, float& f_star);
-    void match_candidates(float f_star, int peaks, float total);
 
     // Per peak, while it is used: a lower and a higher peak index at or beyond which the
     // nearest unused peaks lie (shortened as they are followed).

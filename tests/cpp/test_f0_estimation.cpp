@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -168,6 +171,60 @@ TEST(F0Estimator, AStrongestBinAboveTheHarmonicCeilingIsNoPeak) {
     bool found = false;
     for (int i = 0; i < e->candidates.length; ++i) found = found || e->candidates[i] == r.f0;
     EXPECT_TRUE(found);
+}
+
+// The walk over peaks in ascending frequency takes, for every harmonic, the peak the
+// plain scan of all peaks takes (smallest error below 1/8, the lowest index on equal
+// errors), so every sum comes out the same, bit for bit.  Peaks on a coarse grid of
+// exact binary values sit symmetrically around exact targets and repeat, so equal errors
+// on both sides and within a side are frequent; the off-grid peaks cover the rest.
+TEST(F0Estimator, SortedPeakWalkAgreesWithTheScanOfEveryPeak) {
+    auto e = F0Estimator::create({FS, N, 50.0f, 1600.0f});
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> count(1, 70);
+    std::uniform_int_distribution<int> grid(4, 320);  // 12.5 Hz steps up to 4000 Hz
+    std::uniform_real_distribution<float> off_grid(50.0f, 4000.0f);
+    std::uniform_real_distribution<float> amp(0.01f, 1.0f);
+    std::uniform_int_distribution<int> star(1, 16);
+    int differing = 0;
+    int matching_trials = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int peaks = count(rng);
+        const bool on_grid = trial % 3 != 0;
+        std::vector<float> freqs(peaks);
+        for (float& f : freqs) f = on_grid ? 12.5f * static_cast<float>(grid(rng)) : off_grid(rng);
+        std::sort(freqs.begin(), freqs.end());
+        float total = 0.0f;
+        for (int p = 0; p < peaks; ++p) {
+            e->peak_freqs[p] = freqs[p];
+            e->peak_amps[p] = amp(rng);
+            total += e->peak_amps[p];
+        }
+        // A strongest peak whose sub-multiples reach the f0 range's floor.
+        const float f_star = on_grid ? 100.0f * static_cast<float>(star(rng)) : freqs[rng() % peaks];
+        std::vector<float> walk[5], scan[5];
+        for (int run = 0; run < 2; ++run) {
+            e->scan_every_peak = run == 1;
+            e->match_candidates(f_star, peaks, total);
+            std::vector<float>* out = run == 0 ? walk : scan;
+            out[0].assign(e->match_ratio.data, e->match_ratio.data + F0Estimator::MAX_ORDER + 1);
+            out[1].assign(e->coverage.data, e->coverage.data + F0Estimator::MAX_ORDER + 1);
+            out[2].assign(e->weighted_f0.data, e->weighted_f0.data + F0Estimator::MAX_ORDER + 1);
+            out[3].assign(e->matched_amp.data, e->matched_amp.data + F0Estimator::MAX_ORDER + 1);
+            out[4].assign(e->candidates.data, e->candidates.data + e->candidates.length);
+        }
+        for (int a = 0; a < 5; ++a) {
+            ASSERT_EQ(walk[a].size(), scan[a].size());
+            bool same = true;
+            for (std::size_t i = 0; i < walk[a].size(); ++i)
+                same = same && std::bit_cast<std::uint32_t>(walk[a][i]) == std::bit_cast<std::uint32_t>(scan[a][i]);
+            if (!same) ++differing;
+        }
+        matching_trials += std::any_of(scan[3].begin(), scan[3].end(), [](float a) { return a > 0.0f; });
+    }
+    EXPECT_EQ(differing, 0);
+    // Most trials match harmonics at all (the comparison is not between empty results).
+    EXPECT_GT(matching_trials, 2700);
 }
 
 TEST(F0Estimator, VoicedResultsStayWithinTheLimits) {
