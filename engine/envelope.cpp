@@ -89,6 +89,7 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     e->smoothed_log.resize(n_fft);
     e->envelope_log.resize(n_fft);
     e->cepstrum.resize(n_fft);
+    e->cepstral_fft.bind(e->decimated_size);
     return e;
 }
 
@@ -255,14 +256,14 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
             tp[2 * k] = target_log.data[k];
             tp[2 * k + 1] = 0.0f;  // (written again so that the loop runs on vectors)
         }
-        rezazeri::fft_backward_plans.inverse_direct(tp, cepstrum.data, m_size);
+        cepstral_fft.inverse_direct(tp, cepstrum.data);
         // Only the first h_count values are read.
         for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
         cepstrum.length = h_count;
         for (int j = 0; j <= o; ++j) {
             cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * frame_lifter.data[j];
         }
-        rezazeri::fft_forward_plans.forward_direct(cepstrum_sum.data, sp, m_size);
+        cepstral_fft.forward_direct(cepstrum_sum.data, sp);
         smoothed_log.data[0] = sp[0];
         for (int k = 1; k < m - 1; ++k) smoothed_log.data[k] = sp[2 * k];
         smoothed_log.data[m - 1] = sp[1];

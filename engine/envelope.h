@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/fft_plan.h"
 #include "engine/ring_buffer.h"
 
 namespace lurvanto {
@@ -47,6 +48,7 @@ public:
     AlignedFloatVector smoothed_perm;  // Perm-layout output of the forward transform
     AlignedFloatVector smoothed_log;
     AlignedFloatVector envelope_log;
+    rezazeri::FFTRunner cepstral_fft;  // the decimated size's transforms
     float stop_threshold = 0.0f;
 
     // Builds an estimator.  params.order is written back when cst_f0 > 0.  Throws

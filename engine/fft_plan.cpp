@@ -68,4 +68,39 @@ FloatPlanManager fft_backward_plans(false);
 DoublePlanManager fft_forward_plans_double(true);
 DoublePlanManager fft_backward_plans_double(false);
 
+void FFTRunner::bind(int n) {
+    if (n == n_) return;
+    FFTPlanFloat* plan = fft_forward_plans.get_or_create(n);
+    std::unique_ptr<unsigned char, WorkFree> work;
+    if (plan->work_size > 0) {
+        work.reset(fpsAllocBytes(plan->work_size));
+        if (!work) throw std::bad_alloc();
+    }
+    work_ = std::move(work);
+    spec_ = plan->spec;
+    n_ = n;
+}
+
+void FFTRunner::forward_padded(const float* padded, AlignedVector<std::complex<float>>& output) const {
+    if (output.capacity < n_ / 2 + 1) throw std::invalid_argument("FFT output vector too small for the transform");
+    float* out = reinterpret_cast<float*>(output.data);
+    forward_direct(padded, out);
+    perm_to_bins_in_place(out, n_);
+    output.length = n_ / 2 + 1;
+}
+
+void FFTRunner::backward_full(AlignedVector<std::complex<float>>& input, float* output) const {
+    if (input.length != n_ / 2 + 1) throw std::invalid_argument("inverse FFT spectrum of another size than the runner's");
+    float* x = reinterpret_cast<float*>(input.data);
+    const float dc_imag = x[1];
+    x[1] = x[n_];
+    try {
+        inverse_direct(x, output);
+    } catch (...) {
+        x[1] = dc_imag;
+        throw;
+    }
+    x[1] = dc_imag;
+}
+
 }  // namespace lurvanto::rezazeri

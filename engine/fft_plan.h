@@ -129,6 +129,7 @@ public:
             std::unique_ptr<unsigned char, LibraryFree> init_buffer(allocate_bytes(init_bytes));
             spec_memory = allocate_bytes(spec_bytes);
             work_buffer = allocate_bytes(work_bytes);
+            work_size = work_bytes;
             Spec* built = nullptr;
             check_library_status(InitFn(&built, order, FLAG_SCALE_INV, FPS_ALG_HINT_NONE,
                                         spec_memory, init_buffer.get()),
@@ -184,6 +185,7 @@ public:
     Spec* spec = nullptr;
     unsigned char* spec_memory = nullptr;
     unsigned char* work_buffer = nullptr;
+    int work_size = 0;  // bytes of work_buffer
     Sample* in = nullptr;
     OutSample* out = nullptr;
     Sample* scratch = nullptr;
@@ -216,6 +218,7 @@ private:
         in = scratch = nullptr;
         out = nullptr;
         spec_memory = work_buffer = nullptr;
+        work_size = 0;
         spec = nullptr;
     }
 };
@@ -395,6 +398,43 @@ extern FloatPlanManager fft_forward_plans;
 extern FloatPlanManager fft_backward_plans;
 extern DoublePlanManager fft_forward_plans_double;
 extern DoublePlanManager fft_backward_plans_double;
+
+// Transforms of one size, both directions, for one user at a time (an engine's own
+// member): the specification of the process-wide forward plan of that size, which a
+// transform only reads, and a work area of the runner's own.  So a transform takes no
+// lock and no plan lookup, and runners in different threads share nothing they write.
+// The plan stays in its manager for the life of the process (managed plans are never
+// rebuilt at another size).
+class FFTRunner {
+public:
+    // Binds to the plan of size n (built if absent); throws as the managers do.
+    void bind(int n);
+    int size() const { return n_; }
+
+    // n samples (zero-padded by the caller) -> the Perm spectrum of n floats; a Perm
+    // spectrum of n floats -> n samples.  Both may run in place.
+    void forward_direct(const float* padded, float* perm) const {
+        check_library_status(fpsFFTFwd_RToPerm_32f(padded, perm, spec_, work_.get()), "forward transform", n_);
+    }
+    void inverse_direct(const float* perm, float* out) const {
+        check_library_status(fpsFFTInv_PermToR_32f(perm, out, spec_, work_.get()), "inverse transform", n_);
+    }
+
+    // n samples zero-padded by the caller -> n/2 + 1 bins, written straight into `output`
+    // (which must hold n/2 + 1 bins).
+    void forward_padded(const float* padded, AlignedVector<std::complex<float>>& output) const;
+    // n/2 + 1 bins -> all n samples into `output` (n values of room).  The spectrum is
+    // turned into the Perm layout in place for the transform and back.
+    void backward_full(AlignedVector<std::complex<float>>& input, float* output) const;
+
+private:
+    struct WorkFree {
+        void operator()(unsigned char* p) const { coreFree(p); }
+    };
+    const FFTSpec_R_32f* spec_ = nullptr;
+    std::unique_ptr<unsigned char, WorkFree> work_;
+    int n_ = -1;
+};
 
 extern template class FFTPlanFpsTemplate<float, FFTSpec_R_32f, float, fpsMalloc_32f, fpsFFTGetSize_R_32f,
                                          fpsFFTInit_R_32f, fpsFFTFwd_RToPerm_32f,

@@ -80,7 +80,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
             const int n = f0_window.length;
             f0_frame.length = n;
             for (int i = 0; i < n; ++i) f0_frame.data[i] = frame.data[i + f0_offset] * f0_window.data[i];
-            rezazeri::fft_forward_plans.forward_padded(f0_frame.data, f0_spectrum, f0_fft_size);
+            f0_fft.forward_padded(f0_frame.data, f0_spectrum);
             f0_source = &f0_spectrum;
         }
         if (f0_needed) {
@@ -139,7 +139,7 @@ void TransformEngine::forward_frame_spectrum(AlignedFloatVector& frame) {
         return;
     }
     std::fill(frame.data + frame.length, frame.data + N, 0.0f);
-    rezazeri::fft_forward_plans.forward_padded(frame.data, spectrum, N);
+    frame_fft.forward_padded(frame.data, spectrum);
 }
 
 // The first `count` samples of the N-point inverse of `spectrum`; the whole inverse is
@@ -150,7 +150,7 @@ void TransformEngine::inverse_frame_spectrum(AlignedFloatVector& frame, int coun
         rezazeri::fft_backward_plans.backward(spectrum, frame, count);
         return;
     }
-    rezazeri::fft_backward_plans.backward_full(spectrum, frame.data);
+    frame_fft.backward_full(spectrum, frame.data);
     frame.length = count;
 }
 
@@ -223,7 +223,7 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     const std::size_t bytes = static_cast<std::size_t>(L) * sizeof(float);
     if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
     for (int i = 0; i < L; ++i) frame.data[i] = reference_source[i] * band_masks.eq_window.data[i];
-    rezazeri::fft_forward_plans.forward_padded(frame.data, band_masks.reference_spectrum, inner_fft_size);
+    inner_fft.forward_padded(frame.data, band_masks.reference_spectrum);
     // The levels are summed where they are first read (with the current levels, in the
     // same pass, when those are measured too).
     reference_levels_pending = true;

@@ -316,6 +316,9 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     zero_padded(f0_frame, g.f0_fft, g.f0_length);
     f0_spectrum.resize(g.f0_fft / 2 + 1);
     envelope_values.resize(g.f0_fft / 2 + 1);
+    frame_fft.bind(g.fft_size);
+    inner_fft.bind(g.inner_fft);
+    f0_fft.bind(g.f0_fft);
 }
 
 void TransformEngine::configure_estimators(const TransformParams& p, const FrameGeometry& g) {

@@ -22,6 +22,7 @@
 #include "engine/bin_loops.h"
 #include "engine/envelope.h"
 #include "engine/f0_estimation.h"
+#include "engine/fft_plan.h"
 #include "engine/lookup_table.h"
 #include "engine/ola_engine.h"
 #include "engine/ring_buffer.h"
@@ -132,6 +133,10 @@ public:
     int inner_offset = -1;
     int max_lag = -1;
     AlignedComplexVector spectrum;
+    // Transforms of the frame (N), inner-window (M) and f0-analysis sizes.
+    rezazeri::FFTRunner frame_fft;
+    rezazeri::FFTRunner inner_fft;
+    rezazeri::FFTRunner f0_fft;
     int f0_fft_size = -1;
     int f0_offset = -1;
     AlignedFloatVector f0_frame;

@@ -106,7 +106,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
             if (const float* known = frame_unchanged ? window_spectra.find(inner_frame.data) : nullptr) {
                 std::copy(known, known + M, perm);
             } else {
-                rezazeri::fft_forward_plans.forward_direct(inner_frame.data, perm, M);
+                inner_fft.forward_direct(inner_frame.data, perm);
                 // Kept for the next frame's synchronisation before the steps below
                 // change it.
                 if (frame_unchanged) window_spectra.store(inner_frame.data, perm);
@@ -121,7 +121,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         if (f < 1.0f)                                         // 15
             spectral_lowpass(spectrum, fs, saturating_trunc(static_cast<float>(inner_fft_size / 2) * f),
                              ps_lowpass_slope);
-        rezazeri::fft_backward_plans.backward_full(spectrum, previous_inner.data);  // 16
+        inner_fft.backward_full(spectrum, previous_inner.data);  // 16
         previous_inner.length = L;
     }
 
@@ -145,27 +145,26 @@ float TransformEngine::synchronisation_lag() {
         return 0.0f;
 
     const int M = inner_fft_size;
-    auto& forward = rezazeri::fft_forward_plans;
     // Spectrum of the hop-shifted window: the last inner window's when they are the same
     // samples.
     const float* S = frame_unchanged ? window_spectra.find(shifted_inner.data) : nullptr;
     if (!S) {
         // An unchanged frame's transform goes straight into the cache entry.
         float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted_inner.data) : sync_shifted_perm.data;
-        forward.forward_direct(shifted_inner.data, spectrum_out, M);
+        inner_fft.forward_direct(shifted_inner.data, spectrum_out);
         S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
     // inverse transform beyond L).
     std::fill(previous_inner.data + L, previous_inner.data + M, 0.0f);
     float* P = sync_product.data;
-    forward.forward_direct(previous_inner.data, P, M);
+    inner_fft.forward_direct(previous_inner.data, P);
     // S * conj(Q) in Perm layout, in place of Q.
     P[0] = S[0] * P[0];
     P[1] = S[1] * P[1];
     bin_loops().multiply_conjugate(reinterpret_cast<const std::complex<float>*>(S + 2),
                                    reinterpret_cast<std::complex<float>*>(P + 2), M / 2 - 1);
-    rezazeri::fft_backward_plans.inverse_direct(P, correlation.data, M);
+    inner_fft.inverse_direct(P, correlation.data);
     correlation.length = M;
 
     const SyncLag lag = correlation_peak_lag(correlation.data, M, max_lag);
@@ -229,7 +228,7 @@ void TransformEngine::equalise() {
     } else {
         bm.current_frame.length = L;
         for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
-        rezazeri::fft_forward_plans.forward_padded(bm.current_frame.data, bm.current_spectrum, inner_fft_size);
+        inner_fft.forward_padded(bm.current_frame.data, bm.current_spectrum);
         if (reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,
                              bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
