@@ -18,6 +18,10 @@ constexpr int RESAMPLE_BLOCK = 8;
 struct BinLoops {
     // out[k] = |bins[k]|: sqrt(re^2 + im^2) in double precision, rounded once.
     void (*magnitudes)(const std::complex<float>* bins, float* out, int n);
+    // out[g] = the largest of the magnitudes of bins 4g .. 4g+3, g < groups, as
+    // `magnitudes` gives them.  Returns -1 when a bin's magnitude is NaN (its group's
+    // value is then not that largest one), 0 otherwise.
+    int (*group_magnitude_maxima)(const std::complex<float>* bins, float* out, int groups);
     // out[k] = e^in[k], within 2 ulps for normal results (in and out may alias).
     void (*exp)(const float* in, float* out, int n);
     // out[k] = ln in[k], within 2 ulps (in and out may alias).

@@ -111,18 +111,86 @@ void SpectralEnvelope::estimate(const AlignedComplexVector& spectrum, AlignedFlo
     if (bins != fft_size / 2 + 1) {
         throw std::invalid_argument("spectral envelope: the spectrum does not have the configured bin count");
     }
+    if (output.capacity < bins) {
+        throw std::invalid_argument("spectral envelope: magnitudes or output shorter than the configured bins");
+    }
+    if (floor_from_spectrum(spectrum.data)) {
+        finish_estimate(false, true, output);
+        return;
+    }
     magnitudes_of(spectrum.data, magnitudes.data, bins);
     magnitudes.length = bins;
     estimate_from_magnitude(magnitudes, output);
 }
 
+// Between the bins that the logarithms and the edge levels read, the decimation needs
+// only the largest floored magnitude of each group of four bins (the floor does not
+// change which is largest): those come from the group's largest power, so the bins
+// there need no square roots of their own.  The rest are floored per bin as in
+// estimate_from_magnitude.  Returns false, having left the estimate to the full path,
+// where there is no such middle (no edge pull, or edges that cover the spectrum) or a
+// magnitude is NaN.
+bool SpectralEnvelope::floor_from_spectrum(const std::complex<float>* X) {
+    const int n = fft_size / 2 + 1;
+    const int m = decimated_size / 2 + 1;
+    if (edge_weights.length <= 1 || 4 * (m - 1) != n - 1) return false;
+    const int b_edge = edge_kernel.length - 1;
+    const int reach = std::max(edge_weights.length - 1 + 8, b_edge + 1);
+    // Groups [g_lo, g_hi) are the middle: bins 4 g_lo .. 4 g_hi - 1.
+    const int g_lo = (reach + 3) / 4;
+    const int g_hi = (n - reach) / 4;
+    if (g_lo >= g_hi) return false;
+    float* fm = floored.data;
+    float* q = quarter_max.data;
+    if (bin_loops().group_magnitude_maxima(X + 4 * g_lo, q + g_lo, g_hi - g_lo) != 0) return false;
+    float* mg = magnitudes.data;
+    magnitudes_of(X, mg, 4 * g_lo);
+    magnitudes_of(X + 4 * g_hi, mg + 4 * g_hi, n - 4 * g_hi);
+    int unordered = 0;
+    auto floor_bins = [&](int lo, int hi) {
+        for (int k = lo; k < hi; ++k) {
+            const float v = std::max(mg[k], MAGNITUDE_FLOOR);
+            fm[k] = v;
+            unordered |= v != v ? -1 : 0;
+        }
+    };
+    floor_bins(1, 4 * g_lo);
+    floor_bins(4 * g_hi, n);
+    if (unordered != 0) return false;
+    fm[0] = fm[1];
+    auto mx = [](float a, float b) { return a < b ? b : a; };
+    for (int g = g_lo; g < g_hi; ++g) q[g] = std::max(q[g], MAGNITUDE_FLOOR);
+    for (int g = 0; g < g_lo; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
+    for (int g = g_hi; g + 1 < m; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
+    q[m - 1] = fm[n - 1];
+    return true;
+}
+
 void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, AlignedFloatVector& output) {
     const int n = fft_size / 2 + 1;
-    const int m_size = decimated_size;
-    const int m = m_size / 2 + 1;
     if (mags.length < n || output.capacity < n) {
         throw std::invalid_argument("spectral envelope: magnitudes or output shorter than the configured bins");
     }
+    // Magnitudes, floored (NaN magnitudes noted for the decimation: an integer mask per
+    // bin, so that the loop runs on vectors).
+    float* fm = floored.data;
+    int unordered = 0;
+    for (int k = 1; k < n; ++k) {
+        const float v = std::max(mags.data[k], MAGNITUDE_FLOOR);
+        fm[k] = v;
+        unordered |= v != v ? -1 : 0;
+    }
+    fm[0] = fm[1];
+    finish_estimate(unordered != 0, false, output);
+}
+
+// Steps 1 to 10 on the floored magnitudes: every bin of `floored` (or, with
+// groups_ready, the bins the logarithms and the edge levels read, and the group maxima
+// in quarter_max).
+void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloatVector& output) {
+    const int n = fft_size / 2 + 1;
+    const int m_size = decimated_size;
+    const int m = m_size / 2 + 1;
 
     // 1-2. Cepstral order of this frame and its lifter, falling from 1 to 0.
     const int o = frame_order();
@@ -138,20 +206,11 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     }
     frame_lifter.length = h_count;
 
-    // 3. Magnitudes, floored; their logarithms are taken where step 5 works on them.
-    // Elsewhere step 6 needs only the largest log of each group of bins, and since the
-    // logarithm never decreases (checked over every float from the floor up), that is
-    // the log of the largest magnitude: one log per group instead of one per bin.
-    // NaN magnitudes are noted on the way for step 6 (an integer mask per bin, so that
-    // the loop runs on vectors).
-    float* fm = floored.data;
-    int unordered = 0;
-    for (int k = 1; k < n; ++k) {
-        const float v = std::max(mags.data[k], MAGNITUDE_FLOOR);
-        fm[k] = v;
-        unordered |= v != v ? -1 : 0;
-    }
-    fm[0] = fm[1];
+    // 3. Logarithms of the floored magnitudes where step 5 works on them.  Elsewhere
+    // step 6 needs only the largest log of each group of bins, and since the logarithm
+    // never decreases (checked over every float from the floor up), that is the log of
+    // the largest magnitude: one log per group instead of one per bin.
+    const float* fm = floored.data;
     float* ls = log_spectrum.data;
     const bool edges = edge_weights.length > 1;
     const int b_edge = edge_kernel.length - 1;
@@ -210,7 +269,6 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     };
     // Without NaN the largest value does not depend on the order: each group is the
     // larger of the largest of its two quarters (q[g] over bins 4g .. 4g + 3).
-    const bool nan = unordered != 0;
     if (nan || 4 * (m - 1) != n - 1) {
         for (int d = 0; d < m; ++d) {
             const int lo = std::max(0, 4 * d - 4);
@@ -220,8 +278,10 @@ void SpectralEnvelope::estimate_from_magnitude(const AlignedFloatVector& mags, A
     } else {
         float* q = quarter_max.data;
         auto mx = [](float a, float b) { return a < b ? b : a; };
-        for (int g = 0; g + 1 < m; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
-        q[m - 1] = fm[n - 1];
+        if (!groups_ready) {
+            for (int g = 0; g + 1 < m; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
+            q[m - 1] = fm[n - 1];
+        }
         decimated_log.data[0] = q[0];
         for (int d = 1; d < m; ++d) decimated_log.data[d] = mx(q[d - 1], q[d]);
     }

@@ -72,6 +72,9 @@ public:
 private:
     SpectralEnvelope() = default;
 
+    bool floor_from_spectrum(const std::complex<float>* spectrum);
+    void finish_estimate(bool nan, bool groups_ready, AlignedFloatVector& output);
+
     // The frame order and default order frame_lifter was last built for.
     int lifter_frame_order = -1;
     int lifter_base_order = -1;

@@ -251,6 +251,27 @@ void magnitudes(const std::complex<float>* bins, float* out, int n) {
     }
 }
 
+// The square root and the rounding to float never decrease, so the largest power of a
+// group gives its largest magnitude: one root per group.  (A NaN power would be passed
+// over by the comparisons; it is reported instead.)
+int group_magnitude_maxima(const std::complex<float>* bins, float* out, int groups) {
+    const float* x = reinterpret_cast<const float*>(bins);
+    int unordered = 0;
+    for (int g = 0; g < groups; ++g) {
+        double p[4];
+        for (int j = 0; j < 4; ++j) {
+            const double re = static_cast<double>(x[8 * g + 2 * j]);
+            const double im = static_cast<double>(x[8 * g + 2 * j + 1]);
+            p[j] = re * re + im * im;
+            unordered |= p[j] != p[j] ? -1 : 0;
+        }
+        const double a = p[0] < p[1] ? p[1] : p[0];
+        const double b = p[2] < p[3] ? p[3] : p[2];
+        out[g] = static_cast<float>(std::sqrt(a < b ? b : a));
+    }
+    return unordered;
+}
+
 void exp_values(const float* in, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = exp_one(in[k]);
 }
@@ -667,7 +688,7 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
     return k;
 }
 
-constexpr BinLoops BIN_LOOPS = {magnitudes, exp_values, log_values, interp_at_steps,
+constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,

@@ -180,6 +180,50 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     force_bin_loop_set(chosen);
 }
 
+// The largest magnitude of each four bins is the largest of what `magnitudes` gives
+// them, in every set: groups of equal powers, of magnitudes one rounding apart, zeros,
+// infinities and lengths off the vector width; a NaN anywhere is reported.
+TEST(BinLoops, GroupMagnitudeMaximaAreTheLargestMagnitudes) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const int groups = 77;
+    std::vector<std::complex<float>> bins(4 * groups);
+    for (int i = 0; i < 4 * groups; ++i)
+        bins[i] = {std::sin(0.37f * static_cast<float>(i)) * 5.0f, std::cos(1.3f * static_cast<float>(i)) * 0.1f};
+    bins[4] = bins[5] = bins[6] = bins[7] = {3.0f, 4.0f};                        // equal powers
+    bins[8] = {1.0f, 0.0f};
+    bins[9] = {std::nextafter(1.0f, 2.0f), 0.0f};                                  // one rounding apart
+    bins[10] = {0.0f, 1.0f};
+    bins[11] = {-1.0f, 0.0f};
+    for (int j = 12; j < 16; ++j) bins[j] = {0.0f, -0.0f};                         // all zero
+    bins[17] = {-std::numeric_limits<float>::infinity(), 1.0f};
+    bins[22] = {3e38f, 3e38f};                                                      // power beyond float
+    bins[25] = {1e-30f, 1e-30f};                                                    // power below float
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        std::vector<float> mags(4 * groups);
+        bin_loops().magnitudes(bins.data(), mags.data(), 4 * groups);
+        for (int count : {groups, 16, 9, 1}) {
+            std::vector<float> got(groups, -1.0f);
+            ASSERT_EQ(bin_loops().group_magnitude_maxima(bins.data(), got.data(), count), 0);
+            for (int g = 0; g < groups; ++g) {
+                const float expected =
+                    g < count ? std::max(std::max(mags[4 * g], mags[4 * g + 1]), std::max(mags[4 * g + 2], mags[4 * g + 3]))
+                              : -1.0f;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[g]), std::bit_cast<std::uint32_t>(expected))
+                    << static_cast<int>(set) << " count " << count << " group " << g;
+            }
+        }
+        for (int at : {0, 3, 130, 4 * groups - 1}) {
+            std::vector<std::complex<float>> with_nan = bins;
+            with_nan[at] = {1.0f, std::numeric_limits<float>::quiet_NaN()};
+            std::vector<float> got(groups);
+            EXPECT_EQ(bin_loops().group_magnitude_maxima(with_nan.data(), got.data(), groups), -1)
+                << static_cast<int>(set) << " NaN at " << at;
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The loops that read tables at rising positions (blocks of bins whose reads fall
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <complex>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/array_math.h"
 #include "engine/envelope.h"
 
 using namespace lurvanto;
@@ -147,6 +151,58 @@ TEST(SpectralEnvelope, SilenceAndOutputShape) {
         ASSERT_TRUE(std::isfinite(out.data[k])) << k;
     }
     EXPECT_NEAR(out.data[bins / 2], std::ldexp(1.0f, -21), std::ldexp(1.0f, -24));
+}
+
+// From a spectrum the estimate takes most decimation groups from their largest power
+// (no magnitude per bin); it gives, bit for bit, the estimate from the spectrum's
+// magnitudes: with and without the edge pull, edges covering the whole spectrum, f0
+// given or not, zero and NaN bins in the middle and near the edges (which take the
+// per-bin path).
+TEST(SpectralEnvelope, SpectrumAndMagnitudesGiveTheSameEstimate) {
+    struct Case {
+        float fs;
+        int n;
+        float bw, f0;
+        int nan_at;  // -1: none
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{44100.0f, 4096, 1936.0f, 150.0f, -1}, Case{44100.0f, 4096, 1936.0f, -1.0f, -1},
+                          Case{16000.0f, 2048, 1936.0f, 210.0f, -1}, Case{16000.0f, 1024, 0.0f, 120.0f, -1},
+                          Case{96000.0f, 1024, 1936.0f, 150.0f, -1}, Case{16000.0f, 512, 8000.0f, 150.0f, -1},
+                          Case{44100.0f, 4096, 1936.0f, 150.0f, 1000}, Case{44100.0f, 4096, 1936.0f, 150.0f, 3},
+                          Case{44100.0f, 4096, 1936.0f, 150.0f, 2040}}) {
+        const int bins = c.n / 2 + 1;
+        const std::vector<float> shape = formant_spectrum(c.fs, c.n, 180.0f, nullptr);
+        AlignedComplexVector spectrum;
+        spectrum.resize_with_length(bins);
+        for (int k = 0; k < bins; ++k) {
+            const float phase = 0.7f * static_cast<float>(k * k % 37);
+            spectrum.data[k] = std::polar(shape[k], phase);
+        }
+        for (int k = 400; k < 420 && k < bins; ++k) spectrum.data[k] = {0.0f, -0.0f};
+        if (c.nan_at >= 0) spectrum.data[c.nan_at] = {nan, 0.0f};
+        AlignedFloatVector mags;
+        mags.resize_with_length(bins);
+        magnitudes_of(spectrum.data, mags.data, bins);
+
+        auto a = make(c.fs, c.n, 100, 0.0f, c.bw);
+        auto b = make(c.fs, c.n, 100, 0.0f, c.bw);
+        a->f0 = b->f0 = c.f0;
+        AlignedFloatVector from_spectrum, from_magnitudes;
+        from_spectrum.resize(bins);
+        from_magnitudes.resize(bins);
+        // Twice, so that the second estimate starts from the state the first left.
+        for (int round = 0; round < 2; ++round) {
+            a->estimate(spectrum, from_spectrum);
+            b->estimate_from_magnitude(mags, from_magnitudes);
+            ASSERT_EQ(from_spectrum.length, bins);
+            ASSERT_EQ(from_magnitudes.length, bins);
+            for (int k = 0; k < bins; ++k)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(from_spectrum.data[k]),
+                          std::bit_cast<std::uint32_t>(from_magnitudes.data[k]))
+                    << c.fs << " " << c.n << " bw " << c.bw << " NaN at " << c.nan_at << " bin " << k;
+        }
+    }
 }
 
 // A voiced spectrum with a formant at 1 kHz: the envelope peaks at the formant and
