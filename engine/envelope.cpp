@@ -83,8 +83,8 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     e->floored.resize_with_length(n);
     e->quarter_max.resize_with_length(n / 4 + 1);
     e->decimated_log.resize_with_length(m);
-    e->target_log.resize_with_length(m);
     e->target_perm.resize_with_length(e->decimated_size);
+    e->decimated_perm.resize_with_length(e->decimated_size);
     e->smoothed_perm.resize_with_length(e->decimated_size);
     e->smoothed_log.resize(n_fft);
     e->envelope_log.resize(n_fft);
@@ -300,22 +300,25 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     }
 
     // 7-8. Iterated cepstral smoothing.  The transforms run on Perm-layout buffers of
-    // their own: the target's values in the real slots (the imaginary ones stay 0), the
-    // accumulator zero-padded to the transform's length.
-    std::copy(decimated_log.data, decimated_log.data + m, target_log.data);
+    // their own (DC and Nyquist values first, then bin k at 2k), the accumulator
+    // zero-padded to the transform's length.  The target lives in the real slots of its
+    // Perm buffer (the imaginary ones stay 0), and the decimated logs it is compared
+    // with sit in the same layout, so each iteration reads the smoothed values where the
+    // forward transform leaves them, in one pass.
     float* tp = target_perm.data;
     float* sp = smoothed_perm.data;
-    std::fill(tp, tp + m_size, 0.0f);
+    float* dp = decimated_perm.data;
+    dp[0] = decimated_log.data[0];
+    dp[1] = decimated_log.data[m - 1];
+    for (int k = 1; k < m - 1; ++k) {
+        dp[2 * k] = decimated_log.data[k];
+        dp[2 * k + 1] = 0.0f;
+    }
+    std::copy(dp, dp + m_size, tp);
     std::fill(cepstrum_sum.data + h_count, cepstrum_sum.data + m_size, 0.0f);
     float previous = -1.0f;
     const int iterations = std::max(1, max_iterations);
     for (int it = 0; it < iterations; ++it) {
-        tp[0] = target_log.data[0];
-        tp[1] = target_log.data[m - 1];
-        for (int k = 1; k < m - 1; ++k) {
-            tp[2 * k] = target_log.data[k];
-            tp[2 * k + 1] = 0.0f;  // (written again so that the loop runs on vectors)
-        }
         cepstral_fft.inverse_direct(tp, cepstrum.data);
         // Only the first h_count values are read.
         for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
@@ -324,25 +327,30 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
             cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * frame_lifter.data[j];
         }
         cepstral_fft.forward_direct(cepstrum_sum.data, sp);
-        smoothed_log.data[0] = sp[0];
-        for (int k = 1; k < m - 1; ++k) smoothed_log.data[k] = sp[2 * k];
-        smoothed_log.data[m - 1] = sp[1];
-        smoothed_log.length = m;
 
-        // The largest difference above 0, NaN differences passed over.  Floats above 0
-        // (and +0) order like their bit patterns read as signed integers, and every other
-        // value reads as a negative integer (NaN is mapped to 0 first): the integer
-        // maximum is that difference (or +0), in any order, so the loop runs on vectors.
-        std::int32_t largest_bits = 0;
-        for (int d = 0; d < m; ++d) {
-            const float x = decimated_log.data[d] - smoothed_log.data[d];
-            largest_bits = std::max(largest_bits, x == x ? std::bit_cast<std::int32_t>(x) : 0);
+        // The largest difference above 0 between the decimated and the smoothed logs, NaN
+        // differences passed over.  Floats above 0 (and +0) order like their bit patterns
+        // read as signed integers, and every other value reads as a negative integer (NaN
+        // is mapped to 0 first): the integer maximum is that difference (or +0), in any
+        // order, so the loop runs on vectors.  The target is raised to the smoothed logs
+        // in the same pass: after the last iteration it is not read.
+        auto difference_bits = [](float x) { return x == x ? std::bit_cast<std::int32_t>(x) : 0; };
+        std::int32_t largest_bits = std::max(difference_bits(dp[0] - sp[0]), difference_bits(dp[1] - sp[1]));
+        tp[0] = std::max(tp[0], sp[0]);
+        tp[1] = std::max(tp[1], sp[1]);
+        for (int k = 1; k < m - 1; ++k) {
+            const float smoothed = sp[2 * k];
+            largest_bits = std::max(largest_bits, difference_bits(dp[2 * k] - smoothed));
+            tp[2 * k] = std::max(tp[2 * k], smoothed);
         }
         const float r = std::bit_cast<float>(largest_bits);
         if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
-        for (int d = 0; d < m; ++d) target_log.data[d] = std::max(target_log.data[d], smoothed_log.data[d]);
         previous = r;
     }
+    smoothed_log.data[0] = sp[0];
+    for (int k = 1; k < m - 1; ++k) smoothed_log.data[k] = sp[2 * k];
+    smoothed_log.data[m - 1] = sp[1];
+    smoothed_log.length = m;
 
     // 9. Back to the full grid.
     const int half = fft_size / 2;
@@ -360,8 +368,8 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
 
 void SpectralEnvelope::release() {
     for (AlignedFloatVector* v : {&magnitudes, &floored, &quarter_max, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
-                                  &cepstrum_sum, &log_spectrum, &decimated_log, &target_log, &cepstrum,
-                                  &smoothed_log, &envelope_log, &target_perm, &smoothed_perm}) {
+                                  &cepstrum_sum, &log_spectrum, &decimated_log, &cepstrum,
+                                  &smoothed_log, &envelope_log, &target_perm, &decimated_perm, &smoothed_perm}) {
         v->release();
     }
 }

@@ -42,9 +42,9 @@ public:
     AlignedFloatVector floored;      // magnitudes, floored
     AlignedFloatVector quarter_max;  // largest floored magnitude of each 4 bins
     AlignedFloatVector decimated_log;
-    AlignedFloatVector target_log;
     AlignedFloatVector cepstrum;
     AlignedFloatVector target_perm;    // Perm-layout input of the inverse transform
+    AlignedFloatVector decimated_perm;  // the decimated logs in the Perm layout
     AlignedFloatVector smoothed_perm;  // Perm-layout output of the forward transform
     AlignedFloatVector smoothed_log;
     AlignedFloatVector envelope_log;
