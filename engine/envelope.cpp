@@ -18,6 +18,7 @@ namespace {
 
 constexpr float MAGNITUDE_FLOOR = 4.76837158e-07f;  // 2^-21, before the logarithm
 constexpr float ENVELOPE_FLOOR = 1.1920929e-07f;    // 2^-23, so callers may divide by it
+constexpr std::size_t LIFTER_STORE_LIMIT = std::size_t(1) << 18;  // floats of built lifters kept
 
 // Integer part of a non-negative order computed in float, limited to the largest
 // order an estimator uses, so a tiny f0 cannot overflow it.
@@ -72,7 +73,6 @@ std::unique_ptr<SpectralEnvelope> SpectralEnvelope::create(SpectralEnvelopeParam
     if (c > 1) blackman_right_half(e->edge_weights, c);
 
     blackman_right_half(e->lifter_table, e->order);
-    e->frame_lifter.resize(2 * e->order + 1);
 
     e->stop_threshold = std::log(std::pow(10.0f, 0.1f));
 
@@ -195,16 +195,29 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     // 1-2. Cepstral order of this frame and its lifter, falling from 1 to 0.
     const int o = frame_order();
     const int h_count = o + 1;
-    // Frames of the same order (and every unvoiced frame) share their lifter.
-    if (lifter_frame_order != o || lifter_base_order != order) {
-        for (int i = 0; i <= o; ++i) {
-            const float pos = static_cast<float>(static_cast<std::int64_t>(i) * order) / static_cast<float>(o);
-            frame_lifter.data[i] = interp_clamped(lifter_table.data, lifter_table.length, pos);
-        }
-        lifter_frame_order = o;
+    // Frames of the same order (and every unvoiced frame) share their lifter: each
+    // order's lifter is built the first time a frame has that order (the f0 moves it
+    // from frame to frame, back and forth over a few dozen orders).
+    if (lifter_base_order != order) {
+        lifter_offsets.clear();
+        lifter_store.clear();
         lifter_base_order = order;
     }
-    frame_lifter.length = h_count;
+    if (static_cast<int>(lifter_offsets.size()) <= o) lifter_offsets.resize(static_cast<std::size_t>(o) + 1, -1);
+    if (lifter_offsets[o] < 0) {
+        // The store is bounded (the orders of large transforms could fill megabytes):
+        // beyond its limit it starts again.
+        if (lifter_store.size() + static_cast<std::size_t>(o) + 1 > LIFTER_STORE_LIMIT) {
+            std::fill(lifter_offsets.begin(), lifter_offsets.end(), -1);
+            lifter_store.clear();
+        }
+        lifter_offsets[o] = static_cast<std::int64_t>(lifter_store.size());
+        for (int i = 0; i <= o; ++i) {
+            const float pos = static_cast<float>(static_cast<std::int64_t>(i) * order) / static_cast<float>(o);
+            lifter_store.push_back(interp_clamped(lifter_table.data, lifter_table.length, pos));
+        }
+    }
+    const float* lifter = lifter_store.data() + lifter_offsets[o];
 
     // 3. Logarithms of the floored magnitudes where step 5 works on them.  Elsewhere
     // step 6 needs only the largest log of each group of bins, and since the logarithm
@@ -324,7 +337,7 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
         cepstrum.length = h_count;
         for (int j = 0; j <= o; ++j) {
-            cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * frame_lifter.data[j];
+            cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * lifter[j];
         }
         cepstral_fft.forward_direct(cepstrum_sum.data, sp);
 
@@ -367,11 +380,14 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
 }
 
 void SpectralEnvelope::release() {
-    for (AlignedFloatVector* v : {&magnitudes, &floored, &quarter_max, &frame_lifter, &lifter_table, &edge_kernel, &edge_weights,
+    for (AlignedFloatVector* v : {&magnitudes, &floored, &quarter_max, &lifter_table, &edge_kernel, &edge_weights,
                                   &cepstrum_sum, &log_spectrum, &decimated_log, &cepstrum,
                                   &smoothed_log, &envelope_log, &target_perm, &decimated_perm, &smoothed_perm}) {
         v->release();
     }
+    lifter_offsets = {};
+    lifter_store = {};
+    lifter_base_order = -1;
 }
 
 }  // namespace lurvanto

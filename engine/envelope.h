@@ -3,7 +3,9 @@
 // iteration lifting the target to the smoothed curve where that lies above it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/fft_plan.h"
 #include "engine/ring_buffer.h"
@@ -32,7 +34,6 @@ public:
     float f0 = -1.0f;  // f0 for the order of the next estimate; 0 or less for none
     int decimation = 4;
     AlignedFloatVector magnitudes;
-    AlignedFloatVector frame_lifter;
     AlignedFloatVector lifter_table;
     AlignedFloatVector edge_kernel;
     AlignedFloatVector edge_weights;
@@ -75,8 +76,11 @@ private:
     bool floor_from_spectrum(const std::complex<float>* spectrum);
     void finish_estimate(bool nan, bool groups_ready, AlignedFloatVector& output);
 
-    // The frame order and default order frame_lifter was last built for.
-    int lifter_frame_order = -1;
+    // The lifters of the frame orders met so far, one after another in lifter_store
+    // (lifter_offsets[o]: where order o's starts, -1 if not built), all for the default
+    // order lifter_base_order.
+    std::vector<std::int64_t> lifter_offsets;
+    std::vector<float> lifter_store;
     int lifter_base_order = -1;
 };
 

@@ -205,6 +205,31 @@ TEST(SpectralEnvelope, SpectrumAndMagnitudesGiveTheSameEstimate) {
     }
 }
 
+// Frames whose f0 goes back and forth reuse the lifters of orders met before: every
+// estimate is the one a fresh estimator gives for that f0.
+TEST(SpectralEnvelope, ReusedLiftersGiveTheFreshEstimate) {
+    const float fs = 44100.0f;
+    const int n = 4096, bins = n / 2 + 1;
+    AlignedComplexVector spectrum;
+    spectrum.resize_with_length(bins);
+    const std::vector<float> shape = formant_spectrum(fs, n, 160.0f, nullptr);
+    for (int k = 0; k < bins; ++k) spectrum.data[k] = std::polar(shape[k], 0.3f * static_cast<float>(k % 11));
+    auto reused = make(fs, n, 300);
+    AlignedFloatVector got, want;
+    got.resize(bins);
+    want.resize(bins);
+    for (float f0 : {150.0f, 210.0f, 150.0f, -1.0f, 97.0f, 210.0f, 97.0f, -1.0f}) {
+        reused->f0 = f0;
+        reused->estimate(spectrum, got);
+        auto fresh = make(fs, n, 300);
+        fresh->f0 = f0;
+        fresh->estimate(spectrum, want);
+        for (int k = 0; k < bins; ++k)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got.data[k]), std::bit_cast<std::uint32_t>(want.data[k]))
+                << "f0 " << f0 << " bin " << k;
+    }
+}
+
 // A voiced spectrum with a formant at 1 kHz: the envelope peaks at the formant and
 // runs along the harmonic peaks, not along their mean.  With the default five
 // iterations this holds for harmonics 12 to 16 bins apart; wider spacings need
