@@ -22,6 +22,12 @@ struct BinLoops {
     // `magnitudes` gives them.  Returns -1 when a bin's magnitude is NaN (its group's
     // value is then not that largest one), 0 otherwise.
     int (*group_magnitude_maxima)(const std::complex<float>* bins, float* out, int groups);
+    // Over the real slots of n floats in the Perm layout (0, 1 and the even ones from 2):
+    // target[j] = std::max(target[j], smoothed[j]), and the result is the largest
+    // difference decimated[j] - smoothed[j] above 0, as the bits of the float (NaN
+    // differences passed over; 0 when none is above 0).  The other slots are left as
+    // they are.
+    std::int32_t (*raise_perm_target)(const float* decimated, const float* smoothed, float* target, int n);
     // out[k] = e^in[k], within 2 ulps for normal results (in and out may alias).
     void (*exp)(const float* in, float* out, int n);
     // out[k] = ln in[k], within 2 ulps (in and out may alias).

@@ -342,20 +342,9 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         cepstral_fft.forward_direct(cepstrum_sum.data, sp);
 
         // The largest difference above 0 between the decimated and the smoothed logs, NaN
-        // differences passed over.  Floats above 0 (and +0) order like their bit patterns
-        // read as signed integers, and every other value reads as a negative integer (NaN
-        // is mapped to 0 first): the integer maximum is that difference (or +0), in any
-        // order, so the loop runs on vectors.  The target is raised to the smoothed logs
-        // in the same pass: after the last iteration it is not read.
-        auto difference_bits = [](float x) { return x == x ? std::bit_cast<std::int32_t>(x) : 0; };
-        std::int32_t largest_bits = std::max(difference_bits(dp[0] - sp[0]), difference_bits(dp[1] - sp[1]));
-        tp[0] = std::max(tp[0], sp[0]);
-        tp[1] = std::max(tp[1], sp[1]);
-        for (int k = 1; k < m - 1; ++k) {
-            const float smoothed = sp[2 * k];
-            largest_bits = std::max(largest_bits, difference_bits(dp[2 * k] - smoothed));
-            tp[2 * k] = std::max(tp[2 * k], smoothed);
-        }
+        // differences passed over; the target is raised to the smoothed logs in the same
+        // pass (after the last iteration it is not read).
+        const std::int32_t largest_bits = bin_loops().raise_perm_target(dp, sp, tp, m_size);
         const float r = std::bit_cast<float>(largest_bits);
         if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
         previous = r;

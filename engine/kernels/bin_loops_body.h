@@ -272,6 +272,32 @@ int group_magnitude_maxima(const std::complex<float>* bins, float* out, int grou
     return unordered;
 }
 
+// Positive floats (and +0) order like their bits read as signed integers, every other
+// value reads as a negative integer and NaN is mapped to 0: the integer maximum is the
+// largest difference above 0 in any order, so the loop runs on vectors.
+std::int32_t raise_perm_target(const float* __restrict decimated, const float* __restrict smoothed,
+                               float* __restrict target, int n) {
+    auto step = [&](int j, std::int32_t largest) {
+        const float x = decimated[j] - smoothed[j];
+        const std::int32_t bits = x == x ? std::bit_cast<std::int32_t>(x) : 0;
+        target[j] = target[j] < smoothed[j] ? smoothed[j] : target[j];
+        return largest < bits ? bits : largest;
+    };
+    std::int32_t largest = step(1, step(0, 0));
+    // Whole vectors from slot 2 on, the imaginary slots stored back as they are.
+    for (int j = 2; j < n; ++j) {
+        const std::int32_t real = (j & 1) - 1;  // all bits set in the real slots
+        const float x = decimated[j] - smoothed[j];
+        const std::int32_t bits = (x == x ? std::bit_cast<std::int32_t>(x) : 0) & real;
+        largest = largest < bits ? bits : largest;
+        const float t = target[j];
+        const float raised = t < smoothed[j] ? smoothed[j] : t;
+        target[j] = std::bit_cast<float>((std::bit_cast<std::int32_t>(raised) & real) |
+                                         (std::bit_cast<std::int32_t>(t) & ~real));
+    }
+    return largest;
+}
+
 void exp_values(const float* in, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = exp_one(in[k]);
 }
@@ -688,7 +714,7 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
     return k;
 }
 
-constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, exp_values, log_values, interp_at_steps,
+constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,

@@ -224,6 +224,45 @@ TEST(BinLoops, GroupMagnitudeMaximaAreTheLargestMagnitudes) {
     force_bin_loop_set(chosen);
 }
 
+// The envelope's iteration step over a Perm layout, in every set, is its scalar
+// definition: real slots 0, 1 and the even ones from 2 compared and raised, the
+// imaginary slots untouched; NaN differences passed over, negative ones and -0 give 0.
+TEST(BinLoops, PermTargetRaisedOverTheRealSlots) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int n : {2, 4, 18, 1024}) {
+        std::vector<float> decimated(n), smoothed(n), target(n);
+        for (int j = 0; j < n; ++j) {
+            decimated[j] = std::sin(0.91f * static_cast<float>(j)) - 3.0f;
+            smoothed[j] = std::cos(0.53f * static_cast<float>(j)) - 3.0f;
+            target[j] = (j & 1) && j != 1 ? 0.0f : decimated[j];
+        }
+        if (n > 8) {
+            smoothed[4] = nan;   // a NaN difference, and a NaN smoothed value to raise to
+            decimated[7] = 50.0f;  // an imaginary slot: not compared
+            smoothed[6] = decimated[6] + 0.0f;  // a zero difference
+        }
+        auto bits = [](float x) { return std::bit_cast<std::int32_t>(x); };
+        std::int32_t want = 0;
+        std::vector<float> raised = target;
+        for (int j = 0; j < n; ++j) {
+            if ((j & 1) && j != 1) continue;
+            const float x = decimated[j] - smoothed[j];
+            if (x == x) want = std::max(want, bits(x));
+            raised[j] = std::max(target[j], smoothed[j]);
+        }
+        for (BinLoopSet set : ALL_SETS) {
+            if (!force_bin_loop_set(set)) continue;
+            std::vector<float> got = target;
+            EXPECT_EQ(bin_loops().raise_perm_target(decimated.data(), smoothed.data(), got.data(), n), want)
+                << static_cast<int>(set) << " n " << n;
+            for (int j = 0; j < n; ++j)
+                ASSERT_EQ(bits(got[j]), bits(raised[j])) << static_cast<int>(set) << " n " << n << " slot " << j;
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The loops that read tables at rising positions (blocks of bins whose reads fall
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,
