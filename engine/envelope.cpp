@@ -363,7 +363,7 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
 
     // 10. Linear magnitudes, floored.
     exp_array(envelope_log.data + 1, output.data + 1, half);
-    for (int k = 1; k <= half; ++k) output.data[k] = std::max(output.data[k], ENVELOPE_FLOOR);
+    bin_loops().floor_values(output.data + 1, half, ENVELOPE_FLOOR);
     output.data[0] = output.data[1];
     output.length = n;
 }

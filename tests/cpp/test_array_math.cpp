@@ -263,6 +263,34 @@ TEST(BinLoops, PermTargetRaisedOverTheRealSlots) {
     force_bin_loop_set(chosen);
 }
 
+// Flooring in every set is std::max(x, floor) element by element: values below the
+// floor (zeros of both signs, negatives, -inf) take it, NaN stays, lengths off the width.
+TEST(BinLoops, FlooringIsTheElementwiseMaximum) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float floor = 1.1920929e-07f;
+    std::vector<float> x(53);
+    for (int k = 0; k < 53; ++k) x[k] = std::ldexp(1.0f, -30 + k) * (k % 3 == 0 ? -1.0f : 1.0f);
+    x[5] = 0.0f;
+    x[6] = -0.0f;
+    x[7] = std::numeric_limits<float>::quiet_NaN();
+    x[8] = -std::numeric_limits<float>::infinity();
+    x[9] = floor;
+    x[10] = std::nextafter(floor, 0.0f);
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {53, 16, 3}) {
+            std::vector<float> got = x;
+            bin_loops().floor_values(got.data(), n, floor);
+            for (int k = 0; k < 53; ++k) {
+                const float want = k < n ? std::max(x[k], floor) : x[k];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(want))
+                    << static_cast<int>(set) << " n " << n << " at " << k;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The loops that read tables at rising positions (blocks of bins whose reads fall
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,
