@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -194,7 +195,7 @@ inline void AlignedVector<T>::assign_from_ring(const SignalRingBuffer& ring)
 {
     length = ring.count;
     ring.for_each_run(0, ring.count, [&](const float* p, int off, int len) {
-        for (int i = 0; i < len; ++i) data[off + i] = p[i];
+        std::memcpy(data + off, p, static_cast<std::size_t>(len) * sizeof(float));
     });
 }
 
