@@ -28,6 +28,8 @@ struct BinLoops {
     // differences passed over; 0 when none is above 0).  The other slots are left as
     // they are.
     std::int32_t (*raise_perm_target)(const float* decimated, const float* smoothed, float* target, int n);
+    // out[k] = a[k] * b[k] (out may be a or b).
+    void (*multiply)(const float* a, const float* b, float* out, int n);
     // x[k] = std::max(x[k], floor) (NaN stays NaN).
     void (*floor_values)(float* x, int n, float floor);
     // out[k] = e^in[k], within 2 ulps for normal results (in and out may alias).

@@ -79,7 +79,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
         } else {
             const int n = f0_window.length;
             f0_frame.length = n;
-            for (int i = 0; i < n; ++i) f0_frame.data[i] = frame.data[i + f0_offset] * f0_window.data[i];
+            bin_loops().multiply(frame.data + f0_offset, f0_window.data, f0_frame.data, n);
             f0_fft.forward_padded(f0_frame.data, f0_spectrum);
             f0_source = &f0_spectrum;
         }
@@ -222,7 +222,7 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     // A repeated frame: levels and spectrum stand as measured.
     const std::size_t bytes = static_cast<std::size_t>(L) * sizeof(float);
     if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
-    for (int i = 0; i < L; ++i) frame.data[i] = reference_source[i] * band_masks.eq_window.data[i];
+    bin_loops().multiply(reference_source, band_masks.eq_window.data, frame.data, L);
     inner_fft.forward_padded(frame.data, band_masks.reference_spectrum);
     // The levels are summed where they are first read (with the current levels, in the
     // same pass, when those are measured too).

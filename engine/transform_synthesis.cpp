@@ -128,7 +128,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
     // 17. Output: the processed inner window times the window, zero elsewhere.
     synthesis_frame.length = W;
     std::fill(synthesis_frame.data, synthesis_frame.data + O, 0.0f);
-    for (int i = 0; i < L; ++i) synthesis_frame.data[O + i] = previous_inner.data[i] * window.data[O + i];
+    bin_loops().multiply(previous_inner.data, window.data + O, synthesis_frame.data + O, L);
     std::fill(synthesis_frame.data + O + L, synthesis_frame.data + W, 0.0f);
 }
 
@@ -227,7 +227,7 @@ void TransformEngine::equalise() {
                   bm.current_levels.data);
     } else {
         bm.current_frame.length = L;
-        for (int i = 0; i < L; ++i) bm.current_frame.data[i] = inner_frame.data[i] * bm.eq_window.data[i];
+        bin_loops().multiply(inner_frame.data, bm.eq_window.data, bm.current_frame.data, L);
         inner_fft.forward_padded(bm.current_frame.data, bm.current_spectrum);
         if (reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,

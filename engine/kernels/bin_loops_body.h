@@ -298,6 +298,10 @@ std::int32_t raise_perm_target(const float* __restrict decimated, const float* _
     return largest;
 }
 
+void multiply(const float* a, const float* b, float* out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = a[k] * b[k];
+}
+
 void floor_values(float* x, int n, float floor) {
     for (int k = 0; k < n; ++k) x[k] = x[k] < floor ? floor : x[k];
 }
@@ -718,7 +722,7 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
     return k;
 }
 
-constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, floor_values, exp_values, log_values, interp_at_steps,
+constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, multiply, floor_values, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,

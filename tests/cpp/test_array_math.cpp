@@ -265,6 +265,33 @@ TEST(BinLoops, PermTargetRaisedOverTheRealSlots) {
 
 // Flooring in every set is std::max(x, floor) element by element: values below the
 // floor (zeros of both signs, negatives, -inf) take it, NaN stays, lengths off the width.
+TEST(BinLoops, ProductsAreElementwise) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<float> a(61), b(61);
+    for (int k = 0; k < 61; ++k) {
+        a[k] = std::sin(0.7f * static_cast<float>(k)) * 1e3f;
+        b[k] = std::cos(0.3f * static_cast<float>(k)) + 1e-3f;
+    }
+    a[4] = std::numeric_limits<float>::infinity();
+    b[4] = 0.0f;  // NaN
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {61, 16, 5}) {
+            std::vector<float> got(61, -7.0f), in_place = a;
+            bin_loops().multiply(a.data(), b.data(), got.data(), n);
+            bin_loops().multiply(in_place.data(), b.data(), in_place.data(), n);
+            for (int k = 0; k < 61; ++k) {
+                const float want = a[k] * b[k];
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(k < n ? want : -7.0f))
+                    << static_cast<int>(set) << " n " << n << " at " << k;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(in_place[k]), std::bit_cast<std::uint32_t>(k < n ? want : a[k]))
+                    << static_cast<int>(set) << " in place, n " << n << " at " << k;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 TEST(BinLoops, FlooringIsTheElementwiseMaximum) {
     const BinLoopSet chosen = active_bin_loop_set();
     const float floor = 1.1920929e-07f;
