@@ -173,17 +173,21 @@ int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_
         const float re = spectrum[k].real(), im = spectrum[k].imag();
         magnitudes[k] = std::sqrt(re * re + im * im);
     }
-    max_mag = magnitudes[start];
-    min_mag = magnitudes[start];
+    // The scan keeps its levels in locals: through the references, every step would store
+    // and reload both (they may alias the magnitudes, as far as the compiler knows).
+    float largest = magnitudes[start];
+    float smallest = magnitudes[start];
     int k_star = start;
     for (int k = start + 1; k < stop; ++k) {
         const float m = magnitudes[k];
-        if (m > max_mag) {
-            max_mag = m;
+        if (m > largest) {
+            largest = m;
             k_star = k;
         }
-        if (m < min_mag) min_mag = m;
+        if (m < smallest) smallest = m;
     }
+    max_mag = largest;
+    min_mag = smallest;
     return k_star;
 }
 
