@@ -732,7 +732,7 @@ void twiddlePassGeneric(int R, float* re, float* im, Index start, Index m, int c
     });
 }
 
-// ---- drivers --------------------------------------------------------------
+// ---- pass families --------------------------------------------------------
 
 // What the drivers read of a factor plan.
 struct FactorView {
@@ -741,8 +741,199 @@ struct FactorView {
     const std::int32_t* blockOffsets;
 };
 
+// The drivers run their passes through these two families, which pick the
+// pass of the radix or factor at hand; a pass is one call with its loops
+// inside.  Their functions are defined outside the classes, so that a variant
+// compiles each family in translation units of their own (anylen_parts.h).
+
+// The twiddle pass of level lv over `count` blocks from element `start` of
+// the pass buffer (re, im), out through sink; slack as in twiddlePass.
+template <bool Inv, class V, class Sink>
+struct TwiddlePasses {
+    static void run(const MixedRadixLevel& lv, float* re, float* im, Index start, int count, const Sink& sink,
+                    bool slack);
+};
+
+// The first passes from the loader into the pass buffer.
+template <bool Inv, class V, class Ld>
+struct FirstPasses {
+    // The first pass of factor f over `blocks` blocks (roots: the table of a
+    // factor without a fixed butterfly).
+    static void blocks(const Ld& ld, int f, Index srcBase, Index stride, float* oRe, float* oIm, int width,
+                       int blocks, const std::int32_t* offsets, const float* roots);
+    // The same for a run whose blocks cover every leg start (blocks ==
+    // stride), false when the factor has no fixed butterfly.
+    static bool contiguous(const Ld& ld, int f, Index srcBase, Index stride, float* oRe, float* oIm, int width,
+                           const std::int32_t* offsets);
+    // The first pass of the whole transform in one sweep (false when its
+    // factor has no fixed butterfly or the loader has no vector loads).
+    static bool whole(const Ld& ld, const FactorView& plan, float* re, float* im);
+    // A deepest level whose blocks of r f points (radix r over legs of the
+    // first-pass factor f) have a butterfly of their own of at most 20 points:
+    // one first pass of r f points over the whole input does both (false
+    // otherwise).
+    static bool fused(const Ld& ld, const FactorView& plan, float* re, float* im);
+
+private:
+    // contiguous() on lanes U.
+    template <class U>
+    static bool contiguousOn(const Ld& ld, int f, Index srcBase, Index stride, float* oRe, float* oIm, int width,
+                             const std::int32_t* offsets);
+    // The first pass of f points over the whole input, whose instances the
+    // levels 0 .. n place, on lanes U (false when f has no fixed butterfly
+    // here).
+    template <class U>
+    static bool wholeOn(const Ld& ld, int f, const MixedRadixLevel* lv, int n, float* re, float* im);
+};
+
+template <bool Inv, class V, class Sink>
+void TwiddlePasses<Inv, V, Sink>::run(const MixedRadixLevel& lv, float* re, float* im, Index start, int count,
+                                      const Sink& sink, bool slack) {
+    const Index m = lv.legLength;
+    switch (lv.radix) {
+#define FPS_ANYLEN_TWIDDLE(R) \
+    case R: twiddlePass<R, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
+        case 1: return;
+        FPS_ANYLEN_TWIDDLE(2) FPS_ANYLEN_TWIDDLE(3) FPS_ANYLEN_TWIDDLE(4) FPS_ANYLEN_TWIDDLE(5)
+        FPS_ANYLEN_TWIDDLE(7) FPS_ANYLEN_TWIDDLE(11) FPS_ANYLEN_TWIDDLE(13)
+        default:
+            if constexpr (CompositeRadices<V>::enabled) {
+                switch (lv.radix) {
+                    FPS_ANYLEN_TWIDDLE(6) FPS_ANYLEN_TWIDDLE(8) FPS_ANYLEN_TWIDDLE(9) FPS_ANYLEN_TWIDDLE(10)
+                    FPS_ANYLEN_TWIDDLE(12) FPS_ANYLEN_TWIDDLE(14) FPS_ANYLEN_TWIDDLE(15) FPS_ANYLEN_TWIDDLE(16)
+                    default: break;
+                }
+            }
+#undef FPS_ANYLEN_TWIDDLE
+            twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
+    }
+}
+
+template <bool Inv, class V, class Ld>
+void FirstPasses<Inv, V, Ld>::blocks(const Ld& ld, int f, Index srcBase, Index stride, float* oRe, float* oIm,
+                                     int width, int blocks, const std::int32_t* offsets, const float* roots) {
+    switch (f) {
+        case 2: firstPass<2, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 3: firstPass<3, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 4: firstPass<4, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 5: firstPass<5, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 6: firstPass<6, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 7: firstPass<7, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 8: firstPass<8, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 11: firstPass<11, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 13: firstPass<13, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        case 16: firstPass<16, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
+        default:
+            if constexpr (CompositeRadices<V>::enabled) {
+                switch (f) {
+                    case 9: firstPass<9, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                    case 10: firstPass<10, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                    case 12: firstPass<12, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                    case 14: firstPass<14, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                    case 15: firstPass<15, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
+                    default: break;
+                }
+            }
+            firstPassGeneric<Inv>(ld, srcBase, stride, oRe, oIm, f, width, blocks, offsets, roots);
+    }
+}
+
+template <bool Inv, class V, class Ld>
+bool FirstPasses<Inv, V, Ld>::contiguous(const Ld& ld, int f, Index srcBase, Index stride, float* oRe,
+                                         float* oIm, int width, const std::int32_t* offsets) {
+    if constexpr (IsContiguous<Ld>::value) {
+        using H = typename HalfLanes<V>::type;
+        const Index legs = static_cast<Index>(width) * stride;
+        if constexpr (H::width >= 8) {
+            if (legs < V::width && legs >= H::width &&
+                contiguousOn<H>(ld, f, srcBase, stride, oRe, oIm, width, offsets))
+                return true;
+        }
+        return contiguousOn<V>(ld, f, srcBase, stride, oRe, oIm, width, offsets);
+    } else {
+        return false;
+    }
+}
+
+template <bool Inv, class V, class Ld>
+template <class U>
+bool FirstPasses<Inv, V, Ld>::contiguousOn(const Ld& ld, int f, Index srcBase, Index stride, float* oRe,
+                                           float* oIm, int width, const std::int32_t* offsets) {
+    switch (f) {
+#define FPS_ANYLEN_FIRST(F) \
+    case F: firstPassContiguous<F, Inv, U>(ld, srcBase, stride, oRe, oIm, width, offsets); return true;
+        FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
+        FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
+        default:
+            if constexpr (CompositeRadices<V>::enabled) {
+                switch (f) {
+                    FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(14)
+                    FPS_ANYLEN_FIRST(15)
+                    default: break;
+                }
+            }
+            return false;
+#undef FPS_ANYLEN_FIRST
+    }
+}
+
+template <bool Inv, class V, class Ld>
+bool FirstPasses<Inv, V, Ld>::whole(const Ld& ld, const FactorView& plan, float* re, float* im) {
+    if constexpr (IsContiguous<Ld>::value) {
+        using H = typename HalfLanes<V>::type;
+        const MixedRadixLevel& deep = plan.levels[plan.deepest];
+        const Index legs = static_cast<Index>(deep.inputStride) * deep.radix;
+        // Fewer starts than lanes: the narrower vectors when they fuse
+        // their multiply-adds as V does (so the results are the same).
+        if constexpr (H::width >= 8) {
+            if (legs < V::width && legs >= H::width)
+                return wholeOn<H>(ld, deep.legLength, plan.levels, plan.deepest, re, im);
+        }
+        return wholeOn<V>(ld, deep.legLength, plan.levels, plan.deepest, re, im);
+    } else {
+        return false;
+    }
+}
+
+template <bool Inv, class V, class Ld>
+bool FirstPasses<Inv, V, Ld>::fused(const Ld& ld, const FactorView& plan, float* re, float* im) {
+    if constexpr (IsContiguous<Ld>::value) {
+        const MixedRadixLevel& deep = plan.levels[plan.deepest];
+        const int rf = deep.radix * deep.legLength;
+        if (deep.radix > 16 || deep.legLength > 16 || (rf != 12 && rf != 15 && rf != 20)) return false;
+        return wholeOn<V>(ld, rf, plan.levels, plan.deepest - 1, re, im);
+    } else {
+        return false;
+    }
+}
+
+template <bool Inv, class V, class Ld>
+template <class U>
+bool FirstPasses<Inv, V, Ld>::wholeOn(const Ld& ld, int f, const MixedRadixLevel* lv, int n, float* re,
+                                      float* im) {
+    switch (f) {
+#define FPS_ANYLEN_FIRST(F) \
+    case F: firstPassWhole<F, Inv, U>(ld, lv, n, re, im); return true;
+        FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
+        FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(13)
+        FPS_ANYLEN_FIRST(15) FPS_ANYLEN_FIRST(16) FPS_ANYLEN_FIRST(20)
+        default:
+            if constexpr (CompositeRadices<V>::enabled) {
+                switch (f) {
+                    FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(14)
+                    default: break;
+                }
+            }
+            return false;
+#undef FPS_ANYLEN_FIRST
+    }
+}
+
+// ---- drivers --------------------------------------------------------------
+
 template <bool Inv, class V, class Ld, class Sink>
 struct FactorDriver {
+    using First = FirstPasses<Inv, V, Ld>;
     const FactorView& plan;
     const Ld& ld;
     float* re;  // pass buffer, split form
@@ -755,146 +946,20 @@ struct FactorDriver {
         const Index stride = deep.inputStride;
         float* oRe = re + outBase;
         float* oIm = im + outBase;
-        if constexpr (IsContiguous<Ld>::value) {
-            if (blocks == stride && stride <= MIXED_RADIX_LOOP_LIMIT) {
-                using H = typename HalfLanes<V>::type;
-                const Index legs = static_cast<Index>(width) * stride;
-                if constexpr (H::width >= 8) {
-                    if (legs < V::width && legs >= H::width &&
-                        firstContiguousOn<H>(f, srcBase, stride, oRe, oIm, width, offsets))
-                        return;
-                }
-                if (firstContiguousOn<V>(f, srcBase, stride, oRe, oIm, width, offsets)) return;
-            }
-        }
-        switch (f) {
-            case 2: firstPass<2, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 3: firstPass<3, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 4: firstPass<4, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 5: firstPass<5, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 6: firstPass<6, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 7: firstPass<7, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 8: firstPass<8, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 11: firstPass<11, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 13: firstPass<13, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            case 16: firstPass<16, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); break;
-            default:
-                if constexpr (CompositeRadices<V>::enabled) {
-                    switch (f) {
-                        case 9: firstPass<9, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
-                        case 10: firstPass<10, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
-                        case 12: firstPass<12, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
-                        case 14: firstPass<14, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
-                        case 15: firstPass<15, Inv, V>(ld, srcBase, stride, oRe, oIm, width, blocks, offsets); return;
-                        default: break;
-                    }
-                }
-                firstPassGeneric<Inv>(ld, srcBase, stride, oRe, oIm, f, width, blocks, offsets,
-                                      plan.levels[plan.deepest + 1].radixTable);
-        }
+        if (blocks == stride && stride <= MIXED_RADIX_LOOP_LIMIT &&
+            First::contiguous(ld, f, srcBase, stride, oRe, oIm, width, offsets))
+            return;
+        First::blocks(ld, f, srcBase, stride, oRe, oIm, width, blocks, offsets,
+                      plan.levels[plan.deepest + 1].radixTable);
     }
 
     template <class S>
     void level(int i, Index start, int count, const S& sink) const {
-        const MixedRadixLevel& lv = plan.levels[i];
-        const Index m = lv.legLength;
-        switch (lv.radix) {
-#define FPS_ANYLEN_TWIDDLE(R) \
-    case R: twiddlePass<R, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
-            case 1: return;
-            FPS_ANYLEN_TWIDDLE(2) FPS_ANYLEN_TWIDDLE(3) FPS_ANYLEN_TWIDDLE(4) FPS_ANYLEN_TWIDDLE(5)
-            FPS_ANYLEN_TWIDDLE(7) FPS_ANYLEN_TWIDDLE(11) FPS_ANYLEN_TWIDDLE(13)
-            default:
-                if constexpr (CompositeRadices<V>::enabled) {
-                    switch (lv.radix) {
-                        FPS_ANYLEN_TWIDDLE(6) FPS_ANYLEN_TWIDDLE(8) FPS_ANYLEN_TWIDDLE(9) FPS_ANYLEN_TWIDDLE(10)
-                        FPS_ANYLEN_TWIDDLE(12) FPS_ANYLEN_TWIDDLE(14) FPS_ANYLEN_TWIDDLE(15) FPS_ANYLEN_TWIDDLE(16)
-                        default: break;
-                    }
-                }
-#undef FPS_ANYLEN_TWIDDLE
-                twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
-        }
+        TwiddlePasses<Inv, V, S>::run(plan.levels[i], re, im, start, count, sink, slack);
     }
 
-    // The first pass of a run whose blocks cover every leg start, on lanes U
-    // (false when the factor has no fixed butterfly).
-    template <class U>
-    bool firstContiguousOn(int f, Index srcBase, Index stride, float* oRe, float* oIm, int width,
-                           const std::int32_t* offsets) const {
-        switch (f) {
-#define FPS_ANYLEN_FIRST(F) \
-    case F: firstPassContiguous<F, Inv, U>(ld, srcBase, stride, oRe, oIm, width, offsets); return true;
-            FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
-            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(13) FPS_ANYLEN_FIRST(16)
-            default:
-                if constexpr (CompositeRadices<V>::enabled) {
-                    switch (f) {
-                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(14)
-                        FPS_ANYLEN_FIRST(15)
-                        default: break;
-                    }
-                }
-                return false;
-#undef FPS_ANYLEN_FIRST
-        }
-    }
-
-    // The first pass of the whole transform in one sweep (false when its
-    // factor has no fixed butterfly or the loader has no vector loads).
-    bool firstWhole() const {
-        if constexpr (IsContiguous<Ld>::value) {
-            using H = typename HalfLanes<V>::type;
-            const MixedRadixLevel& deep = plan.levels[plan.deepest];
-            const Index legs = static_cast<Index>(deep.inputStride) * deep.radix;
-            // Fewer starts than lanes: the narrower vectors when they fuse
-            // their multiply-adds as V does (so the results are the same).
-            if constexpr (H::width >= 8) {
-                if (legs < V::width && legs >= H::width) return firstWholeOn<H>(deep.legLength, plan.deepest);
-            }
-            return firstWholeOn<V>(deep.legLength, plan.deepest);
-        } else {
-            return false;
-        }
-    }
-
-    // The first pass of f points over the whole input, whose instances the
-    // levels 0 .. n place (false when f has no fixed butterfly here).
-    template <class U>
-    bool firstWholeOn(int f, int n) const {
-        const MixedRadixLevel* lv = plan.levels;
-        switch (f) {
-#define FPS_ANYLEN_FIRST(F) \
-    case F: firstPassWhole<F, Inv, U>(ld, lv, n, re, im); return true;
-            FPS_ANYLEN_FIRST(2) FPS_ANYLEN_FIRST(3) FPS_ANYLEN_FIRST(4) FPS_ANYLEN_FIRST(5) FPS_ANYLEN_FIRST(6)
-            FPS_ANYLEN_FIRST(7) FPS_ANYLEN_FIRST(8) FPS_ANYLEN_FIRST(11) FPS_ANYLEN_FIRST(12) FPS_ANYLEN_FIRST(13)
-            FPS_ANYLEN_FIRST(15) FPS_ANYLEN_FIRST(16) FPS_ANYLEN_FIRST(20)
-            default:
-                if constexpr (CompositeRadices<V>::enabled) {
-                    switch (f) {
-                        FPS_ANYLEN_FIRST(9) FPS_ANYLEN_FIRST(10) FPS_ANYLEN_FIRST(14)
-                        default: break;
-                    }
-                }
-                return false;
-#undef FPS_ANYLEN_FIRST
-        }
-    }
-
-    // A deepest level whose blocks of r f points (radix r over legs of the
-    // first-pass factor f) have a butterfly of their own of at most 20 points:
-    // one first pass of r f points over the whole input does both (false
-    // otherwise).
-    bool firstFused() const {
-        if constexpr (IsContiguous<Ld>::value) {
-            const MixedRadixLevel& deep = plan.levels[plan.deepest];
-            const int rf = deep.radix * deep.legLength;
-            if (deep.radix > 16 || deep.legLength > 16 || (rf != 12 && rf != 15 && rf != 20)) return false;
-            return firstWholeOn<V>(rf, plan.deepest - 1);
-        } else {
-            return false;
-        }
-    }
+    bool firstWhole() const { return First::whole(ld, plan, re, im); }
+    bool firstFused() const { return First::fused(ld, plan, re, im); }
 
     // Levels last .. d (d >= 1) of the sub-transform at outBase, breadth
     // first (its first pass too unless firstDone; last is the deepest level

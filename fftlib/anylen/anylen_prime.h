@@ -521,47 +521,5 @@ inline bool isOffsetPermutation(const std::int32_t* offsets, Index count) {
 }
 
 }  // namespace anylen
-
-// The passes one at a time (direction 1 forward, any other value inverse),
-// for an odd radix p (1 copies): 3, 5, 7, 11 and 13 with compile-time roots,
-// any other through roots, its (cos, -sin) table of p entries.
-//
-// Ordinary pass over `blocks` blocks of p M floats (M odd), src to dst
-// (distinct), with the level's twiddle table in the layout of anylen_prime.h.
-void primeFactorPass(int p, int direction, const float* src, float* dst, int M, int blocks,
-                     const float* twiddles, const float* roots) {
-    if (blocks <= 0 || M <= 0) return;
-    anylen::withPrime(p, roots, [&](const auto& rad) {
-        if (direction == 1)
-            anylen::primePass<false, VecT>(rad, src, dst, M, blocks, twiddles);
-        else
-            anylen::primePass<true, VecT>(rad, src, dst, M, blocks, twiddles);
-    });
-}
-
-// Permuting pass: `blocks` blocks of d sub-blocks; sample r of sub-block i of
-// block j at offsets[j] + step (i + d r) of the sample side, its Perm
-// spectrum of p floats at (j d + i) p of the spectrum side.  Forward: src the
-// samples, dst the spectra; inverse: src the spectra, dst the samples.
-void primeFactorPermutingPass(int p, int direction, const float* src, int step, float* dst, int d, int blocks,
-                              const std::int32_t* offsets, const float* roots) {
-    if (blocks <= 0 || d <= 0 || step <= 0) return;
-    const bool contiguous = blocks == step && static_cast<std::int64_t>(d) * step >= VecT::width &&
-                            anylen::isOffsetPermutation(offsets, step);
-    anylen::withPrime(p, roots, [&](const auto& rad) {
-        if (direction == 1) {
-            if (contiguous)
-                anylen::primePermutingPassContiguous<false, VecT>(rad, src, step, dst, d, offsets);
-            else
-                anylen::primePermutingPass<false, VecT>(rad, src, step, dst, d, blocks, offsets);
-        } else {
-            if (contiguous)
-                anylen::primePermutingPassContiguous<true, VecT>(rad, src, step, dst, d, offsets);
-            else
-                anylen::primePermutingPass<true, VecT>(rad, src, step, dst, d, blocks, offsets);
-        }
-    });
-}
-
 }  // namespace FPS_VARIANT
 }  // namespace fps

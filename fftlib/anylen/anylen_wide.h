@@ -1,6 +1,6 @@
 // The any-length DFT engine over sixteen-lane vectors, shared by the AVX-512
-// and APX variants.  Their translation units name the rule parameters in which
-// the two differ (AnyLenRuleParams, see anylen_rules.h) and include this.
+// and APX variants.  Their headers name the rule parameters in which the two
+// differ (AnyLenRuleParams, see anylen_rules.h) and include this.
 #pragma once
 #include "generic/vecf_avx512.h"
 #include "generic/vecf_avx2.h"
@@ -66,6 +66,3 @@ struct CompositeRadices<VecF<16>> {
 
 }  // namespace FPS_VARIANT
 }  // namespace fps
-
-#include "anylen/anylen_entries.h"
-#include "anylen/anylen_kernel_entries.h"

@@ -1,14 +1,6 @@
-// The any-length DFT engine of the apx variant: the engine over sixteen-lane
-// vectors with the APX plan rules, in APX encodings where the compiler has them.
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC's 512-bit intrinsic headers start some results from an undefined vector.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include "anylen/anylen_rules.h"
-
-namespace fps::apx {
-using AnyLenRuleParams = anylen::ApxRuleParams;
-}
-
-#include "anylen/anylen_wide.h"
+// The entries of the apx variant's any-length DFT engine and its mixed-radix
+// pass functions; its pass families and prime-factor passes compile apart
+// (anylen_parts.h).
+#include "anylen/apx/anylen_apx.h"
+#include "anylen/anylen_entries.h"
+#include "anylen/anylen_kernel_entries.h"

@@ -1,14 +1,6 @@
-// The any-length DFT engine of the avx512 variant: the engine over sixteen-lane
-// vectors with the AVX-512 plan rules.
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC's 512-bit intrinsic headers start some results from an undefined vector.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include "anylen/anylen_rules.h"
-
-namespace fps::avx512 {
-using AnyLenRuleParams = anylen::Avx512RuleParams;
-}
-
-#include "anylen/anylen_wide.h"
+// The entries of the avx512 variant's any-length DFT engine and its mixed-radix
+// pass functions; its pass families and prime-factor passes compile apart
+// (anylen_parts.h).
+#include "anylen/avx512/anylen_avx512.h"
+#include "anylen/anylen_entries.h"
+#include "anylen/anylen_kernel_entries.h"
