@@ -16,6 +16,8 @@
 #endif
 
 #define FPS_ANYLEN_INLINE inline __attribute__((always_inline))
+// The same for a lambda (written after its parameter list).
+#define FPS_ANYLEN_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace fps {
 namespace FPS_VARIANT {

@@ -562,6 +562,23 @@ FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Co
     }
 }
 
+// twiddleColumns over count consecutive blocks of R m points from element
+// `start`.  The columns of radices up to 7 inline into the sweep, the sink
+// copied here so that its pointers stay in registers across the stores
+// through them; larger butterflies run faster as one call per step.
+template <int R, bool Inv, class V, class Sink>
+FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, Index m, int count, const float* tw,
+                                           const Sink& sink) {
+    const Sink out = sink;
+    const auto columns = [&](auto lane, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
+        twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, out);
+    };
+    if constexpr (R <= 7)
+        sweepColumns<V>(start, R, m, count, columns);
+    else
+        sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) { columns(lane, base, j); });
+}
+
 // A twiddle pass whose legs are shorter than a vector: V::width columns of
 // different blocks side by side, gathered and scattered through aligned
 // scratch.
@@ -663,12 +680,7 @@ void twiddlePassChunked(float* re, float* im, Index start, Index m, int count, c
         IO::template storeBlocks<R>(xr, r0, m, blockLen);
         IO::template storeBlocks<R>(xi, i0, m, blockLen);
     }
-    if (b < count) {
-        const SinkSplit sink{re, im};
-        sweepColumns<V>(start + b * blockLen, R, m, count - b, [&](auto lane, Index base, Index j) {
-            twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, sink);
-        });
-    }
+    if (b < count) sweepTwiddleColumns<R, Inv, V>(re, im, start + b * blockLen, m, count - b, tw, SinkSplit{re, im});
 }
 
 // count consecutive blocks of R m points starting at element `start` of the
@@ -701,9 +713,7 @@ void twiddlePass(float* re, float* im, Index start, Index m, int count, const fl
             return;
         }
     }
-    sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) {
-        twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, sink);
-    });
+    sweepTwiddleColumns<R, Inv, V>(re, im, start, m, count, tw, sink);
 }
 
 template <bool Inv, class V, class Sink>
