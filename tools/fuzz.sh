@@ -59,6 +59,9 @@ python3 -c 'import atheris' 2>/dev/null ||
   python3 -m pip install -q --disable-pip-version-check atheris
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
+parallel=(-j "$jobs")
+# Started by make (tools/run_tests.mk), the builds take their jobs from make's jobserver.
+[[ "${MAKEFLAGS:-}" == *jobserver* ]] && parallel=()
 
 build=build/fuzz
 sanitizers=address,undefined
@@ -146,7 +149,7 @@ for h in "${harnesses[@]}"; do
   case $h in
     fps)
       configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-      cmake --build $build -j "$jobs" --target fuzz_fps >/dev/null
+      cmake --build $build ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
       run_libfuzzer fps $build/fuzz_fps "$corpus" ;;
     fps-emulated)
       # The wide variants on any processor, where the build offers them emulated.
@@ -155,13 +158,13 @@ for h in "${harnesses[@]}"; do
         [ -f /usr/include/simde/x86/avx512.h ] ||
           simde=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
         configure $build-emulated -DLURVANTO_EMULATE_WIDE=ON ${simde[@]+"${simde[@]}"}
-        cmake --build $build-emulated -j "$jobs" --target fuzz_fps >/dev/null
+        cmake --build $build-emulated ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
         run_libfuzzer fps-emulated $build-emulated/fuzz_fps "$corpus"
       fi ;;
     transform|ola|f0|levels|convert)
       if [ $built = 0 ]; then
         configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-        cmake --build $build -j "$jobs" --target lurvanto >/dev/null
+        cmake --build $build ${parallel[@]+"${parallel[@]}"} --target lurvanto >/dev/null
         built=1
       fi
       run_atheris "$h" "$corpus" ;;

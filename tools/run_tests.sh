@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then runs every test: the C++ tests (plain, with
 # the AVX-512 and APX variants emulated on AVX2, and under AddressSanitizer/
-# UndefinedBehaviorSanitizer) and the Python tests against every interpreter
-# found (python3, and python3.13 where the machine has it).
+# UndefinedBehaviorSanitizer), the APX object checks, the Python tests against
+# every interpreter found (python3, and python3.13 where the machine has it)
+# and the fuzz smoke run.  tools/run_tests.mk runs these stages side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,6 +15,7 @@ apt_need=()
 [ -f /usr/include/fftw3.h ] || apt_need+=(libfftw3-dev)
 command -v clang++-19 >/dev/null || apt_need+=(clang-19)
 command -v g++ >/dev/null || apt_need+=(g++)
+command -v make >/dev/null || apt_need+=(make)
 # SIMDe for the emulated build of the 512-bit variants: Debian's package, or
 # the same headers from PyPI where system packages cannot be installed.
 pip_extra=()
@@ -43,6 +45,9 @@ done
 for py in "${pythons[@]}"; do
   "$py" -m pip install -q --disable-pip-version-check nanobind scikit-build-core numpy pytest cmake ninja
 done
+# The fuzz harnesses of the module (tools/fuzz.sh), installed here so that no
+# install runs alongside the stages' installs into the same interpreter.
+python3 -c 'import atheris' 2>/dev/null || python3 -m pip install -q --disable-pip-version-check atheris
 emulate_args=()
 if [ ${#pip_extra[@]} -gt 0 ]; then
   python3 -m pip install -q --disable-pip-version-check "${pip_extra[@]}"
@@ -50,53 +55,16 @@ if [ ${#pip_extra[@]} -gt 0 ]; then
 fi
 export PATH="$(python3 -c 'import sysconfig; print(sysconfig.get_path("scripts"))'):$PATH"
 
-# ---- C++ tests ----
-cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
-cmake --build build/ctest -j "$jobs"
-ctest --test-dir build/ctest --output-on-failure -j "$jobs"
-
-# The AVX-512 and APX variants compiled for AVX2, their 512-bit instructions
-# emulated: their code runs here whatever this processor has.
-cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON ${emulate_args[@]+"${emulate_args[@]}"} >/dev/null
-cmake --build build/emulated -j "$jobs"
-ctest --test-dir build/emulated --output-on-failure -j "$jobs"
-# Wherever this processor runs a variant natively, the emulated build gives
-# the same bits (on an AVX-512 machine: the 512-bit variants too).
-build/ctest/tests/cpp/variant_results >build/variant-results-native.txt
-build/emulated/tests/cpp/variant_results >build/variant-results-emulated.txt
-if differing=$(grep -vxF -f build/variant-results-emulated.txt build/variant-results-native.txt); then
-  echo "native and emulated results differ:" >&2
-  echo "$differing" >&2
+# ---- the stages ----
+# tools/run_tests.mk runs them, independent ones side by side on the machine's
+# cores: the C++ builds and tests (plain, emulated, sanitized), the APX object
+# checks, the Python tests against every interpreter, and the fuzz smoke run.
+ls tests/python/test_*.py >/dev/null 2>&1 || pythons=()
+rm -rf build/logs
+mkdir -p build/logs
+if ! make -f tools/run_tests.mk -j"$jobs" -k --output-sync=target \
+       PYTHONS="${pythons[*]}" EMULATE_ARGS="${emulate_args[*]}"; then
+  echo "!! some test stages failed (see above)" >&2
   exit 1
 fi
-echo "== native and emulated results identical for the variants run natively here:" \
-     $(cut -d' ' -f1 build/variant-results-native.txt | sort -u)
-
-# -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
-cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON \
-      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
-
-# The APX variant compiled with APX encodings where a compiler has them.  No
-# processor here runs them: the library is built that way and its objects are
-# checked, APX encodings in the APX objects and in no other variant's.
-if command -v clang++-19 >/dev/null; then
-  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-        -DLURVANTO_TESTS=ON >/dev/null
-  cmake --build build/apx-encoded -j "$jobs" --target fps
-  ctest --test-dir build/apx-encoded -R '^VariantInstructionSet[.]' --output-on-failure
-fi
-
-# ---- Python tests ----
-if ls tests/python/test_*.py >/dev/null 2>&1; then
-  for py in "${pythons[@]}"; do
-    echo "== Python tests with $("$py" --version)"
-    "$py" -m pip install -q --disable-pip-version-check --no-build-isolation "$root"
-    (cd /tmp && "$py" -m pytest -q "$root/tests/python")
-  done
-fi
-
-# ---- fuzz harnesses: replay every kept input and fuzz each entry point briefly ----
-bash tools/fuzz.sh --smoke
+echo "== every test stage passed"
