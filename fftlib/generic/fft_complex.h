@@ -128,21 +128,59 @@ FPS_INLINE void storeTransposed(V* re, V* im, float* out, Dest&& dest) {
     }
 }
 
+// The lanes of a first pass in the order of their blocks: lane l holds
+// sub-sequence r + pairLane(l), whose block lies rev(pairLane(l)) (over
+// log2(W) bits) steps of M/W values after the block of r.
+template <class V>
+struct BlockOrder {
+    static_assert(V::width == 16, "the sixteen-lane first pass");
+    static constexpr int logW = 4;
+    struct Lanes {
+        int of[V::width];
+    };
+    static constexpr Lanes lanes = [] {
+        Lanes t{};
+        for (int l = 0; l < V::width; ++l) t.of[reverseBits(V::pairLane(l), logW)] = l;
+        return t;
+    }();
+};
+
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
 // scratch.  Lanes run over W consecutive r, so every load is contiguous.
+// Sixteen lanes: as r is a multiple of W, segment rev(r + j) (j < W) is
+// rev(r) plus rev(j) over log2(W) bits times M/(W L), so one table load per
+// group and the blocks lie M/W values apart, stored in that order; the real
+// parts (a cache line per block) are transposed and stored before the
+// imaginary parts, so only half the values need temporaries at a time.
+// (Narrower blocks share a line between the halves and keep the lane order,
+// which measured faster there.)
 template <class V, int L, bool Inv>
 void firstPassGather(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
     constexpr int W = V::width;
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
-    const std::int64_t stride = M / L;
+    const std::int64_t stride = M / L, blockStep = 2 * (M / W);
     for (std::int64_t r = 0; r < stride; r += W) {
         V re[L], im[L];
         for (int i = 0; i < L; ++i) loadPairs(src + 2 * (r + stride * i), re[i], im[i]);
         dft<L, Inv>(re, im);
-        storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
-            return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
-        });
+        if constexpr (W == 16) {
+            constexpr const int* lane = BlockOrder<V>::lanes.of;
+            float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
+            for (int beta = 0; beta < L / W; ++beta) {
+                float* const p = first + 2 * beta * W;
+                V::transpose(re + beta * W);
+#pragma GCC unroll 16
+                for (int k = 0; k < W; ++k) re[beta * W + lane[k]].store(p + k * blockStep);
+                V::transpose(im + beta * W);
+#pragma GCC unroll 16
+                for (int k = 0; k < W; ++k) im[beta * W + lane[k]].store(p + k * blockStep + W);
+            }
+        } else {
+            storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
+                return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
+            });
+        }
     }
 }
 
