@@ -91,16 +91,8 @@ void FFTRunner::forward_padded(const float* padded, AlignedVector<std::complex<f
 
 void FFTRunner::backward_full(AlignedVector<std::complex<float>>& input, float* output) const {
     if (input.length != n_ / 2 + 1) throw std::invalid_argument("inverse FFT spectrum of another size than the runner's");
-    float* x = reinterpret_cast<float*>(input.data);
-    const float dc_imag = x[1];
-    x[1] = x[n_];
-    try {
-        inverse_direct(x, output);
-    } catch (...) {
-        x[1] = dc_imag;
-        throw;
-    }
-    x[1] = dc_imag;
+    with_bins_as_perm(reinterpret_cast<float*>(input.data), n_,
+                      [&](const float* perm) { inverse_direct(perm, output); });
 }
 
 }  // namespace lurvanto::rezazeri

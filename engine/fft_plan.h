@@ -46,6 +46,22 @@ inline void perm_to_bins_in_place(float* data, int n) {
     data[n + 1] = 0.0f;
 }
 
+// Runs inverse(perm) on the N/2 + 1 bins at x (N + 2 floats), turned into the Perm
+// layout in place for the call and back: only the DC bin's imaginary slot changes, to
+// the Nyquist value, and it is restored even when the call throws.
+template <class Sample, class Inverse>
+void with_bins_as_perm(Sample* x, int n, Inverse&& inverse) {
+    const Sample dc_imag = x[1];
+    x[1] = x[n];
+    try {
+        inverse(static_cast<const Sample*>(x));
+    } catch (...) {
+        x[1] = dc_imag;
+        throw;
+    }
+    x[1] = dc_imag;
+}
+
 // N/2 + 1 real bin values (zero imaginary parts) -> Perm spectrum of N floats.
 inline void real_bins_to_perm(const float* values, float* perm, int n) {
     perm[0] = values[0];
@@ -348,16 +364,8 @@ public:
     void backward_full(AlignedVector<Complex>& input, Sample* output) {
         if (input.length < 2) throw std::invalid_argument("an inverse FFT needs at least 2 spectrum bins");
         const int n = 2 * input.length - 2;
-        Sample* x = reinterpret_cast<Sample*>(input.data);
-        const Sample dc_imag = x[1];
-        x[1] = x[n];
-        try {
-            inverse_direct(x, output, n);
-        } catch (...) {
-            x[1] = dc_imag;
-            throw;
-        }
-        x[1] = dc_imag;
+        with_bins_as_perm(reinterpret_cast<Sample*>(input.data), n,
+                          [&](const Sample* perm) { inverse_direct(perm, output, n); });
     }
 
     bool is_forward() const { return forward_direction; }
