@@ -49,9 +49,11 @@ struct BinLoops {
     // tables' range.
     void (*rotate_by_table)(std::complex<float>* bins, int n, float angle_step, float sign, const float* cos_values,
                             const float* sin_values, float x_min, float scale, int last);
-    // out[b] = sum over j in bin order of |bins[j]| * m_b[j], b = 0 .. 3, |x| =
-    // sqrt(re^2 + im^2) in single precision; the four masks side by side,
-    // m_b[j] = masks4[4 j + b].
+    // out[b] = sum over j of |bins[j]| * m_b[j], b = 0 .. 3, |x| = sqrt(re^2 + im^2)
+    // in single precision; the four masks side by side, m_b[j] = masks4[4 j + b].  Summed
+    // in bin order within each residue j mod 8, the eight partial sums s_r then added as
+    // ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)): the same value in
+    // every set.
     void (*band_sums4)(const std::complex<float>* bins, int n, const float* masks4, float* out);
     // band_sums4 of two spectra of n bins side by side: out[0 .. 3] from bins_a and
     // masks4_a, out[4 .. 7] from bins_b and masks4_b, the same values.

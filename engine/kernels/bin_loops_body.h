@@ -587,68 +587,112 @@ void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restric
     rotate_bins<true>(bins, gains, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
 }
 
-// Four mask-weighted magnitude sums side by side in one four-lane vector: lane b adds
-// |bins[j]| * m_b[j] in bin order, the same operations in the same order as four scalar
-// sums.  The magnitudes come first, a block at a time, as one vectorisable loop; the
-// masks lie side by side, one four-lane load per bin.
-void band_sums4(const std::complex<float>* bins, int n, const float* __restrict masks4, float* out) {
-    constexpr int BLOCK = 256;
-    const float* __restrict x = reinterpret_cast<const float*>(bins);
-    float mag[BLOCK];
-    f4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int j0 = 0; j0 < n; j0 += BLOCK) {
-        const int count = n - j0 < BLOCK ? n - j0 : BLOCK;
-        const float* xb = x + 2 * j0;
-        for (int j = 0; j < count; ++j) {
-            const float re = xb[2 * j];
-            const float im = xb[2 * j + 1];
-            mag[j] = std::sqrt(re * re + im * im);
-        }
-        const float* mb = masks4 + 4 * j0;
-        for (int j = 0; j < count; ++j) {
-            acc = acc + mag[j] * load4(mb + 4 * j);
+// The band sums add |bins[j]| * m_b[j] in eight partial sums ("chains"), one per bin
+// residue j mod 8, each in bin order, and return
+// ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)): independent chains of
+// additions instead of one long one.  A vector of TL lanes holds TL / 4 neighbouring
+// bins' four bands (lane 4 q + b: bin q, band b), so BAND_VECTORS vectors hold the
+// chains; every set adds the same terms to the same chains.
+constexpr int BAND_CHAINS = 8;
+constexpr int BAND_BINS = TL / 4;
+constexpr int BAND_VECTORS = BAND_CHAINS / BAND_BINS;
+static_assert(BAND_BINS * BAND_VECTORS == BAND_CHAINS, "the chains fill whole vectors");
+
+// The eight chains of one spectrum's band sums.
+struct BandChains {
+    ft acc[BAND_VECTORS];
+
+    BandChains() {
+        for (ft& v : acc) v = ft{} + 0.0f;
+    }
+
+    // Adds |bins[j]| * m_b[j] of bins j .. j + 7 (j a multiple of 8; mag their
+    // magnitudes, readable up to mag[j + 7 + TL - BAND_BINS]; the masks side by side).
+    void add_eight(const float* __restrict mag, const float* __restrict masks4, int j) {
+        it expand = {};  // lane l takes the magnitude of bin l / 4
+        for (int l = 0; l < TL; ++l) expand[l] = l / 4;
+        for (int c = 0; c < BAND_VECTORS; ++c) {
+            const int k = j + c * BAND_BINS;
+            acc[c] = acc[c] + permute(load_lanes<ft>(mag + k), expand) * load_lanes<ft>(masks4 + 4 * k);
         }
     }
-    out[0] = acc[0];
-    out[1] = acc[1];
-    out[2] = acc[2];
-    out[3] = acc[3];
+
+    // Adds bin j's terms to chain j mod 8.
+    void add_one(const float* __restrict mag, const float* __restrict masks4, int j) {
+        const int chain = j % BAND_CHAINS;
+        ft& v = acc[chain / BAND_BINS];
+        const int lane = 4 * (chain % BAND_BINS);
+        for (int b = 0; b < 4; ++b) v[lane + b] = v[lane + b] + mag[j] * masks4[4 * j + b];
+    }
+
+    // out[b] = ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)) of band b's
+    // chains s_r.
+    void finish(float* out) const {
+        for (int b = 0; b < 4; ++b) {
+            float s[BAND_CHAINS];
+            for (int chain = 0; chain < BAND_CHAINS; ++chain)
+                s[chain] = acc[chain / BAND_BINS][4 * (chain % BAND_BINS) + b];
+            out[b] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+        }
+    }
+};
+
+// |x_j| = sqrt(re^2 + im^2) of the count bins at x (interleaved), as one vectorisable loop.
+inline void band_magnitudes(const float* __restrict x, float* __restrict mag, int count) {
+    for (int j = 0; j < count; ++j) {
+        const float re = x[2 * j];
+        const float im = x[2 * j + 1];
+        mag[j] = std::sqrt(re * re + im * im);
+    }
 }
 
-// Two band_sums4 side by side in one eight-lane vector: two independent chains of
-// additions in the time of one.
+// The magnitudes come a block at a time (the block starting on chain 0), then the
+// masked sums of the block.  The vector loads of magnitudes run past the block's last
+// bin, within the array, into lanes no sum takes.
+constexpr int BAND_BLOCK = 256;
+static_assert(BAND_BLOCK % BAND_CHAINS == 0, "every block starts on chain 0");
+
+void band_sums4(const std::complex<float>* bins, int n, const float* __restrict masks4, float* out) {
+    const float* __restrict x = reinterpret_cast<const float*>(bins);
+    float mag[BAND_BLOCK + TL] = {};
+    BandChains sums;
+    for (int j0 = 0; j0 < n; j0 += BAND_BLOCK) {
+        const int count = n - j0 < BAND_BLOCK ? n - j0 : BAND_BLOCK;
+        const float* m = masks4 + 4 * j0;
+        band_magnitudes(x + 2 * j0, mag, count);
+        int j = 0;
+        for (; j + BAND_CHAINS <= count; j += BAND_CHAINS) sums.add_eight(mag, m, j);
+        for (; j < count; ++j) sums.add_one(mag, m, j);
+    }
+    sums.finish(out);
+}
+
+// Two band_sums4 side by side: the two spectra's chains advance in the same loop.
 void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict masks4_a,
                      const std::complex<float>* bins_b, const float* __restrict masks4_b, int n, float* out) {
-    constexpr int BLOCK = 256;
     const float* __restrict xa = reinterpret_cast<const float*>(bins_a);
     const float* __restrict xb = reinterpret_cast<const float*>(bins_b);
-    float mag_a[BLOCK], mag_b[BLOCK];
-    f8 acc = f8{} + 0.0f;
-    for (int j0 = 0; j0 < n; j0 += BLOCK) {
-        const int count = n - j0 < BLOCK ? n - j0 : BLOCK;
-        const float* pa = xa + 2 * j0;
-        const float* pb = xb + 2 * j0;
-        for (int j = 0; j < count; ++j) {
-            const float re = pa[2 * j];
-            const float im = pa[2 * j + 1];
-            mag_a[j] = std::sqrt(re * re + im * im);
-        }
-        for (int j = 0; j < count; ++j) {
-            const float re = pb[2 * j];
-            const float im = pb[2 * j + 1];
-            mag_b[j] = std::sqrt(re * re + im * im);
-        }
+    float mag_a[BAND_BLOCK + TL] = {};
+    float mag_b[BAND_BLOCK + TL] = {};
+    BandChains sums_a, sums_b;
+    for (int j0 = 0; j0 < n; j0 += BAND_BLOCK) {
+        const int count = n - j0 < BAND_BLOCK ? n - j0 : BAND_BLOCK;
         const float* ma = masks4_a + 4 * j0;
         const float* mb = masks4_b + 4 * j0;
-        for (int j = 0; j < count; ++j) {
-            // The two four-lane mask loads joined in registers (written to memory in two
-            // halves and read back whole, they would stall on every bin).
-            const f8 m = __builtin_shufflevector(load4(ma + 4 * j), load4(mb + 4 * j), 0, 1, 2, 3, 4, 5, 6, 7);
-            const f8 a = {mag_a[j], mag_a[j], mag_a[j], mag_a[j], mag_b[j], mag_b[j], mag_b[j], mag_b[j]};
-            acc = acc + a * m;
+        band_magnitudes(xa + 2 * j0, mag_a, count);
+        band_magnitudes(xb + 2 * j0, mag_b, count);
+        int j = 0;
+        for (; j + BAND_CHAINS <= count; j += BAND_CHAINS) {
+            sums_a.add_eight(mag_a, ma, j);
+            sums_b.add_eight(mag_b, mb, j);
+        }
+        for (; j < count; ++j) {
+            sums_a.add_one(mag_a, ma, j);
+            sums_b.add_one(mag_b, mb, j);
         }
     }
-    for (int b = 0; b < 8; ++b) out[b] = acc[b];
+    sums_a.finish(out);
+    sums_b.finish(out + 4);
 }
 
 float sum_squares_any_order(const float* x, int n) {

@@ -399,10 +399,20 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     force_bin_loop_set(chosen);
 }
 
-// The paired band sums are the two single band sums, bit for bit, in every set.
+// Sum over j of |bins[j]| * masks4[4 j + band] in double precision.
+static double band_sum_in_double(const std::vector<std::complex<float>>& bins, const std::vector<float>& masks4, int band) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < bins.size(); ++j)
+        sum += std::abs(std::complex<double>(bins[j])) * static_cast<double>(masks4[4 * j + band]);
+    return sum;
+}
+
+// The paired band sums are the two single band sums, bit for bit, in every set, and
+// both are the sums of the masked magnitudes within the rounding of their partial sums
+// (n / 8 additions each, then three levels joining them).
 TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
     const BinLoopSet chosen = active_bin_loop_set();
-    for (int n : {1, 255, 257, 2049}) {
+    for (int n : {1, 7, 9, 255, 257, 2049}) {
         std::vector<std::complex<float>> a(n), b(n);
         std::vector<float> ma(4 * n), mb(4 * n);
         for (int j = 0; j < n; ++j) {
@@ -419,9 +429,14 @@ TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
             bin_loops().band_sums4(a.data(), n, ma.data(), single_a);
             bin_loops().band_sums4(b.data(), n, mb.data(), single_b);
             bin_loops().band_sums4_pair(a.data(), ma.data(), b.data(), mb.data(), n, pair);
+            const double bound = (n / 8 + 8) * 0x1p-24;
             for (int k = 0; k < 4; ++k) {
                 EXPECT_EQ(pair[k], single_a[k]) << n << " " << k;
                 EXPECT_EQ(pair[4 + k], single_b[k]) << n << " " << k;
+                const double exact_a = band_sum_in_double(a, ma, k);
+                const double exact_b = band_sum_in_double(b, mb, k);
+                EXPECT_LE(std::abs(single_a[k] - exact_a), bound * exact_a) << n << " " << k;
+                EXPECT_LE(std::abs(single_b[k] - exact_b), bound * exact_b) << n << " " << k;
             }
         }
     }

@@ -210,7 +210,9 @@ TEST(BandLevels, KnownSpectra) {
     band_levels(set.gain_masks, x, set.current_levels);
     for (int b = 0; b < 4; ++b) EXPECT_FLOAT_EQ(set.current_levels.data[b], 2.0f * set.gain_masks[b]->data[100]) << b;
 
-    // any spectrum: each level is the plain single-precision sum in bin order, bit for bit
+    // any spectrum: each level is the single-precision sum in the order the loops define
+    // (eight partial sums in bin order over the residues j mod 8, joined pairwise), bit
+    // for bit
     unsigned state = 99u;
     for (int j = 0; j < 513; ++j) {
         state = state * 1664525u + 1013904223u;
@@ -220,11 +222,12 @@ TEST(BandLevels, KnownSpectra) {
     }
     band_levels(set.reference_masks, x, set.reference_levels);
     for (int b = 0; b < 4; ++b) {
-        float sum = 0.0f;
+        float s[8] = {};
         for (int j = 0; j < 513; ++j) {
             const float re = x.data[j].real(), im = x.data[j].imag();
-            sum += std::sqrt(re * re + im * im) * set.reference_masks[b]->data[j];
+            s[j % 8] += std::sqrt(re * re + im * im) * set.reference_masks[b]->data[j];
         }
+        const float sum = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
         EXPECT_EQ(set.reference_levels.data[b], sum) << b;
     }
 }
