@@ -419,6 +419,7 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
 template <int F, bool Inv, class V, class Ld, class NextOut>
 void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* outIm, NextOut&& nextOut) {
     constexpr int W = V::width;
+    Index dest[W];  // output positions of the lanes' instances
     for (Index next = 0; next < legs; next += W) {
         // A short last group moves back to end at legs (when there are W legs
         // or more) and stores only its new lanes.
@@ -447,10 +448,21 @@ void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* o
             }
         }
         bfly<F, Inv>(re, im);
-        Index dest[W];
-        for (int l = first; l < lanes; ++l) dest[l] = nextOut();
-        storeInstances<F>(re, outRe, dest, first, lanes);
-        storeInstances<F>(im, outIm, dest, first, lanes);
+        if (lanes == W) {
+            // Every lane stored, so the stores unroll with fixed lane indices
+            // and the transposed rows need not go through memory.  The lanes
+            // before `first` repeat the last instances of the group before
+            // (lane l there was lane l + W - first): the same values again to
+            // the same places.
+            for (int l = 0; l < first; ++l) dest[l] = dest[l + W - first];
+            for (int l = first; l < W; ++l) dest[l] = nextOut();
+            storeInstances<F>(re, outRe, dest, 0, W);
+            storeInstances<F>(im, outIm, dest, 0, W);
+        } else {
+            for (int l = 0; l < lanes; ++l) dest[l] = nextOut();
+            storeInstances<F>(re, outRe, dest, 0, lanes);
+            storeInstances<F>(im, outIm, dest, 0, lanes);
+        }
     }
 }
 
