@@ -290,18 +290,18 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // the layout: for u = 1..R-1, W cos then W -sin per group of W positions), an
 // R-point DFT follows and the outputs go to p + q'*h in natural order.  The
 // same twiddle block serves every group.  Interleave: write interleaved values
-// instead of split blocks; Scale: multiply the outputs by `scale`.  Returns
-// the twiddle pointer after the stage.
+// instead of split blocks; Scale: multiply the outputs by `scale`.  Only
+// the positions from..to-1 of every group are computed (multiples of W).
 template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
-const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
-                        const float* tw, float scale = 1.0f) {
+void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t groups, const float* tw,
+                  std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
     constexpr int logR = R == 4 ? 2 : 3;
     const V vs(scale);
     for (std::int64_t g = 0; g < groups; ++g) {
         const std::int64_t base = g * R * h;
-        const float* t = tw;
-        for (std::int64_t p = base; p < base + h; p += W, t += 2 * (R - 1) * W) {
+        const float* t = tw + 2 * (R - 1) * from;
+        for (std::int64_t p = base + from; p < base + to; p += W, t += 2 * (R - 1) * W) {
             V re[R], im[R];
             for (int q = 0; q < R; ++q) {
                 const int u = reverseBits(q, logR);
@@ -329,6 +329,13 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
             }
         }
     }
+}
+
+// The whole stage; returns the twiddle pointer after it.
+template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
+const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
+                        const float* tw, float scale = 1.0f) {
+    radixColumns<V, R, Inv, Interleave, Scale>(in, out, h, groups, tw, 0, h, scale);
     return tw + 2 * (R - 1) * h;
 }
 
@@ -472,11 +479,18 @@ FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
 // time while they stay in the first-level cache.
 inline constexpr int kStageBlockLog = 11;
 
+// Column block (positions) of the paired whole-array radix-4 stages, and the
+// lowest complex order that pairs them: below, the array stays in the
+// second-level cache between the stages and pairing gains nothing measurable.
+inline constexpr std::int64_t kPairColumns = 128;
+inline constexpr int kPairFromOrder = 18;
+
 // Runs the twiddle stages of a complex FFT of order c after a first pass of
 // span 2^first, in place on split blocks; the last stage writes to `out`
 // (interleaved when Interleave) and multiplies by `scale` when doScale.
 // Stages whose span fits a cache block run block after block (each block
-// through all of them), the others over the whole array.
+// through all of them), the others over the whole array (from complex order
+// kPairFromOrder on, two consecutive radix-4 ones in one sweep).
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
                  float scale, bool span16Done = false) {
@@ -492,24 +506,48 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         if (logv > first || Schedule::layoutHoldsFirstPass) layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
         if (logv > first) stages[count++] = Stage{R, logv, block};
     });
-    auto run = [&](const Stage& st, float* base, std::int64_t elements, bool last) {
+    // Positions from..to-1 of every group of stage st over `elements` values
+    // from base; the last stage writes to the same positions of `dst`.
+    auto columns = [&](const Stage& st, float* base, float* dst, std::int64_t elements, bool last,
+                       std::int64_t from, std::int64_t to) {
         const std::int64_t v = std::int64_t(1) << st.logv;
         const std::int64_t h = v / st.radix, groups = elements / v;
         if (!last) {
             if (st.radix == 4)
-                radixStage<V, 4, Inv, false>(base, base, h, groups, st.tw);
+                radixColumns<V, 4, Inv, false>(base, base, h, groups, st.tw, from, to);
             else
-                radixStage<V, 8, Inv, false>(base, base, h, groups, st.tw);
+                radixColumns<V, 8, Inv, false>(base, base, h, groups, st.tw, from, to);
         } else if (doScale) {
             if (st.radix == 4)
-                radixStage<V, 4, Inv, Interleave, true>(base, out, h, groups, st.tw, scale);
+                radixColumns<V, 4, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);
             else
-                radixStage<V, 8, Inv, Interleave, true>(base, out, h, groups, st.tw, scale);
+                radixColumns<V, 8, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);
         } else {
             if (st.radix == 4)
-                radixStage<V, 4, Inv, Interleave>(base, out, h, groups, st.tw);
+                radixColumns<V, 4, Inv, Interleave>(base, dst, h, groups, st.tw, from, to);
             else
-                radixStage<V, 8, Inv, Interleave>(base, out, h, groups, st.tw);
+                radixColumns<V, 8, Inv, Interleave>(base, dst, h, groups, st.tw, from, to);
+        }
+    };
+    auto run = [&](const Stage& st, float* base, std::int64_t elements, bool last) {
+        const std::int64_t h = (std::int64_t(1) << st.logv) / st.radix;
+        columns(st, base, out, elements, last, 0, h);
+    };
+    // Two radix-4 stages of spans v and 4v over the whole array, column block
+    // by column block: for every group of the second stage, positions
+    // c0..c0+B-1 of its four sub-groups through the first stage, then the
+    // positions these outputs feed in the second (one sweep of the array
+    // instead of two).
+    auto runPair = [&](const Stage& a, const Stage& b, bool last) {
+        const std::int64_t va = std::int64_t(1) << a.logv, ha = va / 4;
+        const std::int64_t B = ha < kPairColumns ? ha : kPairColumns;
+        for (std::int64_t g = 0; g < M; g += 4 * va) {
+            float* base = scratch + 2 * g;
+            float* dst = out + 2 * g;
+            for (std::int64_t c0 = 0; c0 < ha; c0 += B) {
+                for (int j = 0; j < 4; ++j) columns(a, base + 2 * j * va, nullptr, va, false, c0, c0 + B);
+                for (int q = 0; q < 4; ++q) columns(b, base, dst, 4 * va, last, c0 + q * ha, c0 + q * ha + B);
+            }
         }
     };
     int blocked = 0;
@@ -525,7 +563,16 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     } else if constexpr (kRadix2Front<V, Schedule>) {
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
-    for (int i = blocked; i < count; ++i) run(stages[i], scratch, M, i == count - 1);
+    for (int i = blocked; i < count; ++i) {
+        const bool pair = c >= kPairFromOrder && i + 1 < count && stages[i].radix == 4 &&
+                          stages[i + 1].radix == 4 && stages[i + 1].logv == stages[i].logv + 2;
+        if (pair) {
+            runPair(stages[i], stages[i + 1], i + 1 == count - 1);
+            ++i;
+        } else {
+            run(stages[i], scratch, M, i == count - 1);
+        }
+    }
 }
 
 // Whether the vector kernels of width V::width cover complex order c: the
