@@ -16,6 +16,8 @@
 // arithmetic.  The last stage writes interleaved output in natural order.
 #pragma once
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "generic/fft_codelets.h"
 #include "generic/fft_tables.h"
@@ -112,6 +114,16 @@ void radix2Span16(float* data, std::int64_t points) {
 
 // ---- first passes -------------------------------------------------------
 
+// The first passes take their L rows (the sub-sequences' values at r + S i,
+// S = M/L) from a loader: rows(i, r + S i, re[i], im[i]) for i = 0..L-1, with
+// i as a std::integral_constant.
+template <int L, class V, class Rows>
+FPS_INLINE void loadRows(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im) {
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        (rows(std::integral_constant<int, I>{}, r + stride * I, re[I], im[I]), ...);
+    }(std::make_integer_sequence<int, L>{});
+}
+
 // Transposes the L result vectors (lanes = W sub-transforms) into split blocks
 // and stores the block of sub-transform l at float offset 2 * dest(l).
 template <class V, int L, class Dest>
@@ -154,15 +166,16 @@ struct BlockOrder {
 // parts (a cache line per block) are transposed and stored before the
 // imaginary parts, so only half the values need temporaries at a time.
 // (Narrower blocks share a line between the halves and keep the lane order,
-// which measured faster there.)
-template <class V, int L, bool Inv>
-void firstPassGather(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+// which measured faster there.)  A row holds points p .. p+W-1 in loadPairs'
+// lane order.
+template <class V, int L, bool Inv, class Rows>
+void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
     constexpr int W = V::width;
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     const std::int64_t stride = M / L, blockStep = 2 * (M / W);
     for (std::int64_t r = 0; r < stride; r += W) {
         V re[L], im[L];
-        for (int i = 0; i < L; ++i) loadPairs(src + 2 * (r + stride * i), re[i], im[i]);
+        loadRows<L>(rows, r, stride, re, im);
         dft<L, Inv>(re, im);
         if constexpr (W == 16) {
             constexpr const int* lane = BlockOrder<V>::lanes.of;
@@ -182,6 +195,31 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
             });
         }
     }
+}
+
+// The rows of the passes here read from interleaved values: W pairs from p
+// (PairRows), or two groups of four, from p and p + g (GroupRows).
+template <class V>
+struct PairRows {
+    const float* src;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        loadPairs(src + 2 * p, re, im);
+    }
+};
+template <class V>
+struct GroupRows {
+    const float* src;
+    std::int64_t g;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        V::splitPairs(V::load(src + 2 * p), V::load(src + 2 * (p + g)), re, im);
+    }
+};
+
+template <class V, int L, bool Inv>
+void firstPassGather(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+    firstPassGatherRows<V, L, Inv>(PairRows<V>{src}, scratch, M, bitrev);
 }
 
 // The highest complex order whose radix kernel runs the folded pass below.
@@ -209,8 +247,10 @@ constexpr float kSpan16NegSinHalves[16] = {
 // its block goes (no shuffle across the halves anywhere).
 // Segment rev(r + l) (over c - 3 bits, M = 2^c) is rev(q) + rev2(l) * 2^(c-5)
 // for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
-template <class V, bool Inv>
-void firstPassGatherSpan16(const float* src, float* scratch, int c) {
+// A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
+// order.
+template <class V, bool Inv, class Rows>
+void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
@@ -220,10 +260,7 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
     std::int64_t revq = 0;
     for (std::int64_t r = 0; r < half; r += 4) {
         V re[8], im[8];
-        for (int i = 0; i < 8; ++i) {
-            const float* p = src + 2 * (r + stride * i);
-            V::splitPairs(V::load(p), V::load(p + 2 * half), re[i], im[i]);
-        }
+        loadRows<8>(rows, r, stride, re, im);
         dft<8, Inv>(re, im);
         V::transposeInHalves(re);
         V::transposeInHalves(im);
@@ -249,6 +286,11 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
         }
         revq |= h;
     }
+}
+
+template <class V, bool Inv>
+void firstPassGatherSpan16(const float* src, float* scratch, int c) {
+    firstPassSpan16Rows<V, Inv>(GroupRows<V>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 
 // First pass on data already in bit-reversed order (the leaves of the large

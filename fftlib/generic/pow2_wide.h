@@ -37,6 +37,7 @@
 #include "core/wide_plans.h"
 #include "generic/fft_rfft.h"
 #include "generic/pow2_entries.h"
+#include "generic/real_prepass_folded.h"
 #include "generic/vecf_avx2.h"
 #include "generic/vecf_sse.h"
 
@@ -74,6 +75,7 @@ constexpr bool radixOnLargeVec(int m) {
 using pow2entries::kHeaderOnlyBytes;
 constexpr int kLargeMinWorkBytes = 0x10000;
 constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table serves
+constexpr int kFoldedPrePassFromOrder = 12;  // see inverse()
 
 // Byte counts of the half-length complex FFT of order k: its tables in the
 // plan, its init needs and its work area.
@@ -259,6 +261,17 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     if (m <= Rules::headerOnlyOrder) {
         realSmallInverse(m, src, dst, plan->scale, scaled);
         return;
+    }
+    // The eight-lane radix kernels take the pre-pass into their first pass
+    // where the real twiddles are plain tables, from order 12 on: below, the
+    // arrays stay in the first-level cache, and the sweep of its own costs
+    // no more than the folded loads' extra shuffles.
+    if (m >= kFoldedPrePassFromOrder && m <= Rules::radixOrder && m < Rules::twoLevelFrom) {
+        constexpr bool eightLaneRadix = V::width == 8, eightLaneLarge = LargeVec<Rules>::width == 8;
+        if (radixOnLargeVec<Rules>(m) ? eightLaneLarge : eightLaneRadix) {
+            realInverseFolded(plan, src, dst, work, scaled);
+            return;
+        }
     }
     const float a = src[0], b = src[1];
     realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
