@@ -54,14 +54,15 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
         a = ra;
         b = rb;
     } else if constexpr (8 * K == 3 * N) {
-        // e^(-3*pi*i/4) = (-1 - i)/sqrt2
-        const T h = T(kCos32[4]);
+        // e^(-3*pi*i/4) = (-1 - i)/sqrt2; -(a + b) h as (a + b)(-h), the
+        // same value without a separate negation
+        const T h = T(kCos32[4]), nh = T(-kCos32[4]);
         T ra, rb;
         if constexpr (!Inv) {
             ra = (b - a) * h;
-            rb = -(a + b) * h;
+            rb = (a + b) * nh;
         } else {
-            ra = -(a + b) * h;
+            ra = (a + b) * nh;
             rb = (a - b) * h;
         }
         a = ra;
@@ -116,6 +117,29 @@ FPS_INLINE void dft4Column(const T* re, const T* im, T* yr, T* yi) {
     }
 }
 
+// The columns of the 16-point DFT: y = the four column DFTs with their
+// twiddles, from the inputs re, im.
+template <bool Inv, class T>
+FPS_INLINE void dft16Columns(const T* re, const T* im, T* yr, T* yi) {
+    dft4Column<0, Inv>(re, im, yr, yi);
+    dft4Column<1, Inv>(re, im, yr, yi);
+    dft4Column<2, Inv>(re, im, yr, yi);
+    dft4Column<3, Inv>(re, im, yr, yi);
+}
+
+// Row k2 of the 16-point DFT after dft16Columns: the outputs k2 + 4 k1,
+// k1 = 0..3, from y.
+template <bool Inv, class T>
+FPS_INLINE void dft16Row(int k2, const T* yr, const T* yi, T* re, T* im) {
+    T ar[4] = {yr[k2], yr[4 + k2], yr[8 + k2], yr[12 + k2]};
+    T ai[4] = {yi[k2], yi[4 + k2], yi[8 + k2], yi[12 + k2]};
+    dft<4, Inv>(ar, ai);
+    for (int k1 = 0; k1 < 4; ++k1) {
+        re[k2 + 4 * k1] = ar[k1];
+        im[k2 + 4 * k1] = ai[k1];
+    }
+}
+
 template <int N, bool Inv, class T>
 FPS_INLINE void dft(T* re, T* im) {
     if constexpr (N == 1) {
@@ -151,19 +175,8 @@ FPS_INLINE void dft(T* re, T* im) {
         // products with e^(-+2 pi i n1 k2 / 16), four-point DFTs along the
         // rows; fewer values stay live at once than in the radix-2 split.
         T yr[16], yi[16];
-        dft4Column<0, Inv>(re, im, yr, yi);
-        dft4Column<1, Inv>(re, im, yr, yi);
-        dft4Column<2, Inv>(re, im, yr, yi);
-        dft4Column<3, Inv>(re, im, yr, yi);
-        for (int k2 = 0; k2 < 4; ++k2) {
-            T ar[4] = {yr[k2], yr[4 + k2], yr[8 + k2], yr[12 + k2]};
-            T ai[4] = {yi[k2], yi[4 + k2], yi[8 + k2], yi[12 + k2]};
-            dft<4, Inv>(ar, ai);
-            for (int k1 = 0; k1 < 4; ++k1) {
-                re[k2 + 4 * k1] = ar[k1];
-                im[k2 + 4 * k1] = ai[k1];
-            }
-        }
+        dft16Columns<Inv>(re, im, yr, yi);
+        for (int k2 = 0; k2 < 4; ++k2) dft16Row<Inv>(k2, yr, yi, re, im);
     } else {
         T er[N / 2], ei[N / 2], orr[N / 2], oi[N / 2];
         for (int i = 0; i < N / 2; ++i) {

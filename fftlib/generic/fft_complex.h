@@ -157,6 +157,56 @@ struct BlockOrder {
     }();
 };
 
+// Column n1 of a 16-point first-pass DFT: its rows n1 + 4 n2 loaded, then
+// transformed into y (dft16Columns, one column).
+template <class V, int N1, bool Inv, class Rows>
+FPS_INLINE void firstPassColumn(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im, V* yr, V* yi) {
+    [&]<int... N2>(std::integer_sequence<int, N2...>) {
+        (rows(std::integral_constant<int, N1 + 4 * N2>{}, r + stride * (N1 + 4 * N2), re[N1 + 4 * N2],
+              im[N1 + 4 * N2]),
+         ...);
+    }(std::make_integer_sequence<int, 4>{});
+    dft4Column<N1, Inv>(re, im, yr, yi);
+}
+
+// One group of the sixteen-lane, sixteen-point first pass: the 16-point DFTs
+// of the sub-sequences at r + stride i, i = 0..15 (rows from the loader), for
+// the sixteen lanes, their
+// blocks stored at p + k * blockStep in destination order.  The transposes run
+// in two halves around the DFT's rows: row k2 finishes the outputs k2 + 4 k1,
+// exactly the rows that swap their 128-bit blocks together, so it does so at
+// once; then each set of four rows 4q .. 4q + 3 transposes inside the blocks
+// and is stored, freeing its registers.  Fewer values are live at a time than
+// with the whole DFT before the whole transpose (32 registers hold them).
+template <class V, bool Inv, class Rows>
+FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t stride, float* p,
+                               std::int64_t blockStep) {
+    constexpr int W = V::width;
+    static_assert(W == 16, "sixteen lanes");
+    V re[16], im[16], yr[16], yi[16];
+    // Each column's rows loaded just before its DFT.
+    firstPassColumn<V, 0, Inv>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 1, Inv>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 2, Inv>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 3, Inv>(rows, r, stride, re, im, yr, yi);
+    for (int k2 = 0; k2 < 4; ++k2) {
+        dft16Row<Inv>(k2, yr, yi, re, im);
+        V::transposeBlocks(re + k2, 4);
+        V::transposeBlocks(im + k2, 4);
+    }
+    // Vector l now holds lane l's block; block order k keeps lane
+    // BlockOrder::lanes.of[k], i.e. lane l goes to k = rev(pairLane(l)).
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        V::transposeInBlocks(re + 4 * q);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) re[4 * q + c].store(p + reverseBits(V::pairLane(4 * q + c), 4) * blockStep);
+        V::transposeInBlocks(im + 4 * q);
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) im[4 * q + c].store(p + reverseBits(V::pairLane(4 * q + c), 4) * blockStep + W);
+    }
+}
+
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
 // scratch.  Lanes run over W consecutive r, so every load is contiguous.
@@ -174,6 +224,11 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     const std::int64_t stride = M / L, blockStep = 2 * (M / W);
     for (std::int64_t r = 0; r < stride; r += W) {
+        if constexpr (W == 16 && L == 16) {
+            float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
+            firstPass16x16<V, Inv>(rows, r, stride, first, blockStep);
+            continue;
+        }
         V re[L], im[L];
         loadRows<L>(rows, r, stride, re, im);
         dft<L, Inv>(re, im);
@@ -332,12 +387,15 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // the layout: for u = 1..R-1, W cos then W -sin per group of W positions), an
 // R-point DFT follows and the outputs go to p + q'*h in natural order.  The
 // same twiddle block serves every group.  Interleave: write interleaved values
-// instead of split blocks; Scale: multiply the outputs by `scale`.  Only
-// the positions from..to-1 of every group are computed (multiples of W).
-template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
+// instead of split blocks; Scale: multiply the outputs by `scale`; InPlace:
+// in is out (then the loads and stores share their row addresses, which
+// spares registers).  Only the positions from..to-1 of every group are
+// computed (multiples of W).
+template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false>
 void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t groups, const float* tw,
                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
+    if constexpr (InPlace) in = out;
     constexpr int logR = R == 4 ? 2 : 3;
     const V vs(scale);
     for (std::int64_t g = 0; g < groups; ++g) {
@@ -548,6 +606,10 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         if (logv > first || Schedule::layoutHoldsFirstPass) layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
         if (logv > first) stages[count++] = Stage{R, logv, block};
     });
+    // In place, the sixteen-lane stages share the load and store addresses
+    // (GCC otherwise keeps two sets of row pointers and spills them); the
+    // narrower ones measured no faster that way and keep theirs.
+    constexpr bool inPlace = V::width == 16;
     // Positions from..to-1 of every group of stage st over `elements` values
     // from base; the last stage writes to the same positions of `dst`.
     auto columns = [&](const Stage& st, float* base, float* dst, std::int64_t elements, bool last,
@@ -556,9 +618,9 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         const std::int64_t h = v / st.radix, groups = elements / v;
         if (!last) {
             if (st.radix == 4)
-                radixColumns<V, 4, Inv, false>(base, base, h, groups, st.tw, from, to);
+                radixColumns<V, 4, Inv, false, false, inPlace>(base, base, h, groups, st.tw, from, to);
             else
-                radixColumns<V, 8, Inv, false>(base, base, h, groups, st.tw, from, to);
+                radixColumns<V, 8, Inv, false, false, inPlace>(base, base, h, groups, st.tw, from, to);
         } else if (doScale) {
             if (st.radix == 4)
                 radixColumns<V, 4, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);

@@ -150,6 +150,32 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
             r[8 + c].v = _mm512_shuffle_f32x4(w[c], w[8 + c], 0xDD);
         }
     }
+    // The same transpose in two independent halves, either first: the rows
+    // 4 j + i (j = 0..3) of one i swap their 128-bit blocks (block j' of row
+    // 4 j + i takes block j of row 4 j' + i; r[i], r[i + 4], ... given by
+    // pointer and stride), and the rows 4 q .. 4 q + 3 of one q transpose
+    // their 4 x 4 values inside each block.  Swapping the blocks first lets a
+    // caller do it as soon as such a set of rows is final.
+    static inline void transposeBlocks(VecF* r, int stride) {
+        const __m512 u0 = _mm512_shuffle_f32x4(r[0].v, r[stride].v, 0x88);
+        const __m512 u1 = _mm512_shuffle_f32x4(r[0].v, r[stride].v, 0xDD);
+        const __m512 u2 = _mm512_shuffle_f32x4(r[2 * stride].v, r[3 * stride].v, 0x88);
+        const __m512 u3 = _mm512_shuffle_f32x4(r[2 * stride].v, r[3 * stride].v, 0xDD);
+        r[0].v = _mm512_shuffle_f32x4(u0, u2, 0x88);
+        r[stride].v = _mm512_shuffle_f32x4(u1, u3, 0x88);
+        r[2 * stride].v = _mm512_shuffle_f32x4(u0, u2, 0xDD);
+        r[3 * stride].v = _mm512_shuffle_f32x4(u1, u3, 0xDD);
+    }
+    static inline void transposeInBlocks(VecF* r) {
+        const __m512 t0 = _mm512_unpacklo_ps(r[0].v, r[1].v);
+        const __m512 t1 = _mm512_unpackhi_ps(r[0].v, r[1].v);
+        const __m512 t2 = _mm512_unpacklo_ps(r[2].v, r[3].v);
+        const __m512 t3 = _mm512_unpackhi_ps(r[2].v, r[3].v);
+        r[0].v = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        r[1].v = _mm512_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        r[2].v = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r[3].v = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
 };
 
 }  // namespace FPS_VARIANT
