@@ -358,15 +358,43 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
+// interp_one at positions that rise along the lanes by less than one value per lane, so
+// that the last lane's index is at most 14 above the first's, from a table of at least
+// TL + 1 values: every pair lies within the TL + 1 values from the first lane's index on
+// (from the table's last TL + 1 values near its end), read by two loads and a
+// permutation, with no range check.
+inline ft interp_rising(const float* __restrict v, int n, ft pos) {
+    const float last = static_cast<float>(n - 1);
+    ft p = pos > 0.0f ? pos : ft{} + 0.0f;
+    p = p < last ? p : ft{} + last;
+    it i = __builtin_convertvector(p, it);
+    i = i < n - 2 ? i : it{} + (n - 2);
+    const ft f = p - __builtin_convertvector(i, ft);
+    const std::int32_t base = i[0] < n - TL - 1 ? i[0] : n - TL - 1;
+    const it d = i - base;
+    const ft a = permute(load_lanes<ft>(v + base), d);
+    const ft b = permute(load_lanes<ft>(v + base + 1), d);
+    return (1.0f - f) * a + f * b;
+}
+
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
     const GridReads reads(grid);
+    // The numerators' positions rise by grid * factor from lane to lane.  At most 7/8 of
+    // a value apart (and below 2^20 values, where the roundings of the position and of
+    // the product move a vector's span by less than a quarter of a value), 16 lanes span
+    // less than 13 1/2 values, so their indices differ by at most 14.  Clamping at the
+    // table's ends only narrows the span.
+    const bool rising = factor >= 0.0f && grid * factor <= 0.875f && n_e >= TL + 1 &&
+                        static_cast<float>(n) * grid * factor < 1048576.0f;
     int i = 0;
     for (; i + TL <= n; i += TL) {
         const ft g = grid * (static_cast<float>(i) + ramp<ft>());
-        const ft den = reads.covers(i, g[TL - 1], n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
-        const ft ratio = interp_lanes<ft, it>(e, n_e, g * factor) / den;
+        const float g_last = grid * static_cast<float>(i + TL - 1);
+        const ft den = reads.covers(i, g_last, n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
+        const ft num = rising ? interp_rising(e, n_e, g * factor) : interp_lanes<ft, it>(e, n_e, g * factor);
+        const ft ratio = num / den;
         store_lanes(x + 2 * i, load_lanes<ft>(x + 2 * i) * spread_low(ratio));
         store_lanes(x + 2 * i + TL, load_lanes<ft>(x + 2 * i + TL) * spread_high(ratio));
     }

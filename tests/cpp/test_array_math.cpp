@@ -352,7 +352,9 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
         for (const Case& c : {Case{700, 0.5f, 1.5f}, Case{700, 0.5f, 0.75f}, Case{700, 0.25f, 3.7f},
-                              Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f}}) {
+                              Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f},
+                              Case{700, 0.25f, 3.5f}, Case{17, 0.5f, 1.75f}, Case{18, 0.5f, 0.8f},
+                              Case{700, 0.5f, 0.0f}}) {
             std::vector<std::complex<float>> got = bins;
             bin_loops().scale_by_envelope_ratios(got.data(), n, table.data(), c.table_length, c.grid, c.factor);
             for (int i = 0; i < n; ++i) {
