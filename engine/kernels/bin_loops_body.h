@@ -741,6 +741,29 @@ float sum_squares_any_order(const float* x, int n) {
     return s;
 }
 
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+// Two whole blocks of resample (both contiguous) side by side in one vector of sixteen
+// lanes: lanes 0-7 index the sixteen samples from the first block's first sample on,
+// lanes 8-15 (from 16 on) those of the second block; each lane adds its taps in the same
+// order as one block at a time.
+inline void resample_two_blocks(const float* __restrict x, const std::int32_t* __restrict first,
+                                const float* __restrict w, float* __restrict out) {
+    constexpr int B = RESAMPLE_BLOCK;
+    const std::int32_t base0 = first[0];
+    const std::int32_t base1 = first[B];
+    const __m512i bases = _mm512_inserti32x8(_mm512_set1_epi32(base0), _mm256_set1_epi32(base1 - 16), 1);
+    const __m512i d = _mm512_sub_epi32(_mm512_loadu_si512(first), bases);
+    __m512 acc = _mm512_setzero_ps();
+    for (int t = 0; t < RESAMPLE_TAPS; ++t) {
+        const __m512 wt = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(w + B * t)),
+                                             _mm256_loadu_ps(w + B * RESAMPLE_TAPS + B * t), 1);
+        const __m512 s = _mm512_permutex2var_ps(_mm512_loadu_ps(x + base0 + t), d, _mm512_loadu_ps(x + base1 + t));
+        acc = _mm512_add_ps(acc, _mm512_mul_ps(wt, s));
+    }
+    _mm512_storeu_ps(out, acc);
+}
+#endif
+
 void resample(const float* __restrict x, const std::int32_t* __restrict first, const std::int32_t* __restrict count,
               const float* __restrict weights, const std::int32_t* __restrict contiguous, float* __restrict out,
               int n) {
@@ -748,6 +771,14 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
     static_assert(B == 8, "a block is one vector of eight lanes");
     for (int j0 = 0, b = 0; j0 < n; j0 += B, ++b) {
         const float* w = weights + B * RESAMPLE_TAPS * b;
+#if defined(__AVX512F__) && defined(__AVX512DQ__)
+        if (j0 + 2 * B <= n && contiguous[b] && contiguous[b + 1]) {
+            resample_two_blocks(x, first + j0, w, out + j0);
+            j0 += B;  // the next block is done too
+            ++b;
+            continue;
+        }
+#endif
         if (contiguous[b]) {
             // The block reads at most 20 samples from first[j0] on: per tap, two
             // contiguous loads and a permutation give every lane its sample.

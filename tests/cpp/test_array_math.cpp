@@ -447,15 +447,18 @@ TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
 
 // The resampling loop gives, in every set, the plain sums of its plan, for read steps
 // whose blocks read within 20 samples (taken with contiguous loads) and steps whose
-// blocks do not, with short kernels at both ends and a length off the block size.
+// blocks do not, with short kernels at both ends, lengths off the block size, even and
+// odd runs of contiguous blocks, and plans that mark only some of them contiguous.
 TEST(BinLoops, ResampleMatchesItsPlan) {
     const BinLoopSet chosen = active_bin_loop_set();
-    const int W = 400, n = 203;
+    const int W = 400;
     std::vector<float> x(W);
     for (int i = 0; i < W; ++i) x[i] = std::sin(0.13f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % 7);
     constexpr int B = RESAMPLE_BLOCK, T = RESAMPLE_TAPS;
-    const int blocks = (n + B - 1) / B;
+    for (int n : {203, 195})
+    for (int unmarked : {0, 3})  // every third block left unmarked, or none
     for (float step : {0.75f, 1.0f, 1.5f, 1.9f, 2.6f}) {
+        const int blocks = (n + B - 1) / B;
         std::vector<std::int32_t> first(blocks * B), count(blocks * B), contiguous(blocks);
         std::vector<float> weights(blocks * B * T);
         for (int j = 0; j < n; ++j) {
@@ -472,7 +475,7 @@ TEST(BinLoops, ResampleMatchesItsPlan) {
                 const int d = first[b * B + k] - first[b * B];
                 c = count[b * B + k] == T && d >= 0 && d <= 15;
             }
-            contiguous[b] = c;
+            contiguous[b] = c && !(unmarked > 0 && b % unmarked == 1);
         }
         for (BinLoopSet set : ALL_SETS) {
             if (!force_bin_loop_set(set)) continue;
@@ -481,7 +484,7 @@ TEST(BinLoops, ResampleMatchesItsPlan) {
             for (int j = 0; j < n; ++j) {
                 float want = 0.0f;
                 for (int t = 0; t < count[j]; ++t) want += weights[B * T * (j / B) + B * t + j % B] * x[first[j] + t];
-                ASSERT_EQ(out[j], want) << "step " << step << " at " << j;
+                ASSERT_EQ(out[j], want) << "n " << n << " unmarked " << unmarked << " step " << step << " at " << j;
             }
             EXPECT_EQ(out[n], -7.0f);
         }
