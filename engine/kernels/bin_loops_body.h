@@ -8,26 +8,37 @@
 // namespace, with BIN_LOOPS_WIDE_LANES set to the lanes of the set's widest float vector
 // (the loops that pick their own width use it); no include guard on purpose.
 
-// e^x.  Within 2 units in the last place for results in the normal range; results
-// below it are e^-87.33 (about 1.2e-38) down to x = -103.97 and 0 below; +inf above
-// 88.72; NaN stays NaN.
-inline float exp_one(float x) {
+// Vectors wider than the set's registers (the baseline set's eight-lane vectors, say)
+// pass only between the set's own inline functions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The core of e^x for x (or every lane of x) in [-87.33, 88.72283]: x = k ln 2 + r with
+// |r| <= ln 2 / 2, and e^r.  Returns e^r, with k.
+template <class F, class I>
+inline F exp_reduced(F x, I& k) {
     constexpr float LOG2E = 1.44269504088896341f;
     constexpr float LN2_HI = 0.693359375f;
     constexpr float LN2_LO = -2.12194440e-4f;
     constexpr float SHIFTER = 12582912.0f;  // 1.5 * 2^23: adding it rounds to an integer
-    const float xc = x > 88.72283f ? 88.72283f : (x < -87.33f ? -87.33f : x);
-    const float t = xc * LOG2E + SHIFTER;
-    const float kf = t - SHIFTER;
-    const std::int32_t k = std::bit_cast<std::int32_t>(t) - std::bit_cast<std::int32_t>(SHIFTER);
-    const float r = (xc - kf * LN2_HI) - kf * LN2_LO;
-    float p = 1.9875691500e-4f;
-    p = p * r + 1.3981999507e-3f;
+    const F t = x * LOG2E + SHIFTER;
+    const F kf = t - SHIFTER;
+    k = std::bit_cast<I>(t) - std::bit_cast<std::int32_t>(SHIFTER);
+    const F r = (x - kf * LN2_HI) - kf * LN2_LO;
+    F p = r * 1.9875691500e-4f + 1.3981999507e-3f;
     p = p * r + 8.3334519073e-3f;
     p = p * r + 4.1665795894e-2f;
     p = p * r + 1.6666665459e-1f;
     p = p * r + 5.0000001201e-1f;
-    p = p * (r * r) + r + 1.0f;
+    return p * (r * r) + r + 1.0f;
+}
+
+// e^x.  Within 2 units in the last place for results in the normal range; results
+// below it are e^-87.33 (about 1.2e-38) down to x = -103.97 and 0 below; +inf above
+// 88.72; NaN stays NaN.
+inline float exp_one(float x) {
+    const float xc = x > 88.72283f ? 88.72283f : (x < -87.33f ? -87.33f : x);
+    std::int32_t k;
+    const float p = exp_reduced(xc, k);
     // 2^k in two steps at the top of the range, where 2^128 is not a float.
     const std::int32_t k1 = k > 127 ? k - 1 : k;
     float y = p * std::bit_cast<float>((k1 + 127) << 23);
@@ -87,8 +98,6 @@ inline float interp_one(const float* __restrict v, int n, float pos) {
 }
 
 // Eight lanes of floats and of 32-bit indices, for the loops below that read tables.
-// (The baseline set passes these between its own inline functions only.)
-#pragma GCC diagnostic ignored "-Wpsabi"
 typedef float f8 __attribute__((vector_size(32)));
 typedef std::int32_t i8 __attribute__((vector_size(32)));
 typedef std::int64_t q4 __attribute__((vector_size(32)));
@@ -169,27 +178,32 @@ inline f8 permute16(f8 a, f8 c, i8 idx) {
 #endif
 }
 
-// True when every lane of d lies in [0, lanes - 1].  Where the set has them, one test
-// instruction checks the lanes' flags (<immintrin.h> is included by those sets).
+// True when no lane of the flags (0 or all bits set) is set.  Where the set has them,
+// one test instruction checks the lanes (<immintrin.h> is included by those sets).
 template <class I>
-inline bool within_lanes(I d) {
+inline bool none_set(I flags) {
     constexpr int L = lanes_of<I>;
-    const I outside = (d < 0) | (d > L - 1);
 #if defined(__AVX512F__)
     if constexpr (L == 16) {
-        const __m512i flags = reinterpret_cast<__m512i>(outside);
-        return _mm512_test_epi32_mask(flags, flags) == 0;
+        const __m512i f = reinterpret_cast<__m512i>(flags);
+        return _mm512_test_epi32_mask(f, f) == 0;
     }
 #endif
 #if defined(__AVX2__)
     if constexpr (L == 8) {
-        const __m256i flags = reinterpret_cast<__m256i>(outside);
-        return _mm256_testz_si256(flags, flags) != 0;
+        const __m256i f = reinterpret_cast<__m256i>(flags);
+        return _mm256_testz_si256(f, f) != 0;
     }
 #endif
     std::int32_t any = 0;
-    for (int j = 0; j < L; ++j) any |= outside[j];
+    for (int j = 0; j < L; ++j) any |= flags[j];
     return any == 0;
+}
+
+// True when every lane of d lies in [0, lanes - 1].
+template <class I>
+inline bool within_lanes(I d) {
+    return none_set((d < 0) | (d > lanes_of<I> - 1));
 }
 
 // v[i[j]] into a and w[i[j]] into b for every lane, from tables of n values (w is v + 1
@@ -306,8 +320,22 @@ void floor_values(float* x, int n, float floor) {
     for (int k = 0; k < n; ++k) x[k] = x[k] < floor ? floor : x[k];
 }
 
+// Vectors whose every value lies in [-87.33, 88] take exp_one's steps without its
+// clamps and end cases, none of which applies there (2^k is a normal float, k <= 127):
+// the same values.  Other vectors take exp_one value by value.
 void exp_values(const float* in, float* out, int n) {
-    for (int k = 0; k < n; ++k) out[k] = exp_one(in[k]);
+    int k = 0;
+    for (; k + TL <= n; k += TL) {
+        const ft x = load_lanes<ft>(in + k);
+        if (none_set((x < -87.33f) | (x > 88.0f) | (x != x))) {
+            it e;
+            const ft p = exp_reduced(x, e);
+            store_lanes(out + k, p * std::bit_cast<ft>((e + 127) << 23));
+        } else {
+            for (int j = k; j < k + TL; ++j) out[j] = exp_one(in[j]);
+        }
+    }
+    for (; k < n; ++k) out[k] = exp_one(in[k]);
 }
 
 void log_values(const float* in, float* out, int n) {

@@ -88,6 +88,34 @@ TEST(ArrayMath, SpecialValuesAsTheScalarFunctions) {
     }
 }
 
+// A value in a run of ordinary ones gets what it gets alone (a one-value call), in every
+// set and at every position of a vector: values at and beyond the ends of the range
+// (overflow, underflow to the smallest normal and to 0, infinities, NaN) among
+// log-magnitude-like neighbours.
+TEST(ArrayMath, ExpOfAValueDoesNotDependOnItsNeighbours) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int n = 40;
+    std::vector<float> x(n), y(n);
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (float special : {88.0f, 88.01f, 88.72283f, 88.8f, -87.33f, -87.34f, -95.0f, -104.0f, inf, -inf, nan}) {
+            for (int at = 0; at < n; ++at) {
+                for (int i = 0; i < n; ++i) x[i] = i == at ? special : -12.0f + 0.37f * static_cast<float>(i);
+                exp_array(x.data(), y.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    float alone;
+                    exp_array(&x[i], &alone, 1);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(alone))
+                        << special << " at " << at << ", value " << i;
+                }
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
     const std::vector<std::complex<float>> bins = {
         {3.0f, 4.0f}, {0.0f, 0.0f}, {-1e30f, 1e30f}, {1e-30f, -2e-30f}, {0.1f, 0.2f}, {-7.5f, 0.0f}};
