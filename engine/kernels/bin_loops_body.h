@@ -386,11 +386,21 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
-// interp_one at positions that rise along the lanes by less than one value per lane, so
-// that the last lane's index is at most 14 above the first's, from a table of at least
-// TL + 1 values: every pair lies within the TL + 1 values from the first lane's index on
-// (from the table's last TL + 1 values near its end), read by two loads and a
-// permutation, with no range check.
+// read_tables for indices that never fall along the lanes and rise by at most 14 from the
+// first lane to the last (from positions that rise by at most 7/8 per lane), the
+// highest at most n - Span + TL - 1, n >= Span: all lie within a vector's length from
+// the first lane's index on (from n - Span near the table's end), so two contiguous
+// loads and a permutation read them, with no range check.
+template <int Span>
+inline void read_rising(const float* __restrict v, const float* __restrict w, int n, it i, ft& a, ft& b) {
+    const std::int32_t base = i[0] < n - Span ? i[0] : n - Span;
+    const it d = i - base;
+    a = permute(load_lanes<ft>(v + base), d);
+    b = permute(load_lanes<ft>(w + base), d);
+}
+
+// interp_one at positions that rise along the lanes by at most 7/8 of a value per lane
+// (see read_rising), from a table of at least TL + 1 values.
 inline ft interp_rising(const float* __restrict v, int n, ft pos) {
     const float last = static_cast<float>(n - 1);
     ft p = pos > 0.0f ? pos : ft{} + 0.0f;
@@ -398,10 +408,8 @@ inline ft interp_rising(const float* __restrict v, int n, ft pos) {
     it i = __builtin_convertvector(p, it);
     i = i < n - 2 ? i : it{} + (n - 2);
     const ft f = p - __builtin_convertvector(i, ft);
-    const std::int32_t base = i[0] < n - TL - 1 ? i[0] : n - TL - 1;
-    const it d = i - base;
-    const ft a = permute(load_lanes<ft>(v + base), d);
-    const ft b = permute(load_lanes<ft>(v + base + 1), d);
+    ft a, b;
+    read_rising<TL + 1>(v, v + 1, n, i, a, b);
     return (1.0f - f) * a + f * b;
 }
 
@@ -411,7 +419,7 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
     const GridReads reads(grid);
     // The numerators' positions rise by grid * factor from lane to lane.  At most 7/8 of
     // a value apart (and below 2^20 values, where the roundings of the position and of
-    // the product move a vector's span by less than a quarter of a value), 16 lanes span
+    // the product move a vector's span by at most a quarter of a value), 16 lanes span
     // less than 13 1/2 values, so their indices differ by at most 14.  Clamping at the
     // table's ends only narrows the span.
     const bool rising = factor >= 0.0f && grid * factor <= 0.875f && n_e >= TL + 1 &&
@@ -593,6 +601,11 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         for (int j = 0; j < TL; ++j) r[j] = j ^ 1;
         return r;
     }();
+    // Positions that rise by at most 7/8 of an entry from bin to bin, below 2^20 entries
+    // (where the four roundings of a position move it by at most a quarter of an entry):
+    // a vector's indices rise by at most 14 (see read_rising).
+    const bool rising = angle_step >= 0.0f && scale >= 0.0f && angle_step * scale <= 0.875f && last + 1 >= TL &&
+                        (static_cast<float>(n) * angle_step + std::fabs(x_min)) * scale < 1048576.0f;
     int w = 0;
     for (; w + TL <= n; w += TL) {
         const ft wf = static_cast<float>(w) + ramp<ft>();
@@ -601,7 +614,10 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         t = t < static_cast<float>(last) ? t : ft{} + static_cast<float>(last);
         const it idx = __builtin_convertvector(t, it);
         ft c, s;
-        read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
+        if (rising)
+            read_rising<TL>(cos_values, sin_values, last + 1, idx, c, s);
+        else
+            read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
         s = sign * s;
         for (int h = 0; h < 2; ++h) {
             float* xb = x + 2 * w + TL * h;

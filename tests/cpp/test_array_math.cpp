@@ -398,20 +398,22 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                     << c.table_length << " " << c.grid << " at " << k;
         }
         // Angle steps from a small fraction of a table entry per bin (the synchronisation's)
-        // to several entries per bin, both signs, up to the table's end.
-        for (float step : {0.00031f, 0.0021f, 0.011f, 0.0f}) {
+        // to several entries per bin, both signs, up to the table's end (long and short
+        // tables).
+        for (int last : {999, 300, 15})
+        for (float step : {0.00031f, 0.0021f, 0.0055f, 0.011f, 0.0f}) {
             for (float sign : {1.0f, -1.0f}) {
                 for (bool scaled : {false, true}) {
                     std::vector<std::complex<float>> got = bins;
                     if (scaled)
                         bin_loops().scale_and_rotate_by_table(got.data(), gains.data(), n, step, sign, table_cos.data(),
-                                                              table_sin.data(), 0.0f, 158.99f, 999);
+                                                              table_sin.data(), 0.0f, 158.99f, last);
                     else
                         bin_loops().rotate_by_table(got.data(), n, step, sign, table_cos.data(), table_sin.data(),
-                                                    0.0f, 158.99f, 999);
+                                                    0.0f, 158.99f, last);
                     for (int w = 0; w < n; ++w) {
                         float t = (static_cast<float>(w) * step - 0.0f) * 158.99f + 0.5f;
-                        t = std::min(std::max(t, 0.0f), 999.0f);
+                        t = std::min(std::max(t, 0.0f), static_cast<float>(last));
                         const int idx = static_cast<int>(t);
                         const float co = table_cos[idx], si = sign * table_sin[idx];
                         float re = bins[w].real(), im = bins[w].imag();
@@ -420,7 +422,7 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                             im *= gains[w];
                         }
                         ASSERT_EQ(got[w], std::complex<float>(re * co - im * si, re * si + im * co))
-                            << step << " " << sign << " " << scaled << " bin " << w;
+                            << last << " " << step << " " << sign << " " << scaled << " bin " << w;
                     }
                 }
             }
