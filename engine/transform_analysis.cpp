@@ -35,12 +35,24 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
     const LookupTable& table = db2lin_table;
     // Once the read falls below the table's start (the attenuation no longer changes
     // from bin to bin: a falling roll-off reads lower still further on), the remaining
-    // bins all take the table's first value.
-    int i = b;
-    if (!(db_per_bin > 0.0f))
-        while (i < R && (db_per_bin * static_cast<float>(i - b) - table.x_min) * table.scale > -1.0f) ++i;
-    else
-        i = R;
+    // bins all take the table's first value.  The read never rises from bin to bin
+    // there (every step of it is monotone), so the first bin below the start is found
+    // by bisection.
+    int i = R;
+    if (!(db_per_bin > 0.0f)) {
+        const auto reads_table = [&](int k) {
+            return (db_per_bin * static_cast<float>(k - b) - table.x_min) * table.scale > -1.0f;
+        };
+        int lo = b, hi = R;  // the first bin that does not read the table lies in [lo, hi]
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (reads_table(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        i = lo;
+    }
     bin_loops().scale_by_table(X + b, i - b, db_per_bin, table.data.get(), table.count, table.x_min, table.scale);
     const float floor_gain = table.data[0];
     float* Xf = reinterpret_cast<float*>(X);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lookup_table.h"
 #include "engine/ring_buffer.h"
 #include "engine/transform_driver.h"
 #include "engine/transform_engine.h"
@@ -218,6 +219,31 @@ TEST(TransformEngine, SpectralLowpassStartsWhereMagnitudeStopsFalling) {
     for (int i = 0; i < 9; ++i) s.data[i] = static_cast<float>(9 - i);
     spectral_lowpass(s, 16000.0f, -5, -0.01f);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(s.data[i].real(), static_cast<float>(9 - i), 1e-3f);
+}
+
+// On a flat spectrum the roll-off starts at the given bin and bin k >= start takes the
+// dB table read at (k - start) dB per bin times the slope in dB per bin: steep and
+// shallow roll-offs that reach the table's start early, late or never, a flat one and a
+// rising one.
+TEST(TransformEngine, SpectralLowpassGainsAreTheTableReads) {
+    struct Case {
+        float fs, slope;
+        int start;
+    };
+    const int n = 4097;
+    const int M = 2 * n - 2;
+    for (const Case& c : {Case{44100.0f, -0.2f, 2664}, Case{44100.0f, -0.2f, 1}, Case{16000.0f, -0.003f, 100},
+                          Case{44100.0f, -0.05f, 4000}, Case{44100.0f, 0.0f, 3000}, Case{44100.0f, 0.01f, 3500}}) {
+        AlignedComplexVector s;
+        s.resize_with_length(n);
+        for (int k = 0; k < n; ++k) s.data[k] = {1.0f, -0.5f};
+        spectral_lowpass(s, c.fs, c.start, c.slope);
+        const float db_per_bin = c.fs * c.slope / static_cast<float>(M);
+        for (int k = 0; k < n; ++k) {
+            const float g = k < c.start ? 1.0f : db2lin_table.interpolate(db_per_bin * static_cast<float>(k - c.start));
+            ASSERT_EQ(s.data[k], std::complex<float>(g, -0.5f * g)) << c.slope << " from " << c.start << " bin " << k;
+        }
+    }
 }
 
 TEST(TransformDriver, IdentityReturnsTheInput) {
