@@ -211,7 +211,8 @@ inline bool within_lanes(I d) {
 // lanes); every index is in range, and in w's range.  Indices of neighbouring bins move
 // slowly: when all of them lie within a vector's length of values from the lower of the
 // first and last lane's index on (indices that rise or fall along the lanes), two
-// contiguous loads and a permutation read them, else they are read one by one.
+// contiguous loads and a permutation read them, else they are gathered (one by one
+// where the set has no gather instruction).
 template <int Span, class F, class I>
 inline void read_tables(const float* __restrict v, const float* __restrict w, int n, I i, F& a, F& b) {
     constexpr int L = lanes_of<F>;
@@ -225,6 +226,15 @@ inline void read_tables(const float* __restrict v, const float* __restrict w, in
         b = permute(load_lanes<F>(w + base), d);
         return;
     }
+#if defined(__AVX512F__)
+    if constexpr (L == 16) {
+        // (The masked form: the plain one leaves its source register undefined.)
+        const __m512i idx = reinterpret_cast<__m512i>(i);
+        a = reinterpret_cast<F>(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, idx, v, 4));
+        b = reinterpret_cast<F>(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, idx, w, 4));
+        return;
+    }
+#endif
     for (int j = 0; j < L; ++j) {
         a[j] = v[i[j]];
         b[j] = w[i[j]];
