@@ -75,7 +75,14 @@ constexpr bool radixOnLargeVec(int m) {
 using pow2entries::kHeaderOnlyBytes;
 constexpr int kLargeMinWorkBytes = 0x10000;
 constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table serves
-constexpr int kFoldedPrePassFromOrder = 12;  // see inverse()
+// Whether the inverse of real order m, out of place, runs the pre-pass folded
+// into the first pass of the radix kernel of `width` lanes.  The folded loads
+// cost more shuffles and arithmetic than the sweep (every point loads its
+// mirror and its twiddle, and the step's mirror half is dropped), which pays
+// only where the sweep's extra array no longer fits the first-level cache:
+// from order 12 on for eight lanes; orders 12 and 13 for sixteen, whose
+// sweep is cheaper and where no gain was measured above.
+constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 12 : width == 16 && m >= 12 && m <= 13; }
 
 // Byte counts of the half-length complex FFT of order k: its tables in the
 // plan, its init needs and its work area.
@@ -262,14 +269,18 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         realSmallInverse(m, src, dst, plan->scale, scaled);
         return;
     }
-    // The eight-lane radix kernels take the pre-pass into their first pass
-    // where the real twiddles are plain tables, from order 12 on: below, the
-    // arrays stay in the first-level cache, and the sweep of its own costs
-    // no more than the folded loads' extra shuffles.
-    if (m >= kFoldedPrePassFromOrder && m <= Rules::radixOrder && m < Rules::twoLevelFrom) {
-        constexpr bool eightLaneRadix = V::width == 8, eightLaneLarge = LargeVec<Rules>::width == 8;
-        if (radixOnLargeVec<Rules>(m) ? eightLaneLarge : eightLaneRadix) {
-            realInverseFolded(plan, src, dst, work, scaled);
+    // Out of place, the radix kernels take the pre-pass into their first
+    // pass where the real twiddles are plain tables (see foldsPrePass): the
+    // spectrum is read once and the kernel works in dst.  In place, the first
+    // pass works in the work area either way, and the sweep measured faster.
+    if (src != dst && m <= Rules::radixOrder && m < Rules::twoLevelFrom) {
+        if (radixOnLargeVec<Rules>(m)) {
+            if (foldsPrePass(LargeVec<Rules>::width, m)) {
+                realInverseFolded<LargeVec<Rules>>(plan, src, dst, work, scaled);
+                return;
+            }
+        } else if (foldsPrePass(V::width, m)) {
+            realInverseFolded<V>(plan, src, dst, work, scaled);
             return;
         }
     }

@@ -130,12 +130,27 @@ struct VecF<8> {
     // splitPairs and joinPairs with the pairs reversed: lane l holds pair
     // 7 - pairLane(l) (7 6 3 2 5 4 1 0).  The halves are loaded and stored
     // exchanged, so nothing crosses them.
-    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) {
-        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 12)), _mm_loadu_ps(p + 8), 1);
-        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p), 1);
+    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) { loadPairsReversed(p + 8, p, re, im); }
+    // The same from two places: the four pairs at hi reversed into the lanes
+    // of pairs 0-3, the four at lo into those of pairs 4-7; and with each two
+    // neighbouring pairs exchanged after the reversal (lane l holds pair
+    // 3 - (pairLane(l) ^ 1) of hi, or of lo from pair 4 on), for tables that
+    // store them so.
+    static inline void loadPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im) {
+        const __m256 a = halvesExchanged(hi), b = halvesExchanged(lo);
         re.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
         im.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
     }
+    static inline void loadSwappedPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im) {
+        splitPairs({halvesExchanged(hi)}, {halvesExchanged(lo)}, re, im);
+    }
+    // The eight values at p with their halves exchanged, each half loaded
+    // where it goes.
+    static inline __m256 halvesExchanged(const float* p) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p), 1);
+    }
+    // Pairs 0 and 2 of a with pairs 1 and 3 of b.
+    static inline VecF blendOddPairs(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0xCC)}; }
     static inline void storePairsReversed(float* p, VecF re, VecF im) {
         const __m256 a = _mm256_permute_ps(_mm256_unpacklo_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2));
         const __m256 b = _mm256_permute_ps(_mm256_unpackhi_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2));

@@ -117,6 +117,20 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
         b.v = _mm512_unpackhi_ps(re.v, im.v);
     }
     static constexpr int pairLane(int l) { return (l & 1) | ((l >> 2) << 1) | (((l >> 1) & 1) << 3); }
+    // The pair loads and stores of vecf_pair_memory.h, each from or to a
+    // two-source permute (below the type), and the reversed loads from two
+    // places: the eight pairs at hi reversed into the lanes of pairs 0-7, the
+    // eight at lo into those of pairs 8-15; and with each two neighbouring
+    // pairs exchanged after the reversal (lane l holds pair
+    // 7 - (pairLane(l) ^ 1) of hi, or of lo from pair 8 on), for tables that
+    // store them so.
+    static inline void loadPairsReversed(const float* p, VecF& re, VecF& im) { loadPairsReversed(p + 16, p, re, im); }
+    static inline void loadPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im);
+    static inline void loadSwappedPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im);
+    static inline void loadSwappedPairs(const float* p, VecF& re, VecF& im);
+    static inline void storePairsReversed(float* p, VecF re, VecF im);
+    // Pairs 0, 2, .. of a with pairs 1, 3, .. of b.
+    static inline VecF blendOddPairs(VecF a, VecF b) { return {_mm512_mask_blend_ps(0xCCCC, a.v, b.v)}; }
     static inline VecF swapPairs(VecF a) { return {_mm512_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), a.v)};
@@ -177,6 +191,70 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
         r[3].v = _mm512_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
     }
 };
+
+// The two-source permutes of VecF<16>'s pair loads and stores.  A load
+// takes lane l's real part from float re[l] of the two sources (0-15 the
+// first, 16-31 the second) and its imaginary part from the next float; a
+// store takes float 2 j of a vector of pairs from lane of[j] of the real
+// parts (or of[j] - 16 of the imaginary ones) and float 2 j + 1 from the
+// imaginary part of that lane.
+namespace pairs16 {
+
+// Where pair j of the sixteen at the loads goes: lane l holds pair
+// source(pairLane(l)).
+enum class Order { Swapped, Reversed, ReversedSwapped };
+constexpr int source(Order o, int k) {
+    return o == Order::Swapped ? k ^ 1 : o == Order::Reversed ? (k & 8) + 7 - (k & 7) : (k & 8) + 7 - ((k & 7) ^ 1);
+}
+
+struct LoadLanes {
+    int re[16], im[16];
+    constexpr explicit LoadLanes(Order o) : re{}, im{} {
+        for (int l = 0; l < 16; ++l) {
+            re[l] = 2 * source(o, VecF<16>::pairLane(l));
+            im[l] = re[l] + 1;
+        }
+    }
+    inline void permute(__m512 a, __m512 b, VecF<16>& r, VecF<16>& i) const {
+        r.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(re), b);
+        i.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(im), b);
+    }
+};
+inline constexpr LoadLanes kSwapped{Order::Swapped}, kReversed{Order::Reversed},
+    kReversedSwapped{Order::ReversedSwapped};
+
+// Pairs 15 - j, j = 0..15, of the lanes of splitPairs: the first eight in
+// `low`, the others in `high`, as permutes of the real (0-15) and imaginary
+// (16-31) parts.
+struct ReversedStoreLanes {
+    int low[16], high[16];
+    constexpr ReversedStoreLanes() : low{}, high{} {
+        for (int l = 0; l < 16; ++l) {
+            const int j = 15 - VecF<16>::pairLane(l);
+            int* v = j < 8 ? low : high;
+            v[2 * (j & 7)] = l;
+            v[2 * (j & 7) + 1] = 16 + l;
+        }
+    }
+};
+inline constexpr ReversedStoreLanes kReversedStore{};
+
+}  // namespace pairs16
+
+inline void VecF<16>::loadSwappedPairs(const float* p, VecF& re, VecF& im) {
+    pairs16::kSwapped.permute(_mm512_loadu_ps(p), _mm512_loadu_ps(p + 16), re, im);
+}
+inline void VecF<16>::loadPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im) {
+    pairs16::kReversed.permute(_mm512_loadu_ps(hi), _mm512_loadu_ps(lo), re, im);
+}
+inline void VecF<16>::loadSwappedPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im) {
+    pairs16::kReversedSwapped.permute(_mm512_loadu_ps(hi), _mm512_loadu_ps(lo), re, im);
+}
+inline void VecF<16>::storePairsReversed(float* p, VecF re, VecF im) {
+    using pairs16::kReversedStore;
+    _mm512_storeu_ps(p, _mm512_permutex2var_ps(re.v, _mm512_loadu_si512(kReversedStore.low), im.v));
+    _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(re.v, _mm512_loadu_si512(kReversedStore.high), im.v));
+}
 
 }  // namespace FPS_VARIANT
 }  // namespace fps
