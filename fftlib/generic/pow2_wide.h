@@ -260,6 +260,19 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     realFwdPostPass<V>(dst, std::int64_t(1) << (m - 1), m, plan->fwdRealTwiddles, Rules::twoLevelFrom);
 }
 
+// The inverse with the pre-pass folded into the first pass of the radix
+// kernel of K, over the plan's plain or two-level real twiddles.
+template <class Rules, class K>
+void inverseFolded(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
+    if constexpr (Rules::twoLevelFrom <= Rules::radixOrder) {
+        if (plan->order >= Rules::twoLevelFrom) {
+            realInverseFolded<K, true>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
+    realInverseFolded<K>(plan, src, dst, work, scaled);
+}
+
 template <class Rules>
 void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     using V = typename Rules::Vec;
@@ -270,17 +283,17 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         return;
     }
     // Out of place, the radix kernels take the pre-pass into their first
-    // pass where the real twiddles are plain tables (see foldsPrePass): the
-    // spectrum is read once and the kernel works in dst.  In place, the first
-    // pass works in the work area either way, and the sweep measured faster.
-    if (src != dst && m <= Rules::radixOrder && m < Rules::twoLevelFrom) {
+    // pass (see foldsPrePass): the spectrum is read once and the kernel works
+    // in dst.  In place, the first pass works in the work area either way,
+    // and the sweep measured faster.
+    if (src != dst && m <= Rules::radixOrder) {
         if (radixOnLargeVec<Rules>(m)) {
             if (foldsPrePass(LargeVec<Rules>::width, m)) {
-                realInverseFolded<LargeVec<Rules>>(plan, src, dst, work, scaled);
+                inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);
                 return;
             }
         } else if (foldsPrePass(V::width, m)) {
-            realInverseFolded<V>(plan, src, dst, work, scaled);
+            inverseFolded<Rules, V>(plan, src, dst, work, scaled);
             return;
         }
     }

@@ -27,7 +27,10 @@ namespace FPS_VARIANT {
 // The row loader of the first passes above (see the top of this file), for
 // passes of L rows.  The twiddle table stores each two neighbouring entries
 // exchanged: entry e holds the twiddle of e + 2 for even e, of e for odd e.
-template <class V, int L>
+// TwoLevel: the table holds the fine twiddles of t = 1..1024 so, then the
+// coarse ones; the twiddle of t = 1024 a + r (r = 1..1024) is fine r times
+// coarse a, formed as the bin-pair sweep forms it.
+template <class V, int L, bool TwoLevel = false>
 struct InvPrePassRows {
     static constexpr int W = V::width, H = W / 2;
     const float* spec;  // the Perm spectrum
@@ -43,27 +46,79 @@ struct InvPrePassRows {
                 return;
             }
         const std::int64_t q = M - p;
+        V wr, wi;
         if constexpr (Row::value < L / 2) {
-            lowerRow(p, spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), tw + 2 * (p - 2), re, im);
+            lowerTwiddles(p, wr, wi);
+            lowerRow(p, spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), wr, wi, re, im);
         } else {
             // t = q, q-1, .. (and the same from q-g) at entries q-2, q-1,
             // q-4, q-3, ..; real parts negated
-            V br, bi, wr, wi;
+            V br, bi;
             V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
-            V::loadSwappedPairsReversed(tw + 2 * (q - H), tw + 2 * (q - g - H), wr, wi);
+            if constexpr (TwoLevel) {
+                // q is a multiple of W: t = q-W+1 .. q share their coarse twiddle
+                const std::int64_t a = (q - 1) >> 10, e = q - 1024 * a;
+                V::loadSwappedPairsReversed(tw + 2 * (e - H), tw + 2 * (e - g - H), wr, wi);
+                timesCoarse(a, wr, wi);
+            } else {
+                V::loadSwappedPairsReversed(tw + 2 * (q - H), tw + 2 * (q - g - H), wr, wi);
+            }
             step(p, br, bi, -wr, wi, re, im);
         }
     }
+    // t = e, e+1, .. (and the same from e+g) at entries e-2, e+1, e, e+3, ..;
+    // `low` points at entry e-2, `at` at entry e.
+    FPS_INLINE void tableTwiddles(const float* low, const float* at, V& wr, V& wi) const {
+        const float* u = at + 2 * g;
+        V::splitPairs(V::blendOddPairs(V::load(low), V::load(at)), V::blendOddPairs(V::load(u - 4), V::load(u)), wr,
+                      wi);
+    }
+    // The twiddles of the points p, p+1, .. (and the same from p+g), p > 0.
+    FPS_INLINE void lowerTwiddles(std::int64_t p, V& wr, V& wi) const {
+        if constexpr (!TwoLevel) {
+            tableTwiddles(tw + 2 * (p - 2), tw + 2 * p, wr, wi);
+        } else {
+            const std::int64_t a = p >> 10, e = p & 1023;
+            if (e != 0) {
+                tableTwiddles(tw + 2 * (e - 2), tw + 2 * e, wr, wi);
+                timesCoarse(a, wr, wi);
+            } else {
+                blockStartTwiddles(a, wr, wi);
+            }
+        }
+    }
+    // Two-level twiddles of the points from p = 1024 a: point p (lane 0) is
+    // t = 1024 (a - 1) + 1024, the others lie in block a (entries -2 and -1,
+    // outside the table, read as zero; point 0 is set apart).
+    void blockStartTwiddles(std::int64_t a, V& wr, V& wi) const {
+        alignas(64) float low[W] = {};
+        std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
+        tableTwiddles(low, tw, wr, wi);
+        timesCoarse(a, wr, wi);
+        if (a == 0) return;
+        alignas(64) float r[W], i[W];
+        wr.store(r);
+        wi.store(i);
+        const float fr = tw[2 * 1022], fi = tw[2 * 1022 + 1];
+        const float* coarse = tw + 2048 + 2 * (a - 1);
+        r[0] = fr * coarse[0] - fi * coarse[1];
+        i[0] = fi * coarse[0] + fr * coarse[1];
+        wr = V::load(r);
+        wi = V::load(i);
+    }
+    // (wr, wi) times coarse twiddle a.
+    FPS_INLINE void timesCoarse(std::int64_t a, V& wr, V& wi) const {
+        const float* coarse = tw + 2048 + 2 * a;
+        const V gr(coarse[0]), gi(coarse[1]);
+        const V fr = wr, fi = wi;
+        wr = fr * gr - fi * gi;
+        wi = fi * gr + fr * gi;
+    }
     // Rows below M/2: the mirror bins q, q-1, .. from the H pairs that end at
-    // q (at `top`) and at q - g (at `under`); t = p, p+1, .. (and the same
-    // from p+g) at entries p-2, p+1, p, p+3, ..; `low` points at entry p-2.
-    FPS_INLINE void lowerRow(std::int64_t p, const float* top, const float* under, const float* low, V& re,
-                             V& im) const {
-        V br, bi, wr, wi;
+    // q (at `top`) and at q - g (at `under`), with the twiddles (wr, wi).
+    FPS_INLINE void lowerRow(std::int64_t p, const float* top, const float* under, V wr, V wi, V& re, V& im) const {
+        V br, bi;
         V::loadPairsReversed(top, under, br, bi);
-        const float* u = tw + 2 * (p + g);
-        V::splitPairs(V::blendOddPairs(V::load(low), V::load(tw + 2 * p)),
-                      V::blendOddPairs(V::load(u - 4), V::load(u)), wr, wi);
         step(p, br, bi, wr, wi, re, im);
     }
     FPS_INLINE void step(std::int64_t p, V br, V bi, V wr, V wi, V& re, V& im) const {
@@ -77,10 +132,17 @@ struct InvPrePassRows {
     // and -1 lie outside the arrays, so copies with zeros in their places
     // stand in for them, and point 0 (lane 0) is set after.
     void firstRow(V& re, V& im) const {
-        alignas(64) float top[W] = {}, low[W] = {};
+        alignas(64) float top[W] = {};
         std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
-        std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
-        lowerRow(0, top, spec + 2 * (M - g - H + 1), low, re, im);
+        V wr, wi;
+        if constexpr (TwoLevel) {
+            blockStartTwiddles(0, wr, wi);
+        } else {
+            alignas(64) float low[W] = {};
+            std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
+            tableTwiddles(low, tw, wr, wi);
+        }
+        lowerRow(0, top, spec + 2 * (M - g - H + 1), wr, wi, re, im);
         alignas(64) float r[W], i[W];
         re.store(r);
         im.store(i);
@@ -92,9 +154,9 @@ struct InvPrePassRows {
 };
 
 // Inverse real FFT of a plan whose half-length complex FFT is the radix
-// kernel of V and whose real twiddles are plain tables, with the pre-pass
-// folded into the kernel's first pass.
-template <class V>
+// kernel of V, with the pre-pass folded into the kernel's first pass; the
+// real twiddles are two-level tables when TwoLevel, else plain ones.
+template <class V, bool TwoLevel = false>
 void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool scaled) {
     constexpr int W = V::width;
     const int c = P->order - 1;
@@ -105,7 +167,7 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     const float* tw = P->invRealTwiddles;
     constexpr bool radix2Front = kRadix2Front<V, WideSchedule>;
     if constexpr (radix2Front) {
-        if (c <= kSpan16FoldMaxOrder) {
+        if (!TwoLevel && c <= kSpan16FoldMaxOrder) {
             firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
             radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, true);
             return;
@@ -113,7 +175,7 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     }
     // the gather pass of cfftOrder6to17: rows of W consecutive points
     constexpr int L = radix2Front ? 8 : 16;
-    firstPassGatherRows<V, L, true>(InvPrePassRows<V, L>{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
+    firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
     radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
 }
 
