@@ -28,6 +28,9 @@ struct BinLoops {
     // differences passed over; 0 when none is above 0).  The other slots are left as
     // they are.
     std::int32_t (*raise_perm_target)(const float* decimated, const float* smoothed, float* target, int n);
+    // The cepstral smoothing's update: sum[j] += (c'[j] - sum[j]) * lifter[j], j < n, with
+    // c'[j] = 2 c[j] for j in [1, doubled_end) and c[j] elsewhere (c is not changed).
+    void (*lifter_step)(const float* c, float* sum, const float* lifter, int n, int doubled_end);
     // out[k] = a[k] * b[k] (out may be a or b).
     void (*multiply)(const float* a, const float* b, float* out, int n);
     // x[k] = std::max(x[k], floor) (NaN stays NaN).

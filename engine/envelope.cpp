@@ -333,12 +333,9 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     const int iterations = std::max(1, max_iterations);
     for (int it = 0; it < iterations; ++it) {
         cepstral_fft.inverse_direct(tp, cepstrum.data);
-        // Only the first h_count values are read.
-        for (int j = 1; j < std::min(h_count, m_size / 2); ++j) cepstrum.data[j] *= 2.0f;
+        // Only the first h_count values are read, those in [1, m_size / 2) doubled.
         cepstrum.length = h_count;
-        for (int j = 0; j <= o; ++j) {
-            cepstrum_sum.data[j] += (cepstrum.data[j] - cepstrum_sum.data[j]) * lifter[j];
-        }
+        bin_loops().lifter_step(cepstrum.data, cepstrum_sum.data, lifter, h_count, std::min(h_count, m_size / 2));
         cepstral_fft.forward_direct(cepstrum_sum.data, sp);
 
         // The largest difference above 0 between the decimated and the smoothed logs, NaN

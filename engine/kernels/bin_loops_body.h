@@ -322,6 +322,14 @@ std::int32_t raise_perm_target(const float* __restrict decimated, const float* _
     return largest;
 }
 
+void lifter_step(const float* __restrict c, float* __restrict sum, const float* __restrict lifter, int n,
+                 int doubled_end) {
+    for (int j = 0; j < n; ++j) {
+        const float cj = j >= 1 && j < doubled_end ? c[j] * 2.0f : c[j];
+        sum[j] += (cj - sum[j]) * lifter[j];
+    }
+}
+
 void multiply(const float* a, const float* b, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = a[k] * b[k];
 }
@@ -879,7 +887,8 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
     return k;
 }
 
-constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, multiply, floor_values, exp_values, log_values, interp_at_steps,
+constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, lifter_step, multiply,
+                                floor_values, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,

@@ -475,6 +475,41 @@ TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
     force_bin_loop_set(chosen);
 }
 
+// The cepstral update of every set is the element-wise definition, bit for bit, with the
+// doubled range empty, partial or whole and lengths off every vector width; the
+// coefficients are left as they are.
+TEST(BinLoops, LifterStepIsTheElementwiseUpdate) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const int most = 300;
+    std::vector<float> c(most), sum0(most), lifter(most);
+    for (int j = 0; j < most; ++j) {
+        c[j] = std::sin(0.37f * static_cast<float>(j) + 0.5f) * 3.0f;
+        sum0[j] = std::cos(0.11f * static_cast<float>(j)) - 0.25f;
+        lifter[j] = 1.0f - static_cast<float>(j) / static_cast<float>(most);
+    }
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {0, 1, 2, 7, 17, 40, 257, 300}) {
+            for (int doubled_end : {0, 1, n / 2, n - 1, n}) {
+                std::vector<float> sum = sum0;
+                const std::vector<float> c_before = c;
+                bin_loops().lifter_step(c.data(), sum.data(), lifter.data(), n, doubled_end);
+                for (int j = 0; j < most; ++j) {
+                    float want = sum0[j];
+                    if (j < n) {
+                        const float cj = j >= 1 && j < doubled_end ? 2.0f * c[j] : c[j];
+                        want = sum0[j] + (cj - sum0[j]) * lifter[j];
+                    }
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(sum[j]), std::bit_cast<std::uint32_t>(want))
+                        << n << " " << doubled_end << " at " << j;
+                }
+                ASSERT_EQ(c, c_before);
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The resampling loop gives, in every set, the plain sums of its plan, for read steps
 // whose blocks read within 20 samples (taken with contiguous loads) and steps whose
 // blocks do not, with short kernels at both ends, lengths off the block size, even and
