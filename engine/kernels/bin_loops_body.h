@@ -241,8 +241,23 @@ inline void read_tables(const float* __restrict v, const float* __restrict w, in
     }
 }
 
-// interp_one at every lane's position.
-template <class F, class I>
+// read_tables for indices that never fall along the lanes and rise by at most lanes - 1
+// from the first lane to the last (as from positions that rise by at most 7/8 per lane),
+// the highest at most n - Span + lanes - 1, n >= Span: all lie within a vector's length
+// from the first lane's index on (from n - Span near the table's end), so two contiguous
+// loads and a permutation read them, with no range check.
+template <int Span, class F, class I>
+inline void read_rising(const float* __restrict v, const float* __restrict w, int n, I i, F& a, F& b) {
+    const std::int32_t base = i[0] < n - Span ? i[0] : n - Span;
+    const I d = i - base;
+    a = permute(load_lanes<F>(v + base), d);
+    b = permute(load_lanes<F>(w + base), d);
+}
+
+// interp_one at every lane's position.  Rising: positions that rise along the lanes by
+// at most 7/8 of a value per lane (see read_rising), from a table of at least lanes + 1
+// values.
+template <class F, class I, bool Rising = false>
 inline F interp_lanes(const float* __restrict v, int n, F pos) {
     const float last = static_cast<float>(n - 1);
     F p = pos > 0.0f ? pos : F{} + 0.0f;
@@ -251,7 +266,10 @@ inline F interp_lanes(const float* __restrict v, int n, F pos) {
     i = i < n - 2 ? i : I{} + (n - 2);
     const F f = p - __builtin_convertvector(i, F);
     F a, b;
-    read_tables<lanes_of<F> + 1>(v, v + 1, n, i, a, b);
+    if constexpr (Rising)
+        read_rising<lanes_of<F> + 1>(v, v + 1, n, i, a, b);
+    else
+        read_tables<lanes_of<F> + 1>(v, v + 1, n, i, a, b);
     return (1.0f - f) * a + f * b;
 }
 
@@ -404,33 +422,6 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
-// read_tables for indices that never fall along the lanes and rise by at most 14 from the
-// first lane to the last (from positions that rise by at most 7/8 per lane), the
-// highest at most n - Span + TL - 1, n >= Span: all lie within a vector's length from
-// the first lane's index on (from n - Span near the table's end), so two contiguous
-// loads and a permutation read them, with no range check.
-template <int Span>
-inline void read_rising(const float* __restrict v, const float* __restrict w, int n, it i, ft& a, ft& b) {
-    const std::int32_t base = i[0] < n - Span ? i[0] : n - Span;
-    const it d = i - base;
-    a = permute(load_lanes<ft>(v + base), d);
-    b = permute(load_lanes<ft>(w + base), d);
-}
-
-// interp_one at positions that rise along the lanes by at most 7/8 of a value per lane
-// (see read_rising), from a table of at least TL + 1 values.
-inline ft interp_rising(const float* __restrict v, int n, ft pos) {
-    const float last = static_cast<float>(n - 1);
-    ft p = pos > 0.0f ? pos : ft{} + 0.0f;
-    p = p < last ? p : ft{} + last;
-    it i = __builtin_convertvector(p, it);
-    i = i < n - 2 ? i : it{} + (n - 2);
-    const ft f = p - __builtin_convertvector(i, ft);
-    ft a, b;
-    read_rising<TL + 1>(v, v + 1, n, i, a, b);
-    return (1.0f - f) * a + f * b;
-}
-
 void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
                               float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
@@ -447,7 +438,8 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
         const ft g = grid * (static_cast<float>(i) + ramp<ft>());
         const float g_last = grid * static_cast<float>(i + TL - 1);
         const ft den = reads.covers(i, g_last, n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
-        const ft num = rising ? interp_rising(e, n_e, g * factor) : interp_lanes<ft, it>(e, n_e, g * factor);
+        const ft at = g * factor;
+        const ft num = rising ? interp_lanes<ft, it, true>(e, n_e, at) : interp_lanes<ft, it>(e, n_e, at);
         const ft ratio = num / den;
         store_lanes(x + 2 * i, load_lanes<ft>(x + 2 * i) * spread_low(ratio));
         store_lanes(x + 2 * i + TL, load_lanes<ft>(x + 2 * i + TL) * spread_high(ratio));
