@@ -47,25 +47,32 @@ struct Chunks {
     static constexpr bool enabled = false;
 };
 
-// The last chunk of a storeBlocks: the first m floats of a chunk of four or
-// eight (one store when the chunk is kept whole).
+// The first m floats of a chunk of four or eight at p (0 < m <= its lanes):
+// one store when the chunk is kept whole, else a masked store, which leaves
+// the memory past the m floats untouched.
+alignas(64) inline constexpr std::int32_t kHeadMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m128 chunk, Index m) {
     if (m == 4) {
         _mm_storeu_ps(p, chunk);
         return;
     }
-    alignas(16) float t[4];
-    _mm_store_ps(t, chunk);
-    std::memcpy(p, t, sizeof(float) * static_cast<std::size_t>(m));
+    _mm_maskstore_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHeadMask + 8 - m)), chunk);
 }
 FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m256 chunk, Index m) {
     if (m == 8) {
         _mm256_storeu_ps(p, chunk);
         return;
     }
-    alignas(32) float t[8];
-    _mm256_store_ps(t, chunk);
-    std::memcpy(p, t, sizeof(float) * static_cast<std::size_t>(m));
+    _mm256_maskstore_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHeadMask + 8 - m)), chunk);
+}
+
+// The first m lanes of x at p (0 < m <= V::width), as storeChunkHead.
+template <class V>
+FPS_ANYLEN_INLINE void storeHead(float* p, V x, Index m) {
+    if constexpr (V::width == 16)
+        _mm512_mask_storeu_ps(p, static_cast<__mmask16>((1u << m) - 1u), x.v);
+    else
+        storeChunkHead(p, x.v, m);
 }
 
 // One chunk of the whole vector (one block per vector).
@@ -76,9 +83,7 @@ struct WholeChunk {
     template <int R>
     static FPS_ANYLEN_INLINE void storeBlocks(const V* x, float* p, Index m, Index) {
         for (int q = 0; q < R - 1; ++q) x[q].store(p + q * m);
-        alignas(64) float t[V::width];
-        x[R - 1].store(t);
-        std::memcpy(p + (R - 1) * m, t, sizeof(float) * static_cast<std::size_t>(m));
+        storeHead(p + (R - 1) * m, x[R - 1], m);
     }
 };
 
@@ -370,8 +375,10 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
 }
 
 // Stores the F outputs of lanes first .. lanes-1 (lane l's at out + dest[l]):
-// W x W transposes for whole rows of W outputs, the in-half transpose for a
-// last half row where the vector type has one, lane by lane otherwise.
+// W x W transposes for whole rows of W outputs; a last row of more than W/2
+// outputs padded to a W x W transpose and stored by masked stores; the
+// in-half transpose for a last half row where the vector type has one; lane
+// by lane otherwise.
 template <class V>
 concept HasHalfTranspose = requires(V* r, float* p) {
     V::transposeInHalves(r);
@@ -387,6 +394,13 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
     }
     if constexpr (F % W == 0) {
         return;
+    } else if constexpr (2 * (F % W) > W) {
+        // Rows whole .. F-1 and zero rows: afterwards t[l] holds lane l's
+        // last outputs in its first F - whole lanes.
+        V t[W];
+        for (int q = 0; q < W; ++q) t[q] = q < F - whole ? x[whole + q] : V(0.0f);
+        V::transpose(t);
+        for (int l = first; l < lanes; ++l) storeHead(out + dest[l] + whole, t[l], F - whole);
     } else if constexpr (2 * (F % W) == W && HasHalfTranspose<V>) {
         // Rows whole .. F-1 and W/2 unused rows: afterwards x[whole + j] holds
         // lane j's outputs in its low half and lane j + W/2's in its high half.
