@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ranges>
 
 #include "engine/array_math.h"
 #include "engine/band_masks.h"
@@ -43,15 +44,8 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
         const auto reads_table = [&](int k) {
             return (db_per_bin * static_cast<float>(k - b) - table.x_min) * table.scale > -1.0f;
         };
-        int lo = b, hi = R;  // the first bin that does not read the table lies in [lo, hi]
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (reads_table(mid))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        i = lo;
+        const auto bins = std::views::iota(b, R);
+        i = b + static_cast<int>(std::ranges::partition_point(bins, reads_table) - bins.begin());
     }
     bin_loops().scale_by_table(X + b, i - b, db_per_bin, table.data.get(), table.count, table.x_min, table.scale);
     const float floor_gain = table.data[0];
