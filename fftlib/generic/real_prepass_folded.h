@@ -91,9 +91,7 @@ struct InvPrePassRows {
     // t = 1024 (a - 1) + 1024, the others lie in block a (entries -2 and -1,
     // outside the table, read as zero; point 0 is set apart).
     void blockStartTwiddles(std::int64_t a, V& wr, V& wi) const {
-        alignas(64) float low[W] = {};
-        std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
-        tableTwiddles(low, tw, wr, wi);
+        startTwiddles(wr, wi);
         timesCoarse(a, wr, wi);
         if (a == 0) return;
         alignas(64) float r[W], i[W];
@@ -105,6 +103,13 @@ struct InvPrePassRows {
         i[0] = fi * coarse[0] + fr * coarse[1];
         wr = V::load(r);
         wi = V::load(i);
+    }
+    // Plain-table twiddles of the points 0 .. W-1: entries -2 and -1 lie
+    // outside the table and are read as zero (point 0 is set apart).
+    void startTwiddles(V& wr, V& wi) const {
+        alignas(64) float low[W] = {};
+        std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
+        tableTwiddles(low, tw, wr, wi);
     }
     // (wr, wi) times coarse twiddle a.
     FPS_INLINE void timesCoarse(std::int64_t a, V& wr, V& wi) const {
@@ -135,13 +140,10 @@ struct InvPrePassRows {
         alignas(64) float top[W] = {};
         std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
         V wr, wi;
-        if constexpr (TwoLevel) {
+        if constexpr (TwoLevel)
             blockStartTwiddles(0, wr, wi);
-        } else {
-            alignas(64) float low[W] = {};
-            std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
-            tableTwiddles(low, tw, wr, wi);
-        }
+        else
+            startTwiddles(wr, wi);
         lowerRow(0, top, spec + 2 * (M - g - H + 1), wr, wi, re, im);
         alignas(64) float r[W], i[W];
         re.store(r);
