@@ -6,8 +6,10 @@ For every case it prints the median processing time over the repeats (CPU second
 the process, so other work on a shared machine counts less than with wall time), the
 real-time factor as "x real time" (signal duration over processing time), the reference
 tools' times on the same signal, and the ratios reference time / our time (above 1: we
-are faster).  The f0 cases are printed a second time in wall-clock seconds (a tool that
-runs several threads shows there).
+are faster).  The calls of a case alternate round by round (ours, then each reference),
+so a slow spell of a shared machine falls on every tool alike, and a ratio is the median
+of the rounds' ratios.  The f0 cases are printed a second time in wall-clock seconds (a
+tool that runs several threads shows there).
 
 Transform cases, at 16 and 44.1 kHz: defaults, pitch x1.5, pitch x0.75 and a 1.5x
 stretch.  References: a phase-vocoder pitch shifter and time stretcher (PyPI
@@ -99,13 +101,10 @@ def voice_like(fs, seconds, seed=0):
     return (0.5 * x / np.abs(x).max()).astype(np.float32)
 
 
-def median_time(call, repeats, clock=time.process_time):
-    times = []
-    for _ in range(repeats):
-        start = clock()
-        call()
-        times.append(clock() - start)
-    return statistics.median(times)
+def timed(call, clock):
+    start = clock()
+    call()
+    return clock() - start
 
 
 def transform_cases(fs, x):
@@ -163,20 +162,28 @@ def f0_cases(fs, x, hop_s=0.005):
 
 def report(fs, seconds, cases, repeats, ref_names, clock=time.process_time):
     for name, ours, refs in cases:
+        calls = {"ours": ours}
+        for ref in ref_names:
+            if refs.get(ref) is None:
+                continue
+            try:
+                refs[ref]()  # also its first-call set-up, before the timed rounds
+                calls[ref] = refs[ref]
+            except Exception:  # noqa: BLE001
+                pass
         ours()  # plans and caches built once
-        mine = median_time(ours, repeats, clock)
+        times = {tool: [] for tool in calls}
+        for _ in range(repeats):
+            for tool, call in calls.items():
+                times[tool].append(timed(call, clock))
+        mine = statistics.median(times["ours"])
         cells = [f"{fs:8.0f}", f"{name:<14}", f"{mine:8.3f}", f"{seconds / mine:8.1f}"]
         for ref in ref_names:
-            call = refs.get(ref)
-            theirs = None
-            if call is not None:
-                try:
-                    call()
-                    theirs = median_time(call, repeats, clock)
-                except Exception:  # noqa: BLE001
-                    theirs = None
-            cells.append(f"{theirs:10.3f}" if theirs else f"{'-':>10}")
-            cells.append(f"{theirs / mine:7.2f}" if theirs else f"{'-':>7}")
+            if ref not in times:
+                cells += [f"{'-':>10}", f"{'-':>7}"]
+                continue
+            ratio = statistics.median(t / o for t, o in zip(times[ref], times["ours"]))
+            cells += [f"{statistics.median(times[ref]):10.3f}", f"{ratio:7.2f}"]
         print(" ".join(cells), flush=True)
 
 
