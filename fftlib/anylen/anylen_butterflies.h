@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "generic/fft_codelets.h"
+
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
 #endif
@@ -105,40 +107,6 @@ FPS_ANYLEN_INLINE void rotateConst(V& re, V& im) {
         const V r = re * c - im * s;
         im = re * s + im * c;
         re = r;
-    }
-}
-
-// ---- radix 2 and 4 ------------------------------------------------------
-
-template <bool Inv, class V>
-FPS_ANYLEN_INLINE void bfly2(V* re, V* im) {
-    const V r = re[0] - re[1], i = im[0] - im[1];
-    re[0] = re[0] + re[1];
-    im[0] = im[0] + im[1];
-    re[1] = r;
-    im[1] = i;
-}
-
-template <bool Inv, class V>
-FPS_ANYLEN_INLINE void bfly4(V* re, V* im) {
-    const V ar = re[0] + re[2], ai = im[0] + im[2];
-    const V br = re[0] - re[2], bi = im[0] - im[2];
-    const V cr = re[1] + re[3], ci = im[1] + im[3];
-    const V dr = re[1] - re[3], di = im[1] - im[3];
-    re[0] = ar + cr;
-    im[0] = ai + ci;
-    re[2] = ar - cr;
-    im[2] = ai - ci;
-    if constexpr (!Inv) {  // y1 = b - i d, y3 = b + i d
-        re[1] = br + di;
-        im[1] = bi - dr;
-        re[3] = br - di;
-        im[3] = bi + dr;
-    } else {
-        re[1] = br - di;
-        im[1] = bi + dr;
-        re[3] = br + di;
-        im[3] = bi - dr;
     }
 }
 
@@ -261,10 +229,8 @@ template <int R, bool Inv, class V>
 FPS_ANYLEN_INLINE void bfly(V* re, V* im) {
     if constexpr (R == 1) {
         return;
-    } else if constexpr (R == 2) {
-        bfly2<Inv>(re, im);
-    } else if constexpr (R == 4) {
-        bfly4<Inv>(re, im);
+    } else if constexpr (R == 2 || R == 4) {
+        dft<R, Inv>(re, im);  // the power-of-two library's straight-line DFTs
     } else if constexpr (R % 2 == 1 && (R == 3 || R == 5 || R == 7 || R == 11 || R == 13 || R == 17 ||
                                         R == 19 || R == 23 || R == 29 || R == 31)) {
         bflyOdd<R, Inv>(re, im);
