@@ -311,20 +311,51 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,
 // through the raised-cosine kernel; reads beyond the frame give 0.  Only the span that
-// the synchronisation and the inner window read is computed; the rest of `resampled`
-// stays 0.
+// the synchronisation and the inner window read is computed, as they ask for it
+// (resample_span); the rest of `resampled` is not written.  The frame is read until the
+// inner window is taken, so it must not change before.
 void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
-    const int W = y.length;
-    resampled.length = W;
-    const int begin = resample_begin;
-    const int end = resample_end;
-    if (f == 1.0f) {
-        std::copy(y.data + begin, y.data + end, resampled.data + begin);
+    resampled.length = y.length;
+    resample_source = y.data;
+    resample_factor = f;
+    resampled_lo = resampled_hi = resample_begin;
+    if (f != 1.0f && (!resample_plan_ready || resample_plan_factor != f)) build_resampling_plan(f);
+}
+
+// Makes resampled[lo, hi) hold the frame's resampled samples (within [resample_begin,
+// resample_end)).  It computes whole plan blocks, each sample as the whole span's pass
+// would, and keeps the computed blocks one run: a request apart from it computes the
+// blocks between them too.
+void TransformEngine::resample_span(int lo, int hi) {
+    constexpr int B = RESAMPLE_BLOCK;
+    lo = std::max(lo, resample_begin);
+    hi = std::min(hi, resample_end);
+    if (lo >= hi) return;
+    lo = resample_begin + (lo - resample_begin) / B * B;
+    hi = std::min(resample_begin + (hi - resample_begin + B - 1) / B * B, resample_end);
+    if (resampled_lo == resampled_hi) {
+        resample_blocks(lo, hi);
+        resampled_lo = lo;
+        resampled_hi = hi;
         return;
     }
-    if (!resample_plan_ready || resample_plan_factor != f) build_resampling_plan(f);
-    bin_loops().resample(y.data, resample_first.data, resample_count.data, resample_weights.data,
-                         resample_contiguous.data, resampled.data + begin, end - begin);
+    if (lo < resampled_lo) resample_blocks(lo, resampled_lo);
+    if (hi > resampled_hi) resample_blocks(resampled_hi, hi);
+    resampled_lo = std::min(lo, resampled_lo);
+    resampled_hi = std::max(hi, resampled_hi);
+}
+
+// resampled[lo, hi) from the plan: lo on a block boundary, hi on one or at the span's end.
+void TransformEngine::resample_blocks(int lo, int hi) {
+    if (resample_factor == 1.0f) {
+        std::copy(resample_source + lo, resample_source + hi, resampled.data + lo);
+        return;
+    }
+    constexpr int B = RESAMPLE_BLOCK;
+    const int j = lo - resample_begin;
+    bin_loops().resample(resample_source, resample_first.data + j, resample_count.data + j,
+                         resample_weights.data + KERNEL_SPAN * j, resample_contiguous.data + j / B,
+                         resampled.data + lo, hi - lo);
 }
 
 // Kernel weights of every computed output sample for the factor f.  The read position

@@ -217,6 +217,14 @@ private:
     AlignedIntVector resample_count;
     AlignedFloatVector resample_weights;
     AlignedIntVector resample_contiguous;
+    // The frame being resampled and its factor (resample_frame), and the whole plan
+    // blocks of `resampled` computed from it so far, [resampled_lo, resampled_hi): the
+    // samples are computed as the synchronisation and the inner window ask for them
+    // (resample_span), which spares those of the lags no frame takes.
+    const float* resample_source = nullptr;
+    float resample_factor = 1.0f;
+    int resampled_lo = 0;
+    int resampled_hi = 0;
     // Equalisation gain of every inner-spectrum bin, applied by the rotation that follows
     // (eq_gains_pending).
     AlignedFloatVector bin_gains;
@@ -258,6 +266,8 @@ private:
     float autotune_ratio(double t, float pitch);
     void correct_envelope(float f, float f0, float voicing);
     void resample_frame(const AlignedFloatVector& y, float f);
+    void resample_span(int lo, int hi);
+    void resample_blocks(int lo, int hi);
     void build_resampling_plan(float f);
 
     // Inner-window synthesis (transform_synthesis.cpp).

@@ -89,6 +89,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
     if (previous_inner.length == 0) {
         // 11.1 First frame of a run: passed through unaligned, it becomes the reference.
         previous_inner.length = L;
+        resample_span(O, O + L);
         std::copy(resampled.data + O, resampled.data + O + L, previous_inner.data);
     } else {
         // 11.2 to 11.7 Synchronisation.
@@ -99,6 +100,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         if (start < 0) start = 0;
         if (start + L > resampled.length) start = resampled.length - L;
         inner_frame.length = L;
+        resample_span(start, start + L);
         std::copy(resampled.data + start, resampled.data + start + L, inner_frame.data);
         {
             const int M = inner_fft_size;
@@ -140,6 +142,7 @@ float TransformEngine::synchronisation_lag() {
     const int O = inner_offset;
     const int hop_ = hop;
     shifted_inner.length = L;
+    resample_span(O - hop_, O - hop_ + L);
     std::copy(resampled.data + (O - hop_), resampled.data + (O - hop_) + L, shifted_inner.data);
     if (below_energy_floor(previous_inner.data, L) || below_energy_floor(shifted_inner.data, L))
         return 0.0f;

@@ -2,6 +2,7 @@
 // resampling by the pitch factor and the autotune correction with its smoothing over time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -60,9 +61,11 @@ TEST(TransformAnalysis, F0TrackTimesAreOutputTimes) {
 
 // Resampling by f reads output sample i around c + (i - c) f, c the centre of the inner
 // window: over the inner window a slow sine comes out with its frequency times f and its
-// phase kept at c, and reads beyond the frame give 0.
+// phase kept at c, and reads beyond the frame give 0.  The next frame (another phase)
+// is read over the hop-shifted window and over its inner window at the lag found: both
+// come from that frame alone, nothing left over from the first.
 TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
-    const double freq = 200.0, phase = 0.4;
+    const double freq = 200.0, phase = 0.4, next_phase = 2.1;
     for (float f : {0.5f, 0.8f, 1.5f, 2.0f}) {
         SCOPED_TRACE(f);
         TransformEngine e;
@@ -70,11 +73,14 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         e.eq = false;
         e.psf = f;
         const int W = e.winlen();
-        const double c = e.winlen_inner / 2 + e.inner_offset;
+        const int L = e.winlen_inner;
+        const int O = e.inner_offset;
+        const double c = L / 2 + O;
         AlignedFloatVector analysis, synthesis;
         analysis.resize_with_length(W);
         synthesis.resize_with_length(W);
         const double w = 2 * PI * freq / FS;
+        const auto expected = [&](int i, double ph) { return 0.5 * std::sin(w * (c + (i - c) * f) + ph); };
         for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + phase));
         FrameInfo info;
         info.input_position = INSIDE;
@@ -85,12 +91,24 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
             const double pos = c + (i - c) * f;
             if (pos < -3.0 || pos > W + 2.0) {
                 ASSERT_EQ(e.resampled.data[i], 0.0f) << i;
-            } else if (i >= e.inner_offset && i < e.inner_offset + e.winlen_inner) {
-                ASSERT_NEAR(e.resampled.data[i], 0.5 * std::sin(w * pos + phase), 0.01) << i;
+            } else if (i >= O && i < O + L) {
+                ASSERT_NEAR(e.resampled.data[i], expected(i, phase), 0.01) << i;
                 ++checked;
             }
         }
-        EXPECT_EQ(checked, e.winlen_inner);
+        EXPECT_EQ(checked, L);
+
+        for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + next_phase));
+        info.input_position = INSIDE + e.hop;
+        e.process_frame(analysis, synthesis, info);
+        ASSERT_EQ(e.shifted_inner.length, L);
+        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.shifted_inner.data[i], expected(O - e.hop + i, next_phase), 0.01) << i;
+        // The inner window's start, within the lags.
+        int start = -1;
+        for (int s = O - e.max_lag; s <= O + e.max_lag && start < 0; ++s)
+            if (std::equal(e.inner_frame.data, e.inner_frame.data + L, e.resampled.data + s)) start = s;
+        ASSERT_GE(start, 0);
+        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.inner_frame.data[i], expected(start + i, next_phase), 0.01) << i;
     }
 }
 

@@ -117,7 +117,7 @@ void run_frame(TransformEngine& e, const std::vector<float>& frame, std::int64_t
 
 // Two frames of noise, the second advanced by hop - shift samples: the second continues
 // the first's output at lag `shift`.  The counters count what the correlation found, and
-// the inner window is taken at the (limited) lag.
+// the inner window is taken at the (limited) lag, from the second frame.
 TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
     TransformEngine probe;
     configure(probe, 16000.0f, 1.0f);
@@ -153,7 +153,11 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
         EXPECT_EQ(e.sync_nb, c.sync_nb);
         EXPECT_EQ(e.sync_nb_failed, c.sync_nb_failed);
         ASSERT_EQ(e.inner_frame.length, e.winlen_inner);
-        for (int i = 0; i < e.winlen_inner; ++i) ASSERT_EQ(e.inner_frame.data[i], e.resampled.data[c.start + i]) << i;
+        // Factor 1 without filtering: the inner window is the frame's own samples there.
+        for (int i = 0; i < e.winlen_inner; ++i) {
+            ASSERT_EQ(e.inner_frame.data[i], e.resampled.data[c.start + i]) << i;
+            ASSERT_EQ(e.inner_frame.data[i], second[static_cast<std::size_t>(c.start + i)]) << i;
+        }
     }
 }
 
