@@ -89,8 +89,9 @@ public:
     AlignedFloatVector analysis_frame;
     AlignedFloatVector synthesis_frame;
     // Samples [synthesis_begin, synthesis_end) of every synthesis frame and of the window
-    // may be non-zero; the rest are zeros and are not added (-1: to the frame's end).
-    // Engines whose frames are zero outside a fixed span set it after configuring.
+    // may be non-zero; the rest stand for zeros and are neither read nor added (-1: to
+    // the frame's end), so an engine need not write them.  Engines whose frames are zero
+    // outside a fixed span set it after configuring.
     int synthesis_begin = 0;
     int synthesis_end = -1;
     SignalRingBuffer accumulation;

@@ -127,11 +127,11 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         previous_inner.length = L;
     }
 
-    // 17. Output: the processed inner window times the window, zero elsewhere.
+    // 17. Output: the processed inner window times the window.  The frame is zero
+    // elsewhere, where the overlap-add does not read it (synthesis_begin and
+    // synthesis_end), so those samples are left as the steps above left them.
     synthesis_frame.length = W;
-    std::fill(synthesis_frame.data, synthesis_frame.data + O, 0.0f);
     bin_loops().multiply(previous_inner.data, window.data + O, synthesis_frame.data + O, L);
-    std::fill(synthesis_frame.data + O + L, synthesis_frame.data + W, 0.0f);
 }
 
 // Lag (samples, fractional) at which this frame's resampled signal continues the previous
