@@ -11,6 +11,8 @@
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
 #endif
 
+#include <utility>
+
 #define FPS_INLINE inline __attribute__((always_inline))
 
 namespace fps {
@@ -19,6 +21,56 @@ namespace FPS_VARIANT {
 // cos(2*pi*j/32), j = 0..8, rounded to single precision.
 constexpr float kCos32[9] = {1.0f,        0.98078525f, 0.9238795f,  0.8314696f, 0.70710677f,
                              0.55557024f, 0.38268343f, 0.19509032f, 0.0f};
+
+// tan(2*pi*j/32), j = 0..4, rounded to single precision.
+constexpr float kTan32[5] = {0.0f, 0.19891237f, 0.41421356f, 0.66817864f, 1.0f};
+
+// cos and sin of 2*pi*a/32 from kCos32.
+constexpr float cos32(int a) {
+    a &= 31;
+    return a <= 8 ? kCos32[a] : a <= 16 ? -kCos32[16 - a] : a <= 24 ? -kCos32[a - 16] : kCos32[32 - a];
+}
+constexpr float sin32(int a) { return cos32(a - 8); }
+
+// Whether T's multiply-add rounds once (the vector types of the instruction
+// sets with fused multiply-add).  There the constant rotations fold their
+// multiplications into the butterflies' additions; float and the four-lane
+// type keep the plain forms and their values.
+template <class T>
+concept FusedMulAdd = requires { requires T::fusedMulAdd; };
+
+// The rotation of (a, b) by e^(-+2*pi*i*J/32) (minus forward, plus inverse),
+// J not a multiple of 8, as factor * (u, v): the factor is the cosine or the
+// (signed) sine, whichever is the larger in size, so that u and v take one
+// fused operation each with the ratio of the other one to it (a tangent, at
+// most 1 in size; at odd multiples of pi/4 it is +-1 and they are sums).
+template <int J, bool Inv>
+struct FactoredRotation {
+    static_assert(J % 8 != 0, "the multiples of pi/2 have a cheaper form");
+    // (a, b) rotated is (a c + b s, b c - a s)
+    static constexpr float c = cos32(J), s = Inv ? -sin32(J) : sin32(J);
+    static constexpr bool cosLarger = (c < 0 ? -c : c) >= (s < 0 ? -s : s);
+    static constexpr float factor = cosLarger ? c : s;
+    static constexpr int offAxis = J % 8 <= 4 ? J % 8 : 8 - J % 8;  // angle to the nearest axis
+    static constexpr float ratio = ((c < 0) == (s < 0) ? 1.0f : -1.0f) * kTan32[offAxis];
+
+    template <class T>
+    static FPS_INLINE void parts(T a, T b, T& u, T& v) {
+        if constexpr (ratio == 1.0f) {
+            u = a + b;
+            v = b - a;
+        } else if constexpr (ratio == -1.0f) {
+            u = a - b;
+            v = b + a;
+        } else if constexpr (cosLarger) {  // u = a + ratio b, v = b - ratio a
+            u = T::mulAdd(b, T(ratio), a);
+            v = T::negMulAdd(a, T(ratio), b);
+        } else {  // u = ratio a + b, v = ratio b - a
+            u = T::mulAdd(a, T(ratio), b);
+            v = T::mulSub(b, T(ratio), a);
+        }
+    }
+};
 
 // Multiply (a, b) by e^(-+2*pi*i*k/N) (minus forward, plus inverse) for a
 // compile-time k, using the cheap forms at k = 0, N/8 and N/4.
@@ -87,7 +139,19 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
 
 template <int N, int K, bool Inv, class T>
 FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr, const T* oi) {
-    if constexpr (K < N / 2) {
+    if constexpr (K < N / 2 && FusedMulAdd<T> && (4 * K) % N != 0) {
+        // the rotation's factor applied by the butterfly's fused additions
+        static_assert((32 * K) % N == 0, "angles in steps of 2 pi / 32");
+        using R = FactoredRotation<32 * K / N, Inv>;
+        const T f(R::factor);
+        T u, v;
+        R::parts(orr[K], oi[K], u, v);
+        re[K] = T::mulAdd(u, f, er[K]);
+        im[K] = T::mulAdd(v, f, ei[K]);
+        re[K + N / 2] = T::negMulAdd(u, f, er[K]);
+        im[K + N / 2] = T::negMulAdd(v, f, ei[K]);
+        combineStep<N, K + 1, Inv>(re, im, er, ei, orr, oi);
+    } else if constexpr (K < N / 2) {
         T a = orr[K], b = oi[K];
         twiddleConst<N, K, Inv>(a, b);
         re[K] = er[K] + a;
@@ -101,20 +165,33 @@ FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr
 template <int N, bool Inv, class T>
 FPS_INLINE void dft(T* re, T* im);
 
+// The factor that the 16-point DFT's fused form leaves out of the column
+// twiddle e^(-+2 pi i J / 32) (J = 2 n1 k2) for its row to apply: the
+// factored rotation's, or 1 where the column rotates exactly (multiples of
+// pi/2; FactoredRotation is not instantiated there).
+template <int J, bool Inv>
+constexpr float kRowFactor = J % 8 == 0 ? 1.0f : FactoredRotation<J % 8 == 0 ? 1 : J, Inv>::factor;
+
 // Column n1 of the 16-point DFT: the four-point DFT of inputs n1 + 4 n2 into
-// y[4 n1 + k2], times e^(-+2 pi i n1 k2 / 16).
+// y[4 n1 + k2], times e^(-+2 pi i n1 k2 / 16) (with fused multiply-add, up to
+// the factor kRowFactor, which the row applies).
 template <int N1, bool Inv, class T>
 FPS_INLINE void dft4Column(const T* re, const T* im, T* yr, T* yi) {
     T ar[4] = {re[N1], re[N1 + 4], re[N1 + 8], re[N1 + 12]};
     T ai[4] = {im[N1], im[N1 + 4], im[N1 + 8], im[N1 + 12]};
     dft<4, Inv>(ar, ai);
-    twiddleConst<16, N1 * 1, Inv>(ar[1], ai[1]);
-    twiddleConst<16, N1 * 2, Inv>(ar[2], ai[2]);
-    twiddleConst<16, N1 * 3, Inv>(ar[3], ai[3]);
-    for (int k2 = 0; k2 < 4; ++k2) {
-        yr[4 * N1 + k2] = ar[k2];
-        yi[4 * N1 + k2] = ai[k2];
-    }
+    [&]<int... K2>(std::integer_sequence<int, K2...>) {
+        ([&] {
+            constexpr int J = 2 * N1 * K2;
+            if constexpr (FusedMulAdd<T> && J % 8 != 0) {
+                FactoredRotation<J, Inv>::parts(ar[K2], ai[K2], yr[4 * N1 + K2], yi[4 * N1 + K2]);
+            } else {
+                twiddleConst<16, N1 * K2, Inv>(ar[K2], ai[K2]);
+                yr[4 * N1 + K2] = ar[K2];
+                yi[4 * N1 + K2] = ai[K2];
+            }
+        }(), ...);
+    }(std::make_integer_sequence<int, 4>{});
 }
 
 // The columns of the 16-point DFT: y = the four column DFTs with their
@@ -127,16 +204,57 @@ FPS_INLINE void dft16Columns(const T* re, const T* im, T* yr, T* yi) {
     dft4Column<3, Inv>(re, im, yr, yi);
 }
 
+// x + f y and x - f y for a constant f (plain sums where f is 1).
+template <class T>
+FPS_INLINE void sumDiff(T x, T y, float f, T& s, T& d) {
+    if (f == 1.0f) {
+        s = x + y;
+        d = x - y;
+    } else {
+        s = T::mulAdd(y, T(f), x);
+        d = T::negMulAdd(y, T(f), x);
+    }
+}
+
 // Row k2 of the 16-point DFT after dft16Columns: the outputs k2 + 4 k1,
-// k1 = 0..3, from y.
-template <bool Inv, class T>
-FPS_INLINE void dft16Row(int k2, const T* yr, const T* yi, T* re, T* im) {
-    T ar[4] = {yr[k2], yr[4 + k2], yr[8 + k2], yr[12 + k2]};
-    T ai[4] = {yi[k2], yi[4 + k2], yi[8 + k2], yi[12 + k2]};
-    dft<4, Inv>(ar, ai);
-    for (int k1 = 0; k1 < 4; ++k1) {
-        re[k2 + 4 * k1] = ar[k1];
-        im[k2 + 4 * k1] = ai[k1];
+// k1 = 0..3, from y.  With fused multiply-add the row's inputs 1 and 3 share
+// their factor up to a sign, so it multiplies their sum and difference in the
+// last additions, and input 2's factor comes in with the first.
+template <int K2, bool Inv, class T>
+FPS_INLINE void dft16Row(const T* yr, const T* yi, T* re, T* im) {
+    T ar[4] = {yr[K2], yr[4 + K2], yr[8 + K2], yr[12 + K2]};
+    T ai[4] = {yi[K2], yi[4 + K2], yi[8 + K2], yi[12 + K2]};
+    if constexpr (FusedMulAdd<T> && K2 != 0) {
+        constexpr float f1 = kRowFactor<2 * K2, Inv>, f2 = kRowFactor<4 * K2, Inv>, f3 = kRowFactor<6 * K2, Inv>;
+        static_assert(f1 == f3 || f1 == -f3, "inputs 1 and 3 share their factor");
+        T s0r, s0i, d0r, d0i;
+        sumDiff(ar[0], ar[2], f2, s0r, d0r);
+        sumDiff(ai[0], ai[2], f2, s0i, d0i);
+        // (x1 + x3) / f1 and (x1 - x3) / f1
+        const T s1r = f1 == f3 ? ar[1] + ar[3] : ar[1] - ar[3], s1i = f1 == f3 ? ai[1] + ai[3] : ai[1] - ai[3];
+        const T d1r = f1 == f3 ? ar[1] - ar[3] : ar[1] + ar[3], d1i = f1 == f3 ? ai[1] - ai[3] : ai[1] + ai[3];
+        const T f(f1);
+        re[K2] = T::mulAdd(s1r, f, s0r);
+        im[K2] = T::mulAdd(s1i, f, s0i);
+        re[K2 + 8] = T::negMulAdd(s1r, f, s0r);
+        im[K2 + 8] = T::negMulAdd(s1i, f, s0i);
+        if constexpr (!Inv) {  // X1 = d0 - i d1, X3 = d0 + i d1
+            re[K2 + 4] = T::mulAdd(d1i, f, d0r);
+            im[K2 + 4] = T::negMulAdd(d1r, f, d0i);
+            re[K2 + 12] = T::negMulAdd(d1i, f, d0r);
+            im[K2 + 12] = T::mulAdd(d1r, f, d0i);
+        } else {
+            re[K2 + 4] = T::negMulAdd(d1i, f, d0r);
+            im[K2 + 4] = T::mulAdd(d1r, f, d0i);
+            re[K2 + 12] = T::mulAdd(d1i, f, d0r);
+            im[K2 + 12] = T::negMulAdd(d1r, f, d0i);
+        }
+    } else {
+        dft<4, Inv>(ar, ai);
+        for (int k1 = 0; k1 < 4; ++k1) {
+            re[K2 + 4 * k1] = ar[k1];
+            im[K2 + 4 * k1] = ai[k1];
+        }
     }
 }
 
@@ -176,7 +294,10 @@ FPS_INLINE void dft(T* re, T* im) {
         // rows; fewer values stay live at once than in the radix-2 split.
         T yr[16], yi[16];
         dft16Columns<Inv>(re, im, yr, yi);
-        for (int k2 = 0; k2 < 4; ++k2) dft16Row<Inv>(k2, yr, yi, re, im);
+        dft16Row<0, Inv>(yr, yi, re, im);
+        dft16Row<1, Inv>(yr, yi, re, im);
+        dft16Row<2, Inv>(yr, yi, re, im);
+        dft16Row<3, Inv>(yr, yi, re, im);
     } else {
         T er[N / 2], ei[N / 2], orr[N / 2], oi[N / 2];
         for (int i = 0; i < N / 2; ++i) {

@@ -189,11 +189,9 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
     firstPassColumn<V, 1, Inv>(rows, r, stride, re, im, yr, yi);
     firstPassColumn<V, 2, Inv>(rows, r, stride, re, im, yr, yi);
     firstPassColumn<V, 3, Inv>(rows, r, stride, re, im, yr, yi);
-    for (int k2 = 0; k2 < 4; ++k2) {
-        dft16Row<Inv>(k2, yr, yi, re, im);
-        V::transposeBlocks(re + k2, 4);
-        V::transposeBlocks(im + k2, 4);
-    }
+    [&]<int... K2>(std::integer_sequence<int, K2...>) {
+        ((dft16Row<K2, Inv>(yr, yi, re, im), V::transposeBlocks(re + K2, 4), V::transposeBlocks(im + K2, 4)), ...);
+    }(std::make_integer_sequence<int, 4>{});
     // Vector l now holds lane l's block; block order k keeps lane
     // BlockOrder::lanes.of[k], i.e. lane l goes to k = rev(pairLane(l)).
 #pragma GCC unroll 4

@@ -188,13 +188,6 @@ void pow2BuildTables(Pow2RealPlan* P, unsigned char* initBuffer) {
 
 // ---- small codelets -----------------------------------------------------
 
-// cos and sin of 2*pi*a/32 from kCos32.
-constexpr float cos32(int a) {
-    a &= 31;
-    return a <= 8 ? kCos32[a] : a <= 16 ? -kCos32[16 - a] : a <= 24 ? -kCos32[a - 16] : kCos32[32 - a];
-}
-constexpr float sin32(int a) { return cos32(a - 8); }
-
 // Radix layouts (groups of four positions) and bit-reversal tables of complex
 // orders 4 and 5, built at compile time: real orders 5 and 6 keep no tables
 // of their own in the specification.

@@ -69,6 +69,7 @@ struct VecF<8> {
     }
 
     // a * b + c, a * b - c and c - a * b, each with one rounding.
+    static constexpr bool fusedMulAdd = true;
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
     static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm256_fmsub_ps(a.v, b.v, c.v)}; }
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm256_fnmadd_ps(a.v, b.v, c.v)}; }

@@ -88,6 +88,7 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     }
 
     // a * b + c, a * b - c and c - a * b, each with one rounding.
+    static constexpr bool fusedMulAdd = true;
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm512_fmadd_ps(a.v, b.v, c.v)}; }
     static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm512_fmsub_ps(a.v, b.v, c.v)}; }
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm512_fnmadd_ps(a.v, b.v, c.v)}; }
