@@ -69,13 +69,13 @@ struct SseSchedule {
     static constexpr bool layoutHoldsFirstPass = false;
     static constexpr bool radix2Front = false;
     template <class F>
-    static void forEach(int c, F&& f) { forEachStage(c, f); }
+    static void forEach(int c, int, F&& f) { forEachStage(c, f); }
     static int firstPass(int c, int W) { return firstPassLog(c, W); }
 };
 struct WideSchedule {
     static constexpr bool layoutHoldsFirstPass = true;
     template <class F>
-    static void forEach(int c, F&& f) { forEachWideStage(c, f); }
+    static void forEach(int c, int W, F&& f) { forEachWideStage(c, W, f); }
     // The twiddle-free stage and the span-16 stage: every later stage has
     // at least 16 positions per group.  The first pass gathers 8-point DFTs
     // (their values fit the registers) and a radix-2 sweep with constant
@@ -599,7 +599,7 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     };
     Stage stages[16];
     int count = 0;
-    Schedule::forEach(c, [&](int R, int logv) {
+    Schedule::forEach(c, V::width, [&](int R, int logv) {
         const float* block = layout;
         if (logv > first || Schedule::layoutHoldsFirstPass) layout += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
         if (logv > first) stages[count++] = Stage{R, logv, block};

@@ -105,19 +105,23 @@ inline void forEachStage(int c, F&& f) {
     }
 }
 
-// Stage schedule of the wide variants' radix kernels: a twiddle-free radix-4
-// stage, a radix-4 stage of span 16, then radix 8 where three bits remain, or
-// where five or more remain below order 12, or as the third stage of an odd
-// order from 12 on; radix 4 otherwise.  Calls f(radix, log2 span) for every
-// stage after the first.
+// Stage schedule of the wide variants' radix kernels over groups of G lanes:
+// a twiddle-free radix-4 stage, a radix-4 stage of span 16, then radix 8
+// where three bits remain, or where five or more remain (eight lanes: below
+// order 12), or as the third stage of an odd order from 12 on; radix 4
+// otherwise.  Sixteen lanes hold an 8-point butterfly's values in their
+// registers, and the fewer passes over the array measured 4-12 % faster from
+// order 12 on; on eight lanes the radix-4 stages measured as fast there.
+// Calls f(radix, log2 span) for every stage after the first.
 template <class F>
-inline void forEachWideStage(int c, F&& f) {
+inline void forEachWideStage(int c, int G, F&& f) {
     if (c < 4) return;
     f(4, 4);
     int s = 4;
     while (s < c) {
         const int left = c - s;
-        const bool eight = left == 3 || (left >= 5 && c < 12) || (s == 4 && c >= 12 && (c & 1));
+        const bool eight =
+            left == 3 || (left >= 5 && (c < 12 || G >= 16)) || (s == 4 && c >= 12 && (c & 1));
         if (eight) {
             f(8, s + 3);
             s += 3;
@@ -176,7 +180,7 @@ inline unsigned char* radixTwiddleLayout(int c, int G, const SineSource& src, vo
 inline unsigned char* wideRadixTwiddleLayout(int c, int G, const SineSource& src, void* p) {
     if (c < 4) return static_cast<unsigned char*>(p);
     float* out = static_cast<float*>(p);
-    forEachWideStage(c, [&](int R, int logv) { out = radixStageTwiddles(out, R, logv, G, src); });
+    forEachWideStage(c, G, [&](int R, int logv) { out = radixStageTwiddles(out, R, logv, G, src); });
     return alignUp64(static_cast<unsigned char*>(p) + (std::int64_t(8) << c));
 }
 
