@@ -318,6 +318,9 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
                 ratio_sum += peak_shares[best_peak];
                 f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;
                 amp_sum += amp;
+                // Every peak is taken: no later harmonic can match.  (The scan of every
+                // peak goes on, as the plain definition.)
+                if (sorted && matched == peaks) break;
             }
         }
         match_ratio[l] = ratio_sum;
