@@ -83,6 +83,13 @@ constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table ser
 // from order 12 on for eight lanes; orders 12 and 13 for sixteen, whose
 // sweep is cheaper and where no gain was measured above.
 constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 12 : width == 16 && m >= 12 && m <= 13; }
+// Above the radix kernel, the eight-lane recursion's inverse, out of place,
+// runs the pre-pass on the loads of the span-16 first pass over the whole
+// array (which also does the bit reversal) up to this order: that spares the
+// sweep and the tiled bit reversal, two passes over the array in and out.
+// Higher up, its 32 read streams (a row's two halves and their mirrors)
+// measured slower than the passes it replaces.
+constexpr int kLargeFoldMaxOrder = 21;
 
 // Byte counts of the half-length complex FFT of order k: its tables in the
 // plan, its init needs and its work area.
@@ -273,6 +280,18 @@ void inverseFolded(const Pow2RealPlan* plan, const float* src, float* dst, float
     realInverseFolded<K>(plan, src, dst, work, scaled);
 }
 
+// The same for the cache-blocked recursion (eight lanes).
+template <class Rules>
+void inverseFoldedLarge(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
+    if constexpr (Rules::twoLevelFrom <= Rules::highestOrder) {
+        if (plan->order >= Rules::twoLevelFrom) {
+            realInverseFoldedLarge<LargeVec<Rules>, true>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
+    realInverseFoldedLarge<LargeVec<Rules>>(plan, src, dst, work, scaled);
+}
+
 template <class Rules>
 void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     using V = typename Rules::Vec;
@@ -286,6 +305,12 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     // pass (see foldsPrePass): the spectrum is read once and the kernel works
     // in dst.  In place, the first pass works in the work area either way,
     // and the sweep measured faster.
+    if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
+        if (src != dst && m > Rules::radixOrder && m <= kLargeFoldMaxOrder) {
+            inverseFoldedLarge<Rules>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
     if (src != dst && m <= Rules::radixOrder) {
         if (radixOnLargeVec<Rules>(m)) {
             if (foldsPrePass(LargeVec<Rules>::width, m)) {

@@ -29,13 +29,21 @@ namespace FPS_VARIANT {
 // exchanged: entry e holds the twiddle of e + 2 for even e, of e for odd e.
 // TwoLevel: the table holds the fine twiddles of t = 1..1024 so, then the
 // coarse ones; the twiddle of t = 1024 a + r (r = 1..1024) is fine r times
-// coarse a, formed as the bin-pair sweep forms it.
-template <class V, int L, bool TwoLevel = false>
+// coarse a, formed as the bin-pair sweep forms it.  A row's two halves then
+// share their block (the gather passes, g < 1024), or with BlocksApart (g a
+// multiple of 1024: the span-16 pass of the large transforms) they share
+// their fine twiddles and lie g / 1024 blocks apart.
+template <class V, int L, bool TwoLevel = false, bool BlocksApart = false>
 struct InvPrePassRows {
+    static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
     static constexpr int W = V::width, H = W / 2;
     const float* spec;  // the Perm spectrum
     const float* tw;    // the inverse real twiddles
     std::int64_t M, g;
+
+    // Table entries between the halves' twiddles, and blocks between them.
+    FPS_INLINE std::int64_t fineApart() const { return BlocksApart ? 0 : g; }
+    FPS_INLINE std::int64_t coarseApart() const { return BlocksApart ? g >> 10 : 0; }
 
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
@@ -56,10 +64,11 @@ struct InvPrePassRows {
             V br, bi;
             V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
             if constexpr (TwoLevel) {
-                // q is a multiple of W: t = q-W+1 .. q share their coarse twiddle
+                // q is a multiple of H: t = q-H+1 .. q share their coarse
+                // twiddle, and so do those of the other half
                 const std::int64_t a = (q - 1) >> 10, e = q - 1024 * a;
-                V::loadSwappedPairsReversed(tw + 2 * (e - H), tw + 2 * (e - g - H), wr, wi);
-                timesCoarse(a, wr, wi);
+                V::loadSwappedPairsReversed(tw + 2 * (e - H), tw + 2 * (e - fineApart() - H), wr, wi);
+                timesCoarse(a, a - coarseApart(), wr, wi);
             } else {
                 V::loadSwappedPairsReversed(tw + 2 * (q - H), tw + 2 * (q - g - H), wr, wi);
             }
@@ -69,9 +78,13 @@ struct InvPrePassRows {
     // t = e, e+1, .. (and the same from e+g) at entries e-2, e+1, e, e+3, ..;
     // `low` points at entry e-2, `at` at entry e.
     FPS_INLINE void tableTwiddles(const float* low, const float* at, V& wr, V& wi) const {
+        const V first = V::blendOddPairs(V::load(low), V::load(at));
+        if constexpr (BlocksApart) {
+            V::splitPairs(first, first, wr, wi);
+            return;
+        }
         const float* u = at + 2 * g;
-        V::splitPairs(V::blendOddPairs(V::load(low), V::load(at)), V::blendOddPairs(V::load(u - 4), V::load(u)), wr,
-                      wi);
+        V::splitPairs(first, V::blendOddPairs(V::load(u - 4), V::load(u)), wr, wi);
     }
     // The twiddles of the points p, p+1, .. (and the same from p+g), p > 0.
     FPS_INLINE void lowerTwiddles(std::int64_t p, V& wr, V& wi) const {
@@ -81,7 +94,7 @@ struct InvPrePassRows {
             const std::int64_t a = p >> 10, e = p & 1023;
             if (e != 0) {
                 tableTwiddles(tw + 2 * (e - 2), tw + 2 * e, wr, wi);
-                timesCoarse(a, wr, wi);
+                timesCoarse(a, a + coarseApart(), wr, wi);
             } else {
                 blockStartTwiddles(a, wr, wi);
             }
@@ -89,18 +102,25 @@ struct InvPrePassRows {
     }
     // Two-level twiddles of the points from p = 1024 a: point p (lane 0) is
     // t = 1024 (a - 1) + 1024, the others lie in block a (entries -2 and -1,
-    // outside the table, read as zero; point 0 is set apart).
+    // outside the table, read as zero; point 0 is set apart).  With the
+    // halves blocks apart, the other half's first point (the lane of pair
+    // H) starts its block too.
     void blockStartTwiddles(std::int64_t a, V& wr, V& wi) const {
         startTwiddles(wr, wi);
-        timesCoarse(a, wr, wi);
-        if (a == 0) return;
+        const std::int64_t b = a + coarseApart();
+        timesCoarse(a, b, wr, wi);
+        if (a == 0 && b == 0) return;
         alignas(64) float r[W], i[W];
         wr.store(r);
         wi.store(i);
         const float fr = tw[2 * 1022], fi = tw[2 * 1022 + 1];
-        const float* coarse = tw + 2048 + 2 * (a - 1);
-        r[0] = fr * coarse[0] - fi * coarse[1];
-        i[0] = fi * coarse[0] + fr * coarse[1];
+        auto blockEnd = [&](int lane, std::int64_t block) {
+            const float* coarse = tw + 2048 + 2 * (block - 1);
+            r[lane] = fr * coarse[0] - fi * coarse[1];
+            i[lane] = fi * coarse[0] + fr * coarse[1];
+        };
+        if (a != 0) blockEnd(0, a);
+        if (b != a) blockEnd(laneOfPair(H), b);
         wr = V::load(r);
         wi = V::load(i);
     }
@@ -111,10 +131,22 @@ struct InvPrePassRows {
         std::memcpy(low + 4, tw, sizeof(float) * (W - 4));
         tableTwiddles(low, tw, wr, wi);
     }
-    // (wr, wi) times coarse twiddle a.
-    FPS_INLINE void timesCoarse(std::int64_t a, V& wr, V& wi) const {
-        const float* coarse = tw + 2048 + 2 * a;
-        const V gr(coarse[0]), gi(coarse[1]);
+    static constexpr int laneOfPair(int pair) {
+        for (int l = 0; l < W; ++l)
+            if (V::pairLane(l) == pair) return l;
+        return -1;
+    }
+    // (wr, wi) times coarse twiddle a in the lanes of the first half, b in
+    // those of the other (splitPairs puts the second source in the odd pairs
+    // of lanes).
+    FPS_INLINE void timesCoarse(std::int64_t a, std::int64_t b, V& wr, V& wi) const {
+        const float* ca = tw + 2048 + 2 * a;
+        V gr(ca[0]), gi(ca[1]);
+        if (b != a) {
+            const float* cb = tw + 2048 + 2 * b;
+            gr = V::blendOddPairs(gr, V(cb[0]));
+            gi = V::blendOddPairs(gi, V(cb[1]));
+        }
         const V fr = wr, fi = wi;
         wr = fr * gr - fi * gi;
         wi = fi * gr + fr * gi;
@@ -179,6 +211,21 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     constexpr int L = radix2Front ? 8 : 16;
     firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
     radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
+}
+
+// Inverse real FFT of a plan whose half-length complex FFT is the
+// cache-blocked recursion of V (eight lanes), out of place: the pre-pass runs
+// on the loads of the span-16 first pass that gathers the whole array into
+// dst, then the recursion finishes there.
+template <class V, bool TwoLevel = false>
+void realInverseFoldedLarge(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool scaled) {
+    static_assert(kRadix2Front<V, WideSchedule>, "the eight-lane span-16 first pass");
+    const int c = P->order - 1;
+    const std::int64_t M = std::int64_t(1) << c;
+    firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8, TwoLevel, TwoLevel>{src, P->invRealTwiddles, M, M / 16}, dst,
+                                 c);
+    const LargeTables tables{P->radixTwiddles, P->levelTwiddles, P->workBytes};
+    cfftLargeRec<V, true, WideLargeShape>(tables, dst, c, 0, work, scaled, P->scale, true);
 }
 
 }  // namespace FPS_VARIANT
