@@ -116,12 +116,17 @@ void radix2Span16(float* data, std::int64_t points) {
 
 // The first passes take their L rows (the sub-sequences' values at r + S i,
 // S = M/L) from a loader: rows(i, r + S i, re[i], im[i]) for i = 0..L-1, with
-// i as a std::integral_constant.
+// i as a std::integral_constant.  (A helper function rather than a lambda:
+// the compiler may keep a lambda out of line, and the rows then pass through
+// memory.)
+template <class V, class Rows, int... I>
+FPS_INLINE void loadRowsOf(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im,
+                           std::integer_sequence<int, I...>) {
+    (rows(std::integral_constant<int, I>{}, r + stride * I, re[I], im[I]), ...);
+}
 template <int L, class V, class Rows>
 FPS_INLINE void loadRows(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im) {
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-        (rows(std::integral_constant<int, I>{}, r + stride * I, re[I], im[I]), ...);
-    }(std::make_integer_sequence<int, L>{});
+    loadRowsOf(rows, r, stride, re, im, std::make_integer_sequence<int, L>{});
 }
 
 // Transposes the L result vectors (lanes = W sub-transforms) into split blocks

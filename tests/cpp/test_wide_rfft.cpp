@@ -404,7 +404,7 @@ TEST_P(WideRfft, LayoutsAgainstTheReference) {
 // alignment, every entry gives the same values, and writes nothing past its
 // layout's length.
 TEST_P(WideRfft, PlacementsGiveTheSameValues) {
-    for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 18, 19, 20}) {
+    for (int m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 18, 19, 20, 21}) {
         SCOPED_TRACE(m);
         const Reference& ref = reference(m);
         const std::size_t n = ref.x.size();
