@@ -106,10 +106,11 @@ struct VecF<8> {
         _mm_storeu_ps(p + 8, _mm256_extractf128_ps(lo, 1));
         _mm_storeu_ps(p + 12, _mm256_extractf128_ps(hi, 1));
     }
-    // The low halves of a and b, and their high halves (an extract and an
-    // insert: cheaper than the two-source half permute on some processors).
+    // The low halves of a and b (one insert), and their high halves (one
+    // two-source half permute: a single shuffle where an extract and an
+    // insert would take two).
     static inline __m256 lowHalves(__m256 a, __m256 b) { return _mm256_insertf128_ps(a, _mm256_castps256_ps128(b), 1); }
-    static inline __m256 highHalves(__m256 a, __m256 b) { return _mm256_insertf128_ps(b, _mm256_extractf128_ps(a, 1), 0); }
+    static inline __m256 highHalves(__m256 a, __m256 b) { return _mm256_permute2f128_ps(a, b, 0x31); }
     // deinterleave and interleave in the vector's own lane order: lane l
     // holds pair pairLane(l) (bits 1 and 2 of l exchanged: 0 1 4 5 2 3 6 7),
     // which saves the lane-crossing permutes; joinPairs undoes splitPairs.
