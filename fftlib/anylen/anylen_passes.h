@@ -148,6 +148,12 @@ struct LoadComplex {
     FPS_ANYLEN_INLINE void vec(Index i, V& re, V& im) const {
         V::deinterleave(V::load(p + 2 * i), V::load(p + 2 * i + V::width), re, im);
     }
+    // The same in the vector's pair order: lane l holds element
+    // i + V::pairLane(l) (no shuffle across the vector's halves).
+    template <class V>
+    FPS_ANYLEN_INLINE void vecPairOrder(Index i, V& re, V& im) const {
+        V::splitPairs(V::load(p + 2 * i), V::load(p + 2 * i + V::width), re, im);
+    }
     // Elements at[l] + add of the lanes, one 8-byte copy per element.
     template <class V>
     FPS_ANYLEN_INLINE void gather(const Index* at, Index add, V& re, V& im) const {
@@ -426,14 +432,24 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
     }
 }
 
+// Loaders that load vectors in the vector type's pair order (vecPairOrder).
+template <class Ld, class V>
+concept LoadsPairOrder = requires(const Ld& ld, V& r) {
+    ld.template vecPairOrder<V>(Index{0}, r, r);
+    V::pairLane(0);
+};
+
 // The first pass over leg starts 0 .. legs-1 in order, point k of the leg
 // starting at t being element base + t + k legs: the lanes take W consecutive
-// starts (vector loads).  nextOut() gives the output position (in points) of
-// each stored instance, called once per instance in the order of t.
+// starts (vector loads, in the pair order where the loader has it: lane l
+// then takes start t0 + pairLane(l)).  nextOut() gives the output position
+// (in points) of each stored instance, called once per instance in the order
+// of t.
 template <int F, bool Inv, class V, class Ld, class NextOut>
 void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* outIm, NextOut&& nextOut) {
     constexpr int W = V::width;
-    Index dest[W];  // output positions of the lanes' instances
+    constexpr bool pairOrder = LoadsPairOrder<Ld, V>;
+    Index dest[W];  // output positions of the instances t0 .. t0+W-1
     for (Index next = 0; next < legs; next += W) {
         // A short last group moves back to end at legs (when there are W legs
         // or more) and stores only its new lanes.
@@ -449,7 +465,12 @@ void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* o
         }
         V re[F], im[F];
         if (lanes == W) {
-            for (int k = 0; k < F; ++k) ld.template vec<V>(base + t0 + k * legs, re[k], im[k]);
+            for (int k = 0; k < F; ++k) {
+                if constexpr (pairOrder)
+                    ld.template vecPairOrder<V>(base + t0 + k * legs, re[k], im[k]);
+                else
+                    ld.template vec<V>(base + t0 + k * legs, re[k], im[k]);
+            }
         } else {
             alignas(64) float tr[W], ti[W];
             for (int k = 0; k < F; ++k) {
@@ -470,8 +491,15 @@ void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* o
             // the same places.
             for (int l = 0; l < first; ++l) dest[l] = dest[l + W - first];
             for (int l = first; l < W; ++l) dest[l] = nextOut();
-            storeInstances<F>(re, outRe, dest, 0, W);
-            storeInstances<F>(im, outIm, dest, 0, W);
+            if constexpr (pairOrder) {
+                Index laneDest[W];
+                for (int l = 0; l < W; ++l) laneDest[l] = dest[V::pairLane(l)];
+                storeInstances<F>(re, outRe, laneDest, 0, W);
+                storeInstances<F>(im, outIm, laneDest, 0, W);
+            } else {
+                storeInstances<F>(re, outRe, dest, 0, W);
+                storeInstances<F>(im, outIm, dest, 0, W);
+            }
         } else {
             for (int l = 0; l < lanes; ++l) dest[l] = nextOut();
             storeInstances<F>(re, outRe, dest, 0, lanes);
