@@ -195,9 +195,57 @@ inline void dftDirectRealInv(const float* src, float* dst, int n, const float* t
 
 // ---- real split passes ---------------------------------------------------------
 
+// Vector types with a pair order: V::splitPairs and V::joinPairs take
+// interleaved pairs to and from vectors whose lane l holds pair pairLane(l),
+// and V::loadPairsReversed and V::storePairsReversed those whose lane l holds
+// pair W-1 - pairLane(l), with fewer shuffles than natural order takes.
+template <class V>
+concept HasPairOrder = requires(V a, V& r, float* p) {
+    V::splitPairs(a, a, r, r);
+    V::joinPairs(a, a, r, r);
+    V::loadPairsReversed(p, r, r);
+    V::storePairsReversed(p, a, a);
+    V::pairLane(0);
+};
+
+// Lane permutations between natural order and the pair orders: lane l of
+// the result takes lane idx[l] of x.
+template <class V>
+struct PairOrderLanes {
+    static constexpr int W = V::width;
+    struct Table {
+        alignas(64) std::int32_t idx[W];
+    };
+    // from(l): the lane of the source that lane l takes.
+    template <class From>
+    static constexpr Table make(From from) {
+        Table t{};
+        for (int l = 0; l < W; ++l) t.idx[l] = from(l);
+        return t;
+    }
+    static constexpr int inverseOf(int j, bool reversed) {
+        for (int l = 0; l < W; ++l)
+            if ((reversed ? W - 1 - V::pairLane(l) : V::pairLane(l)) == j) return l;
+        return 0;
+    }
+    static constexpr Table toPair = make([](int l) { return V::pairLane(l); });
+    static constexpr Table toReversed = make([](int l) { return W - 1 - V::pairLane(l); });
+    static constexpr Table fromPair = make([](int j) { return inverseOf(j, false); });
+    static constexpr Table fromReversed = make([](int j) { return inverseOf(j, true); });
+
+    static FPS_ANYLEN_INLINE V permute(V x, const Table& t) {
+        if constexpr (W == 16)
+            return {_mm512_permutexvar_ps(_mm512_load_si512(t.idx), x.v)};
+        else
+            return {_mm256_permutevar8x32_ps(x.v, _mm256_load_si256(reinterpret_cast<const __m256i*>(t.idx)))};
+    }
+};
+
 // Where the split passes find or put their h complex values: interleaved
 // pairs, or real parts and imaginary parts apart (a factor plan's pass
-// buffer, or its input).
+// buffer, or its input).  Besides natural order, V::width values from k in
+// a pair order: lane l holding value k + pairLane(l), or reversed, value
+// k + W-1 - pairLane(l).
 struct PairsInterleaved {
     float* p;
     template <class V>
@@ -210,6 +258,25 @@ struct PairsInterleaved {
         V::interleave(re, im, a, b);
         a.store(p + 2 * k);
         b.store(p + 2 * k + V::width);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void loadPairOrder(int k, V& re, V& im) const {
+        V::splitPairs(V::load(p + 2 * k), V::load(p + 2 * k + V::width), re, im);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void loadReversedPairOrder(int k, V& re, V& im) const {
+        V::loadPairsReversed(p + 2 * k, re, im);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void storePairOrder(int k, V re, V im) const {
+        V a, b;
+        V::joinPairs(re, im, a, b);
+        a.store(p + 2 * k);
+        b.store(p + 2 * k + V::width);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void storeReversedPairOrder(int k, V re, V im) const {
+        V::storePairsReversed(p + 2 * k, re, im);
     }
     FPS_ANYLEN_INLINE float& re(int k) const { return p[2 * k]; }
     FPS_ANYLEN_INLINE float& im(int k) const { return p[2 * k + 1]; }
@@ -227,13 +294,40 @@ struct PairsSplit {
         re.store(r + k);
         im.store(i + k);
     }
+    template <class V>
+    FPS_ANYLEN_INLINE void loadPairOrder(int k, V& re, V& im) const {
+        using P = PairOrderLanes<V>;
+        re = P::permute(V::load(r + k), P::toPair);
+        im = P::permute(V::load(i + k), P::toPair);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void loadReversedPairOrder(int k, V& re, V& im) const {
+        using P = PairOrderLanes<V>;
+        re = P::permute(V::load(r + k), P::toReversed);
+        im = P::permute(V::load(i + k), P::toReversed);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void storePairOrder(int k, V re, V im) const {
+        using P = PairOrderLanes<V>;
+        P::permute(re, P::fromPair).store(r + k);
+        P::permute(im, P::fromPair).store(i + k);
+    }
+    template <class V>
+    FPS_ANYLEN_INLINE void storeReversedPairOrder(int k, V re, V im) const {
+        using P = PairOrderLanes<V>;
+        P::permute(re, P::fromReversed).store(r + k);
+        P::permute(im, P::fromReversed).store(i + k);
+    }
     FPS_ANYLEN_INLINE float& re(int k) const { return r[k]; }
     FPS_ANYLEN_INLINE float& im(int k) const { return i[k]; }
 };
 
 // The pairs of bins (k, h-k) of the split passes, V::width pairs per step from
 // both ends (every input of a step is loaded before it stores), then one by
-// one.  pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back
+// one.  Where the vector type has a pair order, a step takes the front bins
+// in it and the back ones in the reversed pair order, so that lane l holds a
+// pair of bins k + pairLane(l) and h-k - pairLane(l), as the table's entries
+// in pair order.  pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back
 // values (bin h-k) and the table entry k-1 into the new front and back values.
 // in and out are the same memory or apart.
 template <class V, class In, class Out, class Pair>
@@ -243,14 +337,23 @@ FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const flo
     for (; k + W - 1 < h - k - (W - 1); k += W) {
         const int m0 = h - k - (W - 1);  // the back run covers m0 .. h-k
         V fr, fi, br, bi, tr, ti;
-        in.load(k, fr, fi);
-        in.load(m0, br, bi);
-        V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
-        br = V::reverse(br);
-        bi = V::reverse(bi);
-        pair(fr, fi, br, bi, tr, ti);
-        out.store(k, fr, fi);
-        out.store(m0, V::reverse(br), V::reverse(bi));
+        if constexpr (HasPairOrder<V>) {
+            in.loadPairOrder(k, fr, fi);
+            in.loadReversedPairOrder(m0, br, bi);
+            V::splitPairs(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+            pair(fr, fi, br, bi, tr, ti);
+            out.storePairOrder(k, fr, fi);
+            out.storeReversedPairOrder(m0, br, bi);
+        } else {
+            in.load(k, fr, fi);
+            in.load(m0, br, bi);
+            V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+            br = V::reverse(br);
+            bi = V::reverse(bi);
+            pair(fr, fi, br, bi, tr, ti);
+            out.store(k, fr, fi);
+            out.store(m0, V::reverse(br), V::reverse(bi));
+        }
     }
     for (; k <= h - k; ++k) {
         const int m = h - k;
