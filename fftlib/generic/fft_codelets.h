@@ -32,12 +32,12 @@ constexpr float cos32(int a) {
 }
 constexpr float sin32(int a) { return cos32(a - 8); }
 
-// Whether T's multiply-add rounds once (the vector types of the instruction
-// sets with fused multiply-add).  There the constant rotations fold their
-// multiplications into the butterflies' additions; float and the four-lane
-// type keep the plain forms and their values.
+// Whether the constant rotations over T fold their multiplications into the
+// butterflies' fused additions (T::foldedRotations, set by the sixteen-lane
+// type).  The other types keep the plain forms, one rounded product each, and
+// their values.
 template <class T>
-concept FusedMulAdd = requires { requires T::fusedMulAdd; };
+concept FoldedRotations = requires { requires T::foldedRotations; };
 
 // The rotation of (a, b) by e^(-+2*pi*i*J/32) (minus forward, plus inverse),
 // J not a multiple of 8, as factor * (u, v): the factor is the cosine or the
@@ -139,7 +139,7 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
 
 template <int N, int K, bool Inv, class T>
 FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr, const T* oi) {
-    if constexpr (K < N / 2 && FusedMulAdd<T> && (4 * K) % N != 0) {
+    if constexpr (K < N / 2 && FoldedRotations<T> && (4 * K) % N != 0) {
         // the rotation's factor applied by the butterfly's fused additions
         static_assert((32 * K) % N == 0, "angles in steps of 2 pi / 32");
         using R = FactoredRotation<32 * K / N, Inv>;
@@ -183,7 +183,7 @@ FPS_INLINE void dft4Column(const T* re, const T* im, T* yr, T* yi) {
     [&]<int... K2>(std::integer_sequence<int, K2...>) {
         ([&] {
             constexpr int J = 2 * N1 * K2;
-            if constexpr (FusedMulAdd<T> && J % 8 != 0) {
+            if constexpr (FoldedRotations<T> && J % 8 != 0) {
                 FactoredRotation<J, Inv>::parts(ar[K2], ai[K2], yr[4 * N1 + K2], yi[4 * N1 + K2]);
             } else {
                 twiddleConst<16, N1 * K2, Inv>(ar[K2], ai[K2]);
@@ -224,7 +224,7 @@ template <int K2, bool Inv, class T>
 FPS_INLINE void dft16Row(const T* yr, const T* yi, T* re, T* im) {
     T ar[4] = {yr[K2], yr[4 + K2], yr[8 + K2], yr[12 + K2]};
     T ai[4] = {yi[K2], yi[4 + K2], yi[8 + K2], yi[12 + K2]};
-    if constexpr (FusedMulAdd<T> && K2 != 0) {
+    if constexpr (FoldedRotations<T> && K2 != 0) {
         constexpr float f1 = kRowFactor<2 * K2, Inv>, f2 = kRowFactor<4 * K2, Inv>, f3 = kRowFactor<6 * K2, Inv>;
         static_assert(f1 == f3 || f1 == -f3, "inputs 1 and 3 share their factor");
         T s0r, s0i, d0r, d0i;

@@ -107,13 +107,11 @@ inline void forEachStage(int c, F&& f) {
 
 // Stage schedule of the wide variants' radix kernels over groups of G lanes:
 // a twiddle-free radix-4 stage, a radix-4 stage of span 16, then radix 8
-// where three bits remain, where five or more remain (sixteen lanes) or six
-// remain below order 12 (eight lanes), or as the third stage of an odd order
-// from 12 on; radix 4 otherwise.  Sixteen lanes hold an 8-point butterfly's
-// values in their registers, and the fewer passes over the array measured
-// 4-12 % faster from order 12 on; on eight lanes the radix-4 stages measured
-// as fast there, and below order 12 a radix-8 stage measured faster last
-// (span 2^c) than first.
+// where three bits remain, or where five or more remain (eight lanes: below
+// order 12), or as the third stage of an odd order from 12 on; radix 4
+// otherwise.  Sixteen lanes hold an 8-point butterfly's values in their
+// registers, and the fewer passes over the array measured 4-12 % faster from
+// order 12 on; on eight lanes the radix-4 stages measured as fast there.
 // Calls f(radix, log2 span) for every stage after the first.
 template <class F>
 inline void forEachWideStage(int c, int G, F&& f) {
@@ -123,7 +121,7 @@ inline void forEachWideStage(int c, int G, F&& f) {
     while (s < c) {
         const int left = c - s;
         const bool eight =
-            left == 3 || (G >= 16 ? left >= 5 : left == 6 && c < 12) || (s == 4 && c >= 12 && (c & 1));
+            left == 3 || (left >= 5 && (c < 12 || G >= 16)) || (s == 4 && c >= 12 && (c & 1));
         if (eight) {
             f(8, s + 3);
             s += 3;

@@ -6,9 +6,6 @@
 //   Rules::headerOnlyOrder  up to this real order the plan is its header alone
 //   Rules::codeletOrder     up to this order the half-length complex FFT is a
 //                           straight-line codelet (no work buffer)
-//   Rules::gridCodeletOrder (optional, default codeletOrder) the codelet also
-//                           runs up to this order, where the plan still keeps
-//                           the radix kernel's tables and work area
 //   Rules::radixOrder       up to this order it is the radix kernel, above it
 //                           the cache-blocked recursion
 //   Rules::twoLevelFrom     from this order on the real passes use two-level
@@ -73,16 +70,6 @@ constexpr bool radixOnLargeVec(int m) {
         return m >= Rules::largeVecFromOrder;
     else
         return false;
-}
-
-// Up to this real order the half-length complex FFT runs a straight-line
-// codelet (see Rules::gridCodeletOrder).
-template <class Rules>
-constexpr int gridCodeletOrder() {
-    if constexpr (requires { Rules::gridCodeletOrder; })
-        return Rules::gridCodeletOrder;
-    else
-        return Rules::codeletOrder;
 }
 
 using pow2entries::kHeaderOnlyBytes;
@@ -201,7 +188,7 @@ FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled,
             complexCodeletGrid<V4, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
         else
             complexCodeletGrid<V4, 8, Inv, CodeletScale::None>(src, dst, scale);
-    } else if (k == 6 || gridCodeletOrder<Rules>() < 8) {
+    } else if (k == 6 || Rules::codeletOrder < 8) {
         if (scaled)
             complexCodeletGrid<V8, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
         else
@@ -222,7 +209,7 @@ void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* w
     using V = typename Rules::Vec;
     const int m = plan->order;
     const int k = m - 1;
-    if (m <= gridCodeletOrder<Rules>()) {
+    if (m <= Rules::codeletOrder) {
         complexCodelet<Rules, Inv>(k, src, dst, scaled, plan->scale);
     } else if (m <= Rules::radixOrder) {
         if (radixOnLargeVec<Rules>(m))

@@ -68,8 +68,13 @@ struct VecF<8> {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(lo.v)), _mm256_cvtpd_ps(hi.v), 1)};
     }
 
+    // The constant rotations keep one rounded product each: the eight-lane
+    // kernels' values are fixed product by product (the sixteen-lane plans'
+    // largest orders must give them value for value), and the folded form
+    // measured no faster on eight lanes.
+    static constexpr bool foldedRotations = false;
+
     // a * b + c, a * b - c and c - a * b, each with one rounding.
-    static constexpr bool fusedMulAdd = true;
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
     static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm256_fmsub_ps(a.v, b.v, c.v)}; }
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm256_fnmadd_ps(a.v, b.v, c.v)}; }

@@ -87,8 +87,11 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
             _mm512_maskz_insertf64x4(0xFF, _mm512_castpd256_pd512(_mm256_castps_pd(l)), _mm256_castps_pd(h), 1))};
     }
 
+    // The constant rotations fold their multiplications into the butterflies'
+    // fused additions (fewer operations, and a smaller error).
+    static constexpr bool foldedRotations = true;
+
     // a * b + c, a * b - c and c - a * b, each with one rounding.
-    static constexpr bool fusedMulAdd = true;
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm512_fmadd_ps(a.v, b.v, c.v)}; }
     static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm512_fmsub_ps(a.v, b.v, c.v)}; }
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm512_fnmadd_ps(a.v, b.v, c.v)}; }

@@ -14,8 +14,6 @@ struct Pow2Rules {
     using Vec = VecF<8>;
     static constexpr int headerOnlyOrder = PlanLimitsAvx2::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = PlanLimitsAvx2::workFreeOrder;       // complex codelets up to here
-    // and the 128-point codelet at order 8, faster than the radix kernel there
-    static constexpr int gridCodeletOrder = 8;
     static constexpr int radixOrder = 19;                                    // radix kernel up to here
     static constexpr int twoLevelFrom = 19;
     static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
