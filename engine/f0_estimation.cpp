@@ -69,31 +69,6 @@ constexpr Scorer SCORERS[F0Estimator::MAX_ORDER] = {
     {27.824434f, 27.489084f, -205.24521f}, {26.912447f, 26.571749f, -206.31544f},
 };
 
-// The highest unused peak index at or below p (-1 when none), and the lowest at or above p
-// (`peaks` when none): the links of used peaks are followed and then shortened to the
-// answer, so runs of used peaks are crossed once.
-inline int unused_peak_at_or_below(const std::int32_t* used, std::int32_t* link, int p) {
-    int r = p;
-    while (r >= 0 && used[r]) r = link[r];
-    while (p >= 0 && used[p]) {
-        const int next = link[p];
-        link[p] = r;
-        p = next;
-    }
-    return r;
-}
-
-inline int unused_peak_at_or_above(const std::int32_t* used, std::int32_t* link, int p, int peaks) {
-    int r = p;
-    while (r < peaks && used[r]) r = link[r];
-    while (p < peaks && used[p]) {
-        const int next = link[p];
-        link[p] = r;
-        p = next;
-    }
-    return r;
-}
-
 }  // namespace
 
 void F0Estimator::check_params(const F0EstimatorParams& p) {
@@ -130,8 +105,7 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
         v->resize(bins);
     e->peak_used.resize(bins);
     e->peak_bins.resize(bins);
-    e->lower_link.resize(bins);
-    e->upper_link.resize(bins);
+    e->unused_below.resize(bins);
     e->candidates.resize(MAX_ORDER);
     e->recent.reset(3);
     e->median_scratch.resize(3);
@@ -264,40 +238,49 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         float f0_sum = weighted_f0[l];
         float amp_sum = matched_amp[l];
         int matched = 0;
-        peak_used.length = peaks;
-        for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
         const float* freqs = peak_freqs.data;
         // Peaks come in ascending frequency (checked above), so the error of a peak
         // falls towards the first peak at or above the target and rises after it: the
         // best unused peak is the nearest unused one on either side, the lower index on
-        // equal errors, exactly as a scan of all peaks in index order finds it.
-        int above = 0;  // first peak at or above the target; only moves up
+        // equal errors, exactly as a scan of all peaks in index order finds it.  The
+        // targets rise, and only the nearest unused peak on either side is ever taken,
+        // so the unused peaks below the target form a stack in index order (the nearest
+        // on top), and those at or above it are every peak from `right` on.
+        int above = 0;    // first peak at or above the target; only moves up
+        int right = 0;    // first unused peak at or above `above`; [above, right) are used
+        int below = 0;    // unused peaks below the target: unused_below[0 .. below)
+        std::int32_t* stack = unused_below.data;
+        if (!sorted) {
+            peak_used.length = peaks;
+            for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
+        }
         for (int h = 1; h < harmonics; ++h) {
             const float target = static_cast<float>(h) * fc;
             const float inv_target = 1.0f / target;
             float best = 1e6f;
             int best_peak = -1;
             if (sorted) {
-                while (above < peaks && freqs[above] < target) ++above;
-                int right = unused_peak_at_or_above(peak_used.data, upper_link.data, above, peaks);
-                int left = unused_peak_at_or_below(peak_used.data, lower_link.data, above - 1);
+                for (; above < peaks && freqs[above] < target; ++above)
+                    if (above >= right) stack[below++] = above;
+                right = std::max(right, above);
                 const auto error = [&](int p) { return std::fabs((freqs[p] - target) * inv_target); };
-                const float e_left = left >= 0 ? error(left) : 1e6f;
+                const float e_left = below > 0 ? error(stack[below - 1]) : 1e6f;
                 const float e_right = right < peaks ? error(right) : 1e6f;
-                if (left >= 0 && e_left <= e_right && e_left < 0.125f) {
-                    // The left side is taken: earlier unused peaks of the same error come
-                    // first.  (Otherwise which of them it is does not matter.)
-                    int p = unused_peak_at_or_below(peak_used.data, lower_link.data, left - 1);
-                    while (p >= 0 && error(p) == e_left) {
-                        left = p;
-                        p = unused_peak_at_or_below(peak_used.data, lower_link.data, p - 1);
-                    }
-                }
-                const int nearest = e_left <= e_right ? left : right;
-                const float e = e_left <= e_right ? e_left : e_right;
-                if (nearest >= 0 && e < 0.125f) {
+                // A missing side's error (1e6) is never below 0.125.
+                const bool take_left = e_left <= e_right;
+                const float e = take_left ? e_left : e_right;
+                if (e < 0.125f) {
                     best = e;
-                    best_peak = nearest;
+                    if (take_left) {
+                        // Earlier unused peaks of the same error come first.
+                        int s = below - 1;
+                        while (s > 0 && error(stack[s - 1]) == e_left) --s;
+                        best_peak = stack[s];
+                        std::copy(stack + s + 1, stack + below, stack + s);
+                        --below;
+                    } else {
+                        best_peak = right++;
+                    }
                 }
             } else {
                 for (int p = 0; p < peaks; ++p) {
@@ -308,12 +291,10 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
                         best_peak = p;
                     }
                 }
+                if (best_peak >= 0) peak_used[best_peak] = 1;
             }
             if (best_peak >= 0) {
                 ++matched;
-                peak_used[best_peak] = 1;
-                lower_link[best_peak] = best_peak - 1;
-                upper_link[best_peak] = best_peak + 1;
                 const float amp = peak_amps[best_peak];
                 ratio_sum += peak_shares[best_peak];
                 f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;

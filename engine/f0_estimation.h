@@ -80,10 +80,9 @@ private:
     int strongest_bin(const AlignedComplexVector& spectrum, float& max_mag, float& min_mag);
     int find_peaks(int k_top, int k_star, float& f_star);
 
-    // Per peak, while it is used: a lower and a higher peak index at or beyond which the
-    // nearest unused peaks lie (shortened as they are followed).
-    AlignedIntVector lower_link;
-    AlignedIntVector upper_link;
+    // The unused peaks below the current target while the harmonics of an order are
+    // matched, in index order.
+    AlignedIntVector unused_below;
     // The bins find_peaks decides on.
     AlignedIntVector peak_bins;
     int best_order() const;
