@@ -96,6 +96,10 @@ struct BinLoops {
     // m[c] > m[c + 1] (NaN never qualifies), written to out; returns their count.  Reads
     // m[begin - 1] to m[end]; out holds end - begin + 1 values.
     int (*local_maxima)(const float* m, int begin, int end, float floor, std::int32_t* out);
+    // Sum of |bins[k]| = sqrt(re^2 + im^2) in single precision, k < n: sixteen partial
+    // sums s_r of the bins k = r mod 16 in order of k, then s_r += s_(r + w) for w = 8,
+    // 4, 2, 1: the same value in every set.
+    float (*magnitude_sum)(const std::complex<float>* bins, int n);
 };
 
 // The loops for this processor (chosen on the first call).

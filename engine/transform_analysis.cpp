@@ -201,17 +201,13 @@ void TransformEngine::limit_high_band() {
     const int b_hi = std::clamp(saturating_trunc((0.5f * fs - 2.0f * w) * N / fs), 0, n - 1);
     if (!(b_lo < b_hi)) return;
     std::complex<float>* X = spectrum.data;
+    // The mean level of the reference band in partial sums of single-precision
+    // magnitudes (no long chain of additions, no double-precision roots).
+    const float mean = bin_loops().magnitude_sum(X + b_lo, b_hi - b_lo) / static_cast<float>(b_hi - b_lo);
     // Magnitudes a block at a time by the vector loop; bins at or below the mean keep a
     // gain of 1, which leaves them as they are.
     constexpr int BLOCK = 256;
     float m[BLOCK];
-    float sum = 0.0f;
-    for (int j0 = b_lo; j0 < b_hi; j0 += BLOCK) {
-        const int count = std::min(BLOCK, b_hi - j0);
-        magnitudes_of(X + j0, m, count);
-        for (int j = 0; j < count; ++j) sum += m[j];
-    }
-    const float mean = sum / static_cast<float>(b_hi - b_lo);
     for (int j0 = b_hi; j0 < n; j0 += BLOCK) {
         const int count = std::min(BLOCK, n - j0);
         magnitudes_of(X + j0, m, count);

@@ -777,6 +777,27 @@ void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict 
     sums_b.finish(out + 4);
 }
 
+// Sixteen partial sums of single-precision magnitudes, bin k in sum k mod 16 in bin
+// order (the blocks start on sum 0), then added pairwise.
+float magnitude_sum(const std::complex<float>* bins, int n) {
+    const float* __restrict x = reinterpret_cast<const float*>(bins);
+    constexpr int SUMS = 16;
+    static_assert(BAND_BLOCK % SUMS == 0, "every block starts on sum 0");
+    float mag[BAND_BLOCK];
+    float s[SUMS] = {};
+    for (int j0 = 0; j0 < n; j0 += BAND_BLOCK) {
+        const int count = n - j0 < BAND_BLOCK ? n - j0 : BAND_BLOCK;
+        band_magnitudes(x + 2 * j0, mag, count);
+        int j = 0;
+        for (; j + SUMS <= count; j += SUMS)
+            for (int r = 0; r < SUMS; ++r) s[r] += mag[j + r];
+        for (int r = 0; j + r < count; ++r) s[r] += mag[j + r];
+    }
+    for (int width = SUMS / 2; width >= 1; width /= 2)
+        for (int r = 0; r < width; ++r) s[r] += s[r + width];
+    return s[0];
+}
+
 float sum_squares_any_order(const float* x, int n) {
     typedef float v8 __attribute__((vector_size(32)));
     v8 acc0 = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
@@ -884,4 +905,4 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_t
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
-                                accumulate, local_maxima};
+                                accumulate, local_maxima, magnitude_sum};

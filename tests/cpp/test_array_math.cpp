@@ -152,6 +152,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         std::vector<float> mags, exps, logs, interp;
         std::vector<std::complex<float>> corrected, scaled, rotated, scaled_rotated;
         float sums[4];
+        float magnitude_sum;
     };
     auto run = [&](const BinLoops& loops) {
         Results r;
@@ -181,6 +182,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             masks4[4 * j + 3] = r.exps[j];
         }
         loops.band_sums4(bins.data(), n, masks4.data(), r.sums);
+        r.magnitude_sum = loops.magnitude_sum(bins.data(), n);
         return r;
     };
     ASSERT_TRUE(force_bin_loop_set(BinLoopSet::baseline));
@@ -190,6 +192,11 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     bin_loops().rotate_by_table(two_passes.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
                                 651.89865f, 4096);
     for (int i = 0; i < n; ++i) EXPECT_EQ(base.scaled_rotated[i], two_passes[i]) << i;
+    // The magnitude sum against the double-precision sum of the exact magnitudes: within
+    // the rounding of n single-precision terms and additions.
+    double exact_sum = 0.0;
+    for (const auto& b : bins) exact_sum += std::hypot(static_cast<double>(b.real()), static_cast<double>(b.imag()));
+    EXPECT_NEAR(base.magnitude_sum, exact_sum, exact_sum * 1e-5);
     for (BinLoopSet set : {BinLoopSet::avx2, BinLoopSet::avx512}) {
         if (!force_bin_loop_set(set)) continue;
         const Results other = run(bin_loops());
@@ -204,6 +211,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.scaled_rotated[i], base.scaled_rotated[i]) << i;
         }
         for (int b = 0; b < 4; ++b) EXPECT_EQ(other.sums[b], base.sums[b]) << b;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(other.magnitude_sum), std::bit_cast<std::uint32_t>(base.magnitude_sum));
     }
     force_bin_loop_set(chosen);
 }
