@@ -562,7 +562,24 @@ void accumulate(float* sum, const float* x, int n) {
 void weighted_sum(const float* const* rows, const float* weights, int count, float* __restrict out, int n) {
     constexpr int W = BIN_LOOPS_WIDE_LANES;
     typedef float fw __attribute__((vector_size(4 * W)));
+    auto load = [](const float* p) {
+        fw v;
+        __builtin_memcpy(&v, p, sizeof v);
+        return v;
+    };
     int k = 0;
+    // Four vectors of bins at a time: four independent chains of additions over the rows
+    // instead of one.
+    for (; k + 4 * W <= n; k += 4 * W) {
+        fw sum[4];
+        for (fw& v : sum) v = fw{} + 0.0f;
+        for (int r = 0; r < count; ++r) {
+            const float* row = rows[r] + k;
+            const float w = weights[r];
+            for (int q = 0; q < 4; ++q) sum[q] = sum[q] + w * load(row + q * W);
+        }
+        __builtin_memcpy(out + k, sum, sizeof sum);
+    }
     for (; k + W <= n; k += W) {
         fw sum = fw{} + 0.0f;
         for (int r = 0; r < count; ++r) {

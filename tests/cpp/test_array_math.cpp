@@ -683,18 +683,20 @@ TEST(BinLoops, TableScalingMatchesTheTableReads) {
 }
 
 // The weighted sum of rows adds, in every set, the rows' terms in row order from 0 for
-// each index, as the plain loop does.
+// each index, as the plain loop does (lengths that end in the blocks of four vectors, in
+// single vectors and in single bins of every width).
 TEST(BinLoops, WeightedSumAddsRowsInOrder) {
     const BinLoopSet chosen = active_bin_loop_set();
-    const int n = 1031;
-    std::vector<std::vector<float>> rows(4, std::vector<float>(n));
+    const int longest = 1031;
+    std::vector<std::vector<float>> rows(4, std::vector<float>(longest));
     for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < n; ++k) rows[r][k] = 1.0f / (1.0f + std::exp(0.02f * (k - 250.0f * r))) + 1e-7f * k;
+        for (int k = 0; k < longest; ++k)
+            rows[r][k] = 1.0f / (1.0f + std::exp(0.02f * (k - 250.0f * r))) + 1e-7f * k;
     const float* pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
     const float weights[4] = {0.5f, 1.7f, 1e-3f, 3.3f};
     for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
-        for (int count : {1, 4}) {
+        for (auto [count, n] : {std::pair{1, 1031}, std::pair{4, 1031}, std::pair{4, 1000}, std::pair{3, 60}}) {
             std::vector<float> got(n + 1, -7.0f);
             bin_loops().weighted_sum(pointers, weights, count, got.data(), n);
             for (int k = 0; k < n; ++k) {
