@@ -100,6 +100,8 @@ struct BinLoops {
     // sums s_r of the bins k = r mod 16 in order of k, then s_r += s_(r + w) for w = 8,
     // 4, 2, 1: the same value in every set.
     float (*magnitude_sum)(const std::complex<float>* bins, int n);
+    // x[k] *= gain.
+    void (*scale_values)(float* x, int n, float gain);
 };
 
 // The loops for this processor (chosen on the first call).

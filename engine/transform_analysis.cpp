@@ -48,9 +48,7 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
         i = b + static_cast<int>(std::ranges::partition_point(bins, reads_table) - bins.begin());
     }
     bin_loops().scale_by_table(X + b, i - b, db_per_bin, table.data.get(), table.count, table.x_min, table.scale);
-    const float floor_gain = table.data[0];
-    float* Xf = reinterpret_cast<float*>(X);
-    for (int k = 2 * i; k < 2 * R; ++k) Xf[k] *= floor_gain;
+    bin_loops().scale_values(reinterpret_cast<float*>(X + i), 2 * (R - i), table.data[0]);
 }
 
 void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedFloatVector& synthesis_frame,

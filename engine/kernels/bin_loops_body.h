@@ -356,6 +356,10 @@ void floor_values(float* x, int n, float floor) {
     for (int k = 0; k < n; ++k) x[k] = x[k] < floor ? floor : x[k];
 }
 
+void scale_values(float* x, int n, float gain) {
+    for (int k = 0; k < n; ++k) x[k] *= gain;
+}
+
 // Vectors whose every value lies in [-87.33, 88] take exp_one's steps without its
 // clamps and end cases, none of which applies there (2^k is a normal float, k <= 127):
 // the same values.  Other vectors take exp_one value by value.
@@ -922,4 +926,4 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_t
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
-                                accumulate, local_maxima, magnitude_sum};
+                                accumulate, local_maxima, magnitude_sum, scale_values};

@@ -354,6 +354,33 @@ TEST(BinLoops, FlooringIsTheElementwiseMaximum) {
     force_bin_loop_set(chosen);
 }
 
+// The constant gain multiplies every value once, in every set: zeros, infinities, NaN,
+// subnormal results and lengths off the vector widths.
+TEST(BinLoops, ConstantGainMultipliesEveryValue) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<float> x(67);
+    for (int k = 0; k < 67; ++k) x[k] = std::ldexp(1.0f, -140 + 4 * k) * (k % 3 == 0 ? -1.0f : 1.0f);
+    x[5] = 0.0f;
+    x[6] = -0.0f;
+    x[7] = std::numeric_limits<float>::quiet_NaN();
+    x[8] = -std::numeric_limits<float>::infinity();
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (float gain : {1e-10f, -3.5f, 0.0f}) {
+            for (int n : {67, 32, 5}) {
+                std::vector<float> got = x;
+                bin_loops().scale_values(got.data(), n, gain);
+                for (int k = 0; k < 67; ++k) {
+                    const float want = k < n ? x[k] * gain : x[k];
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(want))
+                        << static_cast<int>(set) << " gain " << gain << " n " << n << " at " << k;
+                }
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The loops that read tables at rising positions (blocks of bins whose reads fall
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,
