@@ -576,6 +576,103 @@ FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
     }
 }
 
+// ---- packed complex values -----------------------------------------------
+
+// Four complex values in one eight-lane vector, real parts in the low half
+// and imaginary parts in the high half: every sum, difference and product of
+// the four-lane forms above serves both parts at once, and a rotation swaps
+// the halves.  The operations are those of the four-lane forms, value for
+// value (a - b taken as a + (-b), which is the same value; only a NaN may
+// come out with another sign or payload).
+constexpr float kLowHalfSign[8] = {-0.0f, -0.0f, -0.0f, -0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+constexpr float kHighHalfSign[8] = {0.0f, 0.0f, 0.0f, 0.0f, -0.0f, -0.0f, -0.0f, -0.0f};
+
+// twiddleConst<N, K, Inv> of a packed value, for the rotations of dft<8>.
+template <int N, int K, bool Inv, class V>
+FPS_INLINE V rotatePacked(V x) {
+    const V low = V::load(kLowHalfSign), high = V::load(kHighHalfSign);
+    if constexpr (4 * K == N) {  // (b, -a) forward, (-b, a) inverse
+        return V::swapHalves(x) ^ (Inv ? low : high);
+    } else if constexpr (8 * K == N) {  // (a + b, b - a) h forward, (a - b, a + b) h inverse
+        return (x + (V::swapHalves(x) ^ (Inv ? low : high))) * V(kCos32[4]);
+    } else {
+        static_assert(8 * K == 3 * N, "the rotations of the 8-point DFT (K = 1, 2, 3)");
+        // forward (b - a) h, (a + b)(-h); inverse (a + b)(-h), (a - b) h
+        constexpr float h = kCos32[4];
+        alignas(32) static constexpr float fwd[8] = {h, h, h, h, -h, -h, -h, -h};
+        alignas(32) static constexpr float inv[8] = {-h, -h, -h, -h, h, h, h, h};
+        return (V::swapHalves(x) + (x ^ (Inv ? high : low))) * V::load(Inv ? inv : fwd);
+    }
+}
+
+// dft<N, Inv> (N = 4, 8) of packed values.
+template <int N, bool Inv, class V>
+FPS_INLINE void dftPacked(V* x) {
+    if constexpr (N == 4) {
+        const V s0 = x[0] + x[2], d0 = x[0] - x[2], s1 = x[1] + x[3], d1 = x[1] - x[3];
+        x[0] = s0 + s1;
+        x[2] = s0 - s1;
+        const V t = V::swapHalves(d1) ^ V::load(kHighHalfSign);  // (d1.im, -d1.re)
+        x[1] = Inv ? d0 - t : d0 + t;
+        x[3] = Inv ? d0 + t : d0 - t;
+    } else {
+        static_assert(N == 8, "up to eight points");
+        V e[4] = {x[0], x[2], x[4], x[6]}, o[4] = {x[1], x[3], x[5], x[7]};
+        dftPacked<4, Inv>(e);
+        dftPacked<4, Inv>(o);
+        o[1] = rotatePacked<8, 1, Inv>(o[1]);
+        o[2] = rotatePacked<8, 2, Inv>(o[2]);
+        o[3] = rotatePacked<8, 3, Inv>(o[3]);
+        for (int k = 0; k < 4; ++k) {
+            x[k] = e[k] + o[k];
+            x[k + 4] = e[k] - o[k];
+        }
+    }
+}
+
+// The codelet twiddles of complexCodeletGrid<VecF<4>, 8> packed: (c | c) and
+// the signed sines the packed product takes, (-s | s) forward, (s | -s)
+// inverse.
+template <bool Inv>
+struct PackedCodeletTwiddles {
+    alignas(32) float c[8][8] = {}, s[8][8] = {};
+    constexpr PackedCodeletTwiddles() {
+        const CodeletTwiddles<32, 8, 4>& tw = kCodeletTwiddles<32, 8, 4>;
+        for (int k2 = 0; k2 < 8; ++k2)
+            for (int n1 = 0; n1 < 4; ++n1) {
+                c[k2][n1] = c[k2][n1 + 4] = tw.c[k2][n1];
+                s[k2][n1] = Inv ? tw.s[k2][n1] : -tw.s[k2][n1];
+                s[k2][n1 + 4] = Inv ? -tw.s[k2][n1] : tw.s[k2][n1];
+            }
+    }
+};
+template <bool Inv>
+inline constexpr PackedCodeletTwiddles<Inv> kPackedCodeletTwiddles{};
+
+// complexCodeletGrid<VecF<4>, 8, Inv, Scale> (32 points) on packed values in
+// eight-lane vectors V: the same operations, half the instructions.  A
+// product with a twiddle (re c - im s, re s + im c forward) is x * (c | c)
+// plus the swapped x times the signed sines.
+template <class V, bool Inv, CodeletScale Scale>
+FPS_INLINE void complexCodelet32Packed(const float* src, float* dst, float scale) {
+    static_assert(V::width == 8, "four complex values per vector");
+    static_assert(Scale != CodeletScale::Outputs, "scaled on the inputs");
+    constexpr const PackedCodeletTwiddles<Inv>& tw = kPackedCodeletTwiddles<Inv>;
+    const V vs(scale);
+    V x[8];
+    for (int n2 = 0; n2 < 8; ++n2) {
+        x[n2] = V::loadSplitHalves(src + 8 * n2);
+        if constexpr (Scale == CodeletScale::Inputs) x[n2] = x[n2] * vs;
+    }
+    dftPacked<8, Inv>(x);
+    for (int k2 = 1; k2 < 8; ++k2) x[k2] = x[k2] * V::load(tw.c[k2]) + V::swapHalves(x[k2]) * V::load(tw.s[k2]);
+    V::transposeInHalves(x);
+    for (int b = 0; b < 2; ++b) {
+        dftPacked<4, Inv>(x + 4 * b);
+        for (int k1 = 0; k1 < 4; ++k1) x[4 * b + k1].storeJoinedHalves(dst + 2 * (4 * b + 8 * k1));
+    }
+}
+
 // ---- whole transforms ---------------------------------------------------
 
 // log2 of the elements of the blocks that the early stages finish one at a

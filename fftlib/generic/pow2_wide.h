@@ -173,7 +173,9 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
 }
 
 // The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
-// and 128 points (scaled on the inputs).
+// and 128 points (scaled on the inputs).  The 32-point one is the four-lane
+// grid with each vector's real and imaginary parts packed into one eight-lane
+// vector (the same values, half the instructions).
 template <class Rules, bool Inv>
 FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled, float scale) {
     using V4 = VecF<4>;
@@ -185,9 +187,9 @@ FPS_INLINE void complexCodelet(int k, const float* src, float* dst, bool scaled,
             complexCodeletGrid<V4, 4, Inv, CodeletScale::None>(src, dst, scale);
     } else if (k == 5) {
         if (scaled)
-            complexCodeletGrid<V4, 8, Inv, CodeletScale::Inputs>(src, dst, scale);
+            complexCodelet32Packed<V8, Inv, CodeletScale::Inputs>(src, dst, scale);
         else
-            complexCodeletGrid<V4, 8, Inv, CodeletScale::None>(src, dst, scale);
+            complexCodelet32Packed<V8, Inv, CodeletScale::None>(src, dst, scale);
     } else if (k == 6 || Rules::codeletOrder < 8) {
         if (scaled)
             complexCodeletGrid<V8, 8, Inv, CodeletScale::Inputs>(src, dst, scale);

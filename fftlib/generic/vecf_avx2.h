@@ -156,6 +156,16 @@ struct VecF<8> {
     static inline __m256 halvesExchanged(const float* p) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p), 1);
     }
+    // The two halves exchanged.
+    static inline VecF swapHalves(VecF a) { return {_mm256_permute2f128_ps(a.v, a.v, 1)}; }
+    // Four interleaved complex values at p as (real parts | imaginary parts),
+    // and back.
+    static inline VecF loadSplitHalves(const float* p) {
+        return {_mm256_permutevar8x32_ps(_mm256_loadu_ps(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))};
+    }
+    inline void storeJoinedHalves(float* p) const {
+        _mm256_storeu_ps(p, _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    }
     // Pairs 0 and 2 of a with pairs 1 and 3 of b.
     static inline VecF blendOddPairs(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0xCC)}; }
     static inline void storePairsReversed(float* p, VecF re, VecF im) {
