@@ -28,4 +28,16 @@ FPS_DECLARE_FFT_BODIES(avx512)
 FPS_DECLARE_FFT_BODIES(apx)
 
 #undef FPS_DECLARE_FFT_BODIES
+
+// The variant bodies of fpsFFTFwdZeroTail_RToPerm_32f (fps/zero_tail.h).
+#define FPS_DECLARE_ZERO_TAIL_BODY(sfx)                                                        \
+    int fpsFFTFwdZeroTail_RToPerm_32f_##sfx(const float* src, int count, float* dst,          \
+                                            const FFTSpec_R_32f* spec, unsigned char* work);
+
+FPS_DECLARE_ZERO_TAIL_BODY(sse)
+FPS_DECLARE_ZERO_TAIL_BODY(avx2)
+FPS_DECLARE_ZERO_TAIL_BODY(avx512)
+FPS_DECLARE_ZERO_TAIL_BODY(apx)
+
+#undef FPS_DECLARE_ZERO_TAIL_BODY
 }

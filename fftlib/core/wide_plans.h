@@ -19,6 +19,8 @@ namespace fps {
                  unsigned char* initBuffer);                                                   \
     int pow2FwdPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work); \
     int pow2InvPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work); \
+    int pow2FwdPermZeroTail(const float* src, int count, float* dst, const ::fps::Pow2RealPlan* plan, \
+                            unsigned char* work);                                              \
     int pow2FwdPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                  \
                       unsigned char* work);                                                    \
     int pow2InvPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                  \

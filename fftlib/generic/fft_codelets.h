@@ -164,6 +164,8 @@ FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr
 
 template <int N, bool Inv, class T>
 FPS_INLINE void dft(T* re, T* im);
+template <int N, bool Inv, class T>
+FPS_INLINE void dftUpperZero(T* re, T* im);
 
 // The factor that the 16-point DFT's fused form leaves out of the column
 // twiddle e^(-+2 pi i J / 32) (J = 2 n1 k2) for its row to apply: the
@@ -175,11 +177,20 @@ constexpr float kRowFactor = J % 8 == 0 ? 1.0f : FactoredRotation<J % 8 == 0 ? 1
 // Column n1 of the 16-point DFT: the four-point DFT of inputs n1 + 4 n2 into
 // y[4 n1 + k2], times e^(-+2 pi i n1 k2 / 16) (with fused multiply-add, up to
 // the factor kRowFactor, which the row applies).
-template <int N1, bool Inv, class T>
+// UpperZero: inputs 8..15 are zero and not read (dftUpperZero).
+template <int N1, bool Inv, class T, bool UpperZero = false>
 FPS_INLINE void dft4Column(const T* re, const T* im, T* yr, T* yi) {
-    T ar[4] = {re[N1], re[N1 + 4], re[N1 + 8], re[N1 + 12]};
-    T ai[4] = {im[N1], im[N1 + 4], im[N1 + 8], im[N1 + 12]};
-    dft<4, Inv>(ar, ai);
+    T ar[4] = {re[N1], re[N1 + 4]};
+    T ai[4] = {im[N1], im[N1 + 4]};
+    if constexpr (UpperZero) {
+        dftUpperZero<4, Inv>(ar, ai);
+    } else {
+        ar[2] = re[N1 + 8];
+        ar[3] = re[N1 + 12];
+        ai[2] = im[N1 + 8];
+        ai[3] = im[N1 + 12];
+        dft<4, Inv>(ar, ai);
+    }
     [&]<int... K2>(std::integer_sequence<int, K2...>) {
         ([&] {
             constexpr int J = 2 * N1 * K2;
@@ -308,6 +319,61 @@ FPS_INLINE void dft(T* re, T* im) {
         }
         dft<N / 2, Inv>(er, ei);
         dft<N / 2, Inv>(orr, oi);
+        combineStep<N, 0, Inv>(re, im, er, ei, orr, oi);
+    }
+}
+
+// dft<N, Inv> of inputs whose upper half (N/2 .. N-1) is zero, never read:
+// the butterflies that meet a zero input keep the other one (x + 0 = x,
+// x - 0 = x) and every other operation is dft's own, so the outputs are
+// dft's values on the zero-padded inputs (up to the sign of an exact zero).
+template <int N, bool Inv, class T>
+FPS_INLINE void dftUpperZero(T* re, T* im) {
+    if constexpr (N == 1) {
+        return;
+    } else if constexpr (N == 2) {
+        re[1] = re[0];
+        im[1] = im[0];
+    } else if constexpr (N == 4) {
+        // dft<4> with s0 = d0 = x0 and s1 = d1 = x1
+        const T x0r = re[0], x0i = im[0], x1r = re[1], x1i = im[1];
+        re[0] = x0r + x1r;
+        im[0] = x0i + x1i;
+        re[2] = x0r - x1r;
+        im[2] = x0i - x1i;
+        if constexpr (!Inv) {
+            re[1] = x0r + x1i;
+            im[1] = x0i - x1r;
+            re[3] = x0r - x1i;
+            im[3] = x0i + x1r;
+        } else {
+            re[1] = x0r - x1i;
+            im[1] = x0i + x1r;
+            re[3] = x0r + x1i;
+            im[3] = x0i - x1r;
+        }
+    } else if constexpr (N == 16) {
+        // The columns' inputs n1 + 8 and n1 + 12 are the zero ones.
+        T yr[16], yi[16];
+        dft4Column<0, Inv, T, true>(re, im, yr, yi);
+        dft4Column<1, Inv, T, true>(re, im, yr, yi);
+        dft4Column<2, Inv, T, true>(re, im, yr, yi);
+        dft4Column<3, Inv, T, true>(re, im, yr, yi);
+        dft16Row<0, Inv>(yr, yi, re, im);
+        dft16Row<1, Inv>(yr, yi, re, im);
+        dft16Row<2, Inv>(yr, yi, re, im);
+        dft16Row<3, Inv>(yr, yi, re, im);
+    } else {
+        // The even and the odd inputs each have their upper half zero.
+        T er[N / 2], ei[N / 2], orr[N / 2], oi[N / 2];
+        for (int i = 0; i < N / 4; ++i) {
+            er[i] = re[2 * i];
+            ei[i] = im[2 * i];
+            orr[i] = re[2 * i + 1];
+            oi[i] = im[2 * i + 1];
+        }
+        dftUpperZero<N / 2, Inv>(er, ei);
+        dftUpperZero<N / 2, Inv>(orr, oi);
         combineStep<N, 0, Inv>(re, im, er, ei, orr, oi);
     }
 }

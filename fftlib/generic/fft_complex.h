@@ -163,15 +163,17 @@ struct BlockOrder {
 };
 
 // Column n1 of a 16-point first-pass DFT: its rows n1 + 4 n2 loaded, then
-// transformed into y (dft16Columns, one column).
-template <class V, int N1, bool Inv, class Rows>
+// transformed into y (dft16Columns, one column).  Live = 8: rows 8..15 are
+// zero, neither loaded nor added.
+template <class V, int N1, bool Inv, int Live, class Rows>
 FPS_INLINE void firstPassColumn(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im, V* yr, V* yi) {
+    static_assert(Live == 16 || Live == 8, "all rows, or the upper half zero");
     [&]<int... N2>(std::integer_sequence<int, N2...>) {
         (rows(std::integral_constant<int, N1 + 4 * N2>{}, r + stride * (N1 + 4 * N2), re[N1 + 4 * N2],
               im[N1 + 4 * N2]),
          ...);
-    }(std::make_integer_sequence<int, 4>{});
-    dft4Column<N1, Inv>(re, im, yr, yi);
+    }(std::make_integer_sequence<int, Live / 4>{});
+    dft4Column<N1, Inv, V, Live == 8>(re, im, yr, yi);
 }
 
 // One group of the sixteen-lane, sixteen-point first pass: the 16-point DFTs
@@ -183,17 +185,18 @@ FPS_INLINE void firstPassColumn(const Rows& rows, std::int64_t r, std::int64_t s
 // once; then each set of four rows 4q .. 4q + 3 transposes inside the blocks
 // and is stored, freeing its registers.  Fewer values are live at a time than
 // with the whole DFT before the whole transpose (32 registers hold them).
-template <class V, bool Inv, class Rows>
+// Live = 8: the rows 8..15 are zero (firstPassColumn).
+template <class V, bool Inv, int Live, class Rows>
 FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t stride, float* p,
                                std::int64_t blockStep) {
     constexpr int W = V::width;
     static_assert(W == 16, "sixteen lanes");
     V re[16], im[16], yr[16], yi[16];
     // Each column's rows loaded just before its DFT.
-    firstPassColumn<V, 0, Inv>(rows, r, stride, re, im, yr, yi);
-    firstPassColumn<V, 1, Inv>(rows, r, stride, re, im, yr, yi);
-    firstPassColumn<V, 2, Inv>(rows, r, stride, re, im, yr, yi);
-    firstPassColumn<V, 3, Inv>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 0, Inv, Live>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 1, Inv, Live>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 2, Inv, Live>(rows, r, stride, re, im, yr, yi);
+    firstPassColumn<V, 3, Inv, Live>(rows, r, stride, re, im, yr, yi);
     [&]<int... K2>(std::integer_sequence<int, K2...>) {
         ((dft16Row<K2, Inv>(yr, yi, re, im), V::transposeBlocks(re + K2, 4), V::transposeBlocks(im + K2, 4)), ...);
     }(std::make_integer_sequence<int, 4>{});
@@ -220,21 +223,26 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
 // imaginary parts, so only half the values need temporaries at a time.
 // (Narrower blocks share a line between the halves and keep the lane order,
 // which measured faster there.)  A row holds points p .. p+W-1 in loadPairs'
-// lane order.
-template <class V, int L, bool Inv, class Rows>
+// lane order.  Live = L/2: the rows L/2 .. L-1 (the sequence's upper half)
+// are zero, neither loaded nor added (dftUpperZero).
+template <class V, int L, bool Inv, class Rows, int Live = L>
 void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+    static_assert(Live == L || Live == L / 2, "all rows, or the upper half zero");
     constexpr int W = V::width;
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     const std::int64_t stride = M / L, blockStep = 2 * (M / W);
     for (std::int64_t r = 0; r < stride; r += W) {
         if constexpr (W == 16 && L == 16) {
             float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
-            firstPass16x16<V, Inv>(rows, r, stride, first, blockStep);
+            firstPass16x16<V, Inv, Live>(rows, r, stride, first, blockStep);
             continue;
         }
         V re[L], im[L];
-        loadRows<L>(rows, r, stride, re, im);
-        dft<L, Inv>(re, im);
+        loadRows<Live>(rows, r, stride, re, im);
+        if constexpr (Live == L)
+            dft<L, Inv>(re, im);
+        else
+            dftUpperZero<L, Inv>(re, im);
         if constexpr (W == 16) {
             constexpr const int* lane = BlockOrder<V>::lanes.of;
             float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
@@ -275,6 +283,45 @@ struct GroupRows {
     }
 };
 
+// An input of which only the first `count` floats exist, the rest standing for
+// zeros, read in chunks of W floats at multiples of W: a chunk that lies below
+// count is read where it is, the one that crosses count from a zero-padded
+// copy, the ones past it from a zero block.  The choice is a pointer select,
+// so the rows' loads stay straight-line code.
+template <int W>
+struct PrefixChunks {
+    const float* src;
+    std::int64_t count;
+    alignas(64) float crossing[W] = {};
+    static constexpr float zeros[W] = {};
+
+    PrefixChunks(const float* s, std::int64_t n) : src(s), count(n) {
+        for (std::int64_t j = n / W * W; j < n; ++j) crossing[j % W] = s[j];
+    }
+    FPS_INLINE const float* at(std::int64_t i) const {
+        return i + W <= count ? src + i : i < count ? crossing : zeros;
+    }
+};
+
+// PairRows and GroupRows over PrefixChunks.
+template <class V>
+struct PrefixPairRows {
+    const PrefixChunks<V::width>& in;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        V::splitPairs(V::load(in.at(2 * p)), V::load(in.at(2 * p + V::width)), re, im);
+    }
+};
+template <class V>
+struct PrefixGroupRows {
+    const PrefixChunks<V::width>& in;
+    std::int64_t g;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        V::splitPairs(V::load(in.at(2 * p)), V::load(in.at(2 * (p + g))), re, im);
+    }
+};
+
 template <class V, int L, bool Inv>
 void firstPassGather(const float* src, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
     firstPassGatherRows<V, L, Inv>(PairRows<V>{src}, scratch, M, bitrev);
@@ -306,10 +353,12 @@ constexpr float kSpan16NegSinHalves[16] = {
 // Segment rev(r + l) (over c - 3 bits, M = 2^c) is rev(q) + rev2(l) * 2^(c-5)
 // for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
 // A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
-// order.
-template <class V, bool Inv, class Rows>
+// order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
+// neither loaded nor added.
+template <class V, bool Inv, class Rows, int Live = 8>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
+    static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
     const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
@@ -318,8 +367,11 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     std::int64_t revq = 0;
     for (std::int64_t r = 0; r < half; r += 4) {
         V re[8], im[8];
-        loadRows<8>(rows, r, stride, re, im);
-        dft<8, Inv>(re, im);
+        loadRows<Live>(rows, r, stride, re, im);
+        if constexpr (Live == 8)
+            dft<8, Inv>(re, im);
+        else
+            dftUpperZero<8, Inv>(re, im);
         V::transposeInHalves(re);
         V::transposeInHalves(im);
         // re[4g + j] (j = 0, 1): DFT values 4g..4g+3 of sequence r + j (low
@@ -817,6 +869,57 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
     radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale);
+}
+
+// The first pass of cfftOrder6to17 over an input of which only the first
+// `count` floats exist (the rest are zero and never read).  UpperZero (count
+// at most 2^c, half the values): the sub-sequences' upper halves are zero, and
+// their rows are neither loaded nor added.
+template <class V, bool Inv, class Schedule, bool UpperZero>
+void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int c, const std::int32_t* bitrev) {
+    constexpr int W = V::width;
+    const std::int64_t M = std::int64_t(1) << c;
+    const PrefixChunks<W> in(src, count);
+    if constexpr (kRadix2Front<V, Schedule>) {
+        if (c <= kSpan16FoldMaxOrder) {
+            firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8>(PrefixGroupRows<V>{in, M / 16},
+                                                                            scratch, c);
+            return;
+        }
+    }
+    const PrefixPairRows<V> rows{in};
+    const int first = Schedule::firstPass(c, W);
+    switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
+        case 2: firstPassGatherRows<V, 4, Inv, PrefixPairRows<V>, UpperZero ? 2 : 4>(rows, scratch, M, bitrev); break;
+        case 3: firstPassGatherRows<V, 8, Inv, PrefixPairRows<V>, UpperZero ? 4 : 8>(rows, scratch, M, bitrev); break;
+        case 4:
+            firstPassGatherRows<V, 16, Inv, PrefixPairRows<V>, UpperZero ? 8 : 16>(rows, scratch, M, bitrev);
+            break;
+        default:
+            firstPassGatherRows<V, 32, Inv, PrefixPairRows<V>, UpperZero ? 16 : 32>(rows, scratch, M, bitrev);
+            break;
+    }
+}
+
+// cfftOrder6to17 of 2^c interleaved values of which only the first `count`
+// floats (0 < count <= 2^(c+1)) are read; the rest are taken as zero.  The
+// values are those of cfftOrder6to17 on the zero-padded input, up to the sign
+// of an exact zero.  src == dst allowed (the rest of dst need not be zero).
+template <class V, bool Inv, class Schedule = SseSchedule>
+void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, int c, const float* layout,
+                            const std::int32_t* bitrev, float* work, bool doScale = false, float scale = 1.0f) {
+    constexpr int W = V::width;
+    const std::int64_t M = std::int64_t(1) << c;
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
+    float* scratch = (src != dst && dstAligned) ? dst : work;
+    if (count <= M)
+        firstPassZeroTail<V, Inv, Schedule, true>(src, count, scratch, c, bitrev);
+    else
+        firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
+    bool span16Done = false;
+    if constexpr (kRadix2Front<V, Schedule>) span16Done = c <= kSpan16FoldMaxOrder;
+    radixStages<V, Inv, true, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
+                                        span16Done);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

@@ -253,9 +253,19 @@ void radixComplexFft(const float* src, float* dst, int n, const float* layout, c
         cfftOrder6to17<typename Rules::Vec, Inv, WideSchedule>(src, dst, k, layout, bitrev, work);
 }
 
+// The forward's real post-pass on the half-length complex FFT in dst.
+template <class Rules>
+void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
+    const int m = plan->order;
+    const float a = dst[0], b = dst[1];
+    dst[0] = a + b;
+    dst[1] = a - b;
+    realFwdPostPass<typename Rules::Vec>(dst, std::int64_t(1) << (m - 1), m, plan->fwdRealTwiddles,
+                                         Rules::twoLevelFrom);
+}
+
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
-    using V = typename Rules::Vec;
     const int m = plan->order;
     const bool scaled = plan->scaleFwd != 0;
     if (m <= Rules::headerOnlyOrder) {
@@ -263,10 +273,38 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         return;
     }
     complexFft<Rules, false>(plan, src, dst, work, scaled);
-    const float a = dst[0], b = dst[1];
-    dst[0] = a + b;
-    dst[1] = a - b;
-    realFwdPostPass<V>(dst, std::int64_t(1) << (m - 1), m, plan->fwdRealTwiddles, Rules::twoLevelFrom);
+    forwardPostPass<Rules>(plan, dst);
+}
+
+// The forward of an input of which only the first `count` samples
+// (0 <= count <= N) are read, the rest taken as zero: the values of forward on
+// the zero-padded input, up to the sign of an exact zero.  The radix kernels
+// read the samples where they are and skip the zero upper half where count is
+// at most N/2; the other plans transform the zero-padded input in dst, in
+// place.  src == dst allowed (then dst's samples from count on need not be
+// zero).
+template <class Rules>
+void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t count, float* dst, float* work) {
+    const int m = plan->order;
+    const std::int64_t n = std::int64_t(1) << m;
+    if (count >= n) {
+        forward<Rules>(plan, src, dst, work);
+        return;
+    }
+    if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
+        const bool scaled = plan->scaleFwd != 0;
+        if (radixOnLargeVec<Rules>(m))
+            cfftOrder6to17ZeroTail<LargeVec<Rules>, false, WideSchedule>(
+                src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
+        else
+            cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule>(
+                src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
+        forwardPostPass<Rules>(plan, dst);
+        return;
+    }
+    if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(count));
+    std::memset(dst + count, 0, sizeof(float) * static_cast<std::size_t>(n - count));
+    forward<Rules>(plan, dst, dst, work);
 }
 
 // The inverse with the pre-pass folded into the first pass of the radix
@@ -341,6 +379,18 @@ void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned ch
         forward<Rules>(plan, src, dst, area);
 }
 
+// The checked entry of forwardZeroTail: the Perm entries' checks, then a
+// count outside 0..N is refused.
+template <class Rules>
+int fwdPermZeroTail(const float* src, int count, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+    const int status = pow2entries::check(src, dst, plan, work, Rules::codeletOrder);
+    if (status != STATUS_OK) return status;
+    if (count < 0 || count > (1 << plan->order)) return STATUS_BAD_LENGTH;
+    float* area = plan->workBytes > 0 ? reinterpret_cast<float*>(alignUp64(work)) : nullptr;
+    forwardZeroTail<Rules>(plan, src, count, dst, area);
+    return STATUS_OK;
+}
+
 template <class Rules>
 int getSize(int order, int flag, int, int* specBytes, int* initBytes, int* workBytes) {
     if (static_cast<unsigned>(order) > 30u) return STATUS_BAD_ORDER;
@@ -403,6 +453,10 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
     void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
                       unsigned char* work) {                                                                 \
         widepow2::largeComplexFft<Rules, true>(plan, src, dst, k, work);                                     \
+    }                                                                                                        \
+    int pow2FwdPermZeroTail(const float* src, int count, float* dst, const ::fps::Pow2RealPlan* plan,         \
+                            unsigned char* work) {                                                           \
+        return widepow2::fwdPermZeroTail<Rules>(src, count, dst, plan, work);                                \
     }                                                                                                        \
     FPS_DEFINE_POW2_ENTRIES(runWidePerm, Rules::codeletOrder)
 

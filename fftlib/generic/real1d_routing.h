@@ -10,6 +10,7 @@
 // which its initialiser places at the next 64-byte boundary.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/bodies.h"
 #include "core/descriptor.h"
@@ -342,12 +343,38 @@ int transformBody(const float* src, float* dst, const FFTSpec_R_32f* spec, unsig
     return engineCodeToStatus(op(desc, src, dst, &format, nullptr, work));
 }
 
+// The forward of an input of which only the first `count` samples are read
+// (the rest taken as zero): the power-of-two plan's own entry where the
+// commit installed it, else the zero-padded input in dst, transformed in place.
+int forwardZeroTailBody(const float* src, int count, float* dst, const FFTSpec_R_32f* spec, unsigned char* work) {
+    if (!spec) return STATUS_NULL_POINTER;
+    const auto* head = reinterpret_cast<const WideSpecHead*>(spec);
+    if (head->kind != KIND_SPEC) return STATUS_WRONG_KIND;
+    if (!src || !dst) return STATUS_NULL_POINTER;
+    DftDescriptor* desc = head->descriptor;
+    if (!desc) return STATUS_ENGINE_FAILURE;
+    const DftComputeSlots* slots = desc->computeSlots;
+    if (slots && slots->kind == KIND_COMPUTE_SLOTS && slots->pow2.fwdPerm == &pow2FwdPerm)
+        return pow2FwdPermZeroTail(src, count, dst, slots->pow2Plan, work);
+    if (!desc->computeFwd) return STATUS_ENGINE_FAILURE;  // as transformBody: no plan to follow
+    const std::int64_t n = desc->dims.triples[0].length;
+    if (count < 0 || count > n) return STATUS_BAD_LENGTH;
+    if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(count));
+    std::memset(dst + count, 0, sizeof(float) * static_cast<std::size_t>(n - count));
+    return transformBody<true>(dst, dst, spec, work);
+}
+
 }  // namespace
 
 }  // namespace FPS_VARIANT
 }  // namespace fps
 
 extern "C" {
+
+int FPS_WIDE_CAT(fpsFFTFwdZeroTail_RToPerm_32f, FPS_VARIANT)(const float* src, int count, float* dst,
+                                                             const FFTSpec_R_32f* spec, unsigned char* work) {
+    return fps::FPS_VARIANT::forwardZeroTailBody(src, count, dst, spec, work);
+}
 
 int FPS_WIDE_CAT(fpsFFTGetSize_R_32f, FPS_VARIANT)(int order, int flag, FpsHintAlgorithm hint,
                                                    int* specSize, int* initSize, int* workSize) {

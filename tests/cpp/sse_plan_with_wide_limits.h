@@ -100,5 +100,17 @@ int pow2Init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* p
 
 FPS_DEFINE_POW2_ENTRIES(runPerm, WideTraits::workFreeOrder)
 
+// The forward of the leading `count` samples: here the zero-padded frame in
+// dst, transformed in place.
+int pow2FwdPermZeroTail(const float* src, int count, float* dst, const Pow2RealPlan* plan, unsigned char* work) {
+    const int status = pow2entries::check(src, dst, plan, work, WideTraits::workFreeOrder);
+    if (status != STATUS_OK) return status;
+    const int n = 1 << plan->order;
+    if (count < 0 || count > n) return STATUS_BAD_LENGTH;
+    if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(count));
+    std::memset(dst + count, 0, sizeof(float) * static_cast<std::size_t>(n - count));
+    return pow2FwdPerm(dst, dst, plan, work);
+}
+
 }  // namespace FPS_VARIANT
 }  // namespace fps

@@ -3,6 +3,7 @@
 // one instantiated over four-lane SSE vectors; this file holds the argument
 // checks and the specification record (kind 7).
 #include <cstdint>
+#include <cstring>
 
 #include "core/bodies.h"
 #include "core/scale_flags.h"
@@ -43,6 +44,21 @@ int transformChecked(const float* src, float* dst, const FFTSpec_R_32f* spec, un
     } else {
         pow2RealInverse<V4, V4>(plan, src, dst, area);
     }
+    return STATUS_OK;
+}
+
+// The forward of an input of which only the first `count` samples are read:
+// the zero-padded input in dst, transformed in place.
+int forwardZeroTail(const float* src, int count, float* dst, const FFTSpec_R_32f* spec, unsigned char* work) {
+    const Pow2RealPlan* plan = nullptr;
+    float* area = nullptr;
+    const int status = checkTransform(src, dst, spec, work, plan, area);
+    if (status != STATUS_OK) return status;
+    const int n = 1 << plan->order;
+    if (count < 0 || count > n) return STATUS_BAD_LENGTH;
+    if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(count));
+    std::memset(dst + count, 0, sizeof(float) * static_cast<std::size_t>(n - count));
+    pow2RealForward<V4, V4>(plan, dst, dst, area);
     return STATUS_OK;
 }
 
@@ -93,6 +109,11 @@ int fpsFFTFwd_RToPerm_32f_sse(const float* src, float* dst, const FFTSpec_R_32f*
 int fpsFFTInv_PermToR_32f_sse(const float* src, float* dst, const FFTSpec_R_32f* spec,
                               unsigned char* work) {
     return fps::sse::transformChecked<false>(src, dst, spec, work);
+}
+
+int fpsFFTFwdZeroTail_RToPerm_32f_sse(const float* src, int count, float* dst, const FFTSpec_R_32f* spec,
+                                      unsigned char* work) {
+    return fps::sse::forwardZeroTail(src, count, dst, spec, work);
 }
 
 }  // extern "C"
