@@ -313,8 +313,9 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     }
 
     // 7-8. Iterated cepstral smoothing.  The transforms run on Perm-layout buffers of
-    // their own (DC and Nyquist values first, then bin k at 2k), the accumulator
-    // zero-padded to the transform's length.  The target lives in the real slots of its
+    // their own (DC and Nyquist values first, then bin k at 2k); the accumulator's
+    // first h_count values are transformed as if zero-padded to the transform's
+    // length (the rest of its buffer is not read).  The target lives in the real slots of its
     // Perm buffer (the imaginary ones stay 0), and the decimated logs it is compared
     // with sit in the same layout, so each iteration reads the smoothed values where the
     // forward transform leaves them, in one pass.
@@ -328,7 +329,6 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         dp[2 * k + 1] = 0.0f;
     }
     std::copy(dp, dp + m_size, tp);
-    std::fill(cepstrum_sum.data + h_count, cepstrum_sum.data + m_size, 0.0f);
     float previous = -1.0f;
     const int iterations = std::max(1, max_iterations);
     for (int it = 0; it < iterations; ++it) {
@@ -336,7 +336,7 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         // Only the first h_count values are read, those in [1, m_size / 2) doubled.
         cepstrum.length = h_count;
         bin_loops().lifter_step(cepstrum.data, cepstrum_sum.data, lifter, h_count, std::min(h_count, m_size / 2));
-        cepstral_fft.forward_direct(cepstrum_sum.data, sp);
+        cepstral_fft.forward_prefix(cepstrum_sum.data, h_count, sp);
 
         // The largest difference above 0 between the decimated and the smoothed logs, NaN
         // differences passed over; the target is raised to the smoothed logs in the same

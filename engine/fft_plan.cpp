@@ -89,6 +89,15 @@ void FFTRunner::forward_padded(const float* padded, AlignedVector<std::complex<f
     output.length = n_ / 2 + 1;
 }
 
+void FFTRunner::forward_prefix(const float* samples, int count,
+                               AlignedVector<std::complex<float>>& output) const {
+    if (output.capacity < n_ / 2 + 1) throw std::invalid_argument("FFT output vector too small for the transform");
+    float* out = reinterpret_cast<float*>(output.data);
+    forward_prefix(samples, count, out);
+    perm_to_bins_in_place(out, n_);
+    output.length = n_ / 2 + 1;
+}
+
 void FFTRunner::backward_full(AlignedVector<std::complex<float>>& input, float* output) const {
     if (input.length != n_ / 2 + 1) throw std::invalid_argument("inverse FFT spectrum of another size than the runner's");
     with_bins_as_perm(reinterpret_cast<float*>(input.data), n_,

@@ -17,6 +17,7 @@
 #include "engine/numeric.h"
 #include "engine/ring_buffer.h"
 #include "fps/fps.h"
+#include "fps/zero_tail.h"
 
 namespace lurvanto {
 
@@ -427,10 +428,20 @@ public:
     void inverse_direct(const float* perm, float* out) const {
         check_library_status(fpsFFTInv_PermToR_32f(perm, out, spec_, work_.get()), "inverse transform", n_);
     }
+    // The first `count` samples at `samples` (0 <= count <= n), the rest taken as zero
+    // and never read -> the Perm spectrum of n floats: forward_direct's values on the
+    // zero-padded frame, without padding a copy.  samples may be perm.
+    void forward_prefix(const float* samples, int count, float* perm) const {
+        if (count < 0 || count > n_) throw std::invalid_argument("FFT input frame longer than the transform size");
+        check_library_status(fpsFFTFwdZeroTail_RToPerm_32f(samples, count, perm, spec_, work_.get()),
+                             "forward transform", n_);
+    }
 
     // n samples zero-padded by the caller -> n/2 + 1 bins, written straight into `output`
     // (which must hold n/2 + 1 bins).
     void forward_padded(const float* padded, AlignedVector<std::complex<float>>& output) const;
+    // The same from the first `count` samples alone (forward_prefix).
+    void forward_prefix(const float* samples, int count, AlignedVector<std::complex<float>>& output) const;
     // n/2 + 1 bins -> all n samples into `output` (n values of room).  The spectrum is
     // turned into the Perm layout in place for the transform and back.
     void backward_full(AlignedVector<std::complex<float>>& input, float* output) const;

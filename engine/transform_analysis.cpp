@@ -84,7 +84,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
             const int n = f0_window.length;
             f0_frame.length = n;
             bin_loops().multiply(frame.data + f0_offset, f0_window.data, f0_frame.data, n);
-            f0_fft.forward_padded(f0_frame.data, f0_spectrum);
+            f0_fft.forward_prefix(f0_frame.data, n, f0_spectrum);
             f0_source = &f0_spectrum;
         }
         if (f0_needed) {
@@ -134,16 +134,15 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     synthesize_inner(synthesis_frame, f);
 }
 
-// The N-point transform of a frame straight from its buffer into `spectrum`: the buffer
-// holds N samples (see configure_buffers) and gets zeros after the frame's own.
-void TransformEngine::forward_frame_spectrum(AlignedFloatVector& frame) {
+// The N-point transform of a frame, zero-padded, straight from its buffer into
+// `spectrum` (the samples after the frame's own are not read).
+void TransformEngine::forward_frame_spectrum(const AlignedFloatVector& frame) {
     const int N = fft_size;
-    if (frame.capacity < N || frame.length > N) {
+    if (frame.length > N) {
         rezazeri::fft_forward_plans.forward(frame, spectrum, N);
         return;
     }
-    std::fill(frame.data + frame.length, frame.data + N, 0.0f);
-    frame_fft.forward_padded(frame.data, spectrum);
+    frame_fft.forward_prefix(frame.data, frame.length, spectrum);
 }
 
 // The first `count` samples of the N-point inverse of `spectrum`; the whole inverse is
@@ -223,7 +222,7 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
     const std::size_t bytes = static_cast<std::size_t>(L) * sizeof(float);
     if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
     bin_loops().multiply(reference_source, band_masks.eq_window.data, frame.data, L);
-    inner_fft.forward_padded(frame.data, band_masks.reference_spectrum);
+    inner_fft.forward_prefix(frame.data, L, band_masks.reference_spectrum);
     // The levels are summed where they are first read (with the current levels, in the
     // same pass, when those are measured too).
     reference_levels_pending = true;

@@ -258,7 +258,7 @@ private:
 
     // Frame analysis (transform_analysis.cpp).
     AlignedFloatVector& fade_signal_edges(AlignedFloatVector& frame, const FrameInfo& info);
-    void forward_frame_spectrum(AlignedFloatVector& frame);
+    void forward_frame_spectrum(const AlignedFloatVector& frame);
     void inverse_frame_spectrum(AlignedFloatVector& frame, int count);
     void limit_high_band();
     void measure_reference_levels(const AlignedFloatVector& analysis_frame);

@@ -108,7 +108,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
             if (const float* known = frame_unchanged ? window_spectra.find(inner_frame.data) : nullptr) {
                 std::copy(known, known + M, perm);
             } else {
-                inner_fft.forward_direct(inner_frame.data, perm);
+                inner_fft.forward_prefix(inner_frame.data, L, perm);
                 // Kept for the next frame's synchronisation before the steps below
                 // change it.
                 if (frame_unchanged) window_spectra.store(inner_frame.data, perm);
@@ -154,14 +154,13 @@ float TransformEngine::synchronisation_lag() {
     if (!S) {
         // An unchanged frame's transform goes straight into the cache entry.
         float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted_inner.data) : sync_shifted_perm.data;
-        inner_fft.forward_direct(shifted_inner.data, spectrum_out);
+        inner_fft.forward_prefix(shifted_inner.data, L, spectrum_out);
         S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
-    // inverse transform beyond L).
-    std::fill(previous_inner.data + L, previous_inner.data + M, 0.0f);
+    // inverse transform beyond L, which the transform does not read).
     float* P = sync_product.data;
-    inner_fft.forward_direct(previous_inner.data, P);
+    inner_fft.forward_prefix(previous_inner.data, L, P);
     // S * conj(Q) in Perm layout, in place of Q.
     P[0] = S[0] * P[0];
     P[1] = S[1] * P[1];
@@ -231,7 +230,7 @@ void TransformEngine::equalise() {
     } else {
         bm.current_frame.length = L;
         bin_loops().multiply(inner_frame.data, bm.eq_window.data, bm.current_frame.data, L);
-        inner_fft.forward_padded(bm.current_frame.data, bm.current_spectrum);
+        inner_fft.forward_prefix(bm.current_frame.data, L, bm.current_spectrum);
         if (reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,
                              bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
