@@ -1,6 +1,7 @@
 // Prints, for each variant this processor runs, a digest of its results on
 // fixed inputs: the sine and cosine by every method, and the real FFT forward
-// and inverse at every scaling flag for orders 0 to 16.  The test command
+// and inverse at every scaling flag for orders 0 to 16, and the forward of
+// frames zero from some sample on (fps/zero_tail.h).  The test command
 // compares the lines of the native build with those of the emulated build of
 // the 512-bit variants: wherever the processor runs a variant natively, its
 // emulated code must give the same bits.
@@ -15,6 +16,7 @@
 #include "core/test_seam.h"
 #include "core/vtrig.h"
 #include "fps/fps.h"
+#include "fps/zero_tail.h"
 
 namespace {
 
@@ -97,6 +99,43 @@ std::uint64_t fftDigest(int variant) {
     return d.h;
 }
 
+// The zero-tail forward for orders 0 to 16, both scalings of the forward, a
+// few leading-sample counts each (on both sides of N/2).
+std::uint64_t zeroTailDigest(int variant) {
+    fps::testing::forceVariant(variant);
+    Digest d;
+    std::mt19937 gen(56);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int order = 0; order <= 16; ++order) {
+        const int n = 1 << order;
+        std::vector<float> x(n), y(n);
+        for (float& v : x) v = u(gen);
+        for (int flag : {FLAG_SCALE_FWD, FLAG_SCALE_INV}) {
+            int specBytes = 0, initBytes = 0, workBytes = 0;
+            int status = fpsFFTGetSize_R_32f(order, flag, FPS_ALG_HINT_NONE, &specBytes, &initBytes, &workBytes);
+            d.add(&status, sizeof status);
+            if (status != STATUS_OK) continue;
+            auto block = [](int bytes) {
+                return std::unique_ptr<unsigned char, Freer>(
+                    static_cast<unsigned char*>(std::aligned_alloc(64, (std::size_t(bytes) + 64) / 64 * 64)));
+            };
+            auto spec = block(specBytes), init = block(initBytes), work = block(workBytes);
+            FFTSpec_R_32f* handle = nullptr;
+            status = fpsFFTInit_R_32f(&handle, order, flag, FPS_ALG_HINT_NONE, spec.get(), init.get());
+            d.add(&status, sizeof status);
+            if (status != STATUS_OK) continue;
+            for (int count : {1, (n / 3) | 1, n / 2, n / 2 + 1, n - 1}) {
+                if (count > n) continue;
+                status = fpsFFTFwdZeroTail_RToPerm_32f(x.data(), count, y.data(), handle, work.get());
+                d.add(&status, sizeof status);
+                d.add(y.data(), n * sizeof(float));
+            }
+        }
+    }
+    fps::testing::resetDispatch();
+    return d.h;
+}
+
 }  // namespace
 
 int main() {
@@ -104,6 +143,7 @@ int main() {
         if (!fps::testing::variantRunsHere(v)) continue;
         std::printf("%s trig %016llx\n", kNames[v], static_cast<unsigned long long>(trigDigest(v)));
         std::printf("%s rfft %016llx\n", kNames[v], static_cast<unsigned long long>(fftDigest(v)));
+        std::printf("%s zerotail %016llx\n", kNames[v], static_cast<unsigned long long>(zeroTailDigest(v)));
     }
     return 0;
 }
