@@ -503,6 +503,30 @@ int cfftPlanRun(const float* src, float* dst, const CfftPlan* plan, unsigned cha
 
 // ---- chirp convolution --------------------------------------------------------------
 
+// The convolutions' power-of-two sub-plan where it convolves in one sweep
+// without bit reversal (cfftConvolve, its kernel spectrum stored in that
+// sweep's order); else nullptr (codelet orders, factor-plan orders, other
+// lengths: forward and inverse transforms in natural order).
+inline const CfftPlan* segmentConvolutionPlan(const AnyLenComplexPlan* sub) {
+    if (!sub->usePow2Plan) return nullptr;
+    const auto* plan = static_cast<const CfftPlan*>(sub->pow2Plan);
+    const int c = plan->order;
+    if (c <= kCfftCodeletOrder || c >= kPairFromOrder || plan->scaleFwd || plan->scaleInv ||
+        !vectorKernelCovers<VecT>(c))
+        return nullptr;
+    return plan;
+}
+
+// The kernel's spectrum of M points, in place, in the order the convolution
+// multiplies by (the set-up's).
+inline int convolutionKernelSpectrum(float* data, const AnyLenComplexPlan* sub, unsigned char* work) {
+    if (const CfftPlan* plan = segmentConvolutionPlan(sub)) {
+        cfftKernelSpectrum<VecT, WideSchedule>(data, plan->order, plan->radixTwiddles);
+        return STATUS_OK;
+    }
+    return anyLenComplexFwd(data, data, sub, work);
+}
+
 // Steps shared by the three convolutions: work holds chirp-weighted input of
 // m values; pads it, convolves it with the kernel through two M-point
 // transforms.  Returns a status of the transforms.
@@ -511,6 +535,10 @@ inline int convolveInWork(const AnyLenPlanRecord* p, int m, float* work) {
     if (M > m) zeroComplex(work + 2 * static_cast<std::int64_t>(m), static_cast<int>(M - m));
     auto* sub = static_cast<const AnyLenComplexPlan*>(p->convPlan);
     auto* subWork = reinterpret_cast<unsigned char*>(work + 2 * M);
+    if (const CfftPlan* plan = segmentConvolutionPlan(sub)) {
+        cfftConvolve<VecT, WideSchedule>(work, p->chirpSpectrum, plan->order, plan->radixTwiddles);
+        return STATUS_OK;
+    }
     int status = anyLenComplexFwd(work, work, sub, subWork);
     if (status != STATUS_OK) return status;
     complexMulBlock(p->chirpSpectrum, work, work, M);

@@ -48,6 +48,10 @@ using PlanRules = anylen::RulesOf<AnyLenTraits>::type;
 
 namespace anylen {
 
+// The chirp convolution kernel's spectrum in the order its product runs
+// (anylen_entries.h).
+inline int convolutionKernelSpectrum(float* data, const AnyLenComplexPlan* sub, unsigned char* work);
+
 constexpr int kIntMax = 2147483647;
 
 inline bool isPowerOfTwo(std::int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
@@ -473,7 +477,7 @@ inline int chirpConvolutionInit(AnyLenPlanRecord* p, int m, const float* T, int 
     p->convPlan = conv;
     status = anyLenComplexInit(M, FLAG_NO_SCALE, 0, conv, initFree);
     if (status != STATUS_OK) return status;
-    status = anyLenComplexFwd(spectrum, spectrum, conv, initFree);
+    status = anylen::convolutionKernelSpectrum(spectrum, conv, initFree);
     if (status != STATUS_OK) return status;
     const float inv = 1.0f / static_cast<float>(M);
     for (std::int64_t k = 0; k < 2 * static_cast<std::int64_t>(M); ++k) spectrum[k] *= inv;
