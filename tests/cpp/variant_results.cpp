@@ -64,6 +64,26 @@ struct Freer {
     void operator()(void* p) const { std::free(p); }
 };
 
+// Builds the plan of (order, flag), digesting the statuses of its size query
+// and initialisation, and runs use(plan, work) on it when both succeed.
+template <class Use>
+void withPlan(Digest& d, int order, int flag, Use&& use) {
+    int specBytes = 0, initBytes = 0, workBytes = 0;
+    int status = fpsFFTGetSize_R_32f(order, flag, FPS_ALG_HINT_NONE, &specBytes, &initBytes, &workBytes);
+    d.add(&status, sizeof status);
+    if (status != STATUS_OK) return;
+    auto block = [](int bytes) {
+        return std::unique_ptr<unsigned char, Freer>(
+            static_cast<unsigned char*>(std::aligned_alloc(64, (std::size_t(bytes) + 64) / 64 * 64)));
+    };
+    auto spec = block(specBytes), init = block(initBytes), work = block(workBytes);
+    FFTSpec_R_32f* handle = nullptr;
+    status = fpsFFTInit_R_32f(&handle, order, flag, FPS_ALG_HINT_NONE, spec.get(), init.get());
+    d.add(&status, sizeof status);
+    if (status != STATUS_OK) return;
+    use(handle, work.get());
+}
+
 std::uint64_t fftDigest(int variant) {
     fps::testing::forceVariant(variant);
     Digest d;
@@ -74,25 +94,14 @@ std::uint64_t fftDigest(int variant) {
         std::vector<float> x(n), y(n + 2), z(n + 2);
         for (float& v : x) v = u(gen);
         for (int flag : {FLAG_SCALE_FWD, FLAG_SCALE_INV, FLAG_SCALE_SQRT, FLAG_NO_SCALE}) {
-            int specBytes = 0, initBytes = 0, workBytes = 0;
-            int status = fpsFFTGetSize_R_32f(order, flag, FPS_ALG_HINT_NONE, &specBytes, &initBytes, &workBytes);
-            d.add(&status, sizeof status);
-            if (status != STATUS_OK) continue;
-            auto block = [](int bytes) {
-                return std::unique_ptr<unsigned char, Freer>(
-                    static_cast<unsigned char*>(std::aligned_alloc(64, (std::size_t(bytes) + 64) / 64 * 64)));
-            };
-            auto spec = block(specBytes), init = block(initBytes), work = block(workBytes);
-            FFTSpec_R_32f* handle = nullptr;
-            status = fpsFFTInit_R_32f(&handle, order, flag, FPS_ALG_HINT_NONE, spec.get(), init.get());
-            d.add(&status, sizeof status);
-            if (status != STATUS_OK) continue;
-            status = fpsFFTFwd_RToPerm_32f(x.data(), y.data(), handle, work.get());
-            d.add(&status, sizeof status);
-            d.add(y.data(), n * sizeof(float));
-            status = fpsFFTInv_PermToR_32f(y.data(), z.data(), handle, work.get());
-            d.add(&status, sizeof status);
-            d.add(z.data(), n * sizeof(float));
+            withPlan(d, order, flag, [&](const FFTSpec_R_32f* handle, unsigned char* work) {
+                int status = fpsFFTFwd_RToPerm_32f(x.data(), y.data(), handle, work);
+                d.add(&status, sizeof status);
+                d.add(y.data(), n * sizeof(float));
+                status = fpsFFTInv_PermToR_32f(y.data(), z.data(), handle, work);
+                d.add(&status, sizeof status);
+                d.add(z.data(), n * sizeof(float));
+            });
         }
     }
     fps::testing::resetDispatch();
@@ -111,25 +120,14 @@ std::uint64_t zeroTailDigest(int variant) {
         std::vector<float> x(n), y(n);
         for (float& v : x) v = u(gen);
         for (int flag : {FLAG_SCALE_FWD, FLAG_SCALE_INV}) {
-            int specBytes = 0, initBytes = 0, workBytes = 0;
-            int status = fpsFFTGetSize_R_32f(order, flag, FPS_ALG_HINT_NONE, &specBytes, &initBytes, &workBytes);
-            d.add(&status, sizeof status);
-            if (status != STATUS_OK) continue;
-            auto block = [](int bytes) {
-                return std::unique_ptr<unsigned char, Freer>(
-                    static_cast<unsigned char*>(std::aligned_alloc(64, (std::size_t(bytes) + 64) / 64 * 64)));
-            };
-            auto spec = block(specBytes), init = block(initBytes), work = block(workBytes);
-            FFTSpec_R_32f* handle = nullptr;
-            status = fpsFFTInit_R_32f(&handle, order, flag, FPS_ALG_HINT_NONE, spec.get(), init.get());
-            d.add(&status, sizeof status);
-            if (status != STATUS_OK) continue;
-            for (int count : {1, (n / 3) | 1, n / 2, n / 2 + 1, n - 1}) {
-                if (count > n) continue;
-                status = fpsFFTFwdZeroTail_RToPerm_32f(x.data(), count, y.data(), handle, work.get());
-                d.add(&status, sizeof status);
-                d.add(y.data(), n * sizeof(float));
-            }
+            withPlan(d, order, flag, [&](const FFTSpec_R_32f* handle, unsigned char* work) {
+                for (int count : {1, (n / 3) | 1, n / 2, n / 2 + 1, n - 1}) {
+                    if (count > n) continue;
+                    const int status = fpsFFTFwdZeroTail_RToPerm_32f(x.data(), count, y.data(), handle, work);
+                    d.add(&status, sizeof status);
+                    d.add(y.data(), n * sizeof(float));
+                }
+            });
         }
     }
     fps::testing::resetDispatch();
