@@ -81,14 +81,6 @@ void FFTRunner::bind(int n) {
     n_ = n;
 }
 
-void FFTRunner::forward_padded(const float* padded, AlignedVector<std::complex<float>>& output) const {
-    if (output.capacity < n_ / 2 + 1) throw std::invalid_argument("FFT output vector too small for the transform");
-    float* out = reinterpret_cast<float*>(output.data);
-    forward_direct(padded, out);
-    perm_to_bins_in_place(out, n_);
-    output.length = n_ / 2 + 1;
-}
-
 void FFTRunner::forward_prefix(const float* samples, int count,
                                AlignedVector<std::complex<float>>& output) const {
     if (output.capacity < n_ / 2 + 1) throw std::invalid_argument("FFT output vector too small for the transform");

@@ -437,10 +437,8 @@ public:
                              "forward transform", n_);
     }
 
-    // n samples zero-padded by the caller -> n/2 + 1 bins, written straight into `output`
-    // (which must hold n/2 + 1 bins).
-    void forward_padded(const float* padded, AlignedVector<std::complex<float>>& output) const;
-    // The same from the first `count` samples alone (forward_prefix).
+    // The same into n/2 + 1 bins, written straight into `output` (which must hold
+    // n/2 + 1 bins).
     void forward_prefix(const float* samples, int count, AlignedVector<std::complex<float>>& output) const;
     // n/2 + 1 bins -> all n samples into `output` (n values of room).  The spectrum is
     // turned into the Perm layout in place for the transform and back.
