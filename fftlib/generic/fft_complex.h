@@ -702,27 +702,35 @@ template <bool Inv>
 inline constexpr PackedCodeletTwiddles<Inv> kPackedCodeletTwiddles{};
 
 // complexCodeletGrid<VecF<4>, 8, Inv, Scale> (32 points) on packed values in
-// eight-lane vectors V: the same operations, half the instructions.  A
-// product with a twiddle (re c - im s, re s + im c forward) is x * (c | c)
-// plus the swapped x times the signed sines.
+// eight-lane vectors V, in registers: x[n] holds points 4n .. 4n + 3 on entry
+// and outputs 4b + 8k .. 4b + 8k + 3 in x[4b + k] on return (b < 2, k < 4).
+// The same operations, half the instructions.  A product with a twiddle
+// (re c - im s, re s + im c forward) is x * (c | c) plus the swapped x times
+// the signed sines.
 template <class V, bool Inv, CodeletScale Scale>
-FPS_INLINE void complexCodelet32Packed(const float* src, float* dst, float scale) {
+FPS_INLINE void complexCodelet32PackedInRegisters(V* x, float scale) {
     static_assert(V::width == 8, "four complex values per vector");
     static_assert(Scale != CodeletScale::Outputs, "scaled on the inputs");
     constexpr const PackedCodeletTwiddles<Inv>& tw = kPackedCodeletTwiddles<Inv>;
-    const V vs(scale);
-    V x[8];
-    for (int n2 = 0; n2 < 8; ++n2) {
-        x[n2] = V::loadSplitHalves(src + 8 * n2);
-        if constexpr (Scale == CodeletScale::Inputs) x[n2] = x[n2] * vs;
+    if constexpr (Scale == CodeletScale::Inputs) {
+        const V vs(scale);
+        for (int n2 = 0; n2 < 8; ++n2) x[n2] = x[n2] * vs;
     }
     dftPacked<8, Inv>(x);
     for (int k2 = 1; k2 < 8; ++k2) x[k2] = x[k2] * V::load(tw.c[k2]) + V::swapHalves(x[k2]) * V::load(tw.s[k2]);
     V::transposeInHalves(x);
-    for (int b = 0; b < 2; ++b) {
-        dftPacked<4, Inv>(x + 4 * b);
+    dftPacked<4, Inv>(x);
+    dftPacked<4, Inv>(x + 4);
+}
+
+// The same from src to dst (src == dst allowed).
+template <class V, bool Inv, CodeletScale Scale>
+FPS_INLINE void complexCodelet32Packed(const float* src, float* dst, float scale) {
+    V x[8];
+    for (int n2 = 0; n2 < 8; ++n2) x[n2] = V::loadSplitHalves(src + 8 * n2);
+    complexCodelet32PackedInRegisters<V, Inv, Scale>(x, scale);
+    for (int b = 0; b < 2; ++b)
         for (int k1 = 0; k1 < 4; ++k1) x[4 * b + k1].storeJoinedHalves(dst + 2 * (4 * b + 8 * k1));
-    }
 }
 
 // ---- whole transforms ---------------------------------------------------

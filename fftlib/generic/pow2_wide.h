@@ -37,6 +37,7 @@
 #include "core/wide_plans.h"
 #include "generic/fft_rfft.h"
 #include "generic/pow2_entries.h"
+#include "generic/real_packed64.h"
 #include "generic/real_prepass_folded.h"
 #include "generic/vecf_avx2.h"
 #include "generic/vecf_sse.h"
@@ -264,6 +265,12 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
                                          Rules::twoLevelFrom);
 }
 
+// Whether real order 6 runs its real pass in registers around the packed
+// codelet (real_packed64.h), on eight-lane vectors as the codelet does:
+// wherever that codelet serves.
+template <class Rules>
+constexpr bool kRealPass64InRegisters = Rules::headerOnlyOrder < 6 && Rules::codeletOrder >= 6;
+
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     const int m = plan->order;
@@ -271,6 +278,16 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     if (m <= Rules::headerOnlyOrder) {
         realSmallForward(m, src, dst, plan->scale, scaled);
         return;
+    }
+    if constexpr (kRealPass64InRegisters<Rules>) {
+        if (m == 6) {
+            using V8 = VecF<8>;
+            if (scaled)
+                realForward64Packed<V8, CodeletScale::Inputs>(src, dst, plan->fwdRealTwiddles, plan->scale);
+            else
+                realForward64Packed<V8, CodeletScale::None>(src, dst, plan->fwdRealTwiddles, plan->scale);
+            return;
+        }
     }
     complexFft<Rules, false>(plan, src, dst, work, scaled);
     forwardPostPass<Rules>(plan, dst);
@@ -340,6 +357,16 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     if (m <= Rules::headerOnlyOrder) {
         realSmallInverse(m, src, dst, plan->scale, scaled);
         return;
+    }
+    if constexpr (kRealPass64InRegisters<Rules>) {
+        if (m == 6) {
+            using V8 = VecF<8>;
+            if (scaled)
+                realInverse64Packed<V8, CodeletScale::Inputs>(src, dst, plan->invRealTwiddles, plan->scale);
+            else
+                realInverse64Packed<V8, CodeletScale::None>(src, dst, plan->invRealTwiddles, plan->scale);
+            return;
+        }
     }
     // Out of place, the radix kernels take the pre-pass into their first
     // pass (see foldsPrePass): the spectrum is read once and the kernel works

@@ -156,8 +156,44 @@ struct VecF<8> {
     static inline __m256 halvesExchanged(const float* p) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p), 1);
     }
+    // loadInterleaved and storeInterleaved with the lanes reversed (lane l
+    // holds pair 7 - l), each quarter loaded and stored where it goes.
+    static inline void loadInterleavedReversed(const float* p, VecF& re, VecF& im) {
+        const __m256 a = quarters(p + 12, p + 4), b = quarters(p + 8, p);
+        re.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 2, 0, 2));
+        im.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
+    }
+    static inline void storeInterleavedReversed(float* p, VecF re, VecF im) {
+        const VecF a{_mm256_permute_ps(_mm256_unpacklo_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2))};
+        const VecF b{_mm256_permute_ps(_mm256_unpackhi_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2))};
+        a.storeHalves(p + 12, p + 4);
+        b.storeHalves(p + 8, p);
+    }
+    // The same load from a table that stores each two neighbouring pairs
+    // exchanged: lane l holds the pair that belongs at 7 - l.
+    static inline void loadSwappedInterleavedReversed(const float* p, VecF& re, VecF& im) {
+        splitPairs({quarters(p + 12, p + 4)}, {quarters(p + 8, p)}, re, im);
+    }
+    // Four floats at lo in the low half, four at hi in the high half.
+    static inline __m256 quarters(const float* lo, const float* hi) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
+    }
+    // Lane 0 of each half from b, lanes 1-3 from a.
+    static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }
+    // Lane j of each half from lane (4 - j) mod 4 (lanes 1 and 3 exchanged).
+    static inline VecF mirrorInHalves(VecF a) { return {_mm256_permute_ps(a.v, _MM_SHUFFLE(1, 2, 3, 0))}; }
+    // The low halves of a and b, and their high halves, as vectors.
+    static inline VecF lowHalvesOf(VecF a, VecF b) { return {lowHalves(a.v, b.v)}; }
+    static inline VecF highHalvesOf(VecF a, VecF b) { return {highHalves(a.v, b.v)}; }
     // The two halves exchanged.
     static inline VecF swapHalves(VecF a) { return {_mm256_permute2f128_ps(a.v, a.v, 1)}; }
+    // Lane 0 and lane 4.
+    inline float first() const { return _mm256_cvtss_f32(v); }
+    inline float firstOfHigh() const { return _mm_cvtss_f32(_mm256_extractf128_ps(v, 1)); }
+    // (x, 0, 0, 0 | y, 0, 0, 0).
+    static inline VecF firstOfHalves(float x, float y) {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_set_ss(x)), _mm_set_ss(y), 1)};
+    }
     // Four interleaved complex values at p as (real parts | imaginary parts),
     // and back.
     static inline VecF loadSplitHalves(const float* p) {
