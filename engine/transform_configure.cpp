@@ -280,8 +280,6 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
 
     spectrum.resize(std::max(g.fft_size, g.inner_fft) / 2 + 1);
     // Buffers read by the inner FFT hold its whole length, zeros after the inner window.
-    zero_padded(inner_frame, g.inner_fft, g.inner);
-    zero_padded(shifted_inner, g.inner_fft, g.inner);
     zero_padded(previous_inner, g.inner_fft, 0);
     window_spectra.configure(g.inner, g.inner_fft);
     zero_padded(reference_cache, g.inner, 0);

@@ -173,11 +173,12 @@ public:
     TimeMap time_map;
     bool ready_flag = true;
     float high_band_width = -1.0f;
-    AlignedFloatVector inner_frame;
+    // Start, in `resampled`, of this frame's inner window as the synchronisation places
+    // it: the window is read where the resampling wrote it.
+    int inner_start = 0;
     // The analysis frame with faded signal ends (frames that reach beyond them).
     AlignedFloatVector edge_frame;
     AlignedFloatVector previous_inner;
-    AlignedFloatVector shifted_inner;
     AlignedFloatVector correlation;
     bool eq = true;
     BandMaskSet band_masks;

@@ -99,19 +99,19 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         int start = static_cast<int>(F_int) + O;
         if (start < 0) start = 0;
         if (start + L > resampled.length) start = resampled.length - L;
-        inner_frame.length = L;
+        inner_start = start;
         resample_span(start, start + L);
-        std::copy(resampled.data + start, resampled.data + start + L, inner_frame.data);
         {
             const int M = inner_fft_size;
+            const float* inner = resampled.data + start;
             float* perm = reinterpret_cast<float*>(spectrum.data);
-            if (const float* known = frame_unchanged ? window_spectra.find(inner_frame.data) : nullptr) {
+            if (const float* known = frame_unchanged ? window_spectra.find(inner) : nullptr) {
                 std::copy(known, known + M, perm);
             } else {
-                inner_fft.forward_prefix(inner_frame.data, L, perm);
+                inner_fft.forward_prefix(inner, L, perm);
                 // Kept for the next frame's synchronisation before the steps below
                 // change it.
-                if (frame_unchanged) window_spectra.store(inner_frame.data, perm);
+                if (frame_unchanged) window_spectra.store(inner, perm);
             }
             perm_to_bins_in_place(perm, M);
             spectrum.length = M / 2 + 1;
@@ -141,20 +141,20 @@ float TransformEngine::synchronisation_lag() {
     const int L = winlen_inner;
     const int O = inner_offset;
     const int hop_ = hop;
-    shifted_inner.length = L;
+    // The hop-shifted window, read where the resampling writes it.
     resample_span(O - hop_, O - hop_ + L);
-    std::copy(resampled.data + (O - hop_), resampled.data + (O - hop_) + L, shifted_inner.data);
-    if (below_energy_floor(previous_inner.data, L) || below_energy_floor(shifted_inner.data, L))
+    const float* shifted = resampled.data + (O - hop_);
+    if (below_energy_floor(previous_inner.data, L) || below_energy_floor(shifted, L))
         return 0.0f;
 
     const int M = inner_fft_size;
     // Spectrum of the hop-shifted window: the last inner window's when they are the same
     // samples.
-    const float* S = frame_unchanged ? window_spectra.find(shifted_inner.data) : nullptr;
+    const float* S = frame_unchanged ? window_spectra.find(shifted) : nullptr;
     if (!S) {
         // An unchanged frame's transform goes straight into the cache entry.
-        float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted_inner.data) : sync_shifted_perm.data;
-        inner_fft.forward_prefix(shifted_inner.data, L, spectrum_out);
+        float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted) : sync_shifted_perm.data;
+        inner_fft.forward_prefix(shifted, L, spectrum_out);
         S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
@@ -219,8 +219,9 @@ void TransformEngine::equalise() {
     const int L = winlen_inner;
     const int reference_count = static_cast<int>(bm.reference_masks.size());
     const int current_count = static_cast<int>(bm.current_masks.size());
+    const float* inner = resampled.data + inner_start;
     if (masks_shared && reference_source &&
-        std::memcmp(reference_source, inner_frame.data, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
+        std::memcmp(reference_source, inner, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
         // The inner window is the reference window: same levels.
         if (reference_levels_pending)
             band_levels_of(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels);
@@ -229,7 +230,7 @@ void TransformEngine::equalise() {
                   bm.current_levels.data);
     } else {
         bm.current_frame.length = L;
-        bin_loops().multiply(inner_frame.data, bm.eq_window.data, bm.current_frame.data, L);
+        bin_loops().multiply(inner, bm.eq_window.data, bm.current_frame.data, L);
         inner_fft.forward_prefix(bm.current_frame.data, L, bm.current_spectrum);
         if (reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,

@@ -101,14 +101,13 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + next_phase));
         info.input_position = INSIDE + e.hop;
         e.process_frame(analysis, synthesis, info);
-        ASSERT_EQ(e.shifted_inner.length, L);
-        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.shifted_inner.data[i], expected(O - e.hop + i, next_phase), 0.01) << i;
-        // The inner window's start, within the lags.
-        int start = -1;
-        for (int s = O - e.max_lag; s <= O + e.max_lag && start < 0; ++s)
-            if (std::equal(e.inner_frame.data, e.inner_frame.data + L, e.resampled.data + s)) start = s;
-        ASSERT_GE(start, 0);
-        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.inner_frame.data[i], expected(start + i, next_phase), 0.01) << i;
+        // The hop-shifted window, then the inner window at its start within the lags.
+        for (int i = 0; i < L; ++i)
+            ASSERT_NEAR(e.resampled.data[O - e.hop + i], expected(O - e.hop + i, next_phase), 0.01) << i;
+        const int start = e.inner_start;
+        ASSERT_GE(start, O - e.max_lag);
+        ASSERT_LE(start, O + e.max_lag);
+        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.resampled.data[start + i], expected(start + i, next_phase), 0.01) << i;
     }
 }
 

@@ -152,12 +152,10 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
         run_frame(e, second, hop);
         EXPECT_EQ(e.sync_nb, c.sync_nb);
         EXPECT_EQ(e.sync_nb_failed, c.sync_nb_failed);
-        ASSERT_EQ(e.inner_frame.length, e.winlen_inner);
+        ASSERT_EQ(e.inner_start, c.start);
         // Factor 1 without filtering: the inner window is the frame's own samples there.
-        for (int i = 0; i < e.winlen_inner; ++i) {
-            ASSERT_EQ(e.inner_frame.data[i], e.resampled.data[c.start + i]) << i;
-            ASSERT_EQ(e.inner_frame.data[i], second[static_cast<std::size_t>(c.start + i)]) << i;
-        }
+        for (int i = 0; i < e.winlen_inner; ++i)
+            ASSERT_EQ(e.resampled.data[c.start + i], second[static_cast<std::size_t>(c.start + i)]) << i;
     }
 }
 
@@ -225,7 +223,7 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
         ASSERT_EQ(e.sync_nb, 0);
 
         std::vector<refdft::cd> X(static_cast<std::size_t>(M), 0.0);
-        for (int i = 0; i < L; ++i) X[i] = e.inner_frame.data[i];
+        for (int i = 0; i < L; ++i) X[i] = e.resampled.data[e.inner_start + i];
         refdft::fftDouble(X, false);
 
         if (c.eq) {
