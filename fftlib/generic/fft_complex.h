@@ -486,6 +486,70 @@ void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t grou
     }
 }
 
+// Two radix-4 stages of spans 4 ha and 16 ha (as radixColumns, one after the
+// other) in one sweep, W positions at a time in registers: for positions p of
+// the first stage, the sixteen values at p + ha j of each group of 16 ha
+// elements go through both stages before they are stored (the values of the
+// two stages, value for value).  In place on data; the second stage writes to
+// out (interleaved when Interleave), multiplied by `scale` when Scale.
+template <class V, bool Inv, bool Interleave, bool Scale = false>
+void radix4PairColumns(float* data, float* out, std::int64_t ha, std::int64_t groups, const float* twA,
+                       const float* twB, float scale = 1.0f) {
+    constexpr int W = V::width;
+    const V vs(scale);
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::int64_t base = g * 16 * ha;
+        for (std::int64_t p = base; p < base + ha; p += W) {
+            const float* ta = twA + 6 * (p - base);
+            V yr[4][4], yi[4][4];  // [sub-group a][output q of the first stage]
+#pragma GCC unroll 4
+            for (int a = 0; a < 4; ++a) {
+                V re[4], im[4];
+                for (int q = 0; q < 4; ++q) {
+                    const float* s = data + 2 * (p + 4 * ha * a + ha * q);
+                    re[reverseBits(q, 2)] = V::load(s);
+                    im[reverseBits(q, 2)] = V::load(s + W);
+                }
+                for (int u = 1; u < 4; ++u)
+                    mulTwiddle<Inv>(re[u], im[u], V::load(ta + 2 * (u - 1) * W), V::load(ta + 2 * (u - 1) * W + W));
+                dft<4, Inv>(re, im);
+                for (int q = 0; q < 4; ++q) {
+                    yr[a][q] = re[q];
+                    yi[a][q] = im[q];
+                }
+            }
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q) {
+                // position p + ha q of the second stage: its inputs are output q
+                // of the four sub-groups
+                const std::int64_t pb = p + ha * q;
+                const float* tb = twB + 6 * (pb - base);
+                V re[4], im[4];
+                for (int a = 0; a < 4; ++a) {
+                    re[reverseBits(a, 2)] = yr[a][q];
+                    im[reverseBits(a, 2)] = yi[a][q];
+                }
+                for (int u = 1; u < 4; ++u)
+                    mulTwiddle<Inv>(re[u], im[u], V::load(tb + 2 * (u - 1) * W), V::load(tb + 2 * (u - 1) * W + W));
+                dft<4, Inv>(re, im);
+                for (int o = 0; o < 4; ++o) {
+                    if constexpr (Scale) {
+                        re[o] = re[o] * vs;
+                        im[o] = im[o] * vs;
+                    }
+                    float* d = out + 2 * (pb + 4 * ha * o);
+                    if constexpr (Interleave) {
+                        storeComplex(d, re[o], im[o]);
+                    } else {
+                        re[o].store(d);
+                        im[o].store(d + W);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The whole stage; returns the twiddle pointer after it.
 template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
 const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
@@ -745,6 +809,12 @@ inline constexpr int kStageBlockLog = 11;
 inline constexpr std::int64_t kPairColumns = 128;
 inline constexpr int kPairFromOrder = 18;
 
+// Whether two consecutive radix-4 stages below kPairFromOrder run as one
+// sweep in registers (radix4PairColumns): sixteen lanes, whose 32 registers
+// hold the sixteen values of a column.
+template <class V>
+inline constexpr bool kRegisterPairs = V::width == 16;
+
 // A twiddle stage of a complex FFT: radix, log2 of its span, twiddle block.
 struct RadixStage {
     int radix, logv;
@@ -768,8 +838,9 @@ int radixStageList(int c, int first, const float* layout, RadixStage* stages) {
 // span 2^first, in place on split blocks; the last stage writes to `out`
 // (interleaved when Interleave) and multiplies by `scale` when doScale.
 // Stages whose span fits a cache block run block after block (each block
-// through all of them), the others over the whole array (from complex order
-// kPairFromOrder on, two consecutive radix-4 ones in one sweep).
+// through all of them), the others over the whole array; two consecutive
+// radix-4 ones run in one sweep, column block by column block from complex
+// order kPairFromOrder on, and below it in registers where kRegisterPairs.
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
                  float scale, bool span16Done = false) {
@@ -838,10 +909,20 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
     for (int i = blocked; i < count; ++i) {
-        const bool pair = c >= kPairFromOrder && i + 1 < count && stages[i].radix == 4 &&
-                          stages[i + 1].radix == 4 && stages[i + 1].logv == stages[i].logv + 2;
-        if (pair) {
+        const bool pair = i + 1 < count && stages[i].radix == 4 && stages[i + 1].radix == 4 &&
+                          stages[i + 1].logv == stages[i].logv + 2;
+        if (pair && c >= kPairFromOrder) {
             runPair(stages[i], stages[i + 1], i + 1 == count - 1);
+            ++i;
+        } else if (pair && kRegisterPairs<V>) {
+            const std::int64_t ha = (std::int64_t(1) << stages[i].logv) / 4, groups = M / (16 * ha);
+            const float *ta = stages[i].tw, *tb = stages[i + 1].tw;
+            if (i + 1 < count - 1)
+                radix4PairColumns<V, Inv, false>(scratch, scratch, ha, groups, ta, tb);
+            else if (doScale)
+                radix4PairColumns<V, Inv, Interleave, true>(scratch, out, ha, groups, ta, tb, scale);
+            else
+                radix4PairColumns<V, Inv, Interleave>(scratch, out, ha, groups, ta, tb);
             ++i;
         } else {
             run(stages[i], scratch, M, i == count - 1);
