@@ -660,16 +660,17 @@ enum class CodeletScale { None, Inputs, Outputs };
 // n1 of vector n2: R-point DFTs run lane by lane, the products with
 // e^(-+2 pi i n1 k2 / N) follow, and after W x W transposes W-point DFTs give
 // the outputs k2 + R*k1 as whole vectors of consecutive points.
+//
+// In registers: (re, im)[n2] holds points W*n2 .. W*n2 + W - 1 on entry, and
+// on return (re, im)[b*W + k1] holds outputs b*W + R*k1 .. b*W + R*k1 + W - 1.
 template <class V, int R, bool Inv, CodeletScale Scale>
-FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
+FPS_INLINE void complexCodeletGridInRegisters(V* re, V* im, float scale) {
     constexpr int W = V::width, N = R * W;
     static_assert(R % W == 0 && N <= 128, "grid codelets cover R >= W and up to 128 points");
     constexpr const CodeletTwiddles<N, R, W>& tw = kCodeletTwiddles<N, R, W>;
     const V vs(scale);
-    V re[R], im[R];
-    for (int n2 = 0; n2 < R; ++n2) {
-        loadComplex(src + 2 * W * n2, re[n2], im[n2]);
-        if constexpr (Scale == CodeletScale::Inputs) {
+    if constexpr (Scale == CodeletScale::Inputs) {
+        for (int n2 = 0; n2 < R; ++n2) {
             re[n2] = re[n2] * vs;
             im[n2] = im[n2] * vs;
         }
@@ -682,14 +683,25 @@ FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
         V::transpose(br);
         V::transpose(bi);
         dft<W, Inv>(br, bi);
-        for (int k1 = 0; k1 < W; ++k1) {
-            if constexpr (Scale == CodeletScale::Outputs) {
+        if constexpr (Scale == CodeletScale::Outputs) {
+            for (int k1 = 0; k1 < W; ++k1) {
                 br[k1] = br[k1] * vs;
                 bi[k1] = bi[k1] * vs;
             }
-            storeComplex(dst + 2 * (b * W + R * k1), br[k1], bi[k1]);
         }
     }
+}
+
+// The same from src to dst (src == dst allowed).
+template <class V, int R, bool Inv, CodeletScale Scale>
+FPS_INLINE void complexCodeletGrid(const float* src, float* dst, float scale) {
+    constexpr int W = V::width;
+    V re[R], im[R];
+    for (int n2 = 0; n2 < R; ++n2) loadComplex(src + 2 * W * n2, re[n2], im[n2]);
+    complexCodeletGridInRegisters<V, R, Inv, Scale>(re, im, scale);
+    for (int b = 0; b < R / W; ++b)
+        for (int k1 = 0; k1 < W; ++k1)
+            storeComplex(dst + 2 * (b * W + R * k1), re[b * W + k1], im[b * W + k1]);
 }
 
 // ---- packed complex values -----------------------------------------------

@@ -37,7 +37,7 @@
 #include "core/wide_plans.h"
 #include "generic/fft_rfft.h"
 #include "generic/pow2_entries.h"
-#include "generic/real_packed64.h"
+#include "generic/real_pass_in_registers.h"
 #include "generic/real_prepass_folded.h"
 #include "generic/vecf_avx2.h"
 #include "generic/vecf_sse.h"
@@ -265,11 +265,14 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
                                          Rules::twoLevelFrom);
 }
 
-// Whether real order 6 runs its real pass in registers around the packed
-// codelet (real_packed64.h), on eight-lane vectors as the codelet does:
-// wherever that codelet serves.
+// Whether real order m runs its real pass in registers around its complex
+// codelet (real_pass_in_registers.h): orders 6 and 7, whose codelets (the
+// packed 32-point one, the 64-point grid) run on eight-lane vectors on every
+// wide plan.
 template <class Rules>
-constexpr bool kRealPass64InRegisters = Rules::headerOnlyOrder < 6 && Rules::codeletOrder >= 6;
+constexpr bool realPassInRegisters(int m) {
+    return (m == 6 || m == 7) && Rules::headerOnlyOrder < m && m <= Rules::codeletOrder;
+}
 
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
@@ -279,15 +282,20 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         realSmallForward(m, src, dst, plan->scale, scaled);
         return;
     }
-    if constexpr (kRealPass64InRegisters<Rules>) {
+    if (realPassInRegisters<Rules>(m)) {
+        const float* tw = plan->fwdRealTwiddles;
         if (m == 6) {
-            using V8 = VecF<8>;
             if (scaled)
-                realForward64Packed<V8, CodeletScale::Inputs>(src, dst, plan->fwdRealTwiddles, plan->scale);
+                realForward64Packed<VecF<8>, CodeletScale::Inputs>(src, dst, tw, plan->scale);
             else
-                realForward64Packed<V8, CodeletScale::None>(src, dst, plan->fwdRealTwiddles, plan->scale);
-            return;
+                realForward64Packed<VecF<8>, CodeletScale::None>(src, dst, tw, plan->scale);
+        } else {
+            if (scaled)
+                realForward128Grid<VecF<8>, CodeletScale::Inputs>(src, dst, tw, plan->scale);
+            else
+                realForward128Grid<VecF<8>, CodeletScale::None>(src, dst, tw, plan->scale);
         }
+        return;
     }
     complexFft<Rules, false>(plan, src, dst, work, scaled);
     forwardPostPass<Rules>(plan, dst);
@@ -358,15 +366,20 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         realSmallInverse(m, src, dst, plan->scale, scaled);
         return;
     }
-    if constexpr (kRealPass64InRegisters<Rules>) {
+    if (realPassInRegisters<Rules>(m)) {
+        const float* tw = plan->invRealTwiddles;
         if (m == 6) {
-            using V8 = VecF<8>;
             if (scaled)
-                realInverse64Packed<V8, CodeletScale::Inputs>(src, dst, plan->invRealTwiddles, plan->scale);
+                realInverse64Packed<VecF<8>, CodeletScale::Inputs>(src, dst, tw, plan->scale);
             else
-                realInverse64Packed<V8, CodeletScale::None>(src, dst, plan->invRealTwiddles, plan->scale);
-            return;
+                realInverse64Packed<VecF<8>, CodeletScale::None>(src, dst, tw, plan->scale);
+        } else {
+            if (scaled)
+                realInverse128Grid<VecF<8>, CodeletScale::Inputs>(src, dst, tw, plan->scale);
+            else
+                realInverse128Grid<VecF<8>, CodeletScale::None>(src, dst, tw, plan->scale);
         }
+        return;
     }
     // Out of place, the radix kernels take the pre-pass into their first
     // pass (see foldsPrePass): the spectrum is read once and the kernel works

@@ -178,10 +178,16 @@ struct VecF<8> {
     static inline __m256 quarters(const float* lo, const float* hi) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
     }
-    // Lane 0 of each half from b, lanes 1-3 from a.
+    // Lane 0 of each half from b, lanes 1-3 from a; and the same over the
+    // whole vector.
     static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }
-    // Lane j of each half from lane (4 - j) mod 4 (lanes 1 and 3 exchanged).
+    static inline VecF blendFirst(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x01)}; }
+    // Lane j of each half from lane (4 - j) mod 4 (lanes 1 and 3 exchanged);
+    // and lane j from lane (8 - j) mod 8.
     static inline VecF mirrorInHalves(VecF a) { return {_mm256_permute_ps(a.v, _MM_SHUFFLE(1, 2, 3, 0))}; }
+    static inline VecF mirror(VecF a) {
+        return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1))};
+    }
     // The low halves of a and b, and their high halves, as vectors.
     static inline VecF lowHalvesOf(VecF a, VecF b) { return {lowHalves(a.v, b.v)}; }
     static inline VecF highHalvesOf(VecF a, VecF b) { return {highHalves(a.v, b.v)}; }
