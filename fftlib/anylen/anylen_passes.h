@@ -66,14 +66,62 @@ FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m256 chunk, Index m) {
     _mm256_maskstore_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHeadMask + 8 - m)), chunk);
 }
 
+// Whether the variant's instruction set masks the lanes of loads and stores
+// (the 512-bit variants, on vectors of every width) at about the cost of a
+// plain load or store; the masked moves of AVX cost more.
+constexpr bool kMaskedLanes = FPS_VARIANT_LANES == 16;
+
 // The first m lanes of x at p (0 < m <= V::width), as storeChunkHead.
 template <class V>
 FPS_ANYLEN_INLINE void storeHead(float* p, V x, Index m) {
     if constexpr (V::width == 16)
         _mm512_mask_storeu_ps(p, static_cast<__mmask16>((1u << m) - 1u), x.v);
+    else if constexpr (V::width == 8 && kMaskedLanes)
+        _mm256_mask_storeu_ps(p, static_cast<__mmask8>((1u << m) - 1u), x.v);
     else
         storeChunkHead(p, x.v, m);
 }
+
+// The first n lanes of V from p (0 < n < V::width), the others zero; the
+// memory past the n floats is not read.
+template <class V>
+FPS_ANYLEN_INLINE V loadHead(const float* p, Index n) {
+    if constexpr (V::width == 16) {
+        return {_mm512_maskz_loadu_ps(static_cast<__mmask16>((1u << n) - 1u), p)};
+    } else if constexpr (V::width == 8 && kMaskedLanes) {
+        return {_mm256_maskz_loadu_ps(static_cast<__mmask8>((1u << n) - 1u), p)};
+    } else if constexpr (V::width == 8) {
+        return {_mm256_maskload_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHeadMask + 8 - n)))};
+    } else {
+        static_assert(V::width == 4, "head loads take four, eight or sixteen lanes");
+        return {_mm_maskload_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHeadMask + 8 - n)))};
+    }
+}
+
+// The lanes a column step of the passes runs on: every lane of V, or only
+// the first n (a row's last columns, fewer than a vector), whose loads read
+// and whose stores write nothing past those n floats.  Its other lanes are
+// zeros and compute values that are never stored, so each column gets the
+// same operations as on any other lane.
+template <class V>
+struct AllLanes {
+    using Vec = V;
+    static FPS_ANYLEN_INLINE V load(const float* p) { return V::load(p); }
+    template <class Sink>
+    static FPS_ANYLEN_INLINE void put(const Sink& sink, Index k, V r, V i) {
+        sink.put(k, r, i);
+    }
+};
+template <class V>
+struct HeadLanes {
+    using Vec = V;
+    Index n;
+    FPS_ANYLEN_INLINE V load(const float* p) const { return loadHead<V>(p, n); }
+    template <class Sink>
+    FPS_ANYLEN_INLINE void put(const Sink& sink, Index k, V r, V i) const {
+        sink.putHead(k, r, i, n);
+    }
+};
 
 // One chunk of the whole vector (one block per vector).
 template <class V>
@@ -244,6 +292,12 @@ struct SinkSplit {
         r.store(re + k);
         i.store(im + k);
     }
+    // Elements k .. k+n-1 only (0 < n < V::width).
+    template <class V>
+    FPS_ANYLEN_INLINE void putHead(Index k, V r, V i, Index n) const {
+        storeHead(re + k, r, n);
+        storeHead(im + k, i, n);
+    }
 };
 
 // Interleaved complex values.
@@ -261,7 +315,23 @@ struct SinkComplex {
             b.store(p + 2 * k + V::width);
         }
     }
+    // Elements k .. k+n-1 only (0 < n < V::width).
+    template <class V>
+    FPS_ANYLEN_INLINE void putHead(Index k, V r, V i, Index n) const {
+        V a, b;
+        V::interleave(r, i, a, b);
+        if (2 * n <= V::width) {
+            storeHead(p + 2 * k, a, 2 * n);
+        } else {
+            a.store(p + 2 * k);
+            storeHead(p + 2 * k + V::width, b, 2 * n - V::width);
+        }
+    }
 };
+
+// Sinks that store the first lanes of a vector alone (putHead).
+template <class Sink, class V>
+concept PutsHeads = requires(const Sink& s, V x) { s.putHead(Index{0}, x, x, Index{1}); };
 
 // Bins 0..half of an odd-length real transform, in Perm order.
 struct SinkPermOdd {
@@ -580,39 +650,50 @@ void firstPassGeneric(const Ld& ld, Index base, Index stride, float* outRe, floa
 
 // Twiddle table of a level of radix R and leg length m: the real parts of
 // w(l, c) at (l-1) m + c, then the imaginary parts at m + (l-1) m + c.
-template <int R, bool Inv, class V, class Sink>
-FPS_ANYLEN_INLINE void twiddleColumns(const float* re, const float* im, Index m, const float* tw,
+// The columns j .. of the lanes (AllLanes or HeadLanes).
+template <int R, bool Inv, class Lanes, class Sink>
+FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float* im, Index m, const float* tw,
                                       Index j, Index outBase, const Sink& sink) {
+    using V = typename Lanes::Vec;
     V xr[R], xi[R];
 #pragma GCC unroll 16
     for (int k = 0; k < R; ++k) {
-        xr[k] = V::load(re + k * m + j);
-        xi[k] = V::load(im + k * m + j);
+        xr[k] = lanes.load(re + k * m + j);
+        xi[k] = lanes.load(im + k * m + j);
     }
     const float* twIm = tw + (R - 1) * m;
 #pragma GCC unroll 16
     for (int k = 1; k < R; ++k)
-        applyTwiddle<Inv>(xr[k], xi[k], V::load(tw + (k - 1) * m + j), V::load(twIm + (k - 1) * m + j));
+        applyTwiddle<Inv>(xr[k], xi[k], lanes.load(tw + (k - 1) * m + j), lanes.load(twIm + (k - 1) * m + j));
     bfly<R, Inv>(xr, xi);
 #pragma GCC unroll 16
-    for (int q = 0; q < R; ++q) sink.put(outBase + q * m + j, xr[q], xi[q]);
+    for (int q = 0; q < R; ++q) lanes.put(sink, outBase + q * m + j, xr[q], xi[q]);
 }
 
-// Runs columns(lane, base, j) over count consecutive blocks of R m points
-// from element `start`: V::width columns per call, then the rest one by one
-// (lane is a value of the lane type to use).
-template <class V, class Columns>
+// Runs columns(lanes, base, j) over count consecutive blocks of R m points
+// from element `start`: V::width columns per call, then half vectors where
+// the variant has them.  The last columns of a block, fewer than the
+// narrowest of those, go in one call on the first lanes of the half vectors
+// where those fuse their multiply-adds as V does (eight lanes or more), else
+// of V, when heads (the caller's sink stores heads) and the variant masks
+// lanes cheaply; one by one otherwise.
+template <class V, bool heads, class Columns>
 FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Columns&& columns) {
     using H = typename HalfLanes<V>::type;
+    using T = std::conditional_t<(H::width >= 8), H, V>;  // the lanes of the last columns
     const Index vecEnd = m - m % V::width;
     for (int b = 0; b < count; ++b) {
         const Index base = start + static_cast<Index>(b) * R * m;
         Index j = 0;
-        for (; j < vecEnd; j += V::width) columns(V(0.0f), base, j);
+        for (; j < vecEnd; j += V::width) columns(AllLanes<V>{}, base, j);
         if constexpr (H::width > 1) {
-            for (; j + H::width <= m; j += H::width) columns(H(0.0f), base, j);
+            for (; j + H::width <= m; j += H::width) columns(AllLanes<H>{}, base, j);
         }
-        for (; j < m; ++j) columns(Lane1(0.0f), base, j);
+        if constexpr (heads && kMaskedLanes && T::width > 1) {
+            if (j < m) columns(HeadLanes<T>{m - j}, base, j);
+        } else {
+            for (; j < m; ++j) columns(AllLanes<Lane1>{}, base, j);
+        }
     }
 }
 
@@ -624,13 +705,14 @@ template <int R, bool Inv, class V, class Sink>
 FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, Index m, int count, const float* tw,
                                            const Sink& sink) {
     const Sink out = sink;
-    const auto columns = [&](auto lane, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
-        twiddleColumns<R, Inv, decltype(lane)>(re + base, im + base, m, tw, j, base, out);
+    const auto columns = [&](auto lanes, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
+        twiddleColumns<R, Inv>(lanes, re + base, im + base, m, tw, j, base, out);
     };
+    constexpr bool heads = PutsHeads<Sink, V>;
     if constexpr (R <= 7)
-        sweepColumns<V>(start, R, m, count, columns);
+        sweepColumns<V, heads>(start, R, m, count, columns);
     else
-        sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) { columns(lane, base, j); });
+        sweepColumns<V, heads>(start, R, m, count, [&](auto lanes, Index base, Index j) { columns(lanes, base, j); });
 }
 
 // A twiddle pass whose legs are shorter than a vector: V::width columns of
@@ -683,7 +765,7 @@ void twiddlePassGathered(float* re, float* im, Index start, Index m, int count, 
     const SinkSplit sink{re, im};
     for (; i < total; ++i) {
         const Index base = start + b * R * m;
-        twiddleColumns<R, Inv, Lane1>(re + base, im + base, m, tw, j, base, sink);
+        twiddleColumns<R, Inv>(AllLanes<Lane1>{}, re + base, im + base, m, tw, j, base, sink);
         if (++j == m) {
             j = 0;
             ++b;
@@ -791,8 +873,9 @@ FPS_ANYLEN_INLINE void twiddleColumnsGeneric(int R, const float* re, const float
 template <bool Inv, class V, class Sink>
 void twiddlePassGeneric(int R, float* re, float* im, Index start, Index m, int count, const float* tw,
                         const float* roots, const Sink& sink) {
-    sweepColumns<V>(start, R, m, count, [&](auto lane, Index base, Index j) {
-        twiddleColumnsGeneric<Inv, decltype(lane)>(R, re + base, im + base, m, tw, roots, j, base, sink);
+    sweepColumns<V, false>(start, R, m, count, [&](auto lanes, Index base, Index j) {
+        twiddleColumnsGeneric<Inv, typename decltype(lanes)::Vec>(R, re + base, im + base, m, tw, roots, j, base,
+                                                                  sink);
     });
 }
 
