@@ -393,26 +393,130 @@ inline void realSplitInv(const float* src, const Out& out, int h, const float* t
     out.im(0) = (r0 - rn) * g;
 }
 
+// The forward split of a pair of bins k < m = h-k: the front values Z_k, the
+// back values Z_m and the table entry U (k-1) in, X_k (front) and X_m (back)
+// times g out.
+struct SplitFwdPair {
+    float g;
+    template <class L>
+    FPS_ANYLEN_INLINE void operator()(L& fr, L& fi, L& br, L& bi, L ur, L ui) const {
+        // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
+        const L gv(g);
+        const auto dr = fr - br, di = fi + bi;
+        const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
+        const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
+        br = (fr - qr) * gv;
+        bi = (qi - fi) * gv;
+        fr = xkr;
+        fi = xki;
+    }
+};
+
 // h complex values at in (the forward DFT of z_j = x_2j + i x_2j+1) -> Perm
 // times g at dst (in place allowed when in is interleaved).
 template <class In>
 inline void realSplitFwd(const In& in, float* dst, int h, const float* tw, float g) {
     const float z0r = in.re(0), z0i = in.im(0);
-    splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw,
-                     [g](auto& fr, auto& fi, auto& br, auto& bi, auto ur, auto ui) {
-                         // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
-                         using L = std::remove_reference_t<decltype(fr)>;
-                         const L gv(g);
-                         const auto dr = fr - br, di = fi + bi;
-                         const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
-                         const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
-                         br = (fr - qr) * gv;
-                         bi = (qi - fi) * gv;
-                         fr = xkr;
-                         fi = xki;
-                     });
+    splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw, SplitFwdPair{g});
     dst[0] = (z0r + z0i) * g;
     dst[1] = (z0r - z0i) * g;
+}
+
+// The level-0 pass of a forward factor plan of h points (radix R, legs of m)
+// and the forward split in one sweep, from the pass buffer (re, im) to the
+// Perm spectrum at dst: the bins of leg q, column c pair with those of leg
+// R-1-q, column m-c, so the pass runs the columns c .. c+W-1 and their mirror
+// m-c-W+1 .. m-c together and splits the pairs as they come out of the
+// butterflies, the smaller bin of each pair in front as realSplitFwd has it
+// (same values).  Column 0 and the middle columns left over, fewer than two
+// vectors' worth, go through the buffer in place and are split one pair at a
+// time.
+template <int R>
+void topPassSplitFwd(float* re, float* im, Index m, const float* tw, float* dst, const float* splitTw, float g) {
+    using V = VecT;
+    constexpr int W = V::width;
+    const Index h = R * m;
+    const SplitFwdPair pair{g};
+    const PairsInterleaved out{dst};
+    // Bins k .. k+W-1 (values f) with their partners, the back bins b .. b+W-1
+    // (b = h-k-(W-1), values r in natural order).
+    const auto split = [&](Index k, Index b, V fr, V fi, V br, V bi) FPS_ANYLEN_INLINE_LAMBDA {
+        V tr, ti;
+        if constexpr (HasPairOrder<V>) {
+            using P = PairOrderLanes<V>;
+            fr = P::permute(fr, P::toPair);
+            fi = P::permute(fi, P::toPair);
+            br = P::permute(br, P::toReversed);
+            bi = P::permute(bi, P::toReversed);
+            V::splitPairs(V::load(splitTw + 2 * (k - 1)), V::load(splitTw + 2 * (k - 1) + W), tr, ti);
+            pair(fr, fi, br, bi, tr, ti);
+            out.storePairOrder(static_cast<int>(k), fr, fi);
+            out.storeReversedPairOrder(static_cast<int>(b), br, bi);
+        } else {
+            V::deinterleave(V::load(splitTw + 2 * (k - 1)), V::load(splitTw + 2 * (k - 1) + W), tr, ti);
+            br = V::reverse(br);
+            bi = V::reverse(bi);
+            pair(fr, fi, br, bi, tr, ti);
+            out.store(static_cast<int>(k), fr, fi);
+            out.store(static_cast<int>(b), V::reverse(br), V::reverse(bi));
+        }
+    };
+    Index c = 1;
+    for (; c + W - 1 < m - c - (W - 1); c += W) {
+        const Index c1 = m - c - (W - 1);
+        V fr[R], fi[R], br[R], bi[R];
+        twiddleColumnOutputs<R, false>(AllLanes<V>{}, re, im, m, tw, c, fr, fi);
+        twiddleColumnOutputs<R, false>(AllLanes<V>{}, re, im, m, tw, c1, br, bi);
+#pragma GCC unroll 16
+        for (int q = 0; q < R; ++q) {
+            const int p = R - 1 - q;
+            if (q <= p)
+                split(q * m + c, p * m + c1, fr[q], fi[q], br[p], bi[p]);
+            else  // leg p's mirror columns hold the smaller bins
+                split(p * m + c1, q * m + c, br[p], bi[p], fr[q], fi[q]);
+        }
+    }
+    // Columns c .. m-c and 0, in place.
+    const SinkSplit buffer{re, im};
+    Index j = c;
+    for (; j + W <= m - c + 1; j += W) twiddleColumns<R, false>(AllLanes<V>{}, re, im, m, tw, j, 0, buffer);
+    for (; j <= m - c; ++j) twiddleColumns<R, false>(AllLanes<Lane1>{}, re, im, m, tw, j, 0, buffer);
+    twiddleColumns<R, false>(AllLanes<Lane1>{}, re, im, m, tw, 0, 0, buffer);
+    const auto splitOne = [&](Index k) {
+        const Index b = h - k;
+        if (k == 0 || k > b) return;
+        Lane1 fr(re[k]), fi(im[k]), br(re[b]), bi(im[b]);
+        pair(fr, fi, br, bi, Lane1(splitTw[2 * (k - 1)]), Lane1(splitTw[2 * (k - 1) + 1]));
+        if (k != b) {
+            out.re(static_cast<int>(b)) = br.v;
+            out.im(static_cast<int>(b)) = bi.v;
+        }
+        out.re(static_cast<int>(k)) = fr.v;
+        out.im(static_cast<int>(k)) = fi.v;
+    };
+    for (int q = 0; q < R; ++q) {
+        splitOne(q * m);
+        for (Index col = c; col <= m - c; ++col) splitOne(q * m + col);
+    }
+    dst[0] = (re[0] + im[0]) * g;
+    dst[1] = (re[0] - im[0]) * g;
+}
+
+// topPassSplitFwd for the level-0 pass lv, false (nothing done) when its
+// radix has no such pass or the transform is too short for the sweep to
+// gain: it saves a pass over a buffer that has left the first-level cache.
+inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, float* dst, const float* splitTw,
+                            float g) {
+    const Index m = lv.legLength;
+    if (m < 8 * VecT::width || static_cast<Index>(lv.radix) * m < 8192) return false;
+    switch (lv.radix) {
+        case 2: topPassSplitFwd<2>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+        case 3: topPassSplitFwd<3>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+        case 4: topPassSplitFwd<4>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+        case 5: topPassSplitFwd<5>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+        case 7: topPassSplitFwd<7>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+        default: return false;
+    }
 }
 
 // ---- products -------------------------------------------------------------------
@@ -710,10 +814,19 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
         if (h <= 16) {
             complexSmall<false>(h, src, dst, 1.0f, false);
         } else if (p->useFactorPlan) {
-            // The last pass leaves the half-length spectrum split in the pass
-            // buffer, where the split pass takes it with plain vector loads.
-            runFactorPlan<false, VecT>(factorView(p), LoadComplex{src}, SinkSplit{w, w + h}, w);
-            realSplitFwd(PairsSplit{w, w + h}, dst, h, p->splitFwdTwiddles, p->scaleFwd ? p->scale : 1.0f);
+            // The level-0 pass and the split pass run as one sweep where they
+            // can; else the last pass leaves the half-length spectrum split in
+            // the pass buffer, where the split pass takes it with plain vector
+            // loads.
+            const FactorView view = factorView(p);
+            const LoadComplex ld{src};
+            const FactorDriver<false, VecT, LoadComplex, SinkSplit> driver{view, ld, w, w + h, true};
+            const float g = p->scaleFwd ? p->scale : 1.0f;
+            driver.runBelowTop();
+            if (!topPassSplitFwd(view.levels[0], w, w + h, dst, p->splitFwdTwiddles, g)) {
+                driver.level(0, 0, 1, SinkSplit{w, w + h});
+                realSplitFwd(PairsSplit{w, w + h}, dst, h, p->splitFwdTwiddles, g);
+            }
             return STATUS_OK;
         } else if (h <= AnyLenTraits::directLimit) {
             dftDirectComplex<false>(src, dst, h, p->directTable);

@@ -650,12 +650,11 @@ void firstPassGeneric(const Ld& ld, Index base, Index stride, float* outRe, floa
 
 // Twiddle table of a level of radix R and leg length m: the real parts of
 // w(l, c) at (l-1) m + c, then the imaginary parts at m + (l-1) m + c.
-// The columns j .. of the lanes (AllLanes or HeadLanes).
-template <int R, bool Inv, class Lanes, class Sink>
-FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float* im, Index m, const float* tw,
-                                      Index j, Index outBase, const Sink& sink) {
-    using V = typename Lanes::Vec;
-    V xr[R], xi[R];
+// The outputs xr[q], xi[q] (q = 0..R-1) of the columns j .. of the lanes
+// (AllLanes or HeadLanes).
+template <int R, bool Inv, class Lanes, class V = typename Lanes::Vec>
+FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const float* im, Index m,
+                                            const float* tw, Index j, V* xr, V* xi) {
 #pragma GCC unroll 16
     for (int k = 0; k < R; ++k) {
         xr[k] = lanes.load(re + k * m + j);
@@ -666,6 +665,14 @@ FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float*
     for (int k = 1; k < R; ++k)
         applyTwiddle<Inv>(xr[k], xi[k], lanes.load(tw + (k - 1) * m + j), lanes.load(twIm + (k - 1) * m + j));
     bfly<R, Inv>(xr, xi);
+}
+
+// The same, out through the sink.
+template <int R, bool Inv, class Lanes, class Sink>
+FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float* im, Index m, const float* tw,
+                                      Index j, Index outBase, const Sink& sink) {
+    typename Lanes::Vec xr[R], xi[R];
+    twiddleColumnOutputs<R, Inv>(lanes, re, im, m, tw, j, xr, xi);
 #pragma GCC unroll 16
     for (int q = 0; q < R; ++q) lanes.put(sink, outBase + q * m + j, xr[q], xi[q]);
 }
@@ -1144,6 +1151,12 @@ struct FactorDriver {
     // most that many points, which go level by level.  A short deepest level
     // may join the first pass (firstFused).
     void run(const Sink& out) const {
+        runBelowTop();
+        level(0, 0, 1, out);
+    }
+
+    // Everything but the level-0 pass, which is left to the caller.
+    void runBelowTop() const {
         const MixedRadixLevel& top = plan.levels[0];
         const Index total = static_cast<Index>(top.radix) * top.legLength;
         if (plan.deepest == 0) {
@@ -1165,7 +1178,6 @@ struct FactorDriver {
                 }
             }
         }
-        level(0, 0, 1, out);
     }
 };
 

@@ -667,12 +667,15 @@ TEST_P(AnyLen, RealEveryLengthToFourThousand) {
 // Longer lengths with the methods' largest radices and primes: 4192 = 2 * 2096
 // (a radix-131 level), 4050 = 2 * 2025 (recursion), 4620 = 2 * 2310, 1192 =
 // 2 * 4 * 149 (radix 149), 13122 = 2 * 3^8, 6561 (odd, recursion), 8194 =
-// 2 * 4097 (chirp beyond the good lengths), 44100, 48000, and the primes
+// 2 * 4097 (chirp beyond the good lengths), 44100, 48000, the primes
 // 10007, 20011, 40009, 65537 (chirp on power-of-two convolutions of 2^14 to
-// 2^17 points, in one sweep without bit reversal) and 1000003 (on a factor plan).
+// 2^17 points, in one sweep without bit reversal) and 1000003 (on a factor
+// plan), and half-lengths of 8192 or more whose level-0 pass joins the split
+// pass with radix 2 (16492 on 16 lanes), 3 (16422), 4 (16440 on 16 lanes),
+// 5 (48000) and 7 (44100).
 TEST_P(AnyLen, RealLongerLengths) {
-    for (int n : {1192, 4192, 4050, 4620, 13122, 2187, 6561, 6627, 15015, 8194, 44100, 48000, 10007, 20011, 40009,
-                  65537, 1000003})
+    for (int n : {1192, 4192, 4050, 4620, 13122, 2187, 6561, 6627, 15015, 8194, 44100, 48000, 16422, 16440, 16492,
+                  10007, 20011, 40009, 65537, 1000003})
         checkRealPlan(v(), n, flagOfLength(n), nullptr);
 }
 
