@@ -23,16 +23,52 @@
 namespace fps {
 namespace FPS_VARIANT {
 
-// The bin pairs of 32 complex points in two groups g = 0, 1 of eight pairs:
-// front lane l holds bin 8 (g + 1) - l, back lane l its mirror 24 - 8g + l,
-// twiddle lane l the front bin's (from the swapped-pair table).
-template <class V>
-struct BinPairs32 {
-    V fr[2], fi[2], br[2], bi[2], wr[2], wi[2];
+// The bin pairs of M = 16 G complex points in G groups of eight pairs: in
+// group g, front lane l holds bin 8 (g + 1) - l, back lane l its mirror
+// M - 8 (g + 1) + l, twiddle lane l the front bin's (from the swapped-pair
+// table).  The Perm spectrum holds bin j at floats 2j, 2j + 1, except that
+// floats 0 and 1 hold the spectrum's first and middle values.
+template <class V, int G>
+struct BinPairs {
+    V fr[G], fi[G], br[G], bi[G], wr[G], wi[G];
 
     FPS_INLINE void loadTwiddles(const float* tw) {
-        for (int g = 0; g < 2; ++g) V::loadSwappedInterleavedReversed(tw + 16 * g, wr[g], wi[g]);
+        for (int g = 0; g < G; ++g) V::loadSwappedInterleavedReversed(tw + 16 * g, wr[g], wi[g]);
     }
+
+    FPS_INLINE void forwardPostPass() {
+        for (int g = 0; g < G; ++g) fwdPostHalfTw(fr[g], fi[g], br[g], bi[g], wr[g], wi[g]);
+    }
+
+    FPS_INLINE void inversePrePass() {
+        for (int g = 0; g < G; ++g) invPreTw(fr[g], fi[g], br[g], bi[g], wr[g], wi[g]);
+    }
+
+    // Bins 1 .. M - 1 from the Perm spectrum at src (bin 0 is the caller's).
+    FPS_INLINE void loadPerm(const float* src) {
+        for (int g = 0; g < G; ++g) {
+            V::loadInterleavedReversed(src + 2 + 16 * g, fr[g], fi[g]);
+            V::loadInterleaved(src + 32 * G - 16 - 16 * g, br[g], bi[g]);
+        }
+    }
+
+    // The Perm spectrum to dst; its first and middle values come from the
+    // complex bin 0, (a, b).
+    FPS_INLINE void storePerm(float* dst, float a, float b) const {
+        dst[0] = a + b;
+        dst[1] = a - b;
+        for (int g = 0; g < G; ++g) {
+            V::storeInterleavedReversed(dst + 2 + 16 * g, fr[g], fi[g]);
+            // bin M/2, in the last group's front and back, keeps the back value
+            V::storeInterleaved(dst + 32 * G - 16 - 16 * g, br[g], bi[g]);
+        }
+    }
+};
+
+// 32 complex points in two groups, to and from the packed codelet's layout.
+template <class V>
+struct BinPairs32 : BinPairs<V, 2> {
+    using BinPairs<V, 2>::fr, BinPairs<V, 2>::fi, BinPairs<V, 2>::br, BinPairs<V, 2>::bi;
 
     // From packed groups p[n] (bins 4n .. 4n + 3: real parts in the low half,
     // imaginary parts in the high half).
@@ -75,14 +111,8 @@ FPS_INLINE void realForward64Packed(const float* src, float* dst, const float* t
     BinPairs32<V> s;
     s.fromPacked(p);
     s.loadTwiddles(tw);
-    for (int g = 0; g < 2; ++g) fwdPostHalfTw(s.fr[g], s.fi[g], s.br[g], s.bi[g], s.wr[g], s.wi[g]);
-    const float a = p[0].first(), b = p[0].firstOfHigh();
-    dst[0] = a + b;
-    dst[1] = a - b;
-    for (int g = 0; g < 2; ++g) {
-        V::storeInterleavedReversed(dst + 2 + 16 * g, s.fr[g], s.fi[g]);
-        V::storeInterleaved(dst + 48 - 16 * g, s.br[g], s.bi[g]);  // bin 16 after its front store
-    }
+    s.forwardPostPass();
+    s.storePerm(dst, p[0].first(), p[0].firstOfHigh());
 }
 
 // Inverse: the Perm spectrum at src to 64 real samples at dst (src == dst
@@ -92,12 +122,9 @@ FPS_INLINE void realInverse64Packed(const float* src, float* dst, const float* t
     static_assert(V::width == 8, "eight-lane vectors");
     const float a = src[0], b = src[1];
     BinPairs32<V> s;
-    for (int g = 0; g < 2; ++g) {
-        V::loadInterleavedReversed(src + 2 + 16 * g, s.fr[g], s.fi[g]);
-        V::loadInterleaved(src + 48 - 16 * g, s.br[g], s.bi[g]);
-    }
+    s.loadPerm(src);
     s.loadTwiddles(tw);
-    for (int g = 0; g < 2; ++g) invPreTw(s.fr[g], s.fi[g], s.br[g], s.bi[g], s.wr[g], s.wi[g]);
+    s.inversePrePass();
     V x[8];
     s.toPacked(V::firstOfHalves(a + b, a - b), x);
     complexCodelet32PackedInRegisters<V, true, Scale>(x, scale);
@@ -105,16 +132,11 @@ FPS_INLINE void realInverse64Packed(const float* src, float* dst, const float* t
         for (int k1 = 0; k1 < 4; ++k1) x[4 * b2 + k1].storeJoinedHalves(dst + 2 * (4 * b2 + 8 * k1));
 }
 
-// The bin pairs of 64 complex points in four groups g of eight pairs: front
-// lane l holds bin 8 (g + 1) - l, back lane l its mirror 56 - 8g + l,
-// twiddle lane l the front bin's (from the swapped-pair table).
+// 64 complex points in four groups, to and from the grid codelet's natural
+// vectors.
 template <class V>
-struct BinPairs64 {
-    V fr[4], fi[4], br[4], bi[4], wr[4], wi[4];
-
-    FPS_INLINE void loadTwiddles(const float* tw) {
-        for (int g = 0; g < 4; ++g) V::loadSwappedInterleavedReversed(tw + 16 * g, wr[g], wi[g]);
-    }
+struct BinPairs64 : BinPairs<V, 4> {
+    using BinPairs<V, 4>::fr, BinPairs<V, 4>::fi, BinPairs<V, 4>::br, BinPairs<V, 4>::bi;
 
     // From natural vectors: (re, im)[n] holds bins 8n .. 8n + 7.
     FPS_INLINE void fromNatural(const V* re, const V* im) {
@@ -152,14 +174,8 @@ FPS_INLINE void realForward128Grid(const float* src, float* dst, const float* tw
     BinPairs64<V> s;
     s.fromNatural(re, im);
     s.loadTwiddles(tw);
-    for (int g = 0; g < 4; ++g) fwdPostHalfTw(s.fr[g], s.fi[g], s.br[g], s.bi[g], s.wr[g], s.wi[g]);
-    const float a = re[0].first(), b = im[0].first();
-    dst[0] = a + b;
-    dst[1] = a - b;
-    for (int g = 0; g < 4; ++g) {
-        V::storeInterleavedReversed(dst + 2 + 16 * g, s.fr[g], s.fi[g]);
-        V::storeInterleaved(dst + 112 - 16 * g, s.br[g], s.bi[g]);  // bin 32 after its front store
-    }
+    s.forwardPostPass();
+    s.storePerm(dst, re[0].first(), im[0].first());
 }
 
 // Inverse: the Perm spectrum at src to 128 real samples at dst (src == dst
@@ -169,12 +185,9 @@ FPS_INLINE void realInverse128Grid(const float* src, float* dst, const float* tw
     static_assert(V::width == 8, "eight-lane vectors");
     const float a = src[0], b = src[1];
     BinPairs64<V> s;
-    for (int g = 0; g < 4; ++g) {
-        V::loadInterleavedReversed(src + 2 + 16 * g, s.fr[g], s.fi[g]);
-        V::loadInterleaved(src + 112 - 16 * g, s.br[g], s.bi[g]);
-    }
+    s.loadPerm(src);
     s.loadTwiddles(tw);
-    for (int g = 0; g < 4; ++g) invPreTw(s.fr[g], s.fi[g], s.br[g], s.bi[g], s.wr[g], s.wi[g]);
+    s.inversePrePass();
     V re[8], im[8];
     s.toNatural(V(a + b), V(a - b), re, im);
     complexCodeletGridInRegisters<V, 8, true, Scale>(re, im, scale);
