@@ -322,6 +322,42 @@ struct PairsSplit {
     FPS_ANYLEN_INLINE float& im(int k) const { return i[k]; }
 };
 
+// One step of the split passes: the front bins k .. k+W-1 (fr, fi) and the
+// back bins m0 .. m0+W-1 (br, bi), both already in the step's lane order (see
+// splitPairs: the pair order and its reverse, or natural order and reversed),
+// go through `pair` with their table entries and are stored to out.
+template <class V, class Out, class Pair>
+FPS_ANYLEN_INLINE void splitStep(const Out& out, int k, int m0, const float* tw, const Pair& pair, V fr, V fi,
+                                 V br, V bi) {
+    constexpr int W = V::width;
+    V tr, ti;
+    if constexpr (HasPairOrder<V>) {
+        V::splitPairs(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+        pair(fr, fi, br, bi, tr, ti);
+        out.storePairOrder(k, fr, fi);
+        out.storeReversedPairOrder(m0, br, bi);
+    } else {
+        V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+        pair(fr, fi, br, bi, tr, ti);
+        out.store(k, fr, fi);
+        out.store(m0, V::reverse(br), V::reverse(bi));
+    }
+}
+
+// The pair of bins k <= m = h-k one at a time (bin k = m, its own mirror,
+// keeps the front value).
+template <class In, class Out, class Pair>
+FPS_ANYLEN_INLINE void splitOne(const In& in, const Out& out, int k, int m, const float* tw, const Pair& pair) {
+    Lane1 fr(in.re(k)), fi(in.im(k)), br(in.re(m)), bi(in.im(m));
+    pair(fr, fi, br, bi, Lane1(tw[2 * (k - 1)]), Lane1(tw[2 * (k - 1) + 1]));
+    if (k != m) {
+        out.re(m) = br.v;
+        out.im(m) = bi.v;
+    }
+    out.re(k) = fr.v;
+    out.im(k) = fi.v;
+}
+
 // The pairs of bins (k, h-k) of the split passes, V::width pairs per step from
 // both ends (every input of a step is loaded before it stores), then one by
 // one.  Where the vector type has a pair order, a step takes the front bins
@@ -336,37 +372,19 @@ FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const flo
     int k = 1;
     for (; k + W - 1 < h - k - (W - 1); k += W) {
         const int m0 = h - k - (W - 1);  // the back run covers m0 .. h-k
-        V fr, fi, br, bi, tr, ti;
+        V fr, fi, br, bi;
         if constexpr (HasPairOrder<V>) {
             in.loadPairOrder(k, fr, fi);
             in.loadReversedPairOrder(m0, br, bi);
-            V::splitPairs(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
-            pair(fr, fi, br, bi, tr, ti);
-            out.storePairOrder(k, fr, fi);
-            out.storeReversedPairOrder(m0, br, bi);
         } else {
             in.load(k, fr, fi);
             in.load(m0, br, bi);
-            V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
             br = V::reverse(br);
             bi = V::reverse(bi);
-            pair(fr, fi, br, bi, tr, ti);
-            out.store(k, fr, fi);
-            out.store(m0, V::reverse(br), V::reverse(bi));
         }
+        splitStep(out, k, m0, tw, pair, fr, fi, br, bi);
     }
-    for (; k <= h - k; ++k) {
-        const int m = h - k;
-        Lane1 fr(in.re(k)), fi(in.im(k)), br(in.re(m)), bi(in.im(m));
-        Lane1 tr(tw[2 * (k - 1)]), ti(tw[2 * (k - 1) + 1]);
-        pair(fr, fi, br, bi, tr, ti);
-        if (k != m) {
-            out.re(m) = br.v;
-            out.im(m) = bi.v;
-        }
-        out.re(k) = fr.v;
-        out.im(k) = fi.v;
-    }
+    for (; k <= h - k; ++k) splitOne(in, out, k, h - k, tw, pair);
 }
 
 // Perm spectrum of n = 2h real samples at src -> h complex values whose
@@ -441,25 +459,17 @@ void topPassSplitFwd(float* re, float* im, Index m, const float* tw, float* dst,
     // Bins k .. k+W-1 (values f) with their partners, the back bins b .. b+W-1
     // (b = h-k-(W-1), values r in natural order).
     const auto split = [&](Index k, Index b, V fr, V fi, V br, V bi) FPS_ANYLEN_INLINE_LAMBDA {
-        V tr, ti;
         if constexpr (HasPairOrder<V>) {
             using P = PairOrderLanes<V>;
             fr = P::permute(fr, P::toPair);
             fi = P::permute(fi, P::toPair);
             br = P::permute(br, P::toReversed);
             bi = P::permute(bi, P::toReversed);
-            V::splitPairs(V::load(splitTw + 2 * (k - 1)), V::load(splitTw + 2 * (k - 1) + W), tr, ti);
-            pair(fr, fi, br, bi, tr, ti);
-            out.storePairOrder(static_cast<int>(k), fr, fi);
-            out.storeReversedPairOrder(static_cast<int>(b), br, bi);
         } else {
-            V::deinterleave(V::load(splitTw + 2 * (k - 1)), V::load(splitTw + 2 * (k - 1) + W), tr, ti);
             br = V::reverse(br);
             bi = V::reverse(bi);
-            pair(fr, fi, br, bi, tr, ti);
-            out.store(static_cast<int>(k), fr, fi);
-            out.store(static_cast<int>(b), V::reverse(br), V::reverse(bi));
         }
+        splitStep(out, static_cast<int>(k), static_cast<int>(b), splitTw, pair, fr, fi, br, bi);
     };
     Index c = 1;
     for (; c + W - 1 < m - c - (W - 1); c += W) {
@@ -482,21 +492,13 @@ void topPassSplitFwd(float* re, float* im, Index m, const float* tw, float* dst,
     for (; j + W <= m - c + 1; j += W) twiddleColumns<R, false>(AllLanes<V>{}, re, im, m, tw, j, 0, buffer);
     for (; j <= m - c; ++j) twiddleColumns<R, false>(AllLanes<Lane1>{}, re, im, m, tw, j, 0, buffer);
     twiddleColumns<R, false>(AllLanes<Lane1>{}, re, im, m, tw, 0, 0, buffer);
-    const auto splitOne = [&](Index k) {
-        const Index b = h - k;
-        if (k == 0 || k > b) return;
-        Lane1 fr(re[k]), fi(im[k]), br(re[b]), bi(im[b]);
-        pair(fr, fi, br, bi, Lane1(splitTw[2 * (k - 1)]), Lane1(splitTw[2 * (k - 1) + 1]));
-        if (k != b) {
-            out.re(static_cast<int>(b)) = br.v;
-            out.im(static_cast<int>(b)) = bi.v;
-        }
-        out.re(static_cast<int>(k)) = fr.v;
-        out.im(static_cast<int>(k)) = fi.v;
+    const PairsSplit in{re, im};
+    const auto splitLeftover = [&](Index k) {
+        if (k != 0 && k <= h - k) splitOne(in, out, static_cast<int>(k), static_cast<int>(h - k), splitTw, pair);
     };
     for (int q = 0; q < R; ++q) {
-        splitOne(q * m);
-        for (Index col = c; col <= m - c; ++col) splitOne(q * m + col);
+        splitLeftover(q * m);
+        for (Index col = c; col <= m - c; ++col) splitLeftover(q * m + col);
     }
     dst[0] = (re[0] + im[0]) * g;
     dst[1] = (re[0] - im[0]) * g;
