@@ -75,12 +75,12 @@ struct SseSchedule {
 struct WideSchedule {
     static constexpr bool layoutHoldsFirstPass = true;
     template <class F>
-    static void forEach(int c, int W, F&& f) { forEachWideStage(c, W, f); }
+    static constexpr void forEach(int c, int W, F&& f) { forEachWideStage(c, W, f); }
     // The twiddle-free stage and the span-16 stage: every later stage has
     // at least 16 positions per group.  The first pass gathers 8-point DFTs
     // (their values fit the registers) and a radix-2 sweep with constant
     // twiddles joins them into 16-point ones.
-    static int firstPass(int, int) { return 4; }
+    static constexpr int firstPass(int, int) { return 4; }
     static constexpr bool radix2Front = true;
 };
 
@@ -445,9 +445,11 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // instead of split blocks; Scale: multiply the outputs by `scale`; InPlace:
 // in is out (then the loads and stores share their row addresses, which
 // spares registers).  Only the positions from..to-1 of every group are
-// computed (multiples of W).
+// computed (multiples of W).  Kept out of line: where the stage list is fixed
+// at compile time (radixStagesStatic) an inlined copy with constant spans
+// measured slower at complex order 11.
 template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false>
-void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t groups, const float* tw,
+[[gnu::noinline]] void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t groups, const float* tw,
                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
     if constexpr (InPlace) in = out;
@@ -942,6 +944,101 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     }
 }
 
+// The twiddle stages of complex order C after the wide schedule's first pass
+// (span 16), known at compile time: radix, log2 span and offset in the
+// layout of each, and how many of them run block by block (as radixStages
+// lists them).
+template <class V, int C>
+struct StaticStageList {
+    struct List {
+        int count = 0, blocked = 0;
+        int radix[16] = {}, logv[16] = {};
+        std::int64_t offset[16] = {};
+    };
+    static constexpr List make() {
+        List l{};
+        std::int64_t offset = 0;
+        const int first = WideSchedule::firstPass(C, V::width);
+        WideSchedule::forEach(C, V::width, [&](int R, int logv) {
+            const std::int64_t block = offset;
+            offset += 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
+            if (logv > first) {
+                l.radix[l.count] = R;
+                l.logv[l.count] = logv;
+                l.offset[l.count] = block;
+                ++l.count;
+            }
+        });
+        if (C > kStageBlockLog)
+            while (l.blocked < l.count && l.logv[l.blocked] <= kStageBlockLog) ++l.blocked;
+        return l;
+    }
+    static constexpr List list = make();
+};
+
+// Stages I .. End-1 of that list over `elements` values from base, as
+// radixStages runs them (the last one of the list to out, interleaved,
+// scaled when doScale).
+template <class V, bool Inv, int C, int I, int End>
+FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
+                             float scale) {
+    if constexpr (I < End) {
+        constexpr auto& l = StaticStageList<V, C>::list;
+        constexpr int R = l.radix[I];
+        constexpr std::int64_t v = std::int64_t(1) << l.logv[I], h = v / R;
+        constexpr bool inPlace = V::width == 16;
+        const std::int64_t groups = elements / v;
+        const float* tw = layout + l.offset[I];
+        if constexpr (I + 1 < l.count)
+            radixColumns<V, R, Inv, false, false, inPlace>(base, base, h, groups, tw, 0, h);
+        else if (doScale)
+            radixColumns<V, R, Inv, true, true>(base, out, h, groups, tw, 0, h, scale);
+        else
+            radixColumns<V, R, Inv, true>(base, out, h, groups, tw, 0, h);
+        staticStages<V, Inv, C, I + 1, End>(base, out, elements, layout, doScale, scale);
+    }
+}
+
+// radixStages after the wide first pass with the span-16 stage done
+// (orders up to kSpan16FoldMaxOrder), its stage list fixed at compile time:
+// the same stages in the same order, without building the list, choosing
+// each stage's kernel or checking for pairs at run time, which costs a good
+// part of a small order's time.  Eight lanes (no register pairs; the pairs
+// of whole-array stages start above these orders).
+template <class V, bool Inv, int C>
+void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale) {
+    static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
+    constexpr auto& l = StaticStageList<V, C>::list;
+    constexpr std::int64_t M = std::int64_t(1) << C;
+    if constexpr (l.blocked > 0) {
+        constexpr std::int64_t S = std::int64_t(1) << kStageBlockLog;
+        for (std::int64_t b = 0; b < M; b += S)
+            staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+    }
+    staticStages<V, Inv, C, l.blocked, l.count>(scratch, out, M, layout, doScale, scale);
+}
+
+// The interleaving radixStages after a first pass that did the span-16
+// stage, through radixStagesStatic where it covers the order.
+template <class V, bool Inv, class Schedule>
+FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
+                                       float scale) {
+    if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+        static_assert(kSpan16FoldMaxOrder <= 12, "static stage lists for complex orders 7 to 12");
+        switch (c) {
+            case 7: radixStagesStatic<V, Inv, 7>(scratch, out, layout, doScale, scale); return;
+            case 8: radixStagesStatic<V, Inv, 8>(scratch, out, layout, doScale, scale); return;
+            case 9: radixStagesStatic<V, Inv, 9>(scratch, out, layout, doScale, scale); return;
+            case 10: radixStagesStatic<V, Inv, 10>(scratch, out, layout, doScale, scale); return;
+            case 11: radixStagesStatic<V, Inv, 11>(scratch, out, layout, doScale, scale); return;
+            case 12: radixStagesStatic<V, Inv, 12>(scratch, out, layout, doScale, scale); return;
+            default: break;
+        }
+    }
+    radixStages<V, Inv, true, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale, scale,
+                                        true);
+}
+
 // Whether the vector kernels of width V::width cover complex order c: the
 // first pass needs at least W sub-sequences.
 template <class V>
@@ -969,7 +1066,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // pass (eight rows) plus the blocked span-16 sweep is faster.
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
-            radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, true);
+            radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
             return;
         }
     }
@@ -1027,10 +1124,13 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, true>(src, count, scratch, c, bitrev);
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
-    bool span16Done = false;
-    if constexpr (kRadix2Front<V, Schedule>) span16Done = c <= kSpan16FoldMaxOrder;
-    radixStages<V, Inv, true, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
-                                        span16Done);
+    if constexpr (kRadix2Front<V, Schedule>) {
+        if (c <= kSpan16FoldMaxOrder) {
+            radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+            return;
+        }
+    }
+    radixStages<V, Inv, true, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

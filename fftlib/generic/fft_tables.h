@@ -114,7 +114,7 @@ inline void forEachStage(int c, F&& f) {
 // order 12 on; on eight lanes the radix-4 stages measured as fast there.
 // Calls f(radix, log2 span) for every stage after the first.
 template <class F>
-inline void forEachWideStage(int c, int G, F&& f) {
+constexpr void forEachWideStage(int c, int G, F&& f) {
     if (c < 4) return;
     f(4, 4);
     int s = 4;

@@ -203,7 +203,7 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     if constexpr (radix2Front) {
         if (!TwoLevel && c <= kSpan16FoldMaxOrder) {
             firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
-            radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, true);
+            radixStagesAfterSpan16<V, true, WideSchedule>(scratch, dst, c, P->radixTwiddles, scaled, P->scale);
             return;
         }
     }
