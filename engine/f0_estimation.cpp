@@ -147,19 +147,26 @@ int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_
         const float re = spectrum[k].real(), im = spectrum[k].imag();
         magnitudes[k] = std::sqrt(re * re + im * im);
     }
-    // The scan keeps its levels in locals: through the references, every step would store
-    // and reload both (they may alias the magnitudes, as far as the compiler knows).
-    float largest = magnitudes[start];
-    float smallest = magnitudes[start];
+    // A scan in bin order from bin `start` on: the strongest bin is the last at which a
+    // magnitude exceeds the largest so far (the vector loop's first_largest_above finds
+    // it), and the smallest magnitude is the same in any order of the comparisons, which
+    // pass over NaN values (a NaN at `start` stays both levels).
+    const float* m = magnitudes.data;
+    float largest = m[start];
+    float smallest = m[start];
     int k_star = start;
-    for (int k = start + 1; k < stop; ++k) {
-        const float m = magnitudes[k];
-        if (m > largest) {
-            largest = m;
-            k_star = k;
-        }
-        if (m < smallest) smallest = m;
+    const int strongest = bin_loops().first_largest_above(m, start + 1, stop, largest);
+    if (strongest >= 0) {
+        k_star = strongest;
+        largest = m[strongest];
     }
+    // Four running minima side by side, then combined.
+    float lows[4] = {smallest, smallest, smallest, smallest};
+    int k = start + 1;
+    for (; k + 4 <= stop; k += 4)
+        for (int j = 0; j < 4; ++j) lows[j] = m[k + j] < lows[j] ? m[k + j] : lows[j];
+    for (; k < stop; ++k) lows[0] = m[k] < lows[0] ? m[k] : lows[0];
+    for (int j = 0; j < 4; ++j) smallest = lows[j] < smallest ? lows[j] : smallest;
     max_mag = largest;
     min_mag = smallest;
     return k_star;

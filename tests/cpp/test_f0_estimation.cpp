@@ -129,6 +129,29 @@ TEST(F0Estimator, DegenerateSpectraAreUnvoiced) {
     EXPECT_EQ(r.f0, 0.0f);
 }
 
+TEST(F0Estimator, TheFirstOfEqualStrongestBinsGivesTheCandidates) {
+    // Two single-bin peaks of the same magnitude: the lower is the strongest bin, and
+    // the first candidate is its frequency (its own harmonic 1; the other peak lies
+    // beyond the tolerance of every harmonic of order 1).  Pairs within a vector's
+    // reach of each other and far apart.
+    struct Case {
+        int first, second;
+    };
+    for (const Case c : {Case{40, 64}, Case{40, 42}, Case{41, 95}, Case{33, 38}}) {
+        auto e = make_estimator();
+        AlignedComplexVector s;
+        s.resize(BINS);
+        s.length = BINS;
+        for (int k = 0; k < BINS; ++k) s[k] = {0.0f, 0.0f};
+        s[c.first] = {0.0f, 0.75f};
+        s[c.second] = {0.75f, 0.0f};
+        const auto r = run(*e, s);
+        EXPECT_EQ(r.voicing, 1.0f) << c.first;
+        ASSERT_GT(e->candidates.length, 0) << c.first;
+        EXPECT_EQ(e->candidates[0], float(c.first) * FS / N) << c.first << " " << c.second;
+    }
+}
+
 TEST(F0Estimator, UpperMedianOfTheLastThreeVoicedChoices) {
     auto e = make_estimator();
     // a 125 Hz tone on its own is 125 Hz
