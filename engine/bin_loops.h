@@ -102,6 +102,12 @@ struct BinLoops {
     float (*magnitude_sum)(const std::complex<float>* bins, int n);
     // x[k] *= gain.
     void (*scale_values)(float* x, int n, float gain);
+    // scale_and_rotate_by_table with gains[k] the weighted_sum of the `count` rows at k,
+    // summed in the same pass: the same values as the two calls.
+    void (*weighted_scale_and_rotate_by_table)(std::complex<float>* bins, const float* const* rows,
+                                               const float* weights, int count, int n, float angle_step, float sign,
+                                               const float* cos_values, const float* sin_values, float x_min,
+                                               float scale, int last);
 };
 
 // The loops for this processor (chosen on the first call).

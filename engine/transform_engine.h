@@ -230,6 +230,12 @@ private:
     // (eq_gains_pending).
     AlignedFloatVector bin_gains;
     bool eq_gains_pending = false;
+    // Or, on the masks' own grid, the band gains and their masks, summed bin by bin by the
+    // rotation itself (eq_rows_pending); bin_gains is then not written.
+    float eq_band_gains[16] = {};
+    const float* eq_band_rows[16] = {};
+    int eq_band_count = 0;
+    bool eq_rows_pending = false;
 
     // Spectra shared between steps.  The frame buffers that go through an FFT hold the
     // transform's whole length with zeros after the samples, so the library reads them

@@ -242,7 +242,7 @@ void TransformEngine::equalise() {
 
     const float v = std::pow(10.0f, level_floor_db * 0.05f);
     const int bands = static_cast<int>(bm.gain_masks.size());
-    float gains[16];
+    float* gains = eq_band_gains;
     const int nb = std::min(bands, 16);
     for (int b = 0; b < nb; ++b) {
         const float R = bm.reference_levels.data[b];
@@ -261,11 +261,14 @@ void TransformEngine::equalise() {
     // grid that is k.
     const int A = 2 * bm.gain_masks[0]->length - 2;
     const int M = 2 * B - 2;
-    const float* masks[16];
+    const float** masks = eq_band_rows;
     for (int b = 0; b < nb; ++b) masks[b] = bm.gain_masks[b]->data;
     float* g = bin_gains.data;
     if (A == M) {
-        bin_loops().weighted_sum(masks, gains, nb, g, B);
+        // Summed by the rotation (or, where it reduces its angles bin by bin, just before).
+        eq_gains_pending = false;
+        eq_rows_pending = true;
+        eq_band_count = nb;
     } else {
         for (int k = 0; k < B; ++k) {
             const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);
@@ -280,11 +283,14 @@ void TransformEngine::equalise() {
 // frac samples.  Pending equalisation gains are applied first, in the same pass.
 void TransformEngine::rotate_fractional_lag(float frac) {
     const int B = spectrum.length;
-    const bool scale = eq_gains_pending;
+    const bool rows = eq_rows_pending;
+    const bool scale = eq_gains_pending || rows;
     eq_gains_pending = false;
+    eq_rows_pending = false;
     const float theta = frac * TWO_PI / static_cast<float>(2 * B - 2);
     const float a = std::fabs(theta);
     if (!std::isfinite(a) || static_cast<float>(B - 1) * a > TWO_PI) {
+        if (rows) bin_loops().weighted_sum(eq_band_rows, eq_band_gains, eq_band_count, bin_gains.data, B);
         if (scale) bin_loops().scale_bins(spectrum.data, bin_gains.data, B);
         // Angles beyond one turn (not reached by lags within half a sample) are
         // reduced bin by bin.
@@ -299,7 +305,12 @@ void TransformEngine::rotate_fractional_lag(float frac) {
         return;
     }
     // Every angle w |theta| lies in [0, 2 pi]: the nearest table entry without reduction.
-    if (scale)
+    if (rows)
+        bin_loops().weighted_scale_and_rotate_by_table(spectrum.data, eq_band_rows, eq_band_gains, eq_band_count, B, a,
+                                                       theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
+                                                       sin_table.data.get(), cos_table.x_min, cos_table.scale,
+                                                       cos_table.count - 1);
+    else if (scale)
         bin_loops().scale_and_rotate_by_table(spectrum.data, bin_gains.data, B, a, theta > 0.0f ? 1.0f : -1.0f,
                                               cos_table.data.get(), sin_table.data.get(), cos_table.x_min,
                                               cos_table.scale, cos_table.count - 1);

@@ -611,10 +611,41 @@ void scale_bins(std::complex<float>* bins, const float* gains, int n) {
 // Bin w times its gain (when Scaled) and then the table rotation.  In the blocks of
 // TL bins the pairs (re, im) stay interleaved: re c - im s is re c + im (-s) and
 // re s + im c is im c + re s, the same values.
-template <bool Scaled>
-inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step, float sign,
+// The gains of rotate_bins: none, an array, or the weighted sum of mask rows (summed as
+// weighted_sum sums them, row by row from 0).
+struct NoGains {
+    static constexpr bool scaled = false;
+    ft block(int) const { return ft{}; }
+    float one(int) const { return 1.0f; }
+};
+struct GainArray {
+    static constexpr bool scaled = true;
+    const float* __restrict gains;
+    ft block(int w) const { return load_lanes<ft>(gains + w); }
+    float one(int w) const { return gains[w]; }
+};
+struct WeightedRows {
+    static constexpr bool scaled = true;
+    const float* const* rows;
+    const float* weights;
+    int count;
+    ft block(int w) const {
+        ft sum = ft{} + 0.0f;
+        for (int r = 0; r < count; ++r) sum = sum + weights[r] * load_lanes<ft>(rows[r] + w);
+        return sum;
+    }
+    float one(int w) const {
+        float sum = 0.0f;
+        for (int r = 0; r < count; ++r) sum += weights[r] * rows[r][w];
+        return sum;
+    }
+};
+
+template <class Gains>
+inline void rotate_bins(std::complex<float>* bins, const Gains& gains, int n, float angle_step, float sign,
                         const float* __restrict cos_values, const float* __restrict sin_values, float x_min,
                         float scale, int last) {
+    constexpr bool Scaled = Gains::scaled;
     float* __restrict x = reinterpret_cast<float*>(bins);
     auto index = [&](float w) {
         float t = (w * angle_step - x_min) * scale + 0.5f;
@@ -650,13 +681,11 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         else
             read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
         s = sign * s;
+        const ft g = gains.block(w);
         for (int h = 0; h < 2; ++h) {
             float* xb = x + 2 * w + TL * h;
             ft v = load_lanes<ft>(xb);
-            if constexpr (Scaled) {
-                const ft g = load_lanes<ft>(gains + w);
-                v = v * (h == 0 ? spread_low(g) : spread_high(g));
-            }
+            if constexpr (Scaled) v = v * (h == 0 ? spread_low(g) : spread_high(g));
             const ft swapped = permute(v, swap_pairs);
             const ft c2 = h == 0 ? spread_low(c) : spread_high(c);
             const ft s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
@@ -670,8 +699,9 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
         float re = x[2 * w];
         float im = x[2 * w + 1];
         if constexpr (Scaled) {
-            re = re * gains[w];
-            im = im * gains[w];
+            const float g = gains.one(w);
+            re = re * g;
+            im = im * g;
         }
         x[2 * w] = re * c - im * s;
         x[2 * w + 1] = re * s + im * c;
@@ -681,13 +711,21 @@ inline void rotate_bins(std::complex<float>* bins, const float* __restrict gains
 void rotate_by_table(std::complex<float>* bins, int n, float angle_step, float sign,
                      const float* __restrict cos_values, const float* __restrict sin_values, float x_min, float scale,
                      int last) {
-    rotate_bins<false>(bins, nullptr, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
+    rotate_bins(bins, NoGains{}, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
 }
 
 void scale_and_rotate_by_table(std::complex<float>* bins, const float* __restrict gains, int n, float angle_step,
                                float sign, const float* __restrict cos_values, const float* __restrict sin_values,
                                float x_min, float scale, int last) {
-    rotate_bins<true>(bins, gains, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
+    rotate_bins(bins, GainArray{gains}, n, angle_step, sign, cos_values, sin_values, x_min, scale, last);
+}
+
+void weighted_scale_and_rotate_by_table(std::complex<float>* bins, const float* const* rows, const float* weights,
+                                        int count, int n, float angle_step, float sign,
+                                        const float* __restrict cos_values, const float* __restrict sin_values,
+                                        float x_min, float scale, int last) {
+    rotate_bins(bins, WeightedRows{rows, weights, count}, n, angle_step, sign, cos_values, sin_values, x_min, scale,
+                last);
 }
 
 // The band sums add |bins[j]| * m_b[j] in eight partial sums ("chains"), one per bin
@@ -926,4 +964,5 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_t
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
-                                accumulate, local_maxima, magnitude_sum, scale_values};
+                                accumulate, local_maxima, magnitude_sum, scale_values,
+                                weighted_scale_and_rotate_by_table};

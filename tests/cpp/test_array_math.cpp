@@ -150,7 +150,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     }
     struct Results {
         std::vector<float> mags, exps, logs, interp;
-        std::vector<std::complex<float>> corrected, scaled, rotated, scaled_rotated;
+        std::vector<std::complex<float>> corrected, scaled, rotated, scaled_rotated, weighted_rotated;
         float sums[4];
         float magnitude_sum;
     };
@@ -174,6 +174,12 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.scaled_rotated = bins;
         loops.scale_and_rotate_by_table(r.scaled_rotated.data(), gains.data(), n, 0.011f, -1.0f, table_cos.data(),
                                         table_sin.data(), 0.0f, 651.89865f, 4096);
+        // Gains summed from three rows (one of them negative in places) by the rotation.
+        const float* rows[3] = {values.data(), gains.data(), r.mags.data()};
+        const float weights[3] = {0.75f, -1.5f, 2.0f};
+        r.weighted_rotated = bins;
+        loops.weighted_scale_and_rotate_by_table(r.weighted_rotated.data(), rows, weights, 3, n, 0.011f, -1.0f,
+                                                 table_cos.data(), table_sin.data(), 0.0f, 651.89865f, 4096);
         std::vector<float> masks4(4 * n);
         for (int j = 0; j < n; ++j) {
             masks4[4 * j] = values[j];
@@ -192,6 +198,17 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     bin_loops().rotate_by_table(two_passes.data(), n, 0.011f, -1.0f, table_cos.data(), table_sin.data(), 0.0f,
                                 651.89865f, 4096);
     for (int i = 0; i < n; ++i) EXPECT_EQ(base.scaled_rotated[i], two_passes[i]) << i;
+    // So is the pass that sums its gains from weighted rows: weighted_sum, then the gains.
+    {
+        const float* rows[3] = {values.data(), gains.data(), base.mags.data()};
+        const float weights[3] = {0.75f, -1.5f, 2.0f};
+        std::vector<float> summed(n);
+        bin_loops().weighted_sum(rows, weights, 3, summed.data(), n);
+        std::vector<std::complex<float>> separate = bins;
+        bin_loops().scale_and_rotate_by_table(separate.data(), summed.data(), n, 0.011f, -1.0f, table_cos.data(),
+                                              table_sin.data(), 0.0f, 651.89865f, 4096);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(base.weighted_rotated[i], separate[i]) << i;
+    }
     // The magnitude sum against the double-precision sum of the exact magnitudes: within
     // the rounding of n single-precision terms and additions.
     double exact_sum = 0.0;
@@ -209,6 +226,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
             EXPECT_EQ(other.scaled[i], base.scaled[i]) << i;
             EXPECT_EQ(other.rotated[i], base.rotated[i]) << i;
             EXPECT_EQ(other.scaled_rotated[i], base.scaled_rotated[i]) << i;
+            EXPECT_EQ(other.weighted_rotated[i], base.weighted_rotated[i]) << i;
         }
         for (int b = 0; b < 4; ++b) EXPECT_EQ(other.sums[b], base.sums[b]) << b;
         EXPECT_EQ(std::bit_cast<std::uint32_t>(other.magnitude_sum), std::bit_cast<std::uint32_t>(base.magnitude_sum));
