@@ -232,11 +232,15 @@ void TransformEngine::equalise() {
         bm.current_frame.length = L;
         bin_loops().multiply(inner, bm.eq_window.data, bm.current_frame.data, L);
         inner_fft.forward_prefix(bm.current_frame.data, L, bm.current_spectrum);
+        // Shared masks are read from one copy: the pair's sums then read each mask value
+        // where the other spectrum's sums just read it, instead of twice the masks'
+        // memory.
+        const AlignedFloatVector& current_interleaved = masks_shared ? bm.reference_interleaved : bm.current_interleaved;
         if (reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,
-                             bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
+                             current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
         else
-            band_levels_of(bm.current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
+            band_levels_of(current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
         reference_levels_pending = false;
     }
 

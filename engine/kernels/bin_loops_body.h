@@ -758,6 +758,19 @@ struct BandChains {
         }
     }
 
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+    // Adds the terms of the TL bins from j on (j a multiple of 8), whose magnitudes are
+    // the lanes of m: the same terms to the same chains as add_eight at j, j + 8, ...
+    void add_lanes(ft m, const float* __restrict masks4, int j) {
+        for (int q = 0; q < TL / BAND_BINS; ++q) {
+            it expand = {};  // lane l takes the magnitude of bin q BAND_BINS + l / 4
+            for (int l = 0; l < TL; ++l) expand[l] = q * BAND_BINS + l / 4;
+            ft& chain = acc[q % BAND_VECTORS];
+            chain = chain + permute(m, expand) * load_lanes<ft>(masks4 + 4 * (j + q * BAND_BINS));
+        }
+    }
+#endif
+
     // Adds bin j's terms to chain j mod 8.
     void add_one(const float* __restrict mag, const float* __restrict masks4, int j) {
         const int chain = j % BAND_CHAINS;
@@ -787,8 +800,30 @@ inline void band_magnitudes(const float* __restrict x, float* __restrict mag, in
     }
 }
 
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+#define BAND_SUMS_IN_REGISTERS 1
+// band_magnitudes of the TL bins at x (interleaved), in registers: the real and the
+// imaginary parts taken out of two vectors, then the same operations.
+inline ft magnitude_lanes(const float* __restrict x) {
+    const ft a = load_lanes<ft>(x);
+    const ft c = load_lanes<ft>(x + TL);
+    it even = {}, odd = {};
+    for (int l = 0; l < TL; ++l) {
+        even[l] = 2 * l;
+        odd[l] = 2 * l + 1;
+    }
+    const ft re = __builtin_shuffle(a, c, even);
+    const ft im = __builtin_shuffle(a, c, odd);
+    const ft p = re * re + im * im;
+    // (The zero-masked form: the plain one leaves its source register undefined.)
+    return reinterpret_cast<ft>(_mm512_maskz_sqrt_ps(0xffff, reinterpret_cast<__m512>(p)));
+}
+#endif
+
 // The magnitudes come a block at a time (the block starting on chain 0), then the
-// masked sums of the block.  The vector loads of magnitudes run past the block's last
+// masked sums of the block.  Where the set has 512-bit vectors, the magnitudes of TL
+// bins at a time stay in registers for their sums, and only the last bins (fewer than
+// TL, from chain 0 on) go through the block.  The vector loads of magnitudes run past the block's last
 // bin, within the array, into lanes no sum takes.
 constexpr int BAND_BLOCK = 256;
 static_assert(BAND_BLOCK % BAND_CHAINS == 0, "every block starts on chain 0");
@@ -797,7 +832,11 @@ void band_sums4(const std::complex<float>* bins, int n, const float* __restrict 
     const float* __restrict x = reinterpret_cast<const float*>(bins);
     float mag[BAND_BLOCK + TL] = {};
     BandChains sums;
-    for (int j0 = 0; j0 < n; j0 += BAND_BLOCK) {
+    int first = 0;
+#ifdef BAND_SUMS_IN_REGISTERS
+    for (; first + TL <= n; first += TL) sums.add_lanes(magnitude_lanes(x + 2 * first), masks4, first);
+#endif
+    for (int j0 = first; j0 < n; j0 += BAND_BLOCK) {
         const int count = n - j0 < BAND_BLOCK ? n - j0 : BAND_BLOCK;
         const float* m = masks4 + 4 * j0;
         band_magnitudes(x + 2 * j0, mag, count);
@@ -816,7 +855,14 @@ void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict 
     float mag_a[BAND_BLOCK + TL] = {};
     float mag_b[BAND_BLOCK + TL] = {};
     BandChains sums_a, sums_b;
-    for (int j0 = 0; j0 < n; j0 += BAND_BLOCK) {
+    int first = 0;
+#ifdef BAND_SUMS_IN_REGISTERS
+    for (; first + TL <= n; first += TL) {
+        sums_a.add_lanes(magnitude_lanes(xa + 2 * first), masks4_a, first);
+        sums_b.add_lanes(magnitude_lanes(xb + 2 * first), masks4_b, first);
+    }
+#endif
+    for (int j0 = first; j0 < n; j0 += BAND_BLOCK) {
         const int count = n - j0 < BAND_BLOCK ? n - j0 : BAND_BLOCK;
         const float* ma = masks4_a + 4 * j0;
         const float* mb = masks4_b + 4 * j0;
