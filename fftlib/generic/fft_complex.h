@@ -213,6 +213,23 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
     }
 }
 
+// One step of firstPassGatherRows below sixteen lanes: the sub-sequences
+// r .. r+W-1.
+template <class V, int L, bool Inv, int Live, class Rows>
+FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
+                               const std::int32_t* bitrev) {
+    constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
+    V re[L], im[L];
+    loadRows<Live>(rows, r, stride, re, im);
+    if constexpr (Live == L)
+        dft<L, Inv>(re, im);
+    else
+        dftUpperZero<L, Inv>(re, im);
+    storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
+        return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
+    });
+}
+
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
 // scratch.  Lanes run over W consecutive r, so every load is contiguous.
@@ -237,13 +254,15 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
             firstPass16x16<V, Inv, Live>(rows, r, stride, first, blockStep);
             continue;
         }
-        V re[L], im[L];
-        loadRows<Live>(rows, r, stride, re, im);
-        if constexpr (Live == L)
-            dft<L, Inv>(re, im);
-        else
-            dftUpperZero<L, Inv>(re, im);
-        if constexpr (W == 16) {
+        if constexpr (W != 16) {
+            gatherRowsStep<V, L, Inv, Live>(rows, r, stride, scratch, bitrev);
+        } else {
+            V re[L], im[L];
+            loadRows<Live>(rows, r, stride, re, im);
+            if constexpr (Live == L)
+                dft<L, Inv>(re, im);
+            else
+                dftUpperZero<L, Inv>(re, im);
             constexpr const int* lane = BlockOrder<V>::lanes.of;
             float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
             for (int beta = 0; beta < L / W; ++beta) {
@@ -255,11 +274,38 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
 #pragma GCC unroll 16
                 for (int k = 0; k < W; ++k) im[beta * W + lane[k]].store(p + k * blockStep + W);
             }
-        } else {
-            storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
-                return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
-            });
         }
+    }
+}
+
+// firstPassGatherRows below sixteen lanes with the blocks of 2^blockLog
+// values run through blockStages(b) (block b, its values from 2^blockLog b
+// on) as soon as the pass has filled them, while they are in cache.  The
+// block of sub-sequence r is rev(r) (over log2(M/L) = n bits) shifted down
+// by sb = blockLog - log2(L) bits: the top sb bits of r pick the segment
+// inside the block, the others the block, reversed.  So the steps run in W
+// groups of the low n - sb bits, each group over the top bits: the W
+// consecutive r of a step lie in W blocks G apart (G = 2^(n - sb - log2 W)),
+// which the group fills completely.  The steps and the blocks' stages are
+// those of the sweeps one after the other (the same values); M/L >=
+// 2^blockLog / L * W.
+template <class V, int L, bool Inv, class Rows, class Blocks>
+void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev,
+                             int blockLog, Blocks&& blockStages) {
+    constexpr int W = V::width;
+    static_assert(W < 16, "the sixteen-lane pass stores its blocks in another order");
+    constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
+    constexpr int logW = W == 4 ? 2 : 3;
+    const std::int64_t stride = M / L;
+    int n = 0;
+    while ((std::int64_t(1) << n) < stride) ++n;
+    const int sb = blockLog - logL, lowBits = n - sb;
+    const std::int64_t groups = std::int64_t(1) << (lowBits - logW), tops = std::int64_t(1) << sb;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::int64_t low = reverseLowBits(static_cast<std::uint32_t>(g), lowBits);
+        for (std::int64_t u = 0; u < tops; ++u)
+            gatherRowsStep<V, L, Inv, L>(rows, (u << lowBits) + low, stride, scratch, bitrev);
+        for (int j = 0; j < W; ++j) blockStages(g + groups * j);
     }
 }
 
@@ -848,6 +894,34 @@ int radixStageList(int c, int first, const float* layout, RadixStage* stages) {
     return count;
 }
 
+// How many of the stages radixStages runs block by block (blocks of
+// 2^kStageBlockLog values): those whose span fits a block, when the order
+// exceeds it.
+inline int blockedStageCount(int c, const RadixStage* stages, int count) {
+    int blocked = 0;
+    if (c > kStageBlockLog)
+        while (blocked < count && stages[blocked].logv <= kStageBlockLog) ++blocked;
+    return blocked;
+}
+
+// The block-by-block part of radixStages on one block: the span-16 stage
+// (eight lanes, unless done), then stages 0 .. blocked-1.
+template <class V, bool Inv, class Schedule>
+FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blocked, bool span16Done) {
+    const std::int64_t S = std::int64_t(1) << kStageBlockLog;
+    constexpr bool inPlace = V::width == 16;  // as in radixStages
+    if constexpr (kRadix2Front<V, Schedule>)
+        if (!span16Done) radix2Span16<V, Inv>(block, S);
+    for (int i = 0; i < blocked; ++i) {
+        const RadixStage& st = stages[i];
+        const std::int64_t v = std::int64_t(1) << st.logv, h = v / st.radix;
+        if (st.radix == 4)
+            radixColumns<V, 4, Inv, false, false, inPlace>(block, block, h, S / v, st.tw, 0, h);
+        else
+            radixColumns<V, 8, Inv, false, false, inPlace>(block, block, h, S / v, st.tw, 0, h);
+    }
+}
+
 // Runs the twiddle stages of a complex FFT of order c after a first pass of
 // span 2^first, in place on split blocks; the last stage writes to `out`
 // (interleaved when Interleave) and multiplies by `scale` when doScale.
@@ -855,9 +929,10 @@ int radixStageList(int c, int first, const float* layout, RadixStage* stages) {
 // through all of them), the others over the whole array; two consecutive
 // radix-4 ones run in one sweep, column block by column block from complex
 // order kPairFromOrder on, and below it in registers where kRegisterPairs.
+// blocksDone: the block-by-block stages have run (radixBlockStages).
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
-                 float scale, bool span16Done = false) {
+                 float scale, bool span16Done = false, bool blocksDone = false) {
     const std::int64_t M = std::int64_t(1) << c;
     RadixStage stages[16];
     const int count = radixStageList<V, Schedule>(c, first, layout, stages);
@@ -909,16 +984,11 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
             }
         }
     };
-    int blocked = 0;
-    if (c > kStageBlockLog)
-        while (blocked < count && stages[blocked].logv <= kStageBlockLog) ++blocked;
-    if (blocked > 0) {
+    const int blocked = blockedStageCount(c, stages, count);
+    if (blocksDone) {
+    } else if (blocked > 0) {
         const std::int64_t S = std::int64_t(1) << kStageBlockLog;
-        for (std::int64_t b = 0; b < M; b += S) {
-            if constexpr (kRadix2Front<V, Schedule>)
-                if (!span16Done) radix2Span16<V, Inv>(scratch + 2 * b, S);
-            for (int i = 0; i < blocked; ++i) run(stages[i], scratch + 2 * b, S, false);
-        }
+        for (std::int64_t b = 0; b < M; b += S) radixBlockStages<V, Inv, Schedule>(scratch + 2 * b, stages, blocked, span16Done);
     } else if constexpr (kRadix2Front<V, Schedule>) {
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
@@ -1039,6 +1109,32 @@ FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const 
                                         true);
 }
 
+// From this complex order on, the eight-lane radix kernel runs the stages
+// of each block of 2^kStageBlockLog values as soon as its first pass has
+// filled it (firstPassGatherInBlocks), instead of a gather over the whole
+// array and a sweep of the blocks after it: the blocks no longer make a
+// round trip through the outer caches between the two.  Below, the array
+// stays in the second-level cache and the plain gather, whose reads are
+// sequential, measured as fast.
+inline constexpr int kGatherInBlocksFromOrder = 16;
+
+// The eight-point gather pass of the eight-lane radix kernel of order c and
+// the block-by-block stages after it, block by block (radixStages then runs
+// the rest with blocksDone).
+template <class V, bool Inv, class Schedule, class Rows>
+void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const float* layout,
+                                const std::int32_t* bitrev) {
+    static_assert(kRadix2Front<V, Schedule>, "the eight-point gather and the span-16 stage");
+    RadixStage stages[16];
+    const int count = radixStageList<V, Schedule>(c, Schedule::firstPass(c, V::width), layout, stages);
+    const int blocked = blockedStageCount(c, stages, count);
+    firstPassGatherInBlocks<V, 8, Inv>(rows, scratch, std::int64_t(1) << c, bitrev, kStageBlockLog,
+                                       [&](std::int64_t b) {
+                                           radixBlockStages<V, Inv, Schedule>(scratch + (b << (kStageBlockLog + 1)),
+                                                                              stages, blocked, false);
+                                       });
+}
+
 // Whether the vector kernels of width V::width cover complex order c: the
 // first pass needs at least W sub-sequences.
 template <class V>
@@ -1067,6 +1163,11 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
             radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+            return;
+        }
+        if (c >= kGatherInBlocksFromOrder) {
+            firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
+            radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true);
             return;
         }
     }

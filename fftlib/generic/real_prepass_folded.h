@@ -209,6 +209,15 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     }
     // the gather pass of cfftOrder6to17: rows of W consecutive points
     constexpr int L = radix2Front ? 8 : 16;
+    if constexpr (radix2Front) {
+        if (c >= kGatherInBlocksFromOrder) {
+            firstPassGatherBlockStages<V, true, WideSchedule>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch,
+                                                              c, P->radixTwiddles, P->bitrevTable);
+            radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, false,
+                                                     true);
+            return;
+        }
+    }
     firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
     radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
 }
