@@ -100,7 +100,6 @@ inline float interp_one(const float* __restrict v, int n, float pos) {
 // Eight lanes of floats and of 32-bit indices, for the loops below that read tables.
 typedef float f8 __attribute__((vector_size(32)));
 typedef std::int32_t i8 __attribute__((vector_size(32)));
-typedef std::int64_t q4 __attribute__((vector_size(32)));
 
 constexpr f8 LANES = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
 
@@ -986,21 +985,19 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
 // a running "is greater" scan from `floor` stops at last.  A maximum is the same in any
 // order, and the values compared are the inputs themselves.
 int first_largest_above(const float* __restrict x, int begin, int end, float floor) {
-    f8 lanes = f8{} + floor;
+    ft lanes = ft{} + floor;
     int k = begin;
-    for (; k + 8 <= end; k += 8) {
-        const f8 v = load8(x + k);
+    for (; k + TL <= end; k += TL) {
+        const ft v = load_lanes<ft>(x + k);
         lanes = v > lanes ? v : lanes;
     }
     float best = floor;
-    for (int j = 0; j < 8; ++j) best = lanes[j] > best ? lanes[j] : best;
+    for (int j = 0; j < TL; ++j) best = lanes[j] > best ? lanes[j] : best;
     for (; k < end; ++k) best = x[k] > best ? x[k] : best;
     if (!(best > floor)) return -1;
     k = begin;
-    for (; k + 8 <= end; k += 8) {
-        const q4 hit = reinterpret_cast<q4>(load8(x + k) == best);
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
-    }
+    for (; k + TL <= end; k += TL)
+        if (!none_set(load_lanes<ft>(x + k) == best)) break;
     while (x[k] != best) ++k;
     return k;
 }
