@@ -1147,8 +1147,10 @@ inline bool vectorKernelCovers(int c) {
 // Complex DFT of 2^c interleaved values, natural order in and out (orders
 // 4..17 and wherever vectorKernelCovers), multiplied by `scale` when doScale.
 // src == dst allowed.  The scratch is dst when it differs from src and is
-// vector-aligned, else work (8 * 2^c bytes, vector-aligned).
-template <class V, bool Inv, class Schedule = SseSchedule>
+// vector-aligned, else work (8 * 2^c bytes, vector-aligned).  Interleave
+// false: the output stays in split blocks of W values (for a pass that reads
+// them so).
+template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true>
 void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
                 float* work, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1162,6 +1164,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // pass (eight rows) plus the blocked span-16 sweep is faster.
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
+            static_assert(Interleave, "the span-16 front interleaves its last stage");
             radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
             return;
         }
@@ -1177,7 +1180,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
-    radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first
@@ -1214,7 +1217,8 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
 // floats (0 < count <= 2^(c+1)) are read; the rest are taken as zero.  The
 // values are those of cfftOrder6to17 on the zero-padded input, up to the sign
 // of an exact zero.  src == dst allowed (the rest of dst need not be zero).
-template <class V, bool Inv, class Schedule = SseSchedule>
+// Interleave as for cfftOrder6to17.
+template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true>
 void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, int c, const float* layout,
                             const std::int32_t* bitrev, float* work, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1227,11 +1231,12 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
         if (c <= kSpan16FoldMaxOrder) {
+            static_assert(Interleave, "the span-16 front interleaves its last stage");
             radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
             return;
         }
     }
-    radixStages<V, Inv, true, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

@@ -420,6 +420,42 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int tw
     sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
 }
 
+// The forward post-pass over data (2M floats) holding Z in split blocks of W
+// values (W real parts, then W imaginary parts; Z[0] not yet replaced), as the
+// radix kernel's last stage leaves them when it does not interleave: writes
+// the Perm spectrum, Z[0] replaced by (X[0], X[N/2]).  Bins k .. k + W - 1
+// (k = 1 + W j) pair with their mirrors, block M/W - 1 - j, which are loaded
+// and stored in natural order; the front bins come from blocks j and j + 1 in
+// descending lane order (one permute per part), as do their twiddles.  Block
+// j + 1 is carried to the next step in registers (the front stores write its
+// first two floats).  The same operations, bin for bin, as realFwdPostPass on
+// the interleaved spectrum; the self-paired bin M/2 keeps its mirror's
+// result, stored last there too.  W lanes with the descending members
+// (VecF<16>).
+template <class V>
+void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
+    constexpr int W = V::width;
+    const float z0r = data[0], z0i = data[W];
+    V cr = V::load(data), ci = V::load(data + W);
+    for (std::int64_t j = 0; W * j < M / 2; ++j) {
+        const std::int64_t k = W * j + 1;
+        const float* next = data + 2 * W * (j + 1);
+        float* back = data + 2 * (M - W * (j + 1));
+        const V nr = V::load(next), ni = V::load(next + W);
+        V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
+        V br = V::load(back), bi = V::load(back + W);
+        V a, b;
+        V::loadSwappedPairsDescending(tw + 2 * (k - 1), a, b);
+        fwdPostHalfTw(fr, fi, br, bi, a, b);
+        V::storeInterleavedDescending(data + 2 * k, fr, fi);
+        V::storeInterleaved(back, br, bi);
+        cr = nr;
+        ci = ni;
+    }
+    data[0] = z0r + z0i;
+    data[1] = z0r - z0i;
+}
+
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
 // spectrum in dst (dst[0..1] already set); src == dst allowed.
 template <class V>

@@ -274,6 +274,17 @@ constexpr bool realPassInRegisters(int m) {
     return (m == 6 || m == 7) && Rules::headerOnlyOrder < m && m <= Rules::codeletOrder;
 }
 
+// Whether real order m runs the radix kernel without interleaving its last
+// stage and the forward post-pass on the split blocks it leaves
+// (realFwdPostPassSplit): the sixteen-lane radix kernel over plain real
+// twiddles.  The split pass reads the mirror bins in place, so the kernel's
+// last-stage interleave and the pass's pair splitting go.
+template <class Rules>
+constexpr bool splitPostPass(int m) {
+    return Rules::Vec::width == 16 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
+}
+
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     const int m = plan->order;
@@ -297,6 +308,14 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
         return;
     }
+    if constexpr (Rules::Vec::width == 16) {
+        if (splitPostPass<Rules>(m)) {
+            cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
+                src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
+            realFwdPostPassSplit<typename Rules::Vec>(dst, std::int64_t(1) << (m - 1), plan->fwdRealTwiddles);
+            return;
+        }
+    }
     complexFft<Rules, false>(plan, src, dst, work, scaled);
     forwardPostPass<Rules>(plan, dst);
 }
@@ -318,6 +337,14 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     }
     if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
         const bool scaled = plan->scaleFwd != 0;
+        if constexpr (Rules::Vec::width == 16) {
+            if (splitPostPass<Rules>(m)) {
+                cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(
+                    src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
+                realFwdPostPassSplit<typename Rules::Vec>(dst, std::int64_t(1) << (m - 1), plan->fwdRealTwiddles);
+                return;
+            }
+        }
         if (radixOnLargeVec<Rules>(m))
             cfftOrder6to17ZeroTail<LargeVec<Rules>, false, WideSchedule>(
                 src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);

@@ -133,6 +133,15 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     static inline void loadSwappedPairsReversed(const float* hi, const float* lo, VecF& re, VecF& im);
     static inline void loadSwappedPairs(const float* p, VecF& re, VecF& im);
     static inline void storePairsReversed(float* p, VecF re, VecF im);
+    // The real pass over split blocks (blocks of W real parts, then W
+    // imaginary parts) takes its bins in descending lane order: lane l holds
+    // element W - l of the blocks a and b together (b's lane 0, then a's lanes
+    // W-1 .. 1); loadSwappedPairsDescending gives lane l pair (W-1-l) ^ 1 of
+    // the sixteen at p (a swapped-pair table in the same order), and
+    // storeInterleavedDescending writes pair i from lane W-1-i.
+    static inline VecF descendingFromNext(VecF a, VecF b);
+    static inline void loadSwappedPairsDescending(const float* p, VecF& re, VecF& im);
+    static inline void storeInterleavedDescending(float* p, VecF re, VecF im);
     // Pairs 0, 2, .. of a with pairs 1, 3, .. of b.
     static inline VecF blendOddPairs(VecF a, VecF b) { return {_mm512_mask_blend_ps(0xCCCC, a.v, b.v)}; }
     static inline VecF swapPairs(VecF a) { return {_mm512_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
@@ -243,7 +252,42 @@ struct ReversedStoreLanes {
 };
 inline constexpr ReversedStoreLanes kReversedStore{};
 
+// The descending lane orders of the split-block real pass: element 16 - l of
+// two blocks; pair (15 - l) ^ 1 of a swapped-pair table; pair i stored from
+// lane 15 - i, as permutes of the real (0-15) and imaginary (16-31) parts.
+struct DescendingLanes {
+    int next[16], tableRe[16], tableIm[16], storeLow[16], storeHigh[16];
+    constexpr DescendingLanes() : next{}, tableRe{}, tableIm{}, storeLow{}, storeHigh{} {
+        for (int l = 0; l < 16; ++l) {
+            next[l] = 16 - l;
+            tableRe[l] = 2 * ((15 - l) ^ 1);
+            tableIm[l] = tableRe[l] + 1;
+        }
+        for (int i = 0; i < 16; ++i) {
+            int* v = i < 8 ? storeLow : storeHigh;
+            v[2 * (i & 7)] = 15 - i;
+            v[2 * (i & 7) + 1] = 16 + 15 - i;
+        }
+    }
+};
+inline constexpr DescendingLanes kDescending{};
+
 }  // namespace pairs16
+
+inline VecF<16> VecF<16>::descendingFromNext(VecF a, VecF b) {
+    return {_mm512_permutex2var_ps(a.v, _mm512_loadu_si512(pairs16::kDescending.next), b.v)};
+}
+inline void VecF<16>::loadSwappedPairsDescending(const float* p, VecF& re, VecF& im) {
+    using pairs16::kDescending;
+    const __m512 a = _mm512_loadu_ps(p), b = _mm512_loadu_ps(p + 16);
+    re.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(kDescending.tableRe), b);
+    im.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(kDescending.tableIm), b);
+}
+inline void VecF<16>::storeInterleavedDescending(float* p, VecF re, VecF im) {
+    using pairs16::kDescending;
+    _mm512_storeu_ps(p, _mm512_permutex2var_ps(re.v, _mm512_loadu_si512(kDescending.storeLow), im.v));
+    _mm512_storeu_ps(p + 16, _mm512_permutex2var_ps(re.v, _mm512_loadu_si512(kDescending.storeHigh), im.v));
+}
 
 inline void VecF<16>::loadSwappedPairs(const float* p, VecF& re, VecF& im) {
     pairs16::kSwapped.permute(_mm512_loadu_ps(p), _mm512_loadu_ps(p + 16), re, im);
