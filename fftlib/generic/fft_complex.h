@@ -186,6 +186,11 @@ FPS_INLINE void firstPassColumn(const Rows& rows, std::int64_t r, std::int64_t s
 // and is stored, freeing its registers.  Fewer values are live at a time than
 // with the whole DFT before the whole transpose (32 registers hold them).
 // Live = 8: the rows 8..15 are zero (firstPassColumn).
+// Whether a row loader gives lane l point p + l (split blocks) rather than
+// point p + V::pairLane(l).
+template <class Rows>
+inline constexpr bool kNaturalLanes = requires { Rows::naturalLanes; };
+
 template <class V, bool Inv, int Live, class Rows>
 FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t stride, float* p,
                                std::int64_t blockStep) {
@@ -201,15 +206,17 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
         ((dft16Row<K2, Inv>(yr, yi, re, im), V::transposeBlocks(re + K2, 4), V::transposeBlocks(im + K2, 4)), ...);
     }(std::make_integer_sequence<int, 4>{});
     // Vector l now holds lane l's block; block order k keeps lane
-    // BlockOrder::lanes.of[k], i.e. lane l goes to k = rev(pairLane(l)).
+    // BlockOrder::lanes.of[k], i.e. lane l goes to k = rev(pairLane(l))
+    // (rev(l) where the rows' lanes run in natural order).
+    constexpr auto block = [](int l) { return reverseBits(kNaturalLanes<Rows> ? l : V::pairLane(l), 4); };
 #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
         V::transposeInBlocks(re + 4 * q);
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) re[4 * q + c].store(p + reverseBits(V::pairLane(4 * q + c), 4) * blockStep);
+        for (int c = 0; c < 4; ++c) re[4 * q + c].store(p + block(4 * q + c) * blockStep);
         V::transposeInBlocks(im + 4 * q);
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) im[4 * q + c].store(p + reverseBits(V::pairLane(4 * q + c), 4) * blockStep + W);
+        for (int c = 0; c < 4; ++c) im[4 * q + c].store(p + block(4 * q + c) * blockStep + W);
     }
 }
 
@@ -317,6 +324,18 @@ struct PairRows {
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
         loadPairs(src + 2 * p, re, im);
+    }
+};
+// Rows of W points from split blocks (W real parts, then W imaginary parts):
+// lane l holds point p + l.
+template <class V>
+struct SplitRows {
+    static constexpr bool naturalLanes = true;
+    const float* src;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        re = V::load(src + 2 * p);
+        im = V::load(src + 2 * p + V::width);
     }
 };
 template <class V>
@@ -1181,6 +1200,22 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale);
+}
+
+// cfftOrder6to17 of the sixteen-lane kernel from an input in split blocks of
+// W values (the first pass reads a row as one block, in natural lane order);
+// src == dst allowed.
+template <class V, bool Inv, class Schedule>
+void cfftOrder6to17FromSplit(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
+                             float* work, bool doScale = false, float scale = 1.0f) {
+    constexpr int W = V::width;
+    static_assert(W == 16 && !kRadix2Front<V, Schedule>, "the sixteen-point first pass");
+    const std::int64_t M = std::int64_t(1) << c;
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
+    float* scratch = (src != dst && dstAligned) ? dst : work;
+    const int first = Schedule::firstPass(c, W);
+    firstPassGatherRows<V, 16, Inv>(SplitRows<V>{src}, scratch, M, bitrev);
+    radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first

@@ -456,6 +456,37 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     data[1] = z0r - z0i;
 }
 
+// The inverse pre-pass from the Perm spectrum in src to the doubled
+// half-length complex spectrum in dst in split blocks of W values (for a
+// first pass that reads them so); src == dst allowed.  As in
+// realFwdPostPassSplit the mirrors of bins k .. k + W - 1 (k = 1 + W j) are
+// block M/W - 1 - j, in natural order, and the front bins are taken in
+// descending lane order: their results, with the last lane of the step
+// before (bin W j), make block j, stored as the step ends.  The same
+// operations, bin for bin, as realInvPrePass; bin M/2 keeps its mirror's
+// result, as there.  W lanes with the descending members (VecF<16>).
+template <class V>
+void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const float* tw) {
+    constexpr int W = V::width;
+    const float z0r = src[0], z0i = src[1];
+    V pr(z0r + z0i), pi(z0r - z0i);  // lane 0: bin 0
+    for (std::int64_t j = 0; W * j < M / 2; ++j) {
+        const std::int64_t k = W * j + 1;
+        const std::int64_t back = M - W * (j + 1);
+        V fr, fi, br, bi, a, b;
+        V::loadPairsDescending(src + 2 * k, fr, fi);
+        V::loadInterleaved(src + 2 * back, br, bi);
+        V::loadSwappedPairsDescending(tw + 2 * (k - 1), a, b);
+        invPreTw(fr, fi, br, bi, a, b);
+        V::ascendingFromPrevious(pr, fr).store(dst + 2 * W * j);
+        V::ascendingFromPrevious(pi, fi).store(dst + 2 * W * j + W);
+        br.store(dst + 2 * back);
+        bi.store(dst + 2 * back + W);
+        pr = fr;
+        pi = fi;
+    }
+}
+
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
 // spectrum in dst (dst[0..1] already set); src == dst allowed.
 template <class V>

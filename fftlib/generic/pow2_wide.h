@@ -81,9 +81,10 @@ constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table ser
 // cost more shuffles and arithmetic than the sweep (every point loads its
 // mirror and its twiddle, and the step's mirror half is dropped), which pays
 // only where the sweep's extra array no longer fits the first-level cache:
-// from order 12 on for eight lanes; orders 12 and 13 for sixteen, whose
-// sweep is cheaper and where no gain was measured above.
-constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 12 : width == 16 && m >= 12 && m <= 13; }
+// from order 12 on for eight lanes; order 13 for sixteen, whose sweep is
+// cheaper (at order 12 the sweep into split blocks measured faster, and no
+// gain was measured above 13).
+constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 12 : width == 16 && m == 13; }
 // Above the radix kernel, the eight-lane recursion's inverse, out of place,
 // runs the pre-pass on the loads of the span-16 first pass over the whole
 // array (which also does the bit reversal) up to this order: that spares the
@@ -285,6 +286,14 @@ constexpr bool splitPostPass(int m) {
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
 }
 
+// Whether the inverse of real order m runs the pre-pass into split blocks
+// and the radix kernel's first pass from them (realInvPrePassSplit): the
+// sixteen-lane radix kernel where the pre-pass is a sweep of its own.
+template <class Rules>
+constexpr bool splitPrePass(int m) {
+    return splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
+}
+
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     const int m = plan->order;
@@ -426,6 +435,14 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             }
         } else if (foldsPrePass(V::width, m)) {
             inverseFolded<Rules, V>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
+    if constexpr (V::width == 16) {
+        if (splitPrePass<Rules>(m)) {
+            realInvPrePassSplit<V>(src, dst, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
+            cfftOrder6to17FromSplit<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
+                                                           work, scaled, plan->scale);
             return;
         }
     }
