@@ -390,14 +390,14 @@ FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const flo
 // Perm spectrum of n = 2h real samples at src -> h complex values whose
 // inverse DFT of h points is z_j = x_2j + i x_2j+1, times g (the plan's scale
 // folded in), at out (in place allowed when out is interleaved).
-template <class Out>
-inline void realSplitInv(const float* src, const Out& out, int h, const float* tw, float g) {
-    const float r0 = src[0], rn = src[1];
-    const PairsInterleaved in{const_cast<float*>(src)};  // only read
-    splitPairs<VecT>(in, out, h, tw, [g](auto& fr, auto& fi, auto& br, auto& bi, auto tr, auto ti) {
+// The inverse split of a pair of bins k < m = h-k: X_k (front), X_m (back)
+// and the table entry T (k-1) in, Z_k (front) and Z_m (back) times g out.
+struct SplitInvPair {
+    float g;
+    template <class L>
+    FPS_ANYLEN_INLINE void operator()(L& fr, L& fi, L& br, L& bi, L tr, L ti) const {
         // S = X_k + conj(X_m), D = X_k - conj(X_m), P = i conj(T) D;
         // Z_k = S + P, Z_m = conj(S - P)
-        using L = std::remove_reference_t<decltype(fr)>;
         const L gv(g);
         const auto sr = (fr + br) * gv, si = (fi - bi) * gv;
         const auto dr = (fr - br) * gv, di = (fi + bi) * gv;
@@ -406,9 +406,150 @@ inline void realSplitInv(const float* src, const Out& out, int h, const float* t
         fi = si + pi;
         br = sr - pr;
         bi = pi - si;
-    });
+    }
+};
+
+template <class Out>
+inline void realSplitInv(const float* src, const Out& out, int h, const float* tw, float g) {
+    const float r0 = src[0], rn = src[1];
+    const PairsInterleaved in{const_cast<float*>(src)};  // only read
+    splitPairs<VecT>(in, out, h, tw, SplitInvPair{g});
     out.re(0) = (r0 + rn) * g;
     out.im(0) = (r0 - rn) * g;
+}
+
+// The inverse split and the first pass of an inverse factor plan of h points
+// (first-pass factor F over legs = h / F leg starts, the first pass over the
+// whole input) in one sweep, from the Perm spectrum at src to the pass buffer
+// (re, im).  Point k of the leg starting at t is bin t + k legs, whose pair
+// partner h - t - k legs is point F-1-k of the leg starting at legs - t: so
+// the sweep takes the leg starts t0 .. t0+W-1 and their mirror starts
+// legs-t0-W+1 .. legs-t0 together, splits the pairs between them in
+// registers (the smaller bin of each pair in front, as realSplitInv has it:
+// same values) and runs the butterflies of both.  The front lanes are in the
+// pair order of the vector type (natural order without one), the mirror
+// lanes in its reverse.  Leg 0 and the middle starts left over, fewer than
+// two vectors' worth, are split pair by pair into z and go through the first
+// pass from there.
+template <int F>
+void firstPassSplitInv(const float* src, const PairsSplit& z, const FactorView& plan, float* re, float* im,
+                       const float* tw, float g) {
+    using V = VecT;
+    constexpr int W = V::width;
+    constexpr bool pairOrder = HasPairOrder<V>;
+    const MixedRadixLevel* lv = plan.levels;
+    const int deepest = plan.deepest;
+    const Index legs = static_cast<Index>(lv[deepest].inputStride) * lv[deepest].radix;
+    const Index h = legs * F;
+    const SplitInvPair pair{g};
+    const PairsInterleaved in{const_cast<float*>(src)};  // only read
+    const auto laneOf = [](int l) {
+        if constexpr (pairOrder)
+            return V::pairLane(l);
+        else
+            return l;
+    };
+    // The smaller bins k .. k+W-1 (in the front lane order, or its reverse
+    // when reversed) with their partners h-k-W+1 .. h-k (the other order):
+    // the split values of the smaller bins to (sr, si), of the partners to
+    // (lr, li).
+    const auto splitRun = [&](Index k, bool reversed, V& sr, V& si, V& lr, V& li) FPS_ANYLEN_INLINE_LAMBDA {
+        const Index m0 = h - k - (W - 1);
+        V tr, ti;
+        if constexpr (pairOrder) {
+            if (reversed) {
+                in.loadReversedPairOrder(static_cast<int>(k), sr, si);
+                in.loadPairOrder(static_cast<int>(m0), lr, li);
+                V::loadPairsReversed(tw + 2 * (k - 1), tr, ti);
+            } else {
+                in.loadPairOrder(static_cast<int>(k), sr, si);
+                in.loadReversedPairOrder(static_cast<int>(m0), lr, li);
+                V::splitPairs(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+            }
+        } else {
+            in.load(static_cast<int>(k), sr, si);
+            in.load(static_cast<int>(m0), lr, li);
+            V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
+            if (reversed) {
+                sr = V::reverse(sr);
+                si = V::reverse(si);
+                tr = V::reverse(tr);
+                ti = V::reverse(ti);
+            } else {
+                lr = V::reverse(lr);
+                li = V::reverse(li);
+            }
+        }
+        pair(sr, si, lr, li, tr, ti);
+    };
+    LegPosition up(lv, deepest, 1), down(lv, deepest, legs - 1);
+    Index t0 = 1;
+    for (; t0 + W - 1 < legs - t0 - (W - 1); t0 += W) {
+        const Index mirror = legs - t0 - (W - 1);  // the mirror starts mirror .. legs-t0
+        V fr[F], fi[F], mr[F], mi[F];
+#pragma GCC unroll 16
+        for (int j = 0; j < F / 2; ++j) {
+            // front point j with mirror point F-1-j; mirror point j with
+            // front point F-1-j
+            splitRun(t0 + j * legs, false, fr[j], fi[j], mr[F - 1 - j], mi[F - 1 - j]);
+            splitRun(mirror + j * legs, true, mr[j], mi[j], fr[F - 1 - j], fi[F - 1 - j]);
+        }
+        if constexpr (F % 2 == 1)
+            splitRun(t0 + (F / 2) * legs, false, fr[F / 2], fi[F / 2], mr[F / 2], mi[F / 2]);
+        Index at[W], dest[W];
+        for (int d = 0; d < W; ++d) {
+            at[d] = up.at;
+            up.up();
+        }
+        for (int l = 0; l < W; ++l) dest[l] = at[laneOf(l)];
+        bfly<F, true>(fr, fi);
+        storeInstances<F>(fr, re, dest, 0, W);
+        storeInstances<F>(fi, im, dest, 0, W);
+        for (int d = 0; d < W; ++d) {  // leg start legs - t0 - d
+            at[d] = down.at;
+            down.down();
+        }
+        for (int l = 0; l < W; ++l) dest[l] = at[laneOf(l)];
+        bfly<F, true>(mr, mi);
+        storeInstances<F>(mr, re, dest, 0, W);
+        storeInstances<F>(mi, im, dest, 0, W);
+    }
+    // Leg 0 and the leg starts t0 .. legs-t0 through z.
+    const auto splitLeftover = [&](Index k) {
+        if (k != 0 && k <= h - k) splitOne(in, z, static_cast<int>(k), static_cast<int>(h - k), tw, pair);
+    };
+    for (int k = 0; k < F; ++k) {
+        splitLeftover(k * legs);
+        for (Index t = t0; t <= legs - t0; ++t) splitLeftover(t + k * legs);
+    }
+    z.re(0) = (src[0] + src[1]) * g;
+    z.im(0) = (src[0] - src[1]) * g;
+    const LoadSplit ld{z.r, z.i};
+    firstPassSweep<F, true, V>(ld, 0, 1, legs, re, im, [] { return Index{0}; });
+    LegPosition pos(lv, deepest, t0);
+    firstPassSweep<F, true, V>(ld, t0, legs - 2 * t0 + 1, legs, re, im, [&] {
+        const Index here = pos.at;
+        pos.up();
+        return here;
+    });
+}
+
+// firstPassSplitInv for the plan of h points, false (nothing done) when its
+// first pass does not run over the whole input, its factor has no such pass
+// or the transform is too short for the sweep to gain.
+inline bool firstPassSplitInv(const float* src, const PairsSplit& z, const FactorView& plan, float* re, float* im,
+                              const float* tw, float g) {
+    if (!firstPassIsWhole(plan)) return false;
+    const MixedRadixLevel& deep = plan.levels[plan.deepest];
+    const Index legs = static_cast<Index>(deep.inputStride) * deep.radix;
+    if (legs < 8 * VecT::width || legs * deep.legLength < 8192) return false;
+    switch (deep.legLength) {
+        case 4: firstPassSplitInv<4>(src, z, plan, re, im, tw, g); return true;
+        case 6: firstPassSplitInv<6>(src, z, plan, re, im, tw, g); return true;
+        case 8: firstPassSplitInv<8>(src, z, plan, re, im, tw, g); return true;
+        case 16: firstPassSplitInv<16>(src, z, plan, re, im, tw, g); return true;
+        default: return false;
+    }
 }
 
 // The forward split of a pair of bins k < m = h-k: the front values Z_k, the
@@ -869,8 +1010,16 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
             // The split pass leaves z split in dst (real parts, then imaginary
             // parts), where the first pass takes it with plain vector loads;
             // the last pass writes the samples over it.
-            realSplitInv(src, PairsSplit{dst, dst + h}, h, p->splitInvTwiddles, g);
-            runFactorPlan<true, VecT>(factorView(p), LoadSplit{dst, dst + h}, SinkComplex{dst}, w);
+            // Where the first pass runs over the whole input, the split pass
+            // feeds it in registers instead (firstPassSplitInv).
+            const FactorView view = factorView(p);
+            const PairsSplit z{dst, dst + h};
+            const LoadSplit ld{dst, dst + h};
+            const FactorDriver<true, VecT, LoadSplit, SinkComplex> driver{view, ld, w, w + h, true};
+            const bool joined = firstPassSplitInv(src, z, view, w, w + h, p->splitInvTwiddles, g);
+            if (!joined) realSplitInv(src, z, h, p->splitInvTwiddles, g);
+            driver.runBelowTop(joined);
+            driver.level(0, 0, 1, SinkComplex{dst});
             return STATUS_OK;
         }
         realSplitInv(src, PairsInterleaved{dst}, h, p->splitInvTwiddles, g);

@@ -509,15 +509,17 @@ concept LoadsPairOrder = requires(const Ld& ld, V& r) {
     V::pairLane(0);
 };
 
-// The first pass over leg starts 0 .. legs-1 in order, point k of the leg
-// starting at t being element base + t + k legs: the lanes take W consecutive
+// The first pass over leg starts 0 .. count-1 in order, point k of the leg
+// starting at t being element base + t + k stride: the lanes take W consecutive
 // starts (vector loads, in the pair order where the loader has it: lane l
 // then takes start t0 + pairLane(l)).  nextOut() gives the output position
 // (in points) of each stored instance, called once per instance in the order
 // of t.
 template <int F, bool Inv, class V, class Ld, class NextOut>
-void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* outIm, NextOut&& nextOut) {
+void firstPassSweep(const Ld& ld, Index base, Index count, Index stride, float* outRe, float* outIm,
+                    NextOut&& nextOut) {
     constexpr int W = V::width;
+    const Index legs = count;
     constexpr bool pairOrder = LoadsPairOrder<Ld, V>;
     Index dest[W];  // output positions of the instances t0 .. t0+W-1
     for (Index next = 0; next < legs; next += W) {
@@ -537,16 +539,16 @@ void firstPassSweep(const Ld& ld, Index base, Index legs, float* outRe, float* o
         if (lanes == W) {
             for (int k = 0; k < F; ++k) {
                 if constexpr (pairOrder)
-                    ld.template vecPairOrder<V>(base + t0 + k * legs, re[k], im[k]);
+                    ld.template vecPairOrder<V>(base + t0 + k * stride, re[k], im[k]);
                 else
-                    ld.template vec<V>(base + t0 + k * legs, re[k], im[k]);
+                    ld.template vec<V>(base + t0 + k * stride, re[k], im[k]);
             }
         } else {
             alignas(64) float tr[W], ti[W];
             for (int k = 0; k < F; ++k) {
                 for (int l = 0; l < W; ++l) {
                     tr[l] = ti[l] = 0.0f;
-                    if (l < lanes) ld(base + t0 + l + k * legs, tr[l], ti[l]);
+                    if (l < lanes) ld(base + t0 + l + k * stride, tr[l], ti[l]);
                 }
                 re[k] = V::load(tr);
                 im[k] = V::load(ti);
@@ -591,7 +593,7 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
     for (Index b = 0; b < stride; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
     // Leg start t = j stride + r: its instance is blockOf[r] width + j.
     Index j = 0, r = 0;
-    firstPassSweep<F, Inv, V>(ld, base, legs, outRe, outIm, [&] {
+    firstPassSweep<F, Inv, V>(ld, base, legs, legs, outRe, outIm, [&] {
         const Index at = (static_cast<Index>(blockOf[r]) * width + j) * F;
         if (++r == stride) {
             r = 0;
@@ -607,19 +609,45 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
 // digits k_i (t = sum k_i inputStride(i) over the levels, level 0 least
 // significant) go to sum k_i legLength(i): the sub-transform of every level
 // there, as the depth-first walk would have placed them.
-template <int F, bool Inv, class V, class Ld>
-void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, float* outRe, float* outIm) {
-    const Index legs = static_cast<Index>(levels[deepest].inputStride) * levels[deepest].radix;
+// The output position `at` of the first-pass instance whose leg starts at t
+// (sum k_i legLength(i) over the digits of t, see firstPassWhole), with t
+// counted up or down by one.
+struct LegPosition {
+    const MixedRadixLevel* levels;
+    int deepest;
     int digit[ANYLEN_MAX_LEVELS] = {};
-    Index at = 0;  // output position of the next instance
-    firstPassSweep<F, Inv, V>(ld, 0, legs, outRe, outIm, [&] {
-        const Index here = at;
-        for (int i = 0; i <= deepest; ++i) {  // count t up by one, carrying
+    Index at = 0;
+    LegPosition(const MixedRadixLevel* lv, int d, Index t) : levels(lv), deepest(d) {
+        for (int i = 0; i <= deepest; ++i) {
+            digit[i] = static_cast<int>((t / levels[i].inputStride) % levels[i].radix);
+            at += digit[i] * static_cast<Index>(levels[i].legLength);
+        }
+    }
+    FPS_ANYLEN_INLINE void up() {  // t + 1, carrying
+        for (int i = 0; i <= deepest; ++i) {
             at += levels[i].legLength;
             if (++digit[i] < levels[i].radix) break;
             digit[i] = 0;
             at -= static_cast<Index>(levels[i].radix) * levels[i].legLength;
         }
+    }
+    FPS_ANYLEN_INLINE void down() {  // t - 1, borrowing
+        for (int i = 0; i <= deepest; ++i) {
+            at -= levels[i].legLength;
+            if (--digit[i] >= 0) break;
+            digit[i] = levels[i].radix - 1;
+            at += static_cast<Index>(levels[i].radix) * levels[i].legLength;
+        }
+    }
+};
+
+template <int F, bool Inv, class V, class Ld>
+void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, float* outRe, float* outIm) {
+    const Index legs = static_cast<Index>(levels[deepest].inputStride) * levels[deepest].radix;
+    LegPosition pos(levels, deepest, 0);
+    firstPassSweep<F, Inv, V>(ld, 0, legs, legs, outRe, outIm, [&] {
+        const Index here = pos.at;
+        pos.up();
         return here;
     });
 }
@@ -895,6 +923,22 @@ struct FactorView {
     const std::int32_t* blockOffsets;
 };
 
+// Whether the deepest level joins the first pass (FirstPasses::fused): its
+// blocks of r f points have a butterfly of their own of at most 20 points.
+inline bool deepestFuses(const FactorView& plan) {
+    const MixedRadixLevel& deep = plan.levels[plan.deepest];
+    const int rf = deep.radix * deep.legLength;
+    return deep.radix <= 16 && deep.legLength <= 16 && (rf == 12 || rf == 15 || rf == 20);
+}
+
+// Whether FactorDriver::runBelowTop runs the first pass over the whole input
+// at once (firstWhole) where the loader and factor allow it.
+inline bool firstPassIsWhole(const FactorView& plan) {
+    const MixedRadixLevel& top = plan.levels[0];
+    return plan.deepest >= 1 && !deepestFuses(plan) &&
+           static_cast<Index>(top.radix) * top.legLength > MIXED_RADIX_LOOP_LIMIT;
+}
+
 // The drivers run their passes through these two families, which pick the
 // pass of the radix or factor at hand; a pass is one call with its loops
 // inside.  Their functions are defined outside the classes, so that a variant
@@ -1052,10 +1096,9 @@ bool FirstPasses<Inv, V, Ld>::whole(const Ld& ld, const FactorView& plan, float*
 template <bool Inv, class V, class Ld>
 bool FirstPasses<Inv, V, Ld>::fused(const Ld& ld, const FactorView& plan, float* re, float* im) {
     if constexpr (IsContiguous<Ld>::value) {
+        if (!deepestFuses(plan)) return false;
         const MixedRadixLevel& deep = plan.levels[plan.deepest];
-        const int rf = deep.radix * deep.legLength;
-        if (deep.radix > 16 || deep.legLength > 16 || (rf != 12 && rf != 15 && rf != 20)) return false;
-        return wholeOn<V>(ld, rf, plan.levels, plan.deepest - 1, re, im);
+        return wholeOn<V>(ld, deep.radix * deep.legLength, plan.levels, plan.deepest - 1, re, im);
     } else {
         return false;
     }
@@ -1155,16 +1198,18 @@ struct FactorDriver {
         level(0, 0, 1, out);
     }
 
-    // Everything but the level-0 pass, which is left to the caller.
-    void runBelowTop() const {
+    // Everything but the level-0 pass, which is left to the caller;
+    // wholeFirstDone: the caller has run the first pass over the whole input
+    // (where firstPassIsWhole).
+    void runBelowTop(bool wholeFirstDone = false) const {
         const MixedRadixLevel& top = plan.levels[0];
         const Index total = static_cast<Index>(top.radix) * top.legLength;
         if (plan.deepest == 0) {
             first(0, 0, 1, plan.blockOffsets);
         } else {
-            bool firstDone = false;
+            bool firstDone = wholeFirstDone;
             int last = plan.deepest;
-            if (firstFused()) {
+            if (!firstDone && firstFused()) {
                 firstDone = true;
                 last = plan.deepest - 1;
             }

@@ -672,10 +672,11 @@ TEST_P(AnyLen, RealEveryLengthToFourThousand) {
 // 2^17 points, in one sweep without bit reversal) and 1000003 (on a factor
 // plan), and half-lengths of 8192 or more whose level-0 pass joins the split
 // pass with radix 2 (16492 on 16 lanes), 3 (16422), 4 (16440 on 16 lanes),
-// 5 (48000) and 7 (44100).
+// 5 (48000) and 7 (44100), and whose inverse split joins the first pass with
+// factor 4 (16440 on 8 lanes), 6 (44100), 8 (16464) and 16 (48000).
 TEST_P(AnyLen, RealLongerLengths) {
     for (int n : {1192, 4192, 4050, 4620, 13122, 2187, 6561, 6627, 15015, 8194, 44100, 48000, 16422, 16440, 16492,
-                  10007, 20011, 40009, 65537, 1000003})
+                  16464, 10007, 20011, 40009, 65537, 1000003})
         checkRealPlan(v(), n, flagOfLength(n), nullptr);
 }
 
