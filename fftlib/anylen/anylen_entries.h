@@ -554,18 +554,26 @@ inline bool firstPassSplitInv(const float* src, const PairsSplit& z, const Facto
 
 // The forward split of a pair of bins k < m = h-k: the front values Z_k, the
 // back values Z_m and the table entry U (k-1) in, X_k (front) and X_m (back)
-// times g out.
+// times g out.  Without Scaled, g is 1 and the products by it (which give
+// back the same values) are left out.
+template <bool Scaled = true>
 struct SplitFwdPair {
     float g;
     template <class L>
     FPS_ANYLEN_INLINE void operator()(L& fr, L& fi, L& br, L& bi, L ur, L ui) const {
         // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
         const L gv(g);
+        const auto scaled = [gv](L x) FPS_ANYLEN_INLINE_LAMBDA {
+            if constexpr (Scaled)
+                return x * gv;
+            else
+                return x;
+        };
         const auto dr = fr - br, di = fi + bi;
         const auto qr = L::mulAdd(di, ur, dr * ui), qi = L::negMulAdd(dr, ur, di * ui);
-        const auto xkr = (br + qr) * gv, xki = (qi - bi) * gv;
-        br = (fr - qr) * gv;
-        bi = (qi - fi) * gv;
+        const auto xkr = scaled(br + qr), xki = scaled(qi - bi);
+        br = scaled(fr - qr);
+        bi = scaled(qi - fi);
         fr = xkr;
         fi = xki;
     }
@@ -576,7 +584,10 @@ struct SplitFwdPair {
 template <class In>
 inline void realSplitFwd(const In& in, float* dst, int h, const float* tw, float g) {
     const float z0r = in.re(0), z0i = in.im(0);
-    splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw, SplitFwdPair{g});
+    if (g == 1.0f)
+        splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw, SplitFwdPair<false>{g});
+    else
+        splitPairs<VecT>(in, PairsInterleaved{dst}, h, tw, SplitFwdPair<true>{g});
     dst[0] = (z0r + z0i) * g;
     dst[1] = (z0r - z0i) * g;
 }
@@ -590,12 +601,12 @@ inline void realSplitFwd(const In& in, float* dst, int h, const float* tw, float
 // (same values).  Column 0 and the middle columns left over, fewer than two
 // vectors' worth, go through the buffer in place and are split one pair at a
 // time.
-template <int R>
+template <int R, bool Scaled>
 void topPassSplitFwd(float* re, float* im, Index m, const float* tw, float* dst, const float* splitTw, float g) {
     using V = VecT;
     constexpr int W = V::width;
     const Index h = R * m;
-    const SplitFwdPair pair{g};
+    const SplitFwdPair<Scaled> pair{g};
     const PairsInterleaved out{dst};
     // Bins k .. k+W-1 (values f) with their partners, the back bins b .. b+W-1
     // (b = h-k-(W-1), values r in natural order).
@@ -652,12 +663,18 @@ inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, flo
                             float g) {
     const Index m = lv.legLength;
     if (m < 8 * VecT::width || static_cast<Index>(lv.radix) * m < 8192) return false;
+    const bool scaled = g != 1.0f;
     switch (lv.radix) {
-        case 2: topPassSplitFwd<2>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
-        case 3: topPassSplitFwd<3>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
-        case 4: topPassSplitFwd<4>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
-        case 5: topPassSplitFwd<5>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
-        case 7: topPassSplitFwd<7>(re, im, m, lv.twiddles, dst, splitTw, g); return true;
+#define FPS_ANYLEN_TOP_SPLIT(R)                                                   \
+    case R:                                                                       \
+        if (scaled)                                                               \
+            topPassSplitFwd<R, true>(re, im, m, lv.twiddles, dst, splitTw, g);    \
+        else                                                                      \
+            topPassSplitFwd<R, false>(re, im, m, lv.twiddles, dst, splitTw, g);   \
+        return true;
+        FPS_ANYLEN_TOP_SPLIT(2) FPS_ANYLEN_TOP_SPLIT(3) FPS_ANYLEN_TOP_SPLIT(4) FPS_ANYLEN_TOP_SPLIT(5)
+        FPS_ANYLEN_TOP_SPLIT(7)
+#undef FPS_ANYLEN_TOP_SPLIT
         default: return false;
     }
 }

@@ -611,20 +611,30 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
 // there, as the depth-first walk would have placed them.
 // The output position `at` of the first-pass instance whose leg starts at t
 // (sum k_i legLength(i) over the digits of t, see firstPassWhole), with t
-// counted up or down by one.
+// counted up or down by one.  Level 0's digit, radix and leg length are
+// members of their own, so that the steps which do not carry stay in
+// registers.
 struct LegPosition {
     const MixedRadixLevel* levels;
     int deepest;
-    int digit[ANYLEN_MAX_LEVELS] = {};
+    int digit0, radix0;
+    Index len0;
+    int digit[ANYLEN_MAX_LEVELS] = {};  // levels 1 .. deepest
     Index at = 0;
-    LegPosition(const MixedRadixLevel* lv, int d, Index t) : levels(lv), deepest(d) {
+    LegPosition(const MixedRadixLevel* lv, int d, Index t)
+        : levels(lv), deepest(d), radix0(lv[0].radix), len0(lv[0].legLength) {
         for (int i = 0; i <= deepest; ++i) {
             digit[i] = static_cast<int>((t / levels[i].inputStride) % levels[i].radix);
             at += digit[i] * static_cast<Index>(levels[i].legLength);
         }
+        digit0 = digit[0];
     }
     FPS_ANYLEN_INLINE void up() {  // t + 1, carrying
-        for (int i = 0; i <= deepest; ++i) {
+        at += len0;
+        if (++digit0 < radix0) return;
+        digit0 = 0;
+        at -= radix0 * len0;
+        for (int i = 1; i <= deepest; ++i) {
             at += levels[i].legLength;
             if (++digit[i] < levels[i].radix) break;
             digit[i] = 0;
@@ -632,7 +642,11 @@ struct LegPosition {
         }
     }
     FPS_ANYLEN_INLINE void down() {  // t - 1, borrowing
-        for (int i = 0; i <= deepest; ++i) {
+        at -= len0;
+        if (--digit0 >= 0) return;
+        digit0 = radix0 - 1;
+        at += radix0 * len0;
+        for (int i = 1; i <= deepest; ++i) {
             at -= levels[i].legLength;
             if (--digit[i] >= 0) break;
             digit[i] = levels[i].radix - 1;
