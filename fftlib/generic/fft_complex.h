@@ -220,6 +220,17 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
     }
 }
 
+// The L-point DFTs of the sub-sequences r .. r+W-1 (rows at the given
+// stride), Live rows loaded and the others taken as zero.
+template <int L, bool Inv, int Live, class V, class Rows>
+FPS_INLINE void loadRowsDft(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im) {
+    loadRows<Live>(rows, r, stride, re, im);
+    if constexpr (Live == L)
+        dft<L, Inv>(re, im);
+    else
+        dftUpperZero<L, Inv>(re, im);
+}
+
 // One step of firstPassGatherRows below sixteen lanes: the sub-sequences
 // r .. r+W-1.
 template <class V, int L, bool Inv, int Live, class Rows>
@@ -227,11 +238,7 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
                                const std::int32_t* bitrev) {
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     V re[L], im[L];
-    loadRows<Live>(rows, r, stride, re, im);
-    if constexpr (Live == L)
-        dft<L, Inv>(re, im);
-    else
-        dftUpperZero<L, Inv>(re, im);
+    loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
     storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
         return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
     });
@@ -265,11 +272,7 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
             gatherRowsStep<V, L, Inv, Live>(rows, r, stride, scratch, bitrev);
         } else {
             V re[L], im[L];
-            loadRows<Live>(rows, r, stride, re, im);
-            if constexpr (Live == L)
-                dft<L, Inv>(re, im);
-            else
-                dftUpperZero<L, Inv>(re, im);
+            loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
             constexpr const int* lane = BlockOrder<V>::lanes.of;
             float* const first = scratch + 2 * static_cast<std::int64_t>((bitrev[r] >> 1) >> (logL - 2)) * L;
             for (int beta = 0; beta < L / W; ++beta) {
