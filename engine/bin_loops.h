@@ -41,10 +41,10 @@ struct BinLoops {
     void (*log)(const float* in, float* out, int n);
     // out[k] = v read at k * step by clamped linear interpolation, k in [begin, end); n >= 2.
     void (*interp_at_steps)(const float* v, int n, float step, float* out, int begin, int end);
-    // bins[i] *= E(g factor) / E(g), g = grid i, E = e read by clamped linear
-    // interpolation; n_e >= 2.
-    void (*scale_by_envelope_ratios)(std::complex<float>* bins, int n, const float* e, int n_e, float grid,
-                                     float factor);
+    // bins[i] *= E(g factor) / E(g), i in [begin, end), g = grid i, E = e read by clamped
+    // linear interpolation; n_e >= 2.  Each bin's value does not depend on the range.
+    void (*scale_by_envelope_ratios)(std::complex<float>* bins, int begin, int end, const float* e, int n_e,
+                                     float grid, float factor);
     // bins[k] *= gains[k].
     void (*scale_bins)(std::complex<float>* bins, const float* gains, int n);
     // bins[w] *= (cos, sign * sin) at the table entry nearest to w * angle_step (the
@@ -108,6 +108,13 @@ struct BinLoops {
                                                const float* weights, int count, int n, float angle_step, float sign,
                                                const float* cos_values, const float* sin_values, float x_min,
                                                float scale, int last);
+    // bins[k] *= gain (both parts) for k from 0 on while neither part of bins[k] is
+    // beyond limit in magnitude (an infinite part is; NaN is not); returns the count of
+    // bins scaled, the bins from there on are left as they are.  It may stop up to a
+    // vector of bins early.
+    int (*scale_bins_within)(std::complex<float>* bins, int n, float gain, float limit);
+    // True when lo <= x[k] <= hi for every k < n (false where x[k] is NaN).
+    bool (*all_within)(const float* x, int n, float lo, float hi);
 };
 
 // The loops for this processor (chosen on the first call).

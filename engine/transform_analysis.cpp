@@ -24,14 +24,37 @@ constexpr double EDGE_FADE_SECONDS = 0.02;
 
 }  // namespace
 
-void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope) {
-    const int n = spectrum.length;
+namespace {
+
+// Where spectral_lowpass scales: bins [begin, zero_from) by the table, read at
+// (k - begin) db_per_bin, and bins [zero_from, end) by the table's first value.
+struct LowpassSpan {
+    int begin = 0;
+    int zero_from = 0;
+    int end = 0;
+    float db_per_bin = 0.0f;
+};
+
+// The span of the roll-off of spectral_lowpass.  The walk from the start bin reads the
+// bins' powers; ready(k) is called before a bin at k or above is read for the first time
+// with a bound it makes final (every bin below it), so a caller may have the bins
+// finished only as far as the walk reads them.
+template <class Ready>
+LowpassSpan lowpass_span(const std::complex<float>* X, int n, float fs, int start_bin, float slope, Ready&& ready) {
     const int M = 2 * n - 2;
     const int R = M / 2 + 1;
+    LowpassSpan span;
     int b = std::max(start_bin, 0);
-    if (b >= R) return;
-    std::complex<float>* X = spectrum.data;
-    while (b + 1 < R && power(X[b]) > power(X[b + 1])) ++b;
+    if (b >= R) {
+        span.begin = span.zero_from = span.end = R;
+        return span;
+    }
+    int known = ready(std::min(b + 2, R));
+    while (b + 1 < R) {
+        if (b + 2 > known) known = ready(std::min(b + 2, R));
+        if (!(power(X[b]) > power(X[b + 1]))) break;
+        ++b;
+    }
     const float db_per_bin = fs * slope / static_cast<float>(M);
     const LookupTable& table = db2lin_table;
     // Once the read falls below the table's start (the attenuation no longer changes
@@ -47,8 +70,90 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
         const auto bins = std::views::iota(b, R);
         i = b + static_cast<int>(std::ranges::partition_point(bins, reads_table) - bins.begin());
     }
-    bin_loops().scale_by_table(X + b, i - b, db_per_bin, table.data.get(), table.count, table.x_min, table.scale);
-    bin_loops().scale_values(reinterpret_cast<float*>(X + i), 2 * (R - i), table.data[0]);
+    span.begin = b;
+    span.zero_from = i;
+    span.end = R;
+    span.db_per_bin = db_per_bin;
+    return span;
+}
+
+void apply_lowpass(std::complex<float>* X, const LowpassSpan& span) {
+    const LookupTable& table = db2lin_table;
+    const int b = span.begin;
+    const int i = span.zero_from;
+    bin_loops().scale_by_table(X + b, i - b, span.db_per_bin, table.data.get(), table.count, table.x_min,
+                               table.scale);
+    bin_loops().scale_values(reinterpret_cast<float*>(X + i), 2 * (span.end - i), table.data[0]);
+}
+
+}  // namespace
+
+void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope) {
+    const int n = spectrum.length;
+    const LowpassSpan span = lowpass_span(spectrum.data, n, fs, start_bin, slope, [](int k) { return k; });
+    if (span.begin >= span.end) return;
+    apply_lowpass(spectrum.data, span);
+}
+
+void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float* E, int n_e, float grid, float k,
+                                    float fs, int start_bin, float slope) {
+    std::complex<float>* X = spectrum.data;
+    const int n = spectrum.length;
+    const BinLoops& loops = bin_loops();
+    // The low-pass's walk reads the corrected bins from its start on: they are corrected
+    // a stretch ahead of it.  The stretches end on multiples of 16 bins, where the vector
+    // loops of every set start (a bin's value does not depend on the range, only the
+    // speed does).
+    constexpr int AHEAD = 64;
+    auto whole_vectors = [n](int bound) { return std::min((bound + 15) / 16 * 16, n); };
+    int corrected = 0;
+    auto ready = [&](int bound) {
+        if (bound > corrected) {
+            const int to = whole_vectors(std::max(bound, corrected + AHEAD));
+            loops.scale_by_envelope_ratios(X, corrected, to, E, n_e, grid, k);
+            corrected = to;
+        }
+        return corrected;
+    };
+    ready(std::min(std::max(start_bin, 0), n));
+    const LowpassSpan span = lowpass_span(X, n, fs, start_bin, slope, ready);
+    if (span.begin >= span.end) {
+        ready(n);
+        return;
+    }
+    // Bins from zero_from on are multiplied by the table's first value, 0.  (X r) 0 is
+    // X 0, sign of zero and NaN included, whenever the ratio r is positive and finite
+    // and X r does not overflow: with the envelope within [2^-23, 2^40] where those bins
+    // read it (the estimate is floored at 2^-23), a denominator read between two values
+    // is at least 2^-24 and a numerator below 2^41, so r < 2^65 (1 + 2^-24); for |X| up
+    // to 2^61, |X r| stays below 2^127.  (Infinite and NaN bins give NaN either way.)
+    // Those bins are zeroed without their ratios for as long as they are within 2^61;
+    // from a larger one on they take the ratios first.  The envelope is checked from the
+    // denominators' first position (or the numerators', when lower) on.
+    const LookupTable& table = db2lin_table;
+    const int z = span.zero_from;
+    if (table.data[0] == 0.0f && whole_vectors(z) > corrected && n_e >= 2) {
+        const float g0 = grid * static_cast<float>(z);
+        const float lowest = k >= 0.0f && k <= 1.0f ? g0 * k : g0;
+        const int e_from = k >= 0.0f ? std::clamp(saturating_trunc(lowest) - 2, 0, n_e - 2) : 0;
+        if (loops.all_within(E + e_from, n_e - e_from, 0x1p-23f, 0x1p40f)) {
+            // Up to whole vectors: the few bins beyond z then take (X r) 0 as they would.
+            const int z_ratios = whole_vectors(z);
+            loops.scale_by_envelope_ratios(X, corrected, z_ratios, E, n_e, grid, k);
+            const int b = span.begin;
+            loops.scale_by_table(X + b, z - b, span.db_per_bin, table.data.get(), table.count, table.x_min,
+                                 table.scale);
+            loops.scale_values(reinterpret_cast<float*>(X + z), 2 * (z_ratios - z), table.data[0]);
+            const int j = z_ratios + loops.scale_bins_within(X + z_ratios, n - z_ratios, table.data[0], 0x1p61f);
+            if (j < n) {
+                loops.scale_by_envelope_ratios(X, j, n, E, n_e, grid, k);
+                loops.scale_values(reinterpret_cast<float*>(X + j), 2 * (n - j), table.data[0]);
+            }
+            return;
+        }
+    }
+    loops.scale_by_envelope_ratios(X, corrected, n, E, n_e, grid, k);
+    apply_lowpass(X, span);
 }
 
 void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedFloatVector& synthesis_frame,
@@ -114,13 +219,13 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
         // 3. High-band limit of lowered pitches.
         if (psf < 1.0f) limit_high_band();
 
-        // 7. Envelope correction.
-        if (envelope_needed) correct_envelope(f, f0, voicing);
-
-        // 8. Anti-alias low-pass before a raised pitch.
-        if (f > 1.0f) {
-            const float top = static_cast<float>(fft_size / 2) / (f * 1.025f);
-            spectral_lowpass(spectrum, fs, saturating_trunc(top), -0.2f);
+        // 7. Envelope correction and 8. anti-alias low-pass before a raised pitch.
+        const int lowpass_start =
+            f > 1.0f ? saturating_trunc(static_cast<float>(fft_size / 2) / (f * 1.025f)) : -1;
+        if (envelope_needed) {
+            correct_envelope(f, f0, voicing, f > 1.0f, lowpass_start);
+        } else if (f > 1.0f) {
+            spectral_lowpass(spectrum, fs, lowpass_start, -0.2f);
         }
 
         // 9. Back to the time domain: the first W samples of the N-point inverse.
@@ -286,8 +391,9 @@ float TransformEngine::autotune_ratio(double t, float pitch) {
 
 // Keeps the envelope at each output frequency: bin i moves to i * f under the resampling,
 // so it is first multiplied by E(i k) / E(i), E the envelope on the grid of bin i, k the
-// factor the formants follow.
-void TransformEngine::correct_envelope(float f, float f0, float voicing) {
+// factor the formants follow.  With `lowpass` the anti-alias low-pass from
+// `lowpass_start` follows, in scale_by_envelope_then_lowpass.
+void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lowpass, int lowpass_start) {
     if (es_order_cst_f0 > 0.0f)
         envelope_estimator->f0 = es_order_cst_f0;
     else if (f0 > 0.0f && voicing > 0.1f)
@@ -298,8 +404,16 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing) {
     const float* E = envelope_values.data;
     const float grid = static_cast<float>(f0_fft_size) / static_cast<float>(fft_size);
     std::complex<float>* X = spectrum.data;
+    const int n = spectrum.length;
     // With fewer than two envelope values every ratio is 1.
-    if (n_e >= 2) bin_loops().scale_by_envelope_ratios(X, spectrum.length, E, n_e, grid, k);
+    if (n_e < 2) {
+        if (lowpass) spectral_lowpass(spectrum, fs, lowpass_start, -0.2f);
+        return;
+    }
+    if (lowpass)
+        scale_by_envelope_then_lowpass(spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f);
+    else
+        bin_loops().scale_by_envelope_ratios(X, 0, n, E, n_e, grid, k);
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,

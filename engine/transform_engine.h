@@ -53,6 +53,14 @@ public:
 // where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
 void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
 
+// Multiplies every bin i of the spectrum by E(g factor) / E(g), g = grid i, E = e read by
+// clamped linear interpolation (n_e >= 2 values), then runs spectral_lowpass: the same
+// values as BinLoops::scale_by_envelope_ratios over every bin and then spectral_lowpass.
+// The bins the low-pass multiplies by exactly 0 skip their ratios where that cannot
+// change a value.
+void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float* e, int n_e, float grid,
+                                    float factor, float fs, int start_bin, float slope);
+
 // Lag at which a circular cross-correlation x of n values peaks: the largest value over
 // the lags 0 ... max_lag-1 and -(max_lag+1) ... -1 (the first on ties, lag 0 unless a
 // value exceeds x[0]), refined to the vertex of the parabola through the peak and its two
@@ -271,7 +279,7 @@ private:
     void measure_reference_levels(const AlignedFloatVector& analysis_frame);
     float compute_pitch_factor(double t, float f0, float voicing);
     float autotune_ratio(double t, float pitch);
-    void correct_envelope(float f, float f0, float voicing);
+    void correct_envelope(float f, float f0, float voicing, bool lowpass, int lowpass_start);
     void resample_frame(const AlignedFloatVector& y, float f);
     void resample_span(int lo, int hi);
     void resample_blocks(int lo, int hi);

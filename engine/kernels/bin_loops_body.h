@@ -425,8 +425,8 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
-void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __restrict e, int n_e, float grid,
-                              float factor) {
+void scale_by_envelope_ratios(std::complex<float>* bins, int begin, int end, const float* __restrict e, int n_e,
+                              float grid, float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
     const GridReads reads(grid);
     // The numerators' positions rise by grid * factor from lane to lane.  At most 7/8 of
@@ -435,9 +435,17 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
     // less than 13 1/2 values, so their indices differ by at most 14.  Clamping at the
     // table's ends only narrows the span.
     const bool rising = factor >= 0.0f && grid * factor <= 0.875f && n_e >= TL + 1 &&
-                        static_cast<float>(n) * grid * factor < 1048576.0f;
-    int i = 0;
-    for (; i + TL <= n; i += TL) {
+                        static_cast<float>(end) * grid * factor < 1048576.0f;
+    auto one = [&](int i) {
+        const float g = grid * static_cast<float>(i);
+        const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
+        x[2 * i] *= ratio;
+        x[2 * i + 1] *= ratio;
+    };
+    int i = begin;
+    // One at a time up to a multiple of TL, where the grid reads start.
+    for (; i < end && i % TL != 0; ++i) one(i);
+    for (; i + TL <= end; i += TL) {
         const ft g = grid * (static_cast<float>(i) + ramp<ft>());
         const float g_last = grid * static_cast<float>(i + TL - 1);
         const ft den = reads.covers(i, g_last, n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
@@ -447,12 +455,7 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int n, const float* __r
         store_lanes(x + 2 * i, load_lanes<ft>(x + 2 * i) * spread_low(ratio));
         store_lanes(x + 2 * i + TL, load_lanes<ft>(x + 2 * i + TL) * spread_high(ratio));
     }
-    for (; i < n; ++i) {
-        const float g = grid * static_cast<float>(i);
-        const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
-        x[2 * i] *= ratio;
-        x[2 * i + 1] *= ratio;
-    }
+    for (; i < end; ++i) one(i);
 }
 
 // v read at x as a lookup table (first abscissa x_min, scale entries per unit, n
@@ -1002,10 +1005,42 @@ int first_largest_above(const float* __restrict x, int begin, int end, float flo
     return k;
 }
 
+// |x| of every lane: the sign bit cleared.
+inline ft abs_lanes(ft v) { return reinterpret_cast<ft>(reinterpret_cast<it>(v) & 0x7fffffff); }
+
+int scale_bins_within(std::complex<float>* bins, int n, float gain, float limit) {
+    float* __restrict x = reinterpret_cast<float*>(bins);
+    constexpr int BINS = TL / 2;
+    int k = 0;
+    for (; k + BINS <= n; k += BINS) {
+        const ft v = load_lanes<ft>(x + 2 * k);
+        if (!none_set(abs_lanes(v) > limit)) return k;
+        store_lanes(x + 2 * k, v * gain);
+    }
+    for (; k < n; ++k) {
+        if (std::fabs(x[2 * k]) > limit || std::fabs(x[2 * k + 1]) > limit) return k;
+        x[2 * k] *= gain;
+        x[2 * k + 1] *= gain;
+    }
+    return n;
+}
+
+bool all_within(const float* __restrict x, int n, float lo, float hi) {
+    it outside = it{};
+    int k = 0;
+    for (; k + TL <= n; k += TL) {
+        const ft v = load_lanes<ft>(x + k);
+        outside |= (v < lo) | (v > hi) | (v != v);
+    }
+    bool ok = none_set(outside);
+    for (; k < n; ++k) ok &= x[k] >= lo && x[k] <= hi;
+    return ok;
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, lifter_step, multiply,
                                 floor_values, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
                                 accumulate, local_maxima, magnitude_sum, scale_values,
-                                weighted_scale_and_rotate_by_table};
+                                weighted_scale_and_rotate_by_table, scale_bins_within, all_within};

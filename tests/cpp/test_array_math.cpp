@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -165,7 +166,7 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         loops.log(r.mags.data(), r.logs.data(), n);
         loops.interp_at_steps(values.data(), 300, 0.37f, r.interp.data(), 1, n);  // runs past the end
         r.corrected = bins;
-        loops.scale_by_envelope_ratios(r.corrected.data(), n, r.exps.data(), 500, 0.5f, 1.7f);
+        loops.scale_by_envelope_ratios(r.corrected.data(), 0, n, r.exps.data(), 500, 0.5f, 1.7f);
         r.scaled = bins;
         loops.scale_bins(r.scaled.data(), gains.data(), n);
         r.rotated = bins;
@@ -436,13 +437,23 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                               Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f},
                               Case{700, 0.25f, 3.5f}, Case{17, 0.5f, 1.75f}, Case{18, 0.5f, 0.8f},
                               Case{700, 0.5f, 0.0f}}) {
-            std::vector<std::complex<float>> got = bins;
-            bin_loops().scale_by_envelope_ratios(got.data(), n, table.data(), c.table_length, c.grid, c.factor);
-            for (int i = 0; i < n; ++i) {
-                const float g = c.grid * static_cast<float>(i);
-                const float ratio = interp(table, c.table_length, g * c.factor) / interp(table, c.table_length, g);
-                ASSERT_EQ(got[i], std::complex<float>(bins[i].real() * ratio, bins[i].imag() * ratio))
-                    << c.table_length << " " << c.grid << " " << c.factor << " bin " << i;
+            // The whole range, and the range in pieces that start on and off the blocks
+            // (bins outside a call's range are left as they are).
+            for (int cut : {0, 5, 16, 37, 1000}) {
+                std::vector<std::complex<float>> got = bins;
+                bin_loops().scale_by_envelope_ratios(got.data(), cut, n, table.data(), c.table_length, c.grid,
+                                                     c.factor);
+                for (int i = 0; i < cut; ++i) ASSERT_EQ(got[i], bins[i]) << "cut " << cut << " bin " << i;
+                bin_loops().scale_by_envelope_ratios(got.data(), cut / 3, cut, table.data(), c.table_length, c.grid,
+                                                     c.factor);
+                for (int i = 0; i < cut / 3; ++i) ASSERT_EQ(got[i], bins[i]) << "cut " << cut << " bin " << i;
+                for (int i = cut / 3; i < n; ++i) {
+                    const float g = c.grid * static_cast<float>(i);
+                    const float ratio =
+                        interp(table, c.table_length, g * c.factor) / interp(table, c.table_length, g);
+                    ASSERT_EQ(got[i], std::complex<float>(bins[i].real() * ratio, bins[i].imag() * ratio))
+                        << c.table_length << " " << c.grid << " " << c.factor << " cut " << cut << " bin " << i;
+                }
             }
             std::vector<float> steps(n, -1.0f);
             bin_loops().interp_at_steps(table.data(), c.table_length, c.grid, steps.data(), 3, n);
@@ -827,6 +838,58 @@ TEST(BinLoops, LocalMaximaAsDefined) {
                 const int count = bin_loops().local_maxima(m.data(), begin, end, 0.01f, got.data());
                 ASSERT_EQ(count, static_cast<int>(want.size())) << begin << " " << end;
                 for (int q = 0; q < count; ++q) ASSERT_EQ(got[q], want[q]) << begin << " " << end << " at " << q;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// Scaling bins while they stay within a limit, and the range check, against plain
+// loops: values in [0.5, 2) with one value set early, late or in the tail off the vector
+// length -- larger ones of either sign, NaN (within the scaling's limit, failing the
+// check), infinities, signed zeros, values on the range's ends -- and no values at all.
+// The scaling stops at the bin holding the value beyond the limit or up to a vector of
+// bins before it, every bin before that scaled, the rest untouched.
+TEST(BinLoops, ScaleBinsWithinAndRangeCheck) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int n, at;
+        float value;
+        int stop;     // the first bin beyond the limit of 3 (n when none)
+        bool within;  // whether every value is within [0.25, 4]
+    };
+    const Case cases[] = {
+        {37, 3, -3.5f, 1, false},   {37, 73, 3.75f, 36, true}, {16, 31, 1e30f, 15, false},
+        {100, 50, nan, 100, false}, {100, 197, -inf, 98, false}, {7, 2, -0.0f, 7, false},
+        {33, 64, 4.0f, 32, true},   {64, 0, 0.25f, 64, true},  {48, 20, inf, 10, false},
+        {0, -1, 0.0f, 0, true},
+    };
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (const Case& c : cases) {
+            std::vector<float> x(static_cast<std::size_t>(2 * c.n));
+            for (int k = 0; k < 2 * c.n; ++k) x[k] = 0.5f + 0.025f * static_cast<float>(k % 60);
+            if (c.at >= 0) x[c.at] = c.value;
+            int stop = c.n;
+            bool within = true;
+            for (int k = 0; k < 2 * c.n; ++k) {
+                if (std::fabs(x[k]) > 3.0f && stop == c.n) stop = k / 2;
+                within = within && x[k] >= 0.25f && x[k] <= 4.0f;
+            }
+            ASSERT_EQ(stop, c.stop) << "case oracle, n " << c.n;
+            ASSERT_EQ(within, c.within) << "case oracle, n " << c.n;
+            EXPECT_EQ(bin_loops().all_within(x.data(), 2 * c.n, 0.25f, 4.0f), within)
+                << static_cast<int>(set) << " n " << c.n;
+            std::vector<float> y = x;
+            const int done =
+                bin_loops().scale_bins_within(reinterpret_cast<std::complex<float>*>(y.data()), c.n, -0.5f, 3.0f);
+            EXPECT_LE(done, stop) << static_cast<int>(set) << " n " << c.n;
+            EXPECT_GE(done, stop - 7) << static_cast<int>(set) << " n " << c.n;
+            for (int k = 0; k < 2 * c.n; ++k) {
+                const float want = k < 2 * done ? x[k] * -0.5f : x[k];
+                ASSERT_EQ(std::memcmp(&y[k], &want, sizeof want), 0) << static_cast<int>(set) << " n " << c.n << " at " << k;
             }
         }
     }

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/bin_loops.h"
 #include "engine/lookup_table.h"
 #include "engine/ring_buffer.h"
 #include "engine/transform_driver.h"
@@ -242,6 +245,79 @@ TEST(TransformEngine, SpectralLowpassGainsAreTheTableReads) {
         for (int k = 0; k < n; ++k) {
             const float g = k < c.start ? 1.0f : db2lin_table.interpolate(db_per_bin * static_cast<float>(k - c.start));
             ASSERT_EQ(s.data[k], std::complex<float>(g, -0.5f * g)) << c.slope << " from " << c.start << " bin " << k;
+        }
+    }
+}
+
+// Envelope ratios then the low-pass in one call give, bit for bit, the ratios over every
+// bin and then spectral_lowpass: ordinary spectra, bins so large that their corrected
+// values overflow (NaN after the low-pass's 0) or that are only large, infinite, NaN and
+// negative-zero bins past the roll-off, a magnitude falling far past the start (the walk reads corrected bins
+// well ahead), starts below 0, near the end and beyond it, formants moved up and down,
+// and envelopes with NaN, with a 0 and with huge values.
+TEST(TransformEngine, EnvelopeRatiosThenLowpassMatchTheTwoSteps) {
+    const int n = 4097;
+    const int n_e = 2049;
+    const float fs = 44100.0f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    enum class Tail { plain, huge, large, moderate, special, falling };
+    enum class Env { plain, nan, zero, huge };
+    struct Case {
+        Tail tail;
+        Env env;
+        float factor;
+        int start;
+    };
+    const Case cases[] = {
+        {Tail::plain, Env::plain, 1.5f, 2664},   {Tail::plain, Env::plain, 0.8f, 3000},
+        {Tail::huge, Env::plain, 0.8f, 2664},    {Tail::huge, Env::plain, 1.5f, 2664},
+        {Tail::special, Env::plain, 1.5f, 2664}, {Tail::falling, Env::plain, 1.5f, 1000},
+        {Tail::plain, Env::plain, 1.5f, -7},     {Tail::plain, Env::plain, 1.5f, n + 3},
+        {Tail::plain, Env::plain, 1.1f, n - 2},  {Tail::plain, Env::nan, 1.5f, 2664},
+        {Tail::plain, Env::zero, 0.8f, 2664},    {Tail::plain, Env::huge, 1.3f, 2664},
+        {Tail::plain, Env::plain, -0.5f, 2664},  {Tail::large, Env::plain, 1.5f, 2664},
+        {Tail::large, Env::plain, 0.8f, 2664},   {Tail::moderate, Env::huge, 1.1f, 2664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        std::vector<float> e(n_e);
+        for (int j = 0; j < n_e; ++j) e[j] = 30.0f / (1.0f + 0.01f * static_cast<float>(j)) + 0.3f * (j % 7);
+        if (c.env == Env::nan) e[1900] = nan;
+        if (c.env == Env::zero) e[1800] = 0.0f;
+        if (c.env == Env::huge) e[2000] = 1e36f;
+        std::vector<std::complex<float>> x(n);
+        for (int k = 0; k < n; ++k) {
+            const float a = 50.0f / (1.0f + 0.01f * static_cast<float>(k));
+            x[k] = {a * std::cos(0.37f * static_cast<float>(k)), a * std::sin(0.91f * static_cast<float>(k))};
+            if (c.tail == Tail::falling) x[k] = {1000.0f / (1.0f + static_cast<float>(k)), 0.0f};
+            if (k < 3500) continue;
+            if (c.tail == Tail::huge) x[k] = {k % 2 ? 3.3e38f : -3.0e38f, k % 3 ? 1e37f : -2.9e38f};
+            if (c.tail == Tail::large && k >= 3800) x[k] = {k % 2 ? 1e20f : -0.0f, -1e19f};
+            if (c.tail == Tail::moderate) x[k] = {1e18f, -1e18f};
+            if (c.tail == Tail::special) {
+                const float v[] = {inf, -inf, nan, -0.0f, 0.0f, 1e-40f};
+                x[k] = {v[k % 6], v[(k + 2) % 6]};
+            }
+        }
+        AlignedComplexVector want, got;
+        for (AlignedComplexVector* s : {&want, &got}) {
+            s->resize_with_length(n);
+            std::copy(x.begin(), x.end(), s->data);
+        }
+        bin_loops().scale_by_envelope_ratios(want.data, 0, n, e.data(), n_e, 0.5f, c.factor);
+        spectral_lowpass(want, fs, c.start, -0.2f);
+        scale_by_envelope_then_lowpass(got, e.data(), n_e, 0.5f, c.factor, fs, c.start, -0.2f);
+        ASSERT_EQ(0, std::memcmp(want.data, got.data, sizeof(want.data[0]) * n));
+        // The cases reach what they are meant to: overflows turned into NaN, bins zeroed.
+        if (c.tail == Tail::huge && c.factor < 1.0f) {
+            EXPECT_TRUE(std::isnan(want.data[n - 10].real()));
+        }
+        if (c.tail == Tail::moderate) {
+            EXPECT_TRUE(std::isnan(want.data[3636].real()));
+        }
+        if (c.tail == Tail::plain && c.env == Env::plain && c.start == 2664) {
+            EXPECT_EQ(want.data[n - 10], 0.0f);
         }
     }
 }
