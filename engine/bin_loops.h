@@ -115,6 +115,10 @@ struct BinLoops {
     int (*scale_bins_within)(std::complex<float>* bins, int n, float gain, float limit);
     // True when lo <= x[k] <= hi for every k < n (false where x[k] is NaN).
     bool (*all_within)(const float* x, int n, float lo, float hi);
+    // out[k] = sqrt(re^2 + im^2) of bins[k] in single precision, k < n.
+    void (*single_magnitudes)(const std::complex<float>* bins, float* out, int n);
+    // x[k] /= divisor.
+    void (*divide_values)(float* x, int n, float divisor);
 };
 
 // The loops for this processor (chosen on the first call).

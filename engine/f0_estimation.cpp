@@ -143,10 +143,7 @@ int F0Estimator::strongest_bin(const AlignedComplexVector& spectrum, float& max_
     const int stop = std::min(k_hi, bins - 1);
     // The f0 range, and the peak search up to its top bin's right neighbour.
     read_bins = std::min(bins, std::max({start + 1, stop, peak_search_top() + 1}));
-    for (int k = 0; k < read_bins; ++k) {
-        const float re = spectrum[k].real(), im = spectrum[k].imag();
-        magnitudes[k] = std::sqrt(re * re + im * im);
-    }
+    bin_loops().single_magnitudes(spectrum.data, magnitudes.data, read_bins);
     // A scan in bin order from bin `start` on: the strongest bin is the last at which a
     // magnitude exceeds the largest so far (the vector loop's first_largest_above finds
     // it), and the smallest magnitude is the same in any order of the comparisons, which
@@ -385,7 +382,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     if (max_mag < SILENCE || max_mag - min_mag < SILENCE) return unvoiced(f0, voicing);
 
     // Normalisation to the strongest bin.
-    for (int k = 0; k < read_bins; ++k) magnitudes[k] /= max_mag;
+    bin_loops().divide_values(magnitudes.data, read_bins, max_mag);
 
     // Below the f0 range the frame is unvoiced.
     float f_star = bin_freq(static_cast<float>(k_star));

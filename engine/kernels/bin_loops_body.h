@@ -1037,10 +1037,28 @@ bool all_within(const float* __restrict x, int n, float lo, float hi) {
     return ok;
 }
 
+// The magnitude loops of band_sums4 on their own: out[k] = |bins[k]| in single precision.
+void single_magnitudes(const std::complex<float>* bins, float* __restrict out, int n) {
+    const float* __restrict x = reinterpret_cast<const float*>(bins);
+    int k = 0;
+#ifdef BAND_SUMS_IN_REGISTERS
+    for (; k + TL <= n; k += TL) {
+        const ft m = magnitude_lanes(x + 2 * k);
+        __builtin_memcpy(out + k, &m, sizeof m);
+    }
+#endif
+    band_magnitudes(x + 2 * k, out + k, n - k);
+}
+
+void divide_values(float* x, int n, float divisor) {
+    for (int k = 0; k < n; ++k) x[k] /= divisor;
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, lifter_step, multiply,
                                 floor_values, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
                                 band_sums4_pair, sum_squares_any_order, scale_and_rotate_by_table, resample,
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
                                 accumulate, local_maxima, magnitude_sum, scale_values,
-                                weighted_scale_and_rotate_by_table, scale_bins_within, all_within};
+                                weighted_scale_and_rotate_by_table, scale_bins_within, all_within,
+                                single_magnitudes, divide_values};

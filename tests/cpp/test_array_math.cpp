@@ -235,6 +235,47 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
     force_bin_loop_set(chosen);
 }
 
+// Single-precision magnitudes and the division of values by one divisor are the plain
+// float formulas bin for bin in every set, on lengths off every vector width and on
+// zeros, infinities, NaN and values whose squares leave the float range.
+TEST(BinLoops, SingleMagnitudesAndDivisionAreThePlainFloatFormulas) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::complex<float>> bins(101);
+    for (int i = 0; i < 101; ++i)
+        bins[i] = {std::sin(0.37f * static_cast<float>(i)) * 5.0f, std::cos(1.3f * static_cast<float>(i)) * 0.1f};
+    bins[3] = {3.0f, 4.0f};
+    bins[5] = {0.0f, -0.0f};
+    bins[18] = {-inf, 1.0f};
+    bins[20] = {std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    bins[33] = {3e38f, 3e38f};
+    bins[40] = {1e-30f, -1e-30f};
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {101, 64, 33, 16, 15, 1}) {
+            std::vector<float> got(n + 1, -1.0f);
+            bin_loops().single_magnitudes(bins.data(), got.data(), n);
+            for (int k = 0; k < n; ++k) {
+                const float re = bins[k].real(), im = bins[k].imag();
+                const float want = std::sqrt(re * re + im * im);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(want)) << n << " " << k;
+            }
+            EXPECT_EQ(got[n], -1.0f) << n;  // nothing written past n
+            for (float divisor : {3.0f, 0.1f, 1e-38f, inf}) {
+                std::vector<float> x(got.begin(), got.begin() + n);
+                x.push_back(-1.0f);
+                bin_loops().divide_values(x.data(), n, divisor);
+                for (int k = 0; k < n; ++k) {
+                    const float want = got[k] / divisor;
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(x[k]), std::bit_cast<std::uint32_t>(want)) << n << " " << k;
+                }
+                EXPECT_EQ(x[n], -1.0f) << n;
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The largest magnitude of each four bins is the largest of what `magnitudes` gives
 // them, in every set: groups of equal powers, of magnitudes one rounding apart, zeros,
 // infinities and lengths off the vector width; a NaN anywhere is reported.
