@@ -119,6 +119,17 @@ struct BinLoops {
     void (*single_magnitudes)(const std::complex<float>* bins, float* out, int n);
     // x[k] /= divisor.
     void (*divide_values)(float* x, int n, float divisor);
+    // The peaks of the f0 estimate at the bins c = bins[k] of the magnitudes m, k < n
+    // (1 <= c, m read from c - 1 to c + 1): a local maximum of three positive magnitudes
+    // whose dB levels l (the lin2db table) bend down, a = (l[c-1] + l[c+1]) / 2 - l[c] < 0,
+    // takes its parabola's vertex: delta = -b / (2 a) with b = (l[c+1] - l[c-1]) / 2,
+    // freqs[k] = (c + delta) fs / fft_size and amps[k] = the db2lin table at
+    // a delta^2 + b delta + l[c] clamped to [-300, 0]; any other takes c fs / fft_size
+    // and m[c].  The tables are read as LookupTable::interpolate reads them.
+    void (*refine_peaks)(const float* m, const std::int32_t* bins, int n, float fs, float fft_size,
+                         const float* lin2db, int lin2db_count, float lin2db_min, float lin2db_scale,
+                         const float* db2lin, int db2lin_count, float db2lin_min, float db2lin_scale, float* freqs,
+                         float* amps);
 };
 
 // The loops for this processor (chosen on the first call).

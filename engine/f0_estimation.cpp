@@ -186,7 +186,10 @@ int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
             ++count;
         }
     }
+    // The peaks, kept in place in the list, then refined side by side by the vector loop;
+    // f_star takes the strongest bin's frequency (unrefined, that is bin_freq(k_star)).
     int peaks = 0;
+    int star = -1;
     for (int q = 0; q < count; ++q) {
         const int c = listed[q];
         const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
@@ -194,26 +197,15 @@ int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
         const bool is_peak =
             (centre >= PEAK_FLOOR && local_max && bin_freq(static_cast<float>(c)) >= f0_min) || c == k_star;
         if (!is_peak) continue;
-        float freq = bin_freq(static_cast<float>(c));
-        float amp = centre;
-        if (local_max && left > 0.0f && centre > 0.0f && right > 0.0f) {
-            const float dl = lin2db_table.interpolate(left);
-            const float dc = lin2db_table.interpolate(centre);
-            const float dr = lin2db_table.interpolate(right);
-            const float a = (dl + dr) * 0.5f - dc;
-            if (a < 0.0f) {
-                const float b = (dr - dl) * 0.5f;
-                const float delta = -b / (2.0f * a);
-                freq = bin_freq(static_cast<float>(c) + delta);
-                const float level = std::clamp(a * (delta * delta) + b * delta + dc, -300.0f, 0.0f);
-                amp = db2lin_table.interpolate(level);
-                if (c == k_star) f_star = freq;
-            }
-        }
-        peak_freqs[peaks] = freq;
-        peak_amps[peaks] = amp;
-        ++peaks;
+        if (c == k_star) star = peaks;
+        listed[peaks++] = c;
     }
+    const LookupTable& lin = lin2db_table;
+    const LookupTable& lin_inv = db2lin_table;
+    bin_loops().refine_peaks(magnitudes.data, listed, peaks, fs, static_cast<float>(fft_size), lin.data.get(),
+                             lin.count, lin.x_min, lin.scale, lin_inv.data.get(), lin_inv.count, lin_inv.x_min,
+                             lin_inv.scale, peak_freqs.data, peak_amps.data);
+    if (star >= 0) f_star = peak_freqs[star];
     peak_freqs.length = peak_amps.length = peaks;
     return peaks;
 }

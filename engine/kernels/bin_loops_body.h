@@ -1054,6 +1054,76 @@ void divide_values(float* x, int n, float divisor) {
     for (int k = 0; k < n; ++k) x[k] /= divisor;
 }
 
+// table_one at every lane's x.  Lanes that take an end value read entries 0 and 1 in
+// the meantime.
+inline ft table_lanes(const float* __restrict v, int n, float x_min, float scale, ft x) {
+    const ft t = (x - x_min) * scale;
+    const it high = t >= static_cast<float>(n - 1);
+    const it low = !(t > -1.0f);
+    const ft within = (high | low) ? ft{} + 0.0f : t;
+    const it i = __builtin_convertvector(within, it);
+    const ft f = within - __builtin_convertvector(i, ft);
+    ft a, b;
+    read_tables<TL + 1>(v, v + 1, n, i, a, b);
+    ft g = (1.0f - f) * a + f * b;
+    g = low ? ft{} + v[0] : g;
+    g = high ? ft{} + v[n - 1] : g;
+    return g;
+}
+
+// m[i[j]] for every lane (every index in range).
+inline ft gather_lanes(const float* __restrict m, it i) {
+#if defined(__AVX512F__)
+    if constexpr (TL == 16)
+        return reinterpret_cast<ft>(
+            _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, reinterpret_cast<__m512i>(i), m, 4));
+#endif
+    ft r;
+    for (int j = 0; j < TL; ++j) r[j] = m[i[j]];
+    return r;
+}
+
+void refine_peaks(const float* __restrict m, const std::int32_t* __restrict bins, int n, float fs, float fft_size,
+                  const float* __restrict lin2db, int lin2db_count, float lin2db_min, float lin2db_scale,
+                  const float* __restrict db2lin, int db2lin_count, float db2lin_min, float db2lin_scale,
+                  float* __restrict freqs, float* __restrict amps) {
+    for (int k = 0; k < n; k += TL) {
+        // The last vector repeats the last bin in the lanes past n, and stores only the
+        // lanes before.
+        it c;
+        for (int j = 0; j < TL; ++j) c[j] = bins[k + j < n ? k + j : n - 1];
+        const ft left = gather_lanes(m, c - 1);
+        const ft centre = gather_lanes(m, c);
+        const ft right = gather_lanes(m, c + 1);
+        const ft cf = __builtin_convertvector(c, ft);
+        const it local_max = (centre > left) & (centre > right);
+        const it positive = (left > 0.0f) & (centre > 0.0f) & (right > 0.0f);
+        const ft dl = table_lanes(lin2db, lin2db_count, lin2db_min, lin2db_scale, left);
+        const ft dc = table_lanes(lin2db, lin2db_count, lin2db_min, lin2db_scale, centre);
+        const ft dr = table_lanes(lin2db, lin2db_count, lin2db_min, lin2db_scale, right);
+        const ft a = (dl + dr) * 0.5f - dc;
+        const it refined = local_max & positive & (a < 0.0f);
+        const ft b = (dr - dl) * 0.5f;
+        const ft delta = -b / (2.0f * a);
+        ft level = a * (delta * delta) + b * delta + dc;
+        level = level < -300.0f ? ft{} - 300.0f : level;
+        level = 0.0f < level ? ft{} + 0.0f : level;
+        const ft amp = table_lanes(db2lin, db2lin_count, db2lin_min, db2lin_scale, level);
+        const ft freq = refined ? (cf + delta) * fs / fft_size : cf * fs / fft_size;
+        const ft out_amp = refined ? amp : centre;
+        const int count = n - k < TL ? n - k : TL;
+        if (count == TL) {
+            store_lanes(freqs + k, freq);
+            store_lanes(amps + k, out_amp);
+        } else {
+            for (int j = 0; j < count; ++j) {
+                freqs[k + j] = freq[j];
+                amps[k + j] = out_amp[j];
+            }
+        }
+    }
+}
+
 constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_target, lifter_step, multiply,
                                 floor_values, exp_values, log_values, interp_at_steps,
                                 scale_by_envelope_ratios, scale_bins, rotate_by_table, band_sums4,
@@ -1061,4 +1131,4 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_t
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
                                 accumulate, local_maxima, magnitude_sum, scale_values,
                                 weighted_scale_and_rotate_by_table, scale_bins_within, all_within,
-                                single_magnitudes, divide_values};
+                                single_magnitudes, divide_values, refine_peaks};

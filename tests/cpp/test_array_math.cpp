@@ -2,12 +2,15 @@
 // place of the float result, over dense sweeps of the ranges the engine uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/array_math.h"
@@ -271,6 +274,76 @@ TEST(BinLoops, SingleMagnitudesAndDivisionAreThePlainFloatFormulas) {
                 }
                 EXPECT_EQ(x[n], -1.0f) << n;
             }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
+// The peak refinement of every set is the plain definition peak by peak (the dB levels
+// from the lin2db table, the vertex of their parabola, its level through the db2lin
+// table) on peaks that bend down, saturate the table (flat in dB), are no local maxima,
+// have a zero or NaN neighbour, lie below the table or whose vertex rises above 0 dB;
+// and the vertex of a Gaussian lobe (a parabola in dB) is its centre.
+TEST(BinLoops, RefinePeaksIsTheDbParabolaVertex) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float fs = 44100.0f, fft_size = 4096.0f;
+    std::vector<float> m(120);
+    for (int k = 0; k < 120; ++k) m[k] = 0.5f * std::exp(-0.125f * (k - 10.3f) * (k - 10.3f)) + 0.001f * (k % 7);
+    const std::vector<std::pair<int, std::array<float, 3>>> cases = {
+        {20, {0.2f, 0.5f, 0.3f}},                                       // bends down
+        {23, {1.5f, 2.0f, 1.2f}},                                       // above the table: flat in dB
+        {26, {0.5f, 0.4f, 0.3f}},                                       // falling, no local maximum
+        {29, {0.0f, 0.5f, 0.3f}},                                       // zero neighbour
+        {32, {std::numeric_limits<float>::quiet_NaN(), 0.5f, 0.3f}},  // NaN neighbour
+        {35, {1e-9f, 2e-9f, 1.5e-9f}},                                  // below the table's first entry
+        {38, {0.2f, 0.999f, 0.99f}},                                    // vertex above 0 dB
+        {41, {0.9f, 0.95f, 0.1f}},
+    };
+    std::vector<std::int32_t> bins = {10};
+    for (const auto& [c, v] : cases) {
+        m[c - 1] = v[0];
+        m[c] = v[1];
+        m[c + 1] = v[2];
+        bins.push_back(c);
+    }
+    for (int c = 44; c < 116; c += 3) bins.push_back(c);  // past two vector widths
+    auto plain = [&](int c, float& freq, float& amp) {
+        const float left = m[c - 1], centre = m[c], right = m[c + 1];
+        freq = static_cast<float>(c) * fs / fft_size;
+        amp = centre;
+        if (centre > left && centre > right && left > 0.0f && centre > 0.0f && right > 0.0f) {
+            const float dl = lin2db_table.interpolate(left);
+            const float dc = lin2db_table.interpolate(centre);
+            const float dr = lin2db_table.interpolate(right);
+            const float a = (dl + dr) * 0.5f - dc;
+            if (a < 0.0f) {
+                const float b = (dr - dl) * 0.5f;
+                const float delta = -b / (2.0f * a);
+                freq = (static_cast<float>(c) + delta) * fs / fft_size;
+                amp = db2lin_table.interpolate(std::clamp(a * (delta * delta) + b * delta + dc, -300.0f, 0.0f));
+            }
+        }
+    };
+    const LookupTable& up = lin2db_table;
+    const LookupTable& down = db2lin_table;
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {static_cast<int>(bins.size()), 17, 16, 9, 1}) {
+            std::vector<float> freqs(n + 1, -1.0f), amps(n + 1, -1.0f);
+            bin_loops().refine_peaks(m.data(), bins.data(), n, fs, fft_size, up.data.get(), up.count, up.x_min,
+                                     up.scale, down.data.get(), down.count, down.x_min, down.scale, freqs.data(),
+                                     amps.data());
+            for (int k = 0; k < n; ++k) {
+                float freq, amp;
+                plain(bins[k], freq, amp);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(freqs[k]), std::bit_cast<std::uint32_t>(freq)) << n << " " << k;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(amps[k]), std::bit_cast<std::uint32_t>(amp)) << n << " " << k;
+            }
+            EXPECT_EQ(freqs[n], -1.0f) << n;  // nothing written past n
+            EXPECT_EQ(amps[n], -1.0f) << n;
+            // The Gaussian lobe's vertex: its centre and its peak level.
+            EXPECT_NEAR(freqs[0] * fft_size / fs, 10.3f, 0.02f);
+            EXPECT_NEAR(amps[0], 0.5f + 0.001f * 3, 0.01f);
         }
     }
     force_bin_loop_set(chosen);
