@@ -218,6 +218,7 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
         coverage[l] = 1e-6f;
         weighted_f0[l] = 0.0f;
         matched_amp[l] = 0.0f;
+        order_matched[l] = false;
     }
     candidates.length = 0;
     bool sorted = !scan_every_peak;
@@ -227,6 +228,7 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
     for (int l = 1; l <= MAX_ORDER; ++l) {
         const float fc = f_star / static_cast<float>(l);
         if (fc < f0_min) continue;
+        order_matched[l] = true;
         candidates[candidates.length++] = fc;
         const int harmonics = saturating_trunc(std::floor(max_freq / fc));
         // The sums of this order run in registers (the same additions in the same order).
@@ -312,18 +314,28 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) {
 }
 
 // Steps 8 to 10: standardised log features, linear scores, the first order of the best
-// score.
-int F0Estimator::best_order() const {
+// score.  An order without a candidate keeps the initial match ratio and coverage, so
+// its score is the same in every frame: computed once, then reused.
+int F0Estimator::best_order() {
     int best = 1;
     float best_score = -1e30f;
     for (int l = 1; l <= MAX_ORDER; ++l) {
-        const FeatureStats& st = FEATURE_STATS[l - 1];
-        const Scorer& sc = SCORERS[l - 1];
-        const float x1 = std::log10(match_ratio[l] + 1e-6f);
-        const float x2 = std::log10(coverage[l] + 1e-6f);
-        const float z1 = (x1 - st.mean1) / st.std1;
-        const float z2 = (x2 - st.mean2) / st.std2;
-        const float score = sc.a * z1 + sc.b * z2 + sc.c;
+        float score;
+        if (!order_matched[l] && idle_score_known[l]) {
+            score = idle_score[l];
+        } else {
+            const FeatureStats& st = FEATURE_STATS[l - 1];
+            const Scorer& sc = SCORERS[l - 1];
+            const float x1 = std::log10(match_ratio[l] + 1e-6f);
+            const float x2 = std::log10(coverage[l] + 1e-6f);
+            const float z1 = (x1 - st.mean1) / st.std1;
+            const float z2 = (x2 - st.mean2) / st.std2;
+            score = sc.a * z1 + sc.b * z2 + sc.c;
+            if (!order_matched[l]) {
+                idle_score[l] = score;
+                idle_score_known[l] = true;
+            }
+        }
         if (l == 1) {
             best_score = score > -1e30f ? score : -1e30f;
         } else if (score > best_score) {

@@ -85,7 +85,12 @@ private:
     AlignedIntVector unused_below;
     // The bins find_peaks decides on.
     AlignedIntVector peak_bins;
-    int best_order() const;
+    int best_order();
+    // Orders whose harmonics the last match_candidates matched, and the score of an order
+    // left at the initial ratio and coverage, once computed.
+    bool order_matched[MAX_ORDER + 1] = {};
+    float idle_score[MAX_ORDER + 1] = {};
+    bool idle_score_known[MAX_ORDER + 1] = {};
     float smoothed_choice(float v);
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/f0_estimation.h"
@@ -61,6 +62,29 @@ TEST(F0Estimator, HarmonicSpectraGiveTheirFundamental) {
     // the second harmonic loudest still gives the fundamental
     e->reset();
     EXPECT_NEAR(run(*e, harmonic_spectrum(125.0f, 2)).f0, 125.0f, 1.25f);
+}
+
+// A frame's estimate does not depend on the frames before it (after a reset): spectra
+// whose strongest bins leave more and fewer candidate orders, estimated fresh and after
+// every other spectrum.
+TEST(F0Estimator, EstimatesDoNotDependOnEarlierFrames) {
+    const std::vector<AlignedComplexVector> spectra = [] {
+        std::vector<AlignedComplexVector> v;
+        for (auto [f0, loudest] : {std::pair{62.5f, 1}, {62.5f, 9}, {125.0f, 3}, {250.0f, 1}, {437.5f, 2}, {1500.0f, 1}})
+            v.push_back(harmonic_spectrum(f0, loudest));
+        return v;
+    }();
+    auto warm = make_estimator();
+    for (std::size_t i = 0; i < spectra.size(); ++i) {
+        for (std::size_t j = 0; j < spectra.size(); ++j) run(*warm, spectra[j]);
+        warm->reset();
+        const Estimate after = run(*warm, spectra[i]);
+        auto fresh = make_estimator();
+        const Estimate first = run(*fresh, spectra[i]);
+        EXPECT_EQ(after.f0, first.f0) << i;
+        EXPECT_EQ(after.voicing, first.voicing) << i;
+        EXPECT_EQ(first.voicing, 1.0f) << i;
+    }
 }
 
 // A 1500 Hz tone has only two harmonic slots below 4 kHz for its own
