@@ -770,11 +770,24 @@ FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Co
 template <int R, bool Inv, class V, class Sink>
 FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, Index m, int count, const float* tw,
                                            const Sink& sink) {
+    constexpr bool heads = PutsHeads<Sink, V>;
+    if constexpr (std::is_same_v<Sink, SinkSplit> && R <= 7) {
+        // In place: the outputs go where the inputs came from, through the
+        // same pointers, so that loads and stores share their addresses.
+        if (sink.re == re && sink.im == im) {
+            const auto inPlace = [&](auto lanes, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
+                float* const r = re + base;
+                float* const i = im + base;
+                twiddleColumns<R, Inv>(lanes, r, i, m, tw, j, 0, SinkSplit{r, i});
+            };
+            sweepColumns<V, heads>(start, R, m, count, inPlace);
+            return;
+        }
+    }
     const Sink out = sink;
     const auto columns = [&](auto lanes, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
         twiddleColumns<R, Inv>(lanes, re + base, im + base, m, tw, j, base, out);
     };
-    constexpr bool heads = PutsHeads<Sink, V>;
     if constexpr (R <= 7)
         sweepColumns<V, heads>(start, R, m, count, columns);
     else
