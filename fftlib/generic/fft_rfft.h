@@ -426,12 +426,13 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int tw
 // the Perm spectrum, Z[0] replaced by (X[0], X[N/2]).  Bins k .. k + W - 1
 // (k = 1 + W j) pair with their mirrors, block M/W - 1 - j, which are loaded
 // and stored in natural order; the front bins come from blocks j and j + 1 in
-// descending lane order (one permute per part), as do their twiddles.  Block
-// j + 1 is carried to the next step in registers (the front stores write its
-// first two floats).  The same operations, bin for bin, as realFwdPostPass on
-// the interleaved spectrum; the self-paired bin M/2 keeps its mirror's
-// result, stored last there too.  W lanes with the descending members
-// (VecF<16>).
+// descending lane order (one permute per part), and their twiddles from a
+// table in that order (splitDescendingTwiddles: block j, the first parts,
+// then the second parts).  Block j + 1 is carried to the next step in
+// registers (the front stores write its first two floats).  The same
+// operations, bin for bin, as realFwdPostPass on the interleaved spectrum;
+// the self-paired bin M/2 keeps its mirror's result, stored last there too.
+// W lanes with the descending members (VecF<16>).
 template <class V>
 void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     constexpr int W = V::width;
@@ -444,8 +445,7 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
         const V nr = V::load(next), ni = V::load(next + W);
         V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
         V br = V::load(back), bi = V::load(back + W);
-        V a, b;
-        V::loadSwappedPairsDescending(tw + 2 * (k - 1), a, b);
+        const V a = V::load(tw + 2 * (k - 1)), b = V::load(tw + 2 * (k - 1) + W);
         fwdPostHalfTw(fr, fi, br, bi, a, b);
         V::storeInterleavedDescending(data + 2 * k, fr, fi);
         V::storeInterleaved(back, br, bi);
@@ -461,7 +461,8 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
 // first pass that reads them so); src == dst allowed.  As in
 // realFwdPostPassSplit the mirrors of bins k .. k + W - 1 (k = 1 + W j) are
 // block M/W - 1 - j, in natural order, and the front bins are taken in
-// descending lane order: their results, with the last lane of the step
+// descending lane order, their twiddles from a table in that order
+// (splitDescendingTwiddles): their results, with the last lane of the step
 // before (bin W j), make block j, stored as the step ends.  The same
 // operations, bin for bin, as realInvPrePass; bin M/2 keeps its mirror's
 // result, as there.  W lanes with the descending members (VecF<16>).
@@ -473,10 +474,10 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
     for (std::int64_t j = 0; W * j < M / 2; ++j) {
         const std::int64_t k = W * j + 1;
         const std::int64_t back = M - W * (j + 1);
-        V fr, fi, br, bi, a, b;
+        V fr, fi, br, bi;
         V::loadPairsDescending(src + 2 * k, fr, fi);
         V::loadInterleaved(src + 2 * back, br, bi);
-        V::loadSwappedPairsDescending(tw + 2 * (k - 1), a, b);
+        const V a = V::load(tw + 2 * (k - 1)), b = V::load(tw + 2 * (k - 1) + W);
         invPreTw(fr, fi, br, bi, a, b);
         V::ascendingFromPrevious(pr, fr).store(dst + 2 * W * j);
         V::ascendingFromPrevious(pi, fi).store(dst + 2 * W * j + W);

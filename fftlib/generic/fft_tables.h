@@ -220,5 +220,27 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
     return alignUp64(coarse + n / 2048);
 }
 
+// The plain real twiddles of real order m (as realTwiddleInit writes them
+// below twoLevelFrom) rearranged, in place, for the split real passes of W
+// lanes, which take the bins of a step in descending lane order: block j
+// (2W floats, where the entries of t = W j + 1 .. W j + W were) holds the
+// first parts of the twiddles of t = W j + W, W j + W - 1, .., W j + 1, then
+// their second parts.  The same values, each where the pass loads it, so the
+// pass needs no permute to take them apart.
+template <int W>
+void splitDescendingTwiddles(float* table, int m) {
+    const std::int64_t entries = std::int64_t(1) << (m - 2);
+    for (std::int64_t j = 0; W * j < entries; ++j) {
+        float* block = table + 2 * W * j;
+        float pairs[2 * W];
+        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
+        for (int l = 0; l < W; ++l) {
+            const int e = (W - 1 - l) ^ 1;  // the entry of t = W j + W - l
+            block[l] = pairs[2 * e];
+            block[W + l] = pairs[2 * e + 1];
+        }
+    }
+}
+
 }  // namespace FPS_VARIANT
 }  // namespace fps

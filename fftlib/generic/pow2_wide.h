@@ -139,6 +139,25 @@ unsigned char* cfftPlanInit(Pow2RealPlan* plan, int k, const SineSource& sine, u
     return end;
 }
 
+// Whether real order m runs the radix kernel without interleaving its last
+// stage and the forward post-pass on the split blocks it leaves
+// (realFwdPostPassSplit): the sixteen-lane radix kernel over plain real
+// twiddles.  The split pass reads the mirror bins in place, so the kernel's
+// last-stage interleave and the pass's pair splitting go.
+template <class Rules>
+constexpr bool splitPostPass(int m) {
+    return Rules::Vec::width == 16 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
+}
+
+// Whether the inverse of real order m runs the pre-pass into split blocks
+// and the radix kernel's first pass from them (realInvPrePassSplit): the
+// sixteen-lane radix kernel where the pre-pass is a sweep of its own.
+template <class Rules>
+constexpr bool splitPrePass(int m) {
+    return splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
+}
+
 // Tables of a plan whose header is written; initBuffer is not null from
 // kSineFromOrder on.
 template <class Rules>
@@ -168,10 +187,15 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
             plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k));
         }
     }
-    plan->fwdRealTwiddles = reinterpret_cast<const float*>(end);
+    float* const fwd = reinterpret_cast<float*>(end);
+    plan->fwdRealTwiddles = fwd;
     end = realTwiddleInit(m, true, sine, end, Rules::twoLevelFrom);
-    plan->invRealTwiddles = reinterpret_cast<const float*>(end);
+    float* const inv = reinterpret_cast<float*>(end);
+    plan->invRealTwiddles = inv;
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
+    // The split passes read their twiddles in their own order.
+    if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
+    if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
 }
 
 // The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
@@ -273,25 +297,6 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
 template <class Rules>
 constexpr bool realPassInRegisters(int m) {
     return (m == 6 || m == 7) && Rules::headerOnlyOrder < m && m <= Rules::codeletOrder;
-}
-
-// Whether real order m runs the radix kernel without interleaving its last
-// stage and the forward post-pass on the split blocks it leaves
-// (realFwdPostPassSplit): the sixteen-lane radix kernel over plain real
-// twiddles.  The split pass reads the mirror bins in place, so the kernel's
-// last-stage interleave and the pass's pair splitting go.
-template <class Rules>
-constexpr bool splitPostPass(int m) {
-    return Rules::Vec::width == 16 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
-           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
-}
-
-// Whether the inverse of real order m runs the pre-pass into split blocks
-// and the radix kernel's first pass from them (realInvPrePassSplit): the
-// sixteen-lane radix kernel where the pre-pass is a sweep of its own.
-template <class Rules>
-constexpr bool splitPrePass(int m) {
-    return splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
 }
 
 template <class Rules>

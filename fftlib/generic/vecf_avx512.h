@@ -136,9 +136,8 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     // The real pass over split blocks (blocks of W real parts, then W
     // imaginary parts) takes its bins in descending lane order: lane l holds
     // element W - l of the blocks a and b together (b's lane 0, then a's lanes
-    // W-1 .. 1); loadSwappedPairsDescending gives lane l pair (W-1-l) ^ 1 of
-    // the sixteen at p (a swapped-pair table in the same order), and
-    // storeInterleavedDescending writes pair i from lane W-1-i.
+    // W-1 .. 1), and storeInterleavedDescending writes pair i from lane
+    // W-1-i.
     static inline VecF descendingFromNext(VecF a, VecF b);
     // The inverse: lane l of the W pairs at p in descending order (pair
     // W-1-l), and the block of elements W-1 .. 2W-2 of a and b in
@@ -146,7 +145,6 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     // W - i): the W values that follow element 0 of a step of the pass.
     static inline void loadPairsDescending(const float* p, VecF& re, VecF& im);
     static inline VecF ascendingFromPrevious(VecF a, VecF b);
-    static inline void loadSwappedPairsDescending(const float* p, VecF& re, VecF& im);
     static inline void storeInterleavedDescending(float* p, VecF re, VecF im);
     // Pairs 0, 2, .. of a with pairs 1, 3, .. of b.
     static inline VecF blendOddPairs(VecF a, VecF b) { return {_mm512_mask_blend_ps(0xCCCC, a.v, b.v)}; }
@@ -259,19 +257,16 @@ struct ReversedStoreLanes {
 inline constexpr ReversedStoreLanes kReversedStore{};
 
 // The descending lane orders of the split-block real pass: element 16 - l of
-// two blocks; pair (15 - l) ^ 1 of a swapped-pair table; pair i stored from
-// lane 15 - i, as permutes of the real (0-15) and imaginary (16-31) parts.
+// two blocks; pair i stored from lane 15 - i, as permutes of the real (0-15)
+// and imaginary (16-31) parts.
 struct DescendingLanes {
-    int next[16], previous[16], pairsRe[16], pairsIm[16], tableRe[16], tableIm[16], storeLow[16], storeHigh[16];
-    constexpr DescendingLanes()
-        : next{}, previous{}, pairsRe{}, pairsIm{}, tableRe{}, tableIm{}, storeLow{}, storeHigh{} {
+    int next[16], previous[16], pairsRe[16], pairsIm[16], storeLow[16], storeHigh[16];
+    constexpr DescendingLanes() : next{}, previous{}, pairsRe{}, pairsIm{}, storeLow{}, storeHigh{} {
         for (int l = 0; l < 16; ++l) {
             next[l] = 16 - l;
             previous[l] = l == 0 ? 0 : 32 - l;
             pairsRe[l] = 2 * (15 - l);
             pairsIm[l] = pairsRe[l] + 1;
-            tableRe[l] = 2 * ((15 - l) ^ 1);
-            tableIm[l] = tableRe[l] + 1;
         }
         for (int i = 0; i < 16; ++i) {
             int* v = i < 8 ? storeLow : storeHigh;
@@ -295,12 +290,6 @@ inline void VecF<16>::loadPairsDescending(const float* p, VecF& re, VecF& im) {
 }
 inline VecF<16> VecF<16>::ascendingFromPrevious(VecF a, VecF b) {
     return {_mm512_permutex2var_ps(a.v, _mm512_loadu_si512(pairs16::kDescending.previous), b.v)};
-}
-inline void VecF<16>::loadSwappedPairsDescending(const float* p, VecF& re, VecF& im) {
-    using pairs16::kDescending;
-    const __m512 a = _mm512_loadu_ps(p), b = _mm512_loadu_ps(p + 16);
-    re.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(kDescending.tableRe), b);
-    im.v = _mm512_permutex2var_ps(a, _mm512_loadu_si512(kDescending.tableIm), b);
 }
 inline void VecF<16>::storeInterleavedDescending(float* p, VecF re, VecF im) {
     using pairs16::kDescending;

@@ -588,6 +588,33 @@ TEST_P(Rfft512, PlanTables) {
         }
         EXPECT_GE(p.plan->workBytes, 65536);
     }
+    {
+        // Orders 9 to 17, whose real passes run on split blocks: the table
+        // of such a pass holds the indices k = 16 j + 16, .., 16 j + 1 of
+        // block j in descending order, their first parts, then their second
+        // parts; the inverse of order 13, whose pre-pass runs in the first
+        // pass, keeps the swapped pairs.
+        struct Case {
+            int order;
+            bool forward, split;
+        };
+        const Case cases[] = {{9, true, true},   {11, false, true}, {12, true, true},  {12, false, true},
+                              {13, true, true},  {13, false, false}, {17, true, true}, {17, false, true}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
+            Plan p(v, c.order, FLAG_SCALE_INV);
+            const float* t = c.forward ? p.plan->fwdRealTwiddles : p.plan->invRealTwiddles;
+            const double a1 = 2 * M_PI / double(std::int64_t(1) << c.order);
+            for (std::int64_t k = 1; k <= std::int64_t(1) << (c.order - 2); ++k) {
+                const std::int64_t j = (k - 1) / 16, e = (k - 1) ^ 1;
+                const float* first = c.split ? t + 32 * j + (16 * j + 16 - k) : t + 2 * e;
+                const float second = c.split ? first[16] : first[1];
+                const double cs = std::cos(k * a1), sn = std::sin(k * a1);
+                ASSERT_NEAR(*first, c.forward ? 0.5 * cs : cs, 1e-7) << k;
+                ASSERT_NEAR(second, c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
+            }
+        }
+    }
 }
 
 // The transforms of up to 16 points are the AVX2 variant's, bit for bit, in
@@ -758,14 +785,17 @@ TEST_P(Rfft512, PlanLayoutForEveryOrder) {
         EXPECT_LE(64 - 40 + end, spec);
         if (m >= 6) {
             // The real twiddles end at the Nyquist-side pairs (0, 0) and (0, -1),
-            // wherever the table keeps them.
-            const float* t = plan->fwdRealTwiddles;
-            const float* w = plan->invRealTwiddles;
-            const std::int64_t lastPair = (n / 4 - 1) ^ 1;
-            EXPECT_EQ(t[2 * lastPair], 0.0f);
-            EXPECT_EQ(t[2 * lastPair + 1], 0.0f);
-            EXPECT_EQ(w[2 * lastPair], 0.0f);
-            EXPECT_EQ(w[2 * lastPair + 1], -1.0f);
+            // wherever the table keeps them: in its last pair, or in lane 0 of
+            // the last block of a table of the split real passes (orders 9 to
+            // 17, but the inverse of order 13).
+            const bool fwdSplit = m >= 9 && m <= 17, invSplit = fwdSplit && m != 13;
+            const std::int64_t lastPair = 2 * ((n / 4 - 1) ^ 1), lastBlock = 2 * (n / 4 - 16);
+            const float* t = plan->fwdRealTwiddles + (fwdSplit ? lastBlock : lastPair);
+            const float* w = plan->invRealTwiddles + (invSplit ? lastBlock : lastPair);
+            EXPECT_EQ(t[0], 0.0f);
+            EXPECT_EQ(t[fwdSplit ? 16 : 1], 0.0f);
+            EXPECT_EQ(w[0], 0.0f);
+            EXPECT_EQ(w[invSplit ? 16 : 1], -1.0f);
         }
     }
 }
