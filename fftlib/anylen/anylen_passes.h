@@ -784,6 +784,24 @@ FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, In
             return;
         }
     }
+    if constexpr (std::is_same_v<Sink, SinkComplex> && R <= 7) {
+        // Out to interleaved values: each step takes its columns' data,
+        // twiddles and outputs from four pointers made opaque to the
+        // optimiser (the empty asm), which then addresses the legs as one of
+        // them plus a multiple of the leg length, instead of keeping a pointer
+        // per leg, twiddle row and output row that do not fit the registers.
+        // The same operations (same values).
+        const auto fromStep = [&](auto lanes, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
+            float* r = re + base + j;
+            float* i = im + base + j;
+            const float* t = tw + j;
+            float* p = sink.p + 2 * (base + j);
+            asm("" : "+r"(r), "+r"(i), "+r"(t), "+r"(p));
+            twiddleColumns<R, Inv>(lanes, r, i, m, t, 0, 0, SinkComplex{p});
+        };
+        sweepColumns<V, heads>(start, R, m, count, fromStep);
+        return;
+    }
     const Sink out = sink;
     const auto columns = [&](auto lanes, Index base, Index j) FPS_ANYLEN_INLINE_LAMBDA {
         twiddleColumns<R, Inv>(lanes, re + base, im + base, m, tw, j, base, out);
