@@ -298,7 +298,39 @@ void magnitudes(const std::complex<float>* bins, float* out, int n) {
 int group_magnitude_maxima(const std::complex<float>* bins, float* out, int groups) {
     const float* x = reinterpret_cast<const float*>(bins);
     int unordered = 0;
-    for (int g = 0; g < groups; ++g) {
+    int g = 0;
+#if defined(__AVX512F__)
+    // Eight groups at a time: a group's eight values widened to doubles fill one vector
+    // and are squared (exactly); the real and imaginary squares of two groups are paired
+    // by unpacking and added (the same sums), which leaves a group's four powers in four
+    // 128-bit blocks, two groups to a block; three steps of block shuffles and maxima
+    // then take each group's largest power to one lane.  Powers are never -0, so the
+    // maxima are the comparisons' values; a NaN power is reported, as below.
+    __mmask8 nan_seen = 0;
+    for (; g + 8 <= groups; g += 8) {
+        __m512d q[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m512d d0 = _mm512_cvtps_pd(_mm256_loadu_ps(x + 8 * (g + 2 * j)));
+            const __m512d d1 = _mm512_cvtps_pd(_mm256_loadu_ps(x + 8 * (g + 2 * j + 1)));
+            const __m512d s0 = _mm512_mul_pd(d0, d0);
+            const __m512d s1 = _mm512_mul_pd(d1, d1);
+            q[j] = _mm512_add_pd(_mm512_unpacklo_pd(s0, s1), _mm512_unpackhi_pd(s0, s1));
+            nan_seen |= _mm512_cmp_pd_mask(q[j], q[j], _CMP_UNORD_Q);
+        }
+        // q[j]: powers 0, 1, 2, 3 of groups 2j, 2j + 1 in blocks 0 to 3.
+        const __m512d r0 =
+            _mm512_max_pd(_mm512_shuffle_f64x2(q[0], q[1], 0x44), _mm512_shuffle_f64x2(q[0], q[1], 0xee));
+        const __m512d r1 =
+            _mm512_max_pd(_mm512_shuffle_f64x2(q[2], q[3], 0x44), _mm512_shuffle_f64x2(q[2], q[3], 0xee));
+        // r0: the larger of powers 0 and 2, of 1 and 3, of groups 0, 1 in blocks 0, 1 and
+        // of groups 2, 3 in blocks 2, 3 (r1: groups 4 to 7).
+        const __m512d m =
+            _mm512_max_pd(_mm512_shuffle_f64x2(r0, r1, 0x88), _mm512_shuffle_f64x2(r0, r1, 0xdd));
+        _mm256_storeu_ps(out + g, _mm512_cvtpd_ps(_mm512_sqrt_pd(m)));
+    }
+    unordered = nan_seen != 0 ? -1 : 0;
+#endif
+    for (; g < groups; ++g) {
         double p[4];
         for (int j = 0; j < 4; ++j) {
             const double re = static_cast<double>(x[8 * g + 2 * j]);

@@ -120,15 +120,30 @@ TEST(ArrayMath, ExpOfAValueDoesNotDependOnItsNeighbours) {
     force_bin_loop_set(chosen);
 }
 
+// In every set, over lengths that end inside and on the vector blocks: magnitudes beyond
+// float (infinite), of subnormal parts, signed zeros and infinite parts.
 TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
+    const float inf = std::numeric_limits<float>::infinity();
     const std::vector<std::complex<float>> bins = {
-        {3.0f, 4.0f}, {0.0f, 0.0f}, {-1e30f, 1e30f}, {1e-30f, -2e-30f}, {0.1f, 0.2f}, {-7.5f, 0.0f}};
-    std::vector<float> m(bins.size());
-    magnitudes_of(bins.data(), m.data(), static_cast<int>(bins.size()));
-    for (std::size_t i = 0; i < bins.size(); ++i) {
-        const double want = std::hypot(static_cast<double>(bins[i].real()), static_cast<double>(bins[i].imag()));
-        EXPECT_EQ(m[i], static_cast<float>(want)) << i;
+        {3.0f, 4.0f},      {0.0f, 0.0f},      {-1e30f, 1e30f},   {1e-30f, -2e-30f}, {0.1f, 0.2f},
+        {-7.5f, 0.0f},     {3e38f, 3e38f},    {1e-45f, 1e-45f},  {-0.0f, -0.0f},    {inf, 1.0f},
+        {-2.0f, -inf},     {65504.0f, -1.0f}, {1.17549435e-38f, 3e-39f}, {0.3f, -0.7f}, {1e19f, 1e-19f},
+        {-5e-3f, 2e4f},    {1.0f, 1.0f},      {0.6f, 0.8f},      {-123.5f, 9.25f}};
+    const BinLoopSet chosen = active_bin_loop_set();
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (int n : {6, 8, 16, 19}) {
+            std::vector<float> m(n + 1, -1.0f);
+            magnitudes_of(bins.data(), m.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const double want =
+                    std::hypot(static_cast<double>(bins[i].real()), static_cast<double>(bins[i].imag()));
+                EXPECT_EQ(m[i], static_cast<float>(want)) << static_cast<int>(set) << " n " << n << " bin " << i;
+            }
+            EXPECT_EQ(m[n], -1.0f) << static_cast<int>(set) << " n " << n;
+        }
     }
+    force_bin_loop_set(chosen);
 }
 
 // Every instruction set of the per-bin loops gives the baseline's values bit for bit, on
