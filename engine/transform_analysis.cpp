@@ -2,7 +2,9 @@
 // reference band levels, f0, pitch factor (target f0, autotune), envelope correction,
 // anti-alias low-pass and resampling by the pitch factor.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ranges>
 
@@ -77,26 +79,49 @@ LowpassSpan lowpass_span(const std::complex<float>* X, int n, float fs, int star
     return span;
 }
 
-void apply_lowpass(std::complex<float>* X, const LowpassSpan& span) {
+// Bins [span.begin, span.zero_from) times the table read at (k - begin) db_per_bin: from
+// the kept gains when given (each computed by the same read), else read here.
+void scale_by_rolloff(std::complex<float>* X, const LowpassSpan& span, LowpassGains* gains) {
     const LookupTable& table = db2lin_table;
     const int b = span.begin;
+    const int count = span.zero_from - b;
+    if (gains != nullptr)
+        bin_loops().scale_bins(X + b, gains->first(span.db_per_bin, count), count);
+    else
+        bin_loops().scale_by_table(X + b, count, span.db_per_bin, table.data.get(), table.count, table.x_min,
+                                   table.scale);
+}
+
+void apply_lowpass(std::complex<float>* X, const LowpassSpan& span, LowpassGains* gains) {
+    const LookupTable& table = db2lin_table;
     const int i = span.zero_from;
-    bin_loops().scale_by_table(X + b, i - b, span.db_per_bin, table.data.get(), table.count, table.x_min,
-                               table.scale);
+    scale_by_rolloff(X, span, gains);
     bin_loops().scale_values(reinterpret_cast<float*>(X + i), 2 * (span.end - i), table.data[0]);
 }
 
 }  // namespace
 
-void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope) {
+const float* LowpassGains::first(float step, int n) {
+    if (std::bit_cast<std::uint32_t>(step) != std::bit_cast<std::uint32_t>(db_per_bin)) {
+        values.clear();
+        db_per_bin = step;
+    }
+    // LookupTable::interpolate is the element-wise definition of BinLoops::scale_by_table.
+    if (n > static_cast<int>(values.size())) values.reserve(n);
+    for (int j = static_cast<int>(values.size()); j < n; ++j)
+        values.push_back(db2lin_table.interpolate(static_cast<float>(j) * step));
+    return values.data();
+}
+
+void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope, LowpassGains* gains) {
     const int n = spectrum.length;
     const LowpassSpan span = lowpass_span(spectrum.data, n, fs, start_bin, slope, [](int k) { return k; });
     if (span.begin >= span.end) return;
-    apply_lowpass(spectrum.data, span);
+    apply_lowpass(spectrum.data, span, gains);
 }
 
 void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float* E, int n_e, float grid, float k,
-                                    float fs, int start_bin, float slope) {
+                                    float fs, int start_bin, float slope, LowpassGains* gains) {
     std::complex<float>* X = spectrum.data;
     const int n = spectrum.length;
     const BinLoops& loops = bin_loops();
@@ -140,9 +165,7 @@ void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float*
             // Up to whole vectors: the few bins beyond z then take (X r) 0 as they would.
             const int z_ratios = whole_vectors(z);
             loops.scale_by_envelope_ratios(X, corrected, z_ratios, E, n_e, grid, k);
-            const int b = span.begin;
-            loops.scale_by_table(X + b, z - b, span.db_per_bin, table.data.get(), table.count, table.x_min,
-                                 table.scale);
+            scale_by_rolloff(X, span, gains);
             loops.scale_values(reinterpret_cast<float*>(X + z), 2 * (z_ratios - z), table.data[0]);
             const int j = z_ratios + loops.scale_bins_within(X + z_ratios, n - z_ratios, table.data[0], 0x1p61f);
             if (j < n) {
@@ -153,7 +176,7 @@ void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float*
         }
     }
     loops.scale_by_envelope_ratios(X, corrected, n, E, n_e, grid, k);
-    apply_lowpass(X, span);
+    apply_lowpass(X, span, gains);
 }
 
 void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedFloatVector& synthesis_frame,
@@ -225,7 +248,7 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
         if (envelope_needed) {
             correct_envelope(f, f0, voicing, f > 1.0f, lowpass_start);
         } else if (f > 1.0f) {
-            spectral_lowpass(spectrum, fs, lowpass_start, -0.2f);
+            spectral_lowpass(spectrum, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
         }
 
         // 9. Back to the time domain: the first W samples of the N-point inverse.
@@ -407,11 +430,11 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lo
     const int n = spectrum.length;
     // With fewer than two envelope values every ratio is 1.
     if (n_e < 2) {
-        if (lowpass) spectral_lowpass(spectrum, fs, lowpass_start, -0.2f);
+        if (lowpass) spectral_lowpass(spectrum, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
         return;
     }
     if (lowpass)
-        scale_by_envelope_then_lowpass(spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f);
+        scale_by_envelope_then_lowpass(spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
     else
         bin_loops().scale_by_envelope_ratios(X, 0, n, E, n_e, grid, k);
 }

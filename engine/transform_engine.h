@@ -49,9 +49,22 @@ public:
     }
 };
 
+// The gains of a roll-off of db_per_bin dB per bin: the dB-to-linear table read at
+// j db_per_bin for j = 0, 1, ... (bin j of the roll-off).  They depend on that step only,
+// so an engine keeps them from frame to frame instead of reading the table every frame.
+struct LowpassGains {
+    float db_per_bin = 0.0f;
+    std::vector<float> values;  // the gains held, from j = 0 on
+
+    // The first n gains of a roll-off of db_per_bin dB per bin (computed when not held).
+    const float* first(float db_per_bin, int n);
+};
+
 // Multiplies bins b ... n-1 of the spectrum by a roll-off of `slope` dB per Hz that starts
 // where the magnitude stops falling at or after bin b.  A negative start bin is taken as 0.
-void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope);
+// Gains, when given, keep the roll-off's gains between calls (the same values).
+void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, float slope,
+                      LowpassGains* gains = nullptr);
 
 // Multiplies every bin i of the spectrum by E(g factor) / E(g), g = grid i, E = e read by
 // clamped linear interpolation (n_e >= 2 values), then runs spectral_lowpass: the same
@@ -59,7 +72,8 @@ void spectral_lowpass(AlignedComplexVector& spectrum, float fs, int start_bin, f
 // The bins the low-pass multiplies by exactly 0 skip their ratios where that cannot
 // change a value.
 void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float* e, int n_e, float grid,
-                                    float factor, float fs, int start_bin, float slope);
+                                    float factor, float fs, int start_bin, float slope,
+                                    LowpassGains* gains = nullptr);
 
 // Lag at which a circular cross-correlation x of n values peaks: the largest value over
 // the lags 0 ... max_lag-1 and -(max_lag+1) ... -1 (the first on ties, lag 0 unless a
@@ -141,6 +155,9 @@ public:
     int inner_offset = -1;
     int max_lag = -1;
     AlignedComplexVector spectrum;
+    // The roll-off gains of the frame spectrum's and the inner spectrum's low-passes.
+    LowpassGains frame_lowpass_gains;
+    LowpassGains inner_lowpass_gains;
     // Transforms of the frame (N), inner-window (M) and f0-analysis sizes.
     rezazeri::FFTRunner frame_fft;
     rezazeri::FFTRunner inner_fft;

@@ -122,7 +122,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         randomise_phases(f);                                  // 14
         if (f < 1.0f)                                         // 15
             spectral_lowpass(spectrum, fs, saturating_trunc(static_cast<float>(inner_fft_size / 2) * f),
-                             ps_lowpass_slope);
+                             ps_lowpass_slope, &inner_lowpass_gains);
         inner_fft.backward_full(spectrum, previous_inner.data);  // 16
         previous_inner.length = L;
     }

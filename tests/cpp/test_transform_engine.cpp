@@ -227,7 +227,8 @@ TEST(TransformEngine, SpectralLowpassStartsWhereMagnitudeStopsFalling) {
 // On a flat spectrum the roll-off starts at the given bin and bin k >= start takes the
 // dB table read at (k - start) dB per bin times the slope in dB per bin: steep and
 // shallow roll-offs that reach the table's start early, late or never, a flat one and a
-// rising one.
+// rising one.  The same with the gains kept between calls (one store carried through every
+// case twice: new steps, roll-offs longer and shorter than the gains held).
 TEST(TransformEngine, SpectralLowpassGainsAreTheTableReads) {
     struct Case {
         float fs, slope;
@@ -235,16 +236,22 @@ TEST(TransformEngine, SpectralLowpassGainsAreTheTableReads) {
     };
     const int n = 4097;
     const int M = 2 * n - 2;
-    for (const Case& c : {Case{44100.0f, -0.2f, 2664}, Case{44100.0f, -0.2f, 1}, Case{16000.0f, -0.003f, 100},
-                          Case{44100.0f, -0.05f, 4000}, Case{44100.0f, 0.0f, 3000}, Case{44100.0f, 0.01f, 3500}}) {
-        AlignedComplexVector s;
-        s.resize_with_length(n);
-        for (int k = 0; k < n; ++k) s.data[k] = {1.0f, -0.5f};
-        spectral_lowpass(s, c.fs, c.start, c.slope);
-        const float db_per_bin = c.fs * c.slope / static_cast<float>(M);
-        for (int k = 0; k < n; ++k) {
-            const float g = k < c.start ? 1.0f : db2lin_table.interpolate(db_per_bin * static_cast<float>(k - c.start));
-            ASSERT_EQ(s.data[k], std::complex<float>(g, -0.5f * g)) << c.slope << " from " << c.start << " bin " << k;
+    LowpassGains kept;
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : {Case{44100.0f, -0.2f, 2664}, Case{44100.0f, -0.2f, 1}, Case{44100.0f, -0.2f, 4000},
+                              Case{16000.0f, -0.003f, 100}, Case{44100.0f, -0.05f, 4000},
+                              Case{44100.0f, 0.0f, 3000}, Case{44100.0f, 0.01f, 3500}}) {
+            AlignedComplexVector s;
+            s.resize_with_length(n);
+            for (int k = 0; k < n; ++k) s.data[k] = {1.0f, -0.5f};
+            spectral_lowpass(s, c.fs, c.start, c.slope, round == 0 ? nullptr : &kept);
+            const float db_per_bin = c.fs * c.slope / static_cast<float>(M);
+            for (int k = 0; k < n; ++k) {
+                const float g =
+                    k < c.start ? 1.0f : db2lin_table.interpolate(db_per_bin * static_cast<float>(k - c.start));
+                ASSERT_EQ(s.data[k], std::complex<float>(g, -0.5f * g))
+                    << "round " << round << " slope " << c.slope << " from " << c.start << " bin " << k;
+            }
         }
     }
 }
@@ -269,6 +276,7 @@ TEST(TransformEngine, EnvelopeRatiosThenLowpassMatchTheTwoSteps) {
         float factor;
         int start;
     };
+    LowpassGains kept;
     const Case cases[] = {
         {Tail::plain, Env::plain, 1.5f, 2664},   {Tail::plain, Env::plain, 0.8f, 3000},
         {Tail::huge, Env::plain, 0.8f, 2664},    {Tail::huge, Env::plain, 1.5f, 2664},
@@ -300,8 +308,8 @@ TEST(TransformEngine, EnvelopeRatiosThenLowpassMatchTheTwoSteps) {
                 x[k] = {v[k % 6], v[(k + 2) % 6]};
             }
         }
-        AlignedComplexVector want, got;
-        for (AlignedComplexVector* s : {&want, &got}) {
+        AlignedComplexVector want, got, got_kept;
+        for (AlignedComplexVector* s : {&want, &got, &got_kept}) {
             s->resize_with_length(n);
             std::copy(x.begin(), x.end(), s->data);
         }
@@ -309,6 +317,9 @@ TEST(TransformEngine, EnvelopeRatiosThenLowpassMatchTheTwoSteps) {
         spectral_lowpass(want, fs, c.start, -0.2f);
         scale_by_envelope_then_lowpass(got, e.data(), n_e, 0.5f, c.factor, fs, c.start, -0.2f);
         ASSERT_EQ(0, std::memcmp(want.data, got.data, sizeof(want.data[0]) * n));
+        // With the roll-off's gains kept from the cases before.
+        scale_by_envelope_then_lowpass(got_kept, e.data(), n_e, 0.5f, c.factor, fs, c.start, -0.2f, &kept);
+        ASSERT_EQ(0, std::memcmp(want.data, got_kept.data, sizeof(want.data[0]) * n));
         // The cases reach what they are meant to: overflows turned into NaN, bins zeroed.
         if (c.tail == Tail::huge && c.factor < 1.0f) {
             EXPECT_TRUE(std::isnan(want.data[n - 10].real()));
