@@ -1020,12 +1020,28 @@ void resample(const float* __restrict x, const std::int32_t* __restrict first, c
 // a running "is greater" scan from `floor` stops at last.  A maximum is the same in any
 // order, and the values compared are the inputs themselves.
 int first_largest_above(const float* __restrict x, int begin, int end, float floor) {
+    // Four vectors of running maxima, so that the selects of neighbouring vectors do not
+    // wait for each other, then combined.
     ft lanes = ft{} + floor;
+    ft lanes1 = lanes, lanes2 = lanes, lanes3 = lanes;
     int k = begin;
+    for (; k + 4 * TL <= end; k += 4 * TL) {
+        const ft v0 = load_lanes<ft>(x + k);
+        const ft v1 = load_lanes<ft>(x + k + TL);
+        const ft v2 = load_lanes<ft>(x + k + 2 * TL);
+        const ft v3 = load_lanes<ft>(x + k + 3 * TL);
+        lanes = v0 > lanes ? v0 : lanes;
+        lanes1 = v1 > lanes1 ? v1 : lanes1;
+        lanes2 = v2 > lanes2 ? v2 : lanes2;
+        lanes3 = v3 > lanes3 ? v3 : lanes3;
+    }
     for (; k + TL <= end; k += TL) {
         const ft v = load_lanes<ft>(x + k);
         lanes = v > lanes ? v : lanes;
     }
+    lanes = lanes1 > lanes ? lanes1 : lanes;
+    lanes2 = lanes3 > lanes2 ? lanes3 : lanes2;
+    lanes = lanes2 > lanes ? lanes2 : lanes;
     float best = floor;
     for (int j = 0; j < TL; ++j) best = lanes[j] > best ? lanes[j] : best;
     for (; k < end; ++k) best = x[k] > best ? x[k] : best;

@@ -796,7 +796,7 @@ TEST(BinLoops, SumOfSquaresWithinItsBound) {
 
 // The largest-value search gives, in every set, the index a running "is greater" scan
 // stops at last: the first of equal largest values, NaN passed over, nothing above the
-// floor (or a NaN floor) giving -1, for ranges around the vector width.
+// floor (or a NaN floor) giving -1, for ranges around the vector width and four times it.
 TEST(BinLoops, FirstLargestIsTheRunningScan) {
     const BinLoopSet chosen = active_bin_loop_set();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -811,7 +811,7 @@ TEST(BinLoops, FirstLargestIsTheRunningScan) {
         return k_best;
     };
     std::vector<std::vector<float>> inputs;
-    for (int n : {1, 7, 8, 9, 16, 37, 803}) {
+    for (int n : {1, 7, 8, 9, 16, 33, 37, 64, 65, 130, 803}) {
         std::vector<float> x(n);
         for (int i = 0; i < n; ++i) x[i] = std::sin(0.7f * static_cast<float>(i)) * static_cast<float>(i % 13);
         inputs.push_back(x);
