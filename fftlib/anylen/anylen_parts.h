@@ -1,7 +1,7 @@
 // The parts of a variant's any-length engine that compile in translation
 // units of their own, so that the engine compiles in parallel: the pass
-// families of the factor plans (anylen_passes.h) and the prime-factor passes
-// of a radix chosen at run time, and the permuting ones (anylen_prime.h).
+// families of the factor plans (anylen_passes.h) and the prime-factor passes,
+// plain and permuting (anylen_prime.h).
 // Each file in parts/ defines some of them and is compiled once per variant,
 // after the variant's header; the variant's other translation units see them
 // declared here and do not compile them again.
@@ -41,8 +41,8 @@ extern template struct TwiddlePasses<false, VecT, SinkComplex>;
 extern template struct TwiddlePasses<true, VecT, SinkComplex>;
 
 // parts/prime.cpp
-FPS_ANYLEN_PRIME_PASS(extern template, false, OddRadix)
-FPS_ANYLEN_PRIME_PASS(extern template, true, OddRadix)
+FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PASS, extern template, false)
+FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PASS, extern template, true)
 FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PERMUTING_PASSES, extern template, false)
 FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PERMUTING_PASSES, extern template, true)
 
