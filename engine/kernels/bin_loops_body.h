@@ -502,24 +502,29 @@ inline float table_one(const float* __restrict v, int n, float x_min, float scal
     return (1.0f - f) * v[i] + f * v[i + 1];
 }
 
+// table_one at every lane's x.  Lanes that take an end value read entries 0 and 1 in
+// the meantime.
+inline ft table_lanes(const float* __restrict v, int n, float x_min, float scale, ft x) {
+    const ft t = (x - x_min) * scale;
+    const it high = t >= static_cast<float>(n - 1);
+    const it low = !(t > -1.0f);
+    const ft within = (high | low) ? ft{} + 0.0f : t;
+    const it i = __builtin_convertvector(within, it);
+    const ft f = within - __builtin_convertvector(i, ft);
+    ft a, b;
+    read_tables<TL + 1>(v, v + 1, n, i, a, b);
+    ft g = (1.0f - f) * a + f * b;
+    g = low ? ft{} + v[0] : g;
+    g = high ? ft{} + v[n - 1] : g;
+    return g;
+}
+
 void scale_by_table(std::complex<float>* bins, int n, float step, const float* __restrict v, int count,
                     float x_min, float scale) {
     float* __restrict x = reinterpret_cast<float*>(bins);
-    const float last = static_cast<float>(count - 1);
     int k = 0;
     for (; k + TL <= n; k += TL) {
-        const ft t = ((static_cast<float>(k) + ramp<ft>()) * step - x_min) * scale;
-        const it high = t >= last;
-        const it low = !(t > -1.0f);
-        // Lanes that take an end value read entries 0 and 1 in the meantime.
-        const ft within = (high | low) ? ft{} + 0.0f : t;
-        const it i = __builtin_convertvector(within, it);
-        const ft f = within - __builtin_convertvector(i, ft);
-        ft a, b;
-        read_tables<TL + 1>(v, v + 1, count, i, a, b);
-        ft g = (1.0f - f) * a + f * b;
-        g = low ? ft{} + v[0] : g;
-        g = high ? ft{} + v[count - 1] : g;
+        const ft g = table_lanes(v, count, x_min, scale, (static_cast<float>(k) + ramp<ft>()) * step);
         store_lanes(x + 2 * k, load_lanes<ft>(x + 2 * k) * spread_low(g));
         store_lanes(x + 2 * k + TL, load_lanes<ft>(x + 2 * k + TL) * spread_high(g));
     }
@@ -1100,23 +1105,6 @@ void single_magnitudes(const std::complex<float>* bins, float* __restrict out, i
 
 void divide_values(float* x, int n, float divisor) {
     for (int k = 0; k < n; ++k) x[k] /= divisor;
-}
-
-// table_one at every lane's x.  Lanes that take an end value read entries 0 and 1 in
-// the meantime.
-inline ft table_lanes(const float* __restrict v, int n, float x_min, float scale, ft x) {
-    const ft t = (x - x_min) * scale;
-    const it high = t >= static_cast<float>(n - 1);
-    const it low = !(t > -1.0f);
-    const ft within = (high | low) ? ft{} + 0.0f : t;
-    const it i = __builtin_convertvector(within, it);
-    const ft f = within - __builtin_convertvector(i, ft);
-    ft a, b;
-    read_tables<TL + 1>(v, v + 1, n, i, a, b);
-    ft g = (1.0f - f) * a + f * b;
-    g = low ? ft{} + v[0] : g;
-    g = high ? ft{} + v[n - 1] : g;
-    return g;
 }
 
 // m[i[j]] for every lane (every index in range).
