@@ -300,6 +300,13 @@ int group_magnitude_maxima(const std::complex<float>* bins, float* out, int grou
     int unordered = 0;
     int g = 0;
 #if defined(__AVX512F__)
+    // GCC 12 reports its own AVX-512 conversion intrinsics' undefined-register
+    // placeholders as maybe uninitialised; the warning is about the compiler's header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
     // Eight groups at a time: a group's eight values widened to doubles fill one vector
     // and are squared (exactly); the real and imaginary squares of two groups are paired
     // by unpacking and added (the same sums), which leaves a group's four powers in four
@@ -329,6 +336,9 @@ int group_magnitude_maxima(const std::complex<float>* bins, float* out, int grou
         _mm256_storeu_ps(out + g, _mm512_cvtpd_ps(_mm512_sqrt_pd(m)));
     }
     unordered = nan_seen != 0 ? -1 : 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
     for (; g < groups; ++g) {
         double p[4];
