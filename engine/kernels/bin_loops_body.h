@@ -205,13 +205,27 @@ inline bool within_lanes(I d) {
     return none_set((d < 0) | (d > lanes_of<I> - 1));
 }
 
+// m[i[j]] for every lane (every index in range): a gather instruction where the set has
+// one for these lanes, else one by one.
+template <class F, class I>
+inline F gather_lanes(const float* __restrict m, I i) {
+#if defined(__AVX512F__)
+    if constexpr (lanes_of<F> == 16)
+        // (The masked form: the plain one leaves its source register undefined.)
+        return reinterpret_cast<F>(
+            _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, reinterpret_cast<__m512i>(i), m, 4));
+#endif
+    F r;
+    for (int j = 0; j < lanes_of<F>; ++j) r[j] = m[i[j]];
+    return r;
+}
+
 // v[i[j]] into a and w[i[j]] into b for every lane, from tables of n values (w is v + 1
 // for the pairs of a linear interpolation, Span lanes + 1, or a second table, Span
 // lanes); every index is in range, and in w's range.  Indices of neighbouring bins move
 // slowly: when all of them lie within a vector's length of values from the lower of the
 // first and last lane's index on (indices that rise or fall along the lanes), two
-// contiguous loads and a permutation read them, else they are gathered (one by one
-// where the set has no gather instruction).
+// contiguous loads and a permutation read them, else they are gathered.
 template <int Span, class F, class I>
 inline void read_tables(const float* __restrict v, const float* __restrict w, int n, I i, F& a, F& b) {
     constexpr int L = lanes_of<F>;
@@ -225,19 +239,8 @@ inline void read_tables(const float* __restrict v, const float* __restrict w, in
         b = permute(load_lanes<F>(w + base), d);
         return;
     }
-#if defined(__AVX512F__)
-    if constexpr (L == 16) {
-        // (The masked form: the plain one leaves its source register undefined.)
-        const __m512i idx = reinterpret_cast<__m512i>(i);
-        a = reinterpret_cast<F>(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, idx, v, 4));
-        b = reinterpret_cast<F>(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, idx, w, 4));
-        return;
-    }
-#endif
-    for (int j = 0; j < L; ++j) {
-        a[j] = v[i[j]];
-        b[j] = w[i[j]];
-    }
+    a = gather_lanes<F>(v, i);
+    b = gather_lanes<F>(w, i);
 }
 
 // read_tables for indices that never fall along the lanes and rise by at most lanes - 1
@@ -1117,18 +1120,6 @@ void divide_values(float* x, int n, float divisor) {
     for (int k = 0; k < n; ++k) x[k] /= divisor;
 }
 
-// m[i[j]] for every lane (every index in range).
-inline ft gather_lanes(const float* __restrict m, it i) {
-#if defined(__AVX512F__)
-    if constexpr (TL == 16)
-        return reinterpret_cast<ft>(
-            _mm512_mask_i32gather_ps(_mm512_setzero_ps(), 0xffff, reinterpret_cast<__m512i>(i), m, 4));
-#endif
-    ft r;
-    for (int j = 0; j < TL; ++j) r[j] = m[i[j]];
-    return r;
-}
-
 void refine_peaks(const float* __restrict m, const std::int32_t* __restrict bins, int n, float fs, float fft_size,
                   const float* __restrict lin2db, int lin2db_count, float lin2db_min, float lin2db_scale,
                   const float* __restrict db2lin, int db2lin_count, float db2lin_min, float db2lin_scale,
@@ -1138,9 +1129,9 @@ void refine_peaks(const float* __restrict m, const std::int32_t* __restrict bins
         // lanes before.
         it c;
         for (int j = 0; j < TL; ++j) c[j] = bins[k + j < n ? k + j : n - 1];
-        const ft left = gather_lanes(m, c - 1);
-        const ft centre = gather_lanes(m, c);
-        const ft right = gather_lanes(m, c + 1);
+        const ft left = gather_lanes<ft>(m, c - 1);
+        const ft centre = gather_lanes<ft>(m, c);
+        const ft right = gather_lanes<ft>(m, c + 1);
         const ft cf = __builtin_convertvector(c, ft);
         const it local_max = (centre > left) & (centre > right);
         const it positive = (left > 0.0f) & (centre > 0.0f) & (right > 0.0f);
