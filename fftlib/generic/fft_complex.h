@@ -1184,15 +1184,17 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // The folded pass reads sixteen rows M/16 apart: from order 13 on
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
-        if (c <= kSpan16FoldMaxOrder) {
-            firstPassGatherSpan16<V, Inv>(src, scratch, c);
-            static_assert(Interleave, "the span-16 front interleaves its last stage");
-            radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
-            return;
+        // (The static stage lists after it interleave their last stage.)
+        if constexpr (Interleave) {
+            if (c <= kSpan16FoldMaxOrder) {
+                firstPassGatherSpan16<V, Inv>(src, scratch, c);
+                radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+                return;
+            }
         }
         if (c >= kGatherInBlocksFromOrder) {
             firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
-            radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true);
+            radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true);
             return;
         }
     }
@@ -1267,14 +1269,18 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, true>(src, count, scratch, c, bitrev);
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
+    bool span16Done = false;
     if constexpr (kRadix2Front<V, Schedule>) {
-        if (c <= kSpan16FoldMaxOrder) {
-            static_assert(Interleave, "the span-16 front interleaves its last stage");
-            radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
-            return;
+        span16Done = c <= kSpan16FoldMaxOrder;
+        if constexpr (Interleave) {
+            if (span16Done) {
+                radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+                return;
+            }
         }
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
+                                              span16Done);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

@@ -432,7 +432,7 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int tw
 // registers (the front stores write its first two floats).  The same
 // operations, bin for bin, as realFwdPostPass on the interleaved spectrum;
 // the self-paired bin M/2 keeps its mirror's result, stored last there too.
-// W lanes with the descending members (VecF<16>).
+// W lanes with the descending members (VecF<16>, VecF<8>).
 template <class V>
 void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     constexpr int W = V::width;

@@ -142,12 +142,14 @@ unsigned char* cfftPlanInit(Pow2RealPlan* plan, int k, const SineSource& sine, u
 // Whether real order m runs the radix kernel without interleaving its last
 // stage and the forward post-pass on the split blocks it leaves
 // (realFwdPostPassSplit): the sixteen-lane radix kernel over plain real
-// twiddles.  The split pass reads the mirror bins in place, so the kernel's
-// last-stage interleave and the pass's pair splitting go.
+// twiddles, and the eight-lane one above the orders whose first pass does
+// the span-16 stage too (their static stage lists interleave).  The split
+// pass reads the mirror bins in place, so the kernel's last-stage interleave
+// and the pass's pair splitting go.
 template <class Rules>
 constexpr bool splitPostPass(int m) {
-    return Rules::Vec::width == 16 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
-           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
+    return (Rules::Vec::width == 16 || (Rules::Vec::width == 8 && m - 1 > kSpan16FoldMaxOrder)) &&
+           Rules::codeletOrder < m && m <= Rules::radixOrder && !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
 }
 
 // Whether the inverse of real order m runs the pre-pass into split blocks
@@ -155,7 +157,7 @@ constexpr bool splitPostPass(int m) {
 // sixteen-lane radix kernel where the pre-pass is a sweep of its own.
 template <class Rules>
 constexpr bool splitPrePass(int m) {
-    return splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
+    return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
 }
 
 // Tables of a plan whose header is written; initBuffer is not null from
@@ -322,7 +324,7 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
         return;
     }
-    if constexpr (Rules::Vec::width == 16) {
+    if constexpr (Rules::Vec::width >= 8) {
         if (splitPostPass<Rules>(m)) {
             cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
                 src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
@@ -351,7 +353,7 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     }
     if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
         const bool scaled = plan->scaleFwd != 0;
-        if constexpr (Rules::Vec::width == 16) {
+        if constexpr (Rules::Vec::width >= 8) {
             if (splitPostPass<Rules>(m)) {
                 cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(
                     src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);

@@ -178,6 +178,15 @@ struct VecF<8> {
     static inline __m256 quarters(const float* lo, const float* hi) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
     }
+    // The real pass over split blocks (eight real parts, then eight
+    // imaginary parts) takes its bins in descending lane order: lane l holds
+    // element 8 - l of the blocks a and b together (b's lane 0, then a's
+    // lanes 7 .. 1), and storeInterleavedDescending writes pair i from lane
+    // 7-i.
+    static inline VecF descendingFromNext(VecF a, VecF b) {
+        return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1))};
+    }
+    static inline void storeInterleavedDescending(float* p, VecF re, VecF im) { storeInterleavedReversed(p, re, im); }
     // Lane 0 of each half from b, lanes 1-3 from a; and the same over the
     // whole vector.
     static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }

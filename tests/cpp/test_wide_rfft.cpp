@@ -299,6 +299,35 @@ TEST_F(Avx2Rfft, PlanTables) {
         for (std::size_t i = 0; i < floats; ++i) EXPECT_NEAR(a[i], b[i], 1e-7) << i;
     }
     {
+        // Every index k = 1 .. N/4 of the real twiddles where the pass loads
+        // it.  The forwards of orders 14 to 18 run their post-pass on split
+        // blocks: block j of their table holds the first parts of the
+        // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
+        // parts.  The other tables keep the swapped pairs (k at pair
+        // (k - 1) xor 1).
+        struct Case {
+            int order;
+            bool forward, split;
+        };
+        const Case cases[] = {{8, true, false},  {8, false, false}, {13, true, false}, {13, false, false},
+                              {14, true, true},  {14, false, false}, {16, true, true}, {18, true, true},
+                              {18, false, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
+            Plan p(v, c.order, FLAG_SCALE_INV);
+            const float* t = c.forward ? p.plan->fwdRealTwiddles : p.plan->invRealTwiddles;
+            const double a1 = 2 * M_PI / double(std::int64_t(1) << c.order);
+            for (std::int64_t k = 1; k <= std::int64_t(1) << (c.order - 2); ++k) {
+                const std::int64_t j = (k - 1) / 8, e = (k - 1) ^ 1;
+                const float* first = c.split ? t + 16 * j + (8 * j + 8 - k) : t + 2 * e;
+                const float second = c.split ? first[8] : first[1];
+                const double cs = std::cos(k * a1), sn = std::sin(k * a1);
+                ASSERT_NEAR(*first, c.forward ? 0.5 * cs : cs, 1e-7) << k;
+                ASSERT_NEAR(second, c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
+            }
+        }
+    }
+    {
         // Order 19: the complex part is still the radix layout, the real
         // twiddles are already two-level (1024 fine and 128 coarse pairs).
         Plan p(v, 19, FLAG_SCALE_INV);
