@@ -1069,9 +1069,9 @@ struct StaticStageList {
 };
 
 // Stages I .. End-1 of that list over `elements` values from base, as
-// radixStages runs them (the last one of the list to out, interleaved,
-// scaled when doScale).
-template <class V, bool Inv, int C, int I, int End>
+// radixStages runs them (the last one of the list to out, interleaved when
+// Interleave, scaled when doScale).
+template <class V, bool Inv, int C, int I, int End, bool Interleave = true>
 FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
                              float scale) {
     if constexpr (I < End) {
@@ -1084,10 +1084,10 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         if constexpr (I + 1 < l.count)
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, h, groups, tw, 0, h);
         else if (doScale)
-            radixColumns<V, R, Inv, true, true>(base, out, h, groups, tw, 0, h, scale);
+            radixColumns<V, R, Inv, Interleave, true>(base, out, h, groups, tw, 0, h, scale);
         else
-            radixColumns<V, R, Inv, true>(base, out, h, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + 1, End>(base, out, elements, layout, doScale, scale);
+            radixColumns<V, R, Inv, Interleave>(base, out, h, groups, tw, 0, h);
+        staticStages<V, Inv, C, I + 1, End, Interleave>(base, out, elements, layout, doScale, scale);
     }
 }
 
@@ -1096,8 +1096,9 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // the same stages in the same order, without building the list, choosing
 // each stage's kernel or checking for pairs at run time, which costs a good
 // part of a small order's time.  Eight lanes (no register pairs; the pairs
-// of whole-array stages start above these orders).
-template <class V, bool Inv, int C>
+// of whole-array stages start above these orders).  Interleave as for
+// radixStages.
+template <class V, bool Inv, int C, bool Interleave = true>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale) {
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
     constexpr auto& l = StaticStageList<V, C>::list;
@@ -1107,28 +1108,29 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
         for (std::int64_t b = 0; b < M; b += S)
             staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
-    staticStages<V, Inv, C, l.blocked, l.count>(scratch, out, M, layout, doScale, scale);
+    staticStages<V, Inv, C, l.blocked, l.count, Interleave>(scratch, out, M, layout, doScale, scale);
 }
 
-// The interleaving radixStages after a first pass that did the span-16
-// stage, through radixStagesStatic where it covers the order.
-template <class V, bool Inv, class Schedule>
+// radixStages after a first pass that did the span-16 stage, through
+// radixStagesStatic where it covers the order; the last stage interleaves
+// when Interleave.
+template <class V, bool Inv, class Schedule, bool Interleave = true>
 FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale) {
     if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
         static_assert(kSpan16FoldMaxOrder <= 12, "static stage lists for complex orders 7 to 12");
         switch (c) {
-            case 7: radixStagesStatic<V, Inv, 7>(scratch, out, layout, doScale, scale); return;
-            case 8: radixStagesStatic<V, Inv, 8>(scratch, out, layout, doScale, scale); return;
-            case 9: radixStagesStatic<V, Inv, 9>(scratch, out, layout, doScale, scale); return;
-            case 10: radixStagesStatic<V, Inv, 10>(scratch, out, layout, doScale, scale); return;
-            case 11: radixStagesStatic<V, Inv, 11>(scratch, out, layout, doScale, scale); return;
-            case 12: radixStagesStatic<V, Inv, 12>(scratch, out, layout, doScale, scale); return;
+            case 7: radixStagesStatic<V, Inv, 7, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 8: radixStagesStatic<V, Inv, 8, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 9: radixStagesStatic<V, Inv, 9, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 10: radixStagesStatic<V, Inv, 10, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 11: radixStagesStatic<V, Inv, 11, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 12: radixStagesStatic<V, Inv, 12, Interleave>(scratch, out, layout, doScale, scale); return;
             default: break;
         }
     }
-    radixStages<V, Inv, true, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale, scale,
-                                        true);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
+                                              scale, true);
 }
 
 // From this complex order on, the eight-lane radix kernel runs the stages
@@ -1184,13 +1186,10 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // The folded pass reads sixteen rows M/16 apart: from order 13 on
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
-        // (The static stage lists after it interleave their last stage.)
-        if constexpr (Interleave) {
-            if (c <= kSpan16FoldMaxOrder) {
-                firstPassGatherSpan16<V, Inv>(src, scratch, c);
-                radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
-                return;
-            }
+        if (c <= kSpan16FoldMaxOrder) {
+            firstPassGatherSpan16<V, Inv>(src, scratch, c);
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
+            return;
         }
         if (c >= kGatherInBlocksFromOrder) {
             firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
@@ -1269,18 +1268,13 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, true>(src, count, scratch, c, bitrev);
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
-    bool span16Done = false;
     if constexpr (kRadix2Front<V, Schedule>) {
-        span16Done = c <= kSpan16FoldMaxOrder;
-        if constexpr (Interleave) {
-            if (span16Done) {
-                radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
-                return;
-            }
+        if (c <= kSpan16FoldMaxOrder) {
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
+            return;
         }
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
-                                              span16Done);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

@@ -385,15 +385,22 @@ FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, flo
 // (src == dst allowed).  Below order twoLevelFrom the pass's twiddles come
 // straight from its table, handed to `near` as loaded; above, each is the product of
 // a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`.
-template <class V, class Near, class Far>
+// SplitTable: the plain table is laid out for the sweep's lanes
+// (splitPairLaneTwiddles), two loads per step.
+template <class V, bool SplitTable = false, class Near, class Far>
 FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
                               const float* tw, Near near, Far far, int twoLevelFrom) {
     constexpr int W = V::width;
-    if (m < twoLevelFrom) {
+    if (SplitTable || m < twoLevelFrom) {
         for (std::int64_t k = 1; k <= M / 2; k += W) {
             V fr, fi, br, bi, a, b;
             loadBinPair(src, M, k, fr, fi, br, bi);
-            loadPairedTwiddles(tw, k, a, b);
+            if constexpr (SplitTable) {
+                a = V::load(tw + 2 * (k - 1));
+                b = V::load(tw + 2 * (k - 1) + W);
+            } else {
+                loadPairedTwiddles(tw, k, a, b);
+            }
             near(fr, fi, br, bi, a, b);
             storeBinPair(dst, M, k, fr, fi, br, bi);
         }
@@ -414,10 +421,10 @@ FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int 
 }
 
 // Forward post-pass over data (2M floats) holding Z with Z[0] already
-// replaced by (X[0], X[N/2]).
-template <class V>
+// replaced by (X[0], X[N/2]); SplitTable as in sweepBinPairs.
+template <class V, bool SplitTable = false>
 void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
-    sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
+    sweepBinPairs<V, SplitTable>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
 }
 
 // The forward post-pass over data (2M floats) holding Z in split blocks of W
@@ -489,10 +496,11 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
 }
 
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
-// spectrum in dst (dst[0..1] already set); src == dst allowed.
-template <class V>
+// spectrum in dst (dst[0..1] already set); src == dst allowed; SplitTable as
+// in sweepBinPairs.
+template <class V, bool SplitTable = false>
 void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
-    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
+    sweepBinPairs<V, SplitTable>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
 }
 
 // ---- transforms ---------------------------------------------------------

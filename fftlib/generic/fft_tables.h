@@ -242,5 +242,28 @@ void splitDescendingTwiddles(float* table, int m) {
     }
 }
 
+// The plain real twiddles of real order m (as realTwiddleInit writes them
+// below twoLevelFrom) rearranged, in place, for the bin-pair sweep of V over
+// split tables (sweepBinPairs with SplitTable): block j (2W floats, where
+// the entries of t = W j + 1 .. W j + W were) holds in lane l the first part
+// of the twiddle of t = W j + 1 + V::pairLane(l), the lane of that bin in the
+// sweep, then the second parts in the same order.  The same values, each
+// where the sweep loads it, so it takes them apart with no shuffle.
+template <class V>
+void splitPairLaneTwiddles(float* table, int m) {
+    constexpr int W = V::width;
+    const std::int64_t entries = std::int64_t(1) << (m - 2);
+    for (std::int64_t j = 0; W * j < entries; ++j) {
+        float* block = table + 2 * W * j;
+        float pairs[2 * W];
+        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
+        for (int l = 0; l < W; ++l) {
+            const int e = V::pairLane(l) ^ 1;  // the entry of t = W j + 1 + pairLane(l)
+            block[l] = pairs[2 * e];
+            block[W + l] = pairs[2 * e + 1];
+        }
+    }
+}
+
 }  // namespace FPS_VARIANT
 }  // namespace fps

@@ -141,15 +141,13 @@ unsigned char* cfftPlanInit(Pow2RealPlan* plan, int k, const SineSource& sine, u
 
 // Whether real order m runs the radix kernel without interleaving its last
 // stage and the forward post-pass on the split blocks it leaves
-// (realFwdPostPassSplit): the sixteen-lane radix kernel over plain real
-// twiddles, and the eight-lane one above the orders whose first pass does
-// the span-16 stage too (their static stage lists interleave).  The split
-// pass reads the mirror bins in place, so the kernel's last-stage interleave
-// and the pass's pair splitting go.
+// (realFwdPostPassSplit): the sixteen- and eight-lane radix kernels over
+// plain real twiddles.  The split pass reads the mirror bins in place, so
+// the kernel's last-stage interleave and the pass's pair splitting go.
 template <class Rules>
 constexpr bool splitPostPass(int m) {
-    return (Rules::Vec::width == 16 || (Rules::Vec::width == 8 && m - 1 > kSpan16FoldMaxOrder)) &&
-           Rules::codeletOrder < m && m <= Rules::radixOrder && !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
+    return (Rules::Vec::width == 16 || Rules::Vec::width == 8) && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
 }
 
 // Whether the inverse of real order m runs the pre-pass into split blocks
@@ -158,6 +156,16 @@ constexpr bool splitPostPass(int m) {
 template <class Rules>
 constexpr bool splitPrePass(int m) {
     return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
+}
+
+// Whether the inverse of real order m reads its twiddles from a table laid
+// out for the lanes of the bin-pair sweep (splitPairLaneTwiddles): the
+// eight-lane radix kernel where the pre-pass is always a sweep of its own
+// (the folded pre-pass reads the swapped pairs).
+template <class Rules>
+constexpr bool invSweepSplitTwiddles(int m) {
+    return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m);
 }
 
 // Tables of a plan whose header is written; initBuffer is not null from
@@ -198,6 +206,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     // The split passes read their twiddles in their own order.
     if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
+    if (invSweepSplitTwiddles<Rules>(m)) splitPairLaneTwiddles<typename Rules::Vec>(inv, m);
 }
 
 // The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
@@ -454,7 +463,10 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
     }
     const float a = src[0], b = src[1];
-    realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    if (invSweepSplitTwiddles<Rules>(m))
+        realInvPrePass<V, true>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles);
+    else
+        realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
     dst[0] = a + b;
     dst[1] = a - b;
     complexFft<Rules, true>(plan, dst, dst, work, scaled);

@@ -300,30 +300,45 @@ TEST_F(Avx2Rfft, PlanTables) {
     }
     {
         // Every index k = 1 .. N/4 of the real twiddles where the pass loads
-        // it.  The forwards of orders 14 to 18 run their post-pass on split
+        // it.  The forwards of orders 8 to 18 run their post-pass on split
         // blocks: block j of their table holds the first parts of the
         // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
-        // parts.  The other tables keep the swapped pairs (k at pair
-        // (k - 1) xor 1).
+        // parts.  The inverses of orders 8 to 11, whose pre-pass is always the
+        // bin-pair sweep, hold in block j the first parts of k = 8 j + 1 +
+        // pairLane(l) in lane l (pairLane exchanging bits 1 and 2 of l: the
+        // sweep's lane order), then the second parts.  The other tables keep
+        // the swapped pairs (k at pair (k - 1) xor 1).
+        enum class Layout { SwappedPairs, Descending, SweepLanes };
         struct Case {
             int order;
-            bool forward, split;
+            bool forward;
+            Layout layout;
         };
-        const Case cases[] = {{8, true, false},  {8, false, false}, {13, true, false}, {13, false, false},
-                              {14, true, true},  {14, false, false}, {16, true, true}, {18, true, true},
-                              {18, false, false}};
+        const Case cases[] = {{8, true, Layout::Descending},    {8, false, Layout::SweepLanes},
+                              {10, true, Layout::Descending},   {11, false, Layout::SweepLanes},
+                              {12, false, Layout::SwappedPairs}, {13, true, Layout::Descending},
+                              {13, false, Layout::SwappedPairs}, {14, true, Layout::Descending},
+                              {14, false, Layout::SwappedPairs}, {16, true, Layout::Descending},
+                              {18, true, Layout::Descending},   {18, false, Layout::SwappedPairs}};
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
             Plan p(v, c.order, FLAG_SCALE_INV);
             const float* t = c.forward ? p.plan->fwdRealTwiddles : p.plan->invRealTwiddles;
             const double a1 = 2 * M_PI / double(std::int64_t(1) << c.order);
             for (std::int64_t k = 1; k <= std::int64_t(1) << (c.order - 2); ++k) {
-                const std::int64_t j = (k - 1) / 8, e = (k - 1) ^ 1;
-                const float* first = c.split ? t + 16 * j + (8 * j + 8 - k) : t + 2 * e;
-                const float second = c.split ? first[8] : first[1];
+                const std::int64_t j = (k - 1) / 8, i = (k - 1) % 8;
+                const float* first = t + 2 * ((k - 1) ^ 1);
+                int apart = 1;
+                if (c.layout == Layout::Descending) {
+                    first = t + 16 * j + (7 - i);
+                    apart = 8;
+                } else if (c.layout == Layout::SweepLanes) {
+                    first = t + 16 * j + ((i & 1) | ((i & 2) << 1) | ((i & 4) >> 1));
+                    apart = 8;
+                }
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
-                ASSERT_NEAR(*first, c.forward ? 0.5 * cs : cs, 1e-7) << k;
-                ASSERT_NEAR(second, c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
+                ASSERT_NEAR(first[0], c.forward ? 0.5 * cs : cs, 1e-7) << k;
+                ASSERT_NEAR(first[apart], c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
             }
         }
     }
