@@ -19,6 +19,10 @@ namespace {
 
 constexpr float SILENCE = 0x1p-23f;
 
+// How far a score may lie above the score of larger features through rounding alone,
+// with room to spare (see match_likely_orders).
+constexpr float SCORE_MARGIN = 0x1p-6f;
+
 // Longest window of the f0 analyser (samples).
 constexpr int MAX_F0_WINDOW = 1 << 18;
 
@@ -210,127 +214,210 @@ int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
     return peaks;
 }
 
-// Step 7: the candidates f_star / l and how well their harmonics explain the peaks, whose
-// amplitudes add up to `total`.
-void F0Estimator::match_candidates(float f_star, int peaks, float total) {
+// Step 7, first part: the entries of every order at their initial values, and each
+// peak's share of `total`.  Returns whether the peaks come in ascending frequency (the
+// walk of match_order then applies).
+bool F0Estimator::begin_matching(int peaks, float total) {
     for (int l = 0; l <= MAX_ORDER; ++l) {
         match_ratio[l] = 1e-6f;
         coverage[l] = 1e-6f;
         weighted_f0[l] = 0.0f;
         matched_amp[l] = 0.0f;
         order_matched[l] = false;
+        order_deferred[l] = false;
+        score_known[l] = false;
     }
     candidates.length = 0;
     bool sorted = !scan_every_peak;
     for (int p = 1; p < peaks; ++p) sorted = sorted && peak_freqs[p - 1] <= peak_freqs[p];
     // Each peak's share of the total, divided once instead of at every match.
     for (int p = 0; p < peaks; ++p) peak_shares[p] = peak_amps[p] / total;
+    return sorted;
+}
+
+int F0Estimator::harmonic_count(float fc) const { return saturating_trunc(std::floor(max_freq / fc)); }
+
+// Step 7 for order l, whose candidate fc = f_star / l is at or above f0_min: how well its
+// harmonics explain the peaks, into the order's entries and candidates[slot].
+void F0Estimator::match_order(int l, float fc, int slot, int peaks, bool sorted) {
+    const int harmonics = harmonic_count(fc);
+    // The sums of this order run in registers (the same additions in the same order).
+    float ratio_sum = 0.0f;
+    float f0_sum = weighted_f0[l];
+    float amp_sum = matched_amp[l];
+    int matched = 0;
+    const float* freqs = peak_freqs.data;
+    // Peaks come in ascending frequency (checked above), so the error of a peak
+    // falls towards the first peak at or above the target and rises after it: the
+    // best unused peak is the nearest unused one on either side, the lower index on
+    // equal errors, exactly as a scan of all peaks in index order finds it.  The
+    // targets rise, and only the nearest unused peak on either side is ever taken,
+    // so the unused peaks below the target form a stack in index order (the nearest
+    // on top), and those at or above it are every peak from `right` on.
+    int above = 0;    // first peak at or above the target; only moves up
+    int right = 0;    // first unused peak at or above `above`; [above, right) are used
+    int below = 0;    // unused peaks below the target: unused_below[0 .. below)
+    std::int32_t* stack = unused_below.data;
+    if (!sorted) {
+        peak_used.length = peaks;
+        for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
+    }
+    for (int h = 1; h < harmonics; ++h) {
+        const float target = static_cast<float>(h) * fc;
+        const float inv_target = 1.0f / target;
+        float best = 1e6f;
+        int best_peak = -1;
+        if (sorted) {
+            for (; above < peaks && freqs[above] < target; ++above)
+                if (above >= right) stack[below++] = above;
+            right = std::max(right, above);
+            const auto error = [&](int p) { return std::fabs((freqs[p] - target) * inv_target); };
+            const float e_left = below > 0 ? error(stack[below - 1]) : 1e6f;
+            const float e_right = right < peaks ? error(right) : 1e6f;
+            // A missing side's error (1e6) is never below 0.125.
+            const bool take_left = e_left <= e_right;
+            const float e = take_left ? e_left : e_right;
+            if (e < 0.125f) {
+                best = e;
+                if (take_left) {
+                    // Earlier unused peaks of the same error come first.
+                    int s = below - 1;
+                    while (s > 0 && error(stack[s - 1]) == e_left) --s;
+                    best_peak = stack[s];
+                    std::copy(stack + s + 1, stack + below, stack + s);
+                    --below;
+                } else {
+                    best_peak = right++;
+                }
+            }
+        } else {
+            for (int p = 0; p < peaks; ++p) {
+                if (peak_used[p]) continue;
+                const float e = std::fabs((peak_freqs[p] - target) * inv_target);
+                if (e < 0.125f && e < best) {
+                    best = e;
+                    best_peak = p;
+                }
+            }
+            if (best_peak >= 0) peak_used[best_peak] = 1;
+        }
+        if (best_peak >= 0) {
+            ++matched;
+            const float amp = peak_amps[best_peak];
+            ratio_sum += peak_shares[best_peak];
+            f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;
+            amp_sum += amp;
+            // Every peak is taken: no later harmonic can match.  (The scan of every
+            // peak goes on, as the plain definition.)
+            if (sorted && matched == peaks) break;
+        }
+    }
+    match_ratio[l] = ratio_sum;
+    weighted_f0[l] = f0_sum;
+    matched_amp[l] = amp_sum;
+    coverage[l] = static_cast<float>(matched) / static_cast<float>(harmonics);
+    if (matched_amp[l] > SILENCE) {
+        weighted_f0[l] = weighted_f0[l] / matched_amp[l];
+        candidates[slot] = weighted_f0[l];
+    }
+    order_deferred[l] = false;
+}
+
+// Step 7: the candidates f_star / l and how well their harmonics explain the peaks, whose
+// amplitudes add up to `total`.
+void F0Estimator::match_candidates(float f_star, int peaks, float total) {
+    const bool sorted = begin_matching(peaks, total);
     for (int l = 1; l <= MAX_ORDER; ++l) {
         const float fc = f_star / static_cast<float>(l);
         if (fc < f0_min) continue;
         order_matched[l] = true;
-        candidates[candidates.length++] = fc;
-        const int harmonics = saturating_trunc(std::floor(max_freq / fc));
-        // The sums of this order run in registers (the same additions in the same order).
-        float ratio_sum = 0.0f;
-        float f0_sum = weighted_f0[l];
-        float amp_sum = matched_amp[l];
-        int matched = 0;
-        const float* freqs = peak_freqs.data;
-        // Peaks come in ascending frequency (checked above), so the error of a peak
-        // falls towards the first peak at or above the target and rises after it: the
-        // best unused peak is the nearest unused one on either side, the lower index on
-        // equal errors, exactly as a scan of all peaks in index order finds it.  The
-        // targets rise, and only the nearest unused peak on either side is ever taken,
-        // so the unused peaks below the target form a stack in index order (the nearest
-        // on top), and those at or above it are every peak from `right` on.
-        int above = 0;    // first peak at or above the target; only moves up
-        int right = 0;    // first unused peak at or above `above`; [above, right) are used
-        int below = 0;    // unused peaks below the target: unused_below[0 .. below)
-        std::int32_t* stack = unused_below.data;
-        if (!sorted) {
-            peak_used.length = peaks;
-            for (int p = 0; p < peaks; ++p) peak_used[p] = 0;
-        }
-        for (int h = 1; h < harmonics; ++h) {
-            const float target = static_cast<float>(h) * fc;
-            const float inv_target = 1.0f / target;
-            float best = 1e6f;
-            int best_peak = -1;
-            if (sorted) {
-                for (; above < peaks && freqs[above] < target; ++above)
-                    if (above >= right) stack[below++] = above;
-                right = std::max(right, above);
-                const auto error = [&](int p) { return std::fabs((freqs[p] - target) * inv_target); };
-                const float e_left = below > 0 ? error(stack[below - 1]) : 1e6f;
-                const float e_right = right < peaks ? error(right) : 1e6f;
-                // A missing side's error (1e6) is never below 0.125.
-                const bool take_left = e_left <= e_right;
-                const float e = take_left ? e_left : e_right;
-                if (e < 0.125f) {
-                    best = e;
-                    if (take_left) {
-                        // Earlier unused peaks of the same error come first.
-                        int s = below - 1;
-                        while (s > 0 && error(stack[s - 1]) == e_left) --s;
-                        best_peak = stack[s];
-                        std::copy(stack + s + 1, stack + below, stack + s);
-                        --below;
-                    } else {
-                        best_peak = right++;
-                    }
-                }
-            } else {
-                for (int p = 0; p < peaks; ++p) {
-                    if (peak_used[p]) continue;
-                    const float e = std::fabs((peak_freqs[p] - target) * inv_target);
-                    if (e < 0.125f && e < best) {
-                        best = e;
-                        best_peak = p;
-                    }
-                }
-                if (best_peak >= 0) peak_used[best_peak] = 1;
-            }
-            if (best_peak >= 0) {
-                ++matched;
-                const float amp = peak_amps[best_peak];
-                ratio_sum += peak_shares[best_peak];
-                f0_sum += (freqs[best_peak] / static_cast<float>(h)) * amp;
-                amp_sum += amp;
-                // Every peak is taken: no later harmonic can match.  (The scan of every
-                // peak goes on, as the plain definition.)
-                if (sorted && matched == peaks) break;
+        const int slot = candidates.length++;
+        candidates[slot] = fc;
+        match_order(l, fc, slot, peaks, sorted);
+    }
+}
+
+// Steps 8 and 9 for one order: the linear score of a match ratio and a coverage.
+float F0Estimator::order_score(int l, float ratio, float cover) {
+    const FeatureStats& st = FEATURE_STATS[l - 1];
+    const Scorer& sc = SCORERS[l - 1];
+    const float x1 = std::log10(ratio + 1e-6f);
+    const float x2 = std::log10(cover + 1e-6f);
+    const float z1 = (x1 - st.mean1) / st.std1;
+    const float z2 = (x2 - st.mean2) / st.std2;
+    return sc.a * z1 + sc.b * z2 + sc.c;
+}
+
+// Step 7 as estimate needs it: every order whose score could be the best or whose
+// candidate could be the one chosen is matched; the others are deferred (their entries
+// keep the initial values) until smoothed_choice knows the f0 its candidates are compared
+// with, and are matched then only if their candidate could be the nearest.
+//
+// A score rises with the match ratio and with the coverage (the scorers' weights and
+// the features' deviations are positive).  The ratio is a sum of some of the peaks'
+// shares, which add up to 1 within 2 * peaks rounding steps (2^-11 for up to 4096
+// peaks), and at most min(peaks, harmonics - 1) harmonics match, so the score of
+// either ceiling bounds the order's score, up to the roundings of the score's few
+// operations on values below 2^10 (each within 2^-14; the margin is 2^-6).  An order whose bound lies below the score of
+// an order matched before it cannot be the first order of the best score.  Its
+// candidate is a mean of the matched peaks' frequencies over their harmonic numbers,
+// each within 1/8 (and roundings) of fc, weighted by amplitudes that are not negative,
+// or fc itself: within [0.87 fc, 1.13 fc].
+void F0Estimator::match_likely_orders(float f_star, int peaks, float total) {
+    const bool sorted = begin_matching(peaks, total);
+    bool may_defer = !match_every_order && peaks <= 4096 && total > 0.0f && total <= 3.0e38f &&
+                     std::isfinite(f_star);
+    for (int p = 0; p < peaks && may_defer; ++p)
+        may_defer = peak_amps[p] >= 0.0f && std::isfinite(peak_freqs[p]);
+    float best_score = 0.0f;
+    bool scored = false;
+    for (int l = 1; l <= MAX_ORDER; ++l) {
+        const float fc = f_star / static_cast<float>(l);
+        if (fc < f0_min) continue;
+        order_matched[l] = true;
+        const int slot = candidates.length++;
+        candidates[slot] = fc;
+        order_slot[l] = slot;
+        order_fc[l] = fc;
+        const int harmonics = harmonic_count(fc);
+        if (may_defer && scored && harmonics >= 2) {
+            constexpr float RATIO_CEILING = 1.0f + 0x1p-8f;
+            const int most = std::min(peaks, harmonics - 1);
+            const float cover = static_cast<float>(most) / static_cast<float>(harmonics);
+            if (order_score(l, RATIO_CEILING, cover) + SCORE_MARGIN < best_score) {
+                order_deferred[l] = true;
+                continue;
             }
         }
-        match_ratio[l] = ratio_sum;
-        weighted_f0[l] = f0_sum;
-        matched_amp[l] = amp_sum;
-        coverage[l] = static_cast<float>(matched) / static_cast<float>(harmonics);
-        if (matched_amp[l] > SILENCE) {
-            weighted_f0[l] = weighted_f0[l] / matched_amp[l];
-            candidates[candidates.length - 1] = weighted_f0[l];
+        match_order(l, fc, slot, peaks, sorted);
+        const float s = order_score(l, match_ratio[l], coverage[l]);
+        order_scores[l] = s;
+        score_known[l] = true;
+        if (std::isfinite(s) && (!scored || s > best_score)) {
+            best_score = s;
+            scored = true;
         }
     }
+    match_sorted = sorted;
+    match_peaks = peaks;
 }
 
 // Steps 8 to 10: standardised log features, linear scores, the first order of the best
 // score.  An order without a candidate keeps the initial match ratio and coverage, so
-// its score is the same in every frame: computed once, then reused.
+// its score is the same in every frame: computed once, then reused.  A deferred order
+// (match_likely_orders) scores below an order before it, so it is passed over.
 int F0Estimator::best_order() {
     int best = 1;
     float best_score = -1e30f;
     for (int l = 1; l <= MAX_ORDER; ++l) {
+        if (order_deferred[l]) continue;
         float score;
-        if (!order_matched[l] && idle_score_known[l]) {
+        if (score_known[l]) {
+            score = order_scores[l];
+        } else if (!order_matched[l] && idle_score_known[l]) {
             score = idle_score[l];
         } else {
-            const FeatureStats& st = FEATURE_STATS[l - 1];
-            const Scorer& sc = SCORERS[l - 1];
-            const float x1 = std::log10(match_ratio[l] + 1e-6f);
-            const float x2 = std::log10(coverage[l] + 1e-6f);
-            const float z1 = (x1 - st.mean1) / st.std1;
-            const float z2 = (x2 - st.mean2) / st.std2;
-            score = sc.a * z1 + sc.b * z2 + sc.c;
+            score = order_score(l, match_ratio[l], coverage[l]);
             if (!order_matched[l]) {
                 idle_score[l] = score;
                 idle_score_known[l] = true;
@@ -346,6 +433,36 @@ int F0Estimator::best_order() {
     return best;
 }
 
+// The deferred orders whose candidate could be the nearest to med are matched: those
+// left have candidates (and the fc held in their place) farther from med than one that
+// is known, so the choice passes over them.
+void F0Estimator::match_deferred(float med) {
+    float nearest = INFINITY;
+    bool any = false;
+    for (int l = 1; l <= MAX_ORDER; ++l) {
+        if (!order_matched[l]) continue;
+        if (order_deferred[l]) {
+            any = true;
+            continue;
+        }
+        const float d = std::fabs(candidates[order_slot[l]] - med);
+        nearest = d < nearest ? d : nearest;
+    }
+    if (!any) return;
+    const bool all = !(nearest >= 0.0f) || !std::isfinite(med);
+    for (int l = 1; l <= MAX_ORDER; ++l) {
+        if (!order_deferred[l]) continue;
+        const float fc = order_fc[l];
+        const float lo = 0.87f * fc;
+        const float hi = 1.13f * fc;
+        const float gap = med < lo ? lo - med : (med > hi ? med - hi : 0.0f);
+        if (!all && gap > nearest) continue;
+        match_order(l, fc, order_slot[l], match_peaks, match_sorted);
+        const float d = std::fabs(candidates[order_slot[l]] - med);
+        nearest = d < nearest ? d : nearest;
+    }
+}
+
 // Steps 12 and 13: the upper median of the last three voiced choices (v the newest) and
 // the candidate nearest to it.
 float F0Estimator::smoothed_choice(float v) {
@@ -358,6 +475,7 @@ float F0Estimator::smoothed_choice(float v) {
         median_scratch.length = k;
         med = upper_median(median_scratch.data, k);
     }
+    match_deferred(med);
     float result = v;
     if (candidates.length > 0) {
         result = candidates[0];
@@ -399,7 +517,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     for (int p = 0; p < peaks; ++p) total += peak_amps[p];
     if (total < SILENCE) return unvoiced(f0, voicing);
 
-    match_candidates(f_star, peaks, total);
+    match_likely_orders(f_star, peaks, total);
     const int order = best_order();
 
     // The order's choice.

@@ -66,6 +66,10 @@ public:
     // Test seam: match the harmonics by the plain scan of every peak even when the peaks
     // are in ascending frequency (the faster walk it replaces must agree with it).
     bool scan_every_peak = false;
+    // Test seam: estimate matches the harmonics of every candidate order, also those
+    // whose score and candidate cannot be chosen (it skips them otherwise, leaving
+    // their entries at the initial values; the result is the same).
+    bool match_every_order = false;
     SignalRingBuffer recent;
     AlignedFloatVector median_scratch;
 
@@ -86,9 +90,25 @@ private:
     // The bins find_peaks decides on.
     AlignedIntVector peak_bins;
     int best_order();
-    // Orders whose harmonics the last match_candidates matched, and the score of an order
-    // left at the initial ratio and coverage, once computed.
+    bool begin_matching(int peaks, float total);
+    int harmonic_count(float fc) const;
+    void match_order(int l, float fc, int slot, int peaks, bool sorted);
+    void match_likely_orders(float f_star, int peaks, float total);
+    void match_deferred(float med);
+    static float order_score(int l, float ratio, float cover);
+    // Orders with a candidate in the last match (match_candidates or
+    // match_likely_orders), and the score of an order left at the initial ratio and
+    // coverage, once computed.
     bool order_matched[MAX_ORDER + 1] = {};
+    // Orders match_likely_orders left unmatched; the scores it computed; each order's
+    // slot in candidates and its fc; the peaks and their order for the deferred ones.
+    bool order_deferred[MAX_ORDER + 1] = {};
+    bool score_known[MAX_ORDER + 1] = {};
+    float order_scores[MAX_ORDER + 1] = {};
+    int order_slot[MAX_ORDER + 1] = {};
+    float order_fc[MAX_ORDER + 1] = {};
+    int match_peaks = 0;
+    bool match_sorted = false;
     float idle_score[MAX_ORDER + 1] = {};
     bool idle_score_known[MAX_ORDER + 1] = {};
     float smoothed_choice(float v);

@@ -274,6 +274,54 @@ TEST(F0Estimator, SortedPeakWalkAgreesWithTheScanOfEveryPeak) {
     EXPECT_GT(matching_trials, 2700);
 }
 
+// The estimate leaves unmatched the orders whose score cannot be the best and whose
+// candidate cannot be the nearest to the smoothing's median; matching every order gives
+// the same f0, bit for bit.  Voice-like frames (harmonics of a random f0 with random
+// levels and detuning, noise) in runs with jumps of an octave and more, so that the
+// median often lies away from the frame's own best candidate.
+TEST(F0Estimator, OrdersLeftUnmatchedDoNotChangeTheEstimate) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (auto lim : {std::pair{55.0f, 1760.0f}, std::pair{70.0f, 400.0f}}) {
+        auto skipping = make_estimator(lim.first, lim.second);
+        auto every = make_estimator(lim.first, lim.second);
+        every->match_every_order = true;
+        int voiced = 0, with_skipped = 0, differing = 0;
+        float f0 = 150.0f;
+        for (int frame = 0; frame < 1500; ++frame) {
+            if (frame % 7 == 0) f0 = 60.0f * std::exp2(4.5f * unit(rng));
+            AlignedComplexVector s;
+            s.resize(BINS);
+            s.length = BINS;
+            const float noise = frame % 5 == 0 ? 0.3f : 0.01f;
+            for (int k = 0; k < BINS; ++k) s[k] = {noise * (unit(rng) - 0.5f), noise * (unit(rng) - 0.5f)};
+            const int loudest = 1 + static_cast<int>(unit(rng) * 4.0f);
+            for (int h = 1; h * f0 < 4500.0f; ++h) {
+                const float pos = h * f0 * (1.0f + 0.02f * (unit(rng) - 0.5f)) * N / FS;
+                const int b = static_cast<int>(pos);
+                if (b < 1 || b + 2 >= BINS) break;
+                const float a = (h == loudest ? 2.0f : unit(rng)) / static_cast<float>(h);
+                const float frac = pos - static_cast<float>(b);
+                s[b] += std::complex<float>(a * (1.0f - frac), 0.0f);
+                s[b + 1] += std::complex<float>(0.0f, a * frac);
+            }
+            const Estimate a = run(*skipping, s);
+            const Estimate b = run(*every, s);
+            differing += std::bit_cast<std::uint32_t>(a.f0) != std::bit_cast<std::uint32_t>(b.f0) ||
+                         std::bit_cast<std::uint32_t>(a.voicing) != std::bit_cast<std::uint32_t>(b.voicing);
+            voiced += a.voicing == 1.0f;
+            // An order left unmatched keeps its initial entries.
+            bool skipped = false;
+            for (int l = 1; l <= skipping->candidates.length; ++l)
+                skipped = skipped || (skipping->match_ratio[l] == 1e-6f && every->match_ratio[l] != 1e-6f);
+            with_skipped += skipped;
+        }
+        EXPECT_EQ(differing, 0) << lim.first;
+        EXPECT_GT(voiced, 1000) << lim.first;
+        EXPECT_GT(with_skipped, 100) << lim.first;
+    }
+}
+
 TEST(F0Estimator, VoicedResultsStayWithinTheLimits) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
