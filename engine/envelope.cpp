@@ -258,15 +258,20 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         const int c = c_edge;
 
         // The level is a kernel-weighted mean of the magnitudes themselves (the floored
-        // values whose logarithms ls holds).
-        float acc = 0.0f;
-        for (int j = 0; j <= b && j < n; ++j) acc += fm[j] * kappa[j];
-        const float a_lo = std::log(acc);
+        // values whose logarithms ls holds), summed in kernel order from each edge
+        // inwards.  The two sums are chains of dependent additions: they advance side by
+        // side (each in its own order), so that each waits on its own latency only.
+        float acc_lo = 0.0f;
+        float acc_hi = 0.0f;
+        const int taps = std::min(b + 1, n);
+        for (int j = 0; j < taps; ++j) {
+            acc_lo += fm[j] * kappa[j];
+            acc_hi += fm[n - 1 - j] * kappa[j];
+        }
+        const float a_lo = std::log(acc_lo);
         for (int j = 0; j <= c && j < n; ++j) ls[j] = (1.0f - beta[j]) * ls[j] + beta[j] * a_lo;
 
-        acc = 0.0f;
-        for (int q = 0; q <= b && n - 1 - q >= 0; ++q) acc += fm[n - 1 - q] * kappa[q];
-        const float a_hi = std::log(acc);
+        const float a_hi = std::log(acc_hi);
         for (int q = 0; q <= c && n - 1 - q >= 0; ++q) {
             ls[n - 1 - q] = (1.0f - beta[q]) * ls[n - 1 - q] + beta[q] * a_hi;
         }
