@@ -130,6 +130,9 @@ struct BinLoops {
                          const float* lin2db, int lin2db_count, float lin2db_min, float lin2db_scale,
                          const float* db2lin, int db2lin_count, float db2lin_min, float db2lin_scale, float* freqs,
                          float* amps);
+    // exp then floor_values in one pass: out[k] = std::max(e^in[k], floor), the same
+    // values (in and out may alias).
+    void (*exp_floored)(const float* in, float* out, int n, float floor);
 };
 
 // The loops for this processor (chosen on the first call).

@@ -364,8 +364,7 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     envelope_log.length = n;
 
     // 10. Linear magnitudes, floored.
-    exp_array(envelope_log.data + 1, output.data + 1, half);
-    bin_loops().floor_values(output.data + 1, half, ENVELOPE_FLOOR);
+    bin_loops().exp_floored(envelope_log.data + 1, output.data + 1, half, ENVELOPE_FLOOR);
     output.data[0] = output.data[1];
     output.length = n;
 }

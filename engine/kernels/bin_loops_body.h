@@ -407,20 +407,37 @@ void scale_values(float* x, int n, float gain) {
 // Vectors whose every value lies in [-87.33, 88] take exp_one's steps without its
 // clamps and end cases, none of which applies there (2^k is a normal float, k <= 127):
 // the same values.  Other vectors take exp_one value by value.
-void exp_values(const float* in, float* out, int n) {
+// With Floored, each result is raised to `floor` before it is stored, as floor_values
+// raises it (NaN stays NaN).
+template <bool Floored>
+inline void exp_loop(const float* in, float* out, int n, float floor) {
+    // The floor in every lane, bit for bit.
+    const ft floors = std::bit_cast<ft>(it{} + std::bit_cast<std::int32_t>(floor));
+    auto raise = [floor, floors](auto y) {
+        if constexpr (!Floored)
+            return y;
+        else if constexpr (std::is_same_v<decltype(y), float>)
+            return y < floor ? floor : y;
+        else
+            return y < floor ? floors : y;
+    };
     int k = 0;
     for (; k + TL <= n; k += TL) {
         const ft x = load_lanes<ft>(in + k);
         if (none_set((x < -87.33f) | (x > 88.0f) | (x != x))) {
             it e;
             const ft p = exp_reduced(x, e);
-            store_lanes(out + k, p * std::bit_cast<ft>((e + 127) << 23));
+            store_lanes(out + k, raise(p * std::bit_cast<ft>((e + 127) << 23)));
         } else {
-            for (int j = k; j < k + TL; ++j) out[j] = exp_one(in[j]);
+            for (int j = k; j < k + TL; ++j) out[j] = raise(exp_one(in[j]));
         }
     }
-    for (; k < n; ++k) out[k] = exp_one(in[k]);
+    for (; k < n; ++k) out[k] = raise(exp_one(in[k]));
 }
+
+void exp_values(const float* in, float* out, int n) { exp_loop<false>(in, out, n, 0.0f); }
+
+void exp_floored(const float* in, float* out, int n, float floor) { exp_loop<true>(in, out, n, floor); }
 
 void log_values(const float* in, float* out, int n) {
     for (int k = 0; k < n; ++k) out[k] = log_one(in[k]);
@@ -1168,4 +1185,4 @@ constexpr BinLoops BIN_LOOPS = {magnitudes, group_magnitude_maxima, raise_perm_t
                                 first_largest_above, scale_by_table, weighted_sum, multiply_conjugate,
                                 accumulate, local_maxima, magnitude_sum, scale_values,
                                 weighted_scale_and_rotate_by_table, scale_bins_within, all_within,
-                                single_magnitudes, divide_values, refine_peaks};
+                                single_magnitudes, divide_values, refine_peaks, exp_floored};

@@ -502,6 +502,49 @@ TEST(BinLoops, FlooringIsTheElementwiseMaximum) {
     force_bin_loop_set(chosen);
 }
 
+// exp_floored is exp then floor_values, bit for bit, in every set: results below, at and
+// above the floor, the clamped ends of exp, infinities and NaN, a floor of -0 and of a
+// NaN-free negative value, lengths off the vector widths, in place too; nothing written
+// past n.
+TEST(BinLoops, FlooredExpIsExpThenFloor) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    std::vector<float> x(71);
+    for (int k = 0; k < 71; ++k) x[k] = -20.0f + 0.37f * static_cast<float>(k);
+    x[3] = std::log(1.1920929e-07f);
+    x[4] = std::nextafter(x[3], 0.0f);
+    x[5] = -std::numeric_limits<float>::infinity();
+    x[6] = std::numeric_limits<float>::infinity();
+    x[7] = std::numeric_limits<float>::quiet_NaN();
+    x[8] = -90.0f;
+    x[9] = 89.0f;
+    x[10] = -0.0f;
+    x[40] = -104.5f;
+    for (float floor : {1.1920929e-07f, -0.0f, -3.0f, 2.0f}) {
+        for (BinLoopSet set : ALL_SETS) {
+            if (!force_bin_loop_set(set)) continue;
+            for (int n : {71, 64, 17, 16, 5}) {
+                std::vector<float> want(72, 7.0f);
+                bin_loops().exp(x.data(), want.data(), n);
+                bin_loops().floor_values(want.data(), n, floor);
+                std::vector<float> got(72, 7.0f);
+                bin_loops().exp_floored(x.data(), got.data(), n, floor);
+                std::vector<float> in_place = x;
+                in_place.push_back(7.0f);
+                bin_loops().exp_floored(in_place.data(), in_place.data(), n, floor);
+                for (int k = 0; k < n; ++k) {
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k]), std::bit_cast<std::uint32_t>(want[k]))
+                        << static_cast<int>(set) << " n " << n << " at " << k << " floor " << floor;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(in_place[k]), std::bit_cast<std::uint32_t>(want[k]))
+                        << static_cast<int>(set) << " n " << n << " at " << k;
+                }
+                for (int k = n; k < 71; ++k) ASSERT_EQ(got[k], 7.0f) << n;
+                EXPECT_EQ(in_place[71], 7.0f);
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // The constant gain multiplies every value once, in every set: zeros, infinities, NaN,
 // subnormal results and lengths off the vector widths.
 TEST(BinLoops, ConstantGainMultipliesEveryValue) {
