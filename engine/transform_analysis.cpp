@@ -302,20 +302,56 @@ AlignedFloatVector& TransformEngine::fade_signal_edges(AlignedFloatVector& frame
     const std::int64_t last = info.flush_started ? total_input - 1 : INT64_MAX;
     if (first >= fade && first + W - 1 <= last - fade) return frame;
     edge_frame.length = frame.length;
-    for (std::int64_t i = 0; i < W; ++i) {
-        const std::int64_t a = first + i;
-        float v = 0.0f;
-        if (a >= 0 && a <= last) {
-            v = frame.data[i];
-            const std::int64_t d = std::min(a, last - a);
-            if (d < fade) {
-                const double x = (static_cast<double>(d) + 0.5) / static_cast<double>(fade);
-                v *= static_cast<float>(0.5 - 0.5 * std::cos(3.141592653589793 * x));
-            }
-        }
-        edge_frame.data[i] = v;
-    }
+    edge_fade.apply(frame.data, edge_frame.data, W, first, last, fade);
     return edge_frame;
+}
+
+void EdgeFade::apply(const float* in, float* out, std::int64_t W, std::int64_t first, std::int64_t last,
+                     std::int64_t fade) {
+    // Frame indices [lo, hi) hold signal samples (input index 0 ... last); the others
+    // are zero.
+    const std::int64_t lo = std::clamp<std::int64_t>(-first, 0, W);
+    const std::int64_t hi = last >= first + W ? W : std::clamp<std::int64_t>(last - first + 1, lo, W);
+    // Within them, [head, tail) lies at least `fade` samples from both ends and is kept
+    // as it is; the samples before and after are faded.
+    const std::int64_t head = std::clamp<std::int64_t>(fade - first, lo, hi);
+    const std::int64_t tail = last == INT64_MAX ? hi : std::clamp<std::int64_t>(last - fade + 1 - first, lo, hi);
+    // Distances below `fade` read the gains: up to first + head - 1 before the middle,
+    // last - first - tail after it, and at most min(a, last / 2) anywhere.
+    std::int64_t need = std::min(last / 2 + 1, first + hi);
+    if (head < tail) need = std::max(head > lo ? first + head : 0, tail < hi ? last - first - tail + 1 : 0);
+    const float* g = first_gains(need, fade);
+    auto faded = [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t i = b; i < e; ++i) {
+            const std::int64_t a = first + i;
+            const std::int64_t d = std::min(a, last - a);
+            out[i] = d < fade ? in[i] * g[d] : in[i];
+        }
+    };
+    std::fill(out, out + lo, 0.0f);
+    if (head < tail) {
+        faded(lo, head);
+        std::copy(in + head, in + tail, out + head);
+        faded(tail, hi);
+    } else {
+        faded(lo, hi);
+    }
+    std::fill(out + hi, out + W, 0.0f);
+}
+
+// The gains grow as frames ask for more (never more entries than input samples were
+// reached) and start over for another fade length.
+const float* EdgeFade::first_gains(std::int64_t n, std::int64_t fade) {
+    n = std::min(n, fade);
+    if (length != fade) {
+        gains.clear();
+        length = fade;
+    }
+    for (std::int64_t d = static_cast<std::int64_t>(gains.size()); d < n; ++d) {
+        const double x = (static_cast<double>(d) + 0.5) / static_cast<double>(fade);
+        gains.push_back(static_cast<float>(0.5 - 0.5 * std::cos(3.141592653589793 * x)));
+    }
+    return gains.data();
 }
 
 void TransformEngine::limit_high_band() {

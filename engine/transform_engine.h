@@ -75,6 +75,21 @@ void scale_by_envelope_then_lowpass(AlignedComplexVector& spectrum, const float*
                                     float factor, float fs, int start_bin, float slope,
                                     LowpassGains* gains = nullptr);
 
+// The fade over the signal's ends in a frame that reaches beyond them.  Frame sample i
+// stands for input sample a = first + i of a signal of samples 0 ... last: it is 0 outside
+// them, and within `fade` samples of an end (d = min(a, last - a) < fade) it is multiplied
+// by the raised cosine 0.5 - 0.5 cos(pi (d + 1/2) / fade), rounded from double.  The
+// gains are computed once per distance and kept for the next frames.
+struct EdgeFade {
+    std::int64_t length = 0;    // the fade the gains are for
+    std::vector<float> gains;   // gain at distance d = 0, 1, ... from an end
+
+    // Writes the W faded samples of `in` to `out` (last = INT64_MAX: no end known).
+    void apply(const float* in, float* out, std::int64_t W, std::int64_t first, std::int64_t last, std::int64_t fade);
+    // The gains of the first min(n, fade) distances.
+    const float* first_gains(std::int64_t n, std::int64_t fade);
+};
+
 // Lag at which a circular cross-correlation x of n values peaks: the largest value over
 // the lags 0 ... max_lag-1 and -(max_lag+1) ... -1 (the first on ties, lag 0 unless a
 // value exceeds x[0]), refined to the vertex of the parabola through the peak and its two
@@ -203,6 +218,7 @@ public:
     int inner_start = 0;
     // The analysis frame with faded signal ends (frames that reach beyond them).
     AlignedFloatVector edge_frame;
+    EdgeFade edge_fade;
     AlignedFloatVector previous_inner;
     AlignedFloatVector correlation;
     bool eq = true;

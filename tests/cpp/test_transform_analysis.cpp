@@ -190,3 +190,43 @@ TEST(TransformAnalysis, EnvelopeF0KeepsTheLastVoicedValue) {
 }
 
 }  // namespace
+
+// Frames reaching beyond the signal's ends: sample i of the frame (input index
+// a = first + i) is 0 outside [0, last] and is multiplied by the raised cosine
+// 0.5 - 0.5 cos(pi (d + 1/2) / fade) within `fade` samples of an end (d = min(a, last - a)),
+// rounded from double, bit for bit.  Frames at the start, at the end, at both (signals
+// shorter than two fades), beyond the ends, and with no end known; one EdgeFade carries
+// its gains over the cases in order, then in reverse, for two fade lengths in turn.
+TEST(TransformAnalysis, EdgeFadeIsTheRaisedCosineOfTheDistanceToTheEnds) {
+    constexpr std::int64_t W = 1201;
+    std::vector<float> in(W), out(W);
+    for (std::int64_t i = 0; i < W; ++i) in[i] = static_cast<float>(std::sin(0.37 * i) + 1.25);
+    EdgeFade edge;
+    for (std::int64_t fade : {320, 1, 882, 320, 2500}) {
+        // (first, last); last = -1: no end known
+        std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
+            {-600, -1}, {-599, -1}, {0, -1}, {fade / 2, -1}, {fade - 1, -1}, {-W, -1}, {-W + 1, -1},
+            {5000, 5000 + W / 2}, {5000, 5000 + W + fade - 2}, {5000, 5000 + W + fade - 1}, {5000, 5000},
+            {5000, 4999}, {5000, 5000 - 3}, {5000, 5000 + W}, {-600, fade}, {-600, 2 * fade}, {3, 2 * fade + 5},
+            {-W / 2, fade + 1}, {-600, 0}, {-5, W + 2 * fade - 1}, {0, 2 * fade - 1}, {0, 2 * fade}};
+        std::vector<std::pair<std::int64_t, std::int64_t>> order = cases;
+        order.insert(order.end(), cases.rbegin(), cases.rend());
+        for (const auto& [first, end] : order) {
+            SCOPED_TRACE(::testing::Message() << fade << ": " << first << " " << end);
+            const std::int64_t last = end >= 0 ? end : INT64_MAX;
+            std::fill(out.begin(), out.end(), -7.0f);
+            edge.apply(in.data(), out.data(), W, first, last, fade);
+            for (std::int64_t i = 0; i < W; ++i) {
+                const std::int64_t a = first + i;
+                float v = 0.0f;
+                if (a >= 0 && a <= last) {
+                    v = in[i];
+                    const std::int64_t d = std::min(a, last - a);
+                    if (d < fade) v *= static_cast<float>(0.5 - 0.5 * std::cos(PI * ((d + 0.5) / fade)));
+                }
+                ASSERT_EQ(out[i], v) << i;
+            }
+        }
+        EXPECT_LE(static_cast<std::int64_t>(edge.gains.size()), fade);
+    }
+}
