@@ -72,6 +72,8 @@ OlaEngine* OlaEngine::configure(OlaParams& params, OlaEngine* engine) {
     engine->fs = params.fs;
     engine->hop = hop;
     apply_frame_settings(settings, params, engine->input, engine->window);
+    // Mirrored, so that every frame is read in place (take_frame).
+    engine->input.reset(winlen, true);
     engine->analysis_frame.resize_with_length(winlen);
     engine->synthesis_frame.resize_with_length(winlen);
     engine->accumulation.reset(winlen);
@@ -108,8 +110,10 @@ std::int64_t OlaEngine::centre_output_position() const {
     return output_produced + (winlen() - 1) / 2 - latency_remaining;
 }
 
+// The analysis frame views the input ring's samples in place (the ring is mirrored,
+// so the window's samples are contiguous); it stays valid until the ring changes.
 void OlaEngine::take_frame() {
-    analysis_frame.assign_from_ring(input);
+    analysis_frame.view(const_cast<float*>(input.contiguous(0)), input.count);
     frame_input_pos = input_consumed;
     frame_info.input_position = input_consumed;
     frame_output_pos = centre_output_position();

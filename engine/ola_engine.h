@@ -86,6 +86,8 @@ public:
     AlignedFloatVector window;
     FrameInfo frame_info;
     SignalRingBuffer input;
+    // A view of the input ring's samples (see take_frame): frame operations only
+    // read it.
     AlignedFloatVector analysis_frame;
     AlignedFloatVector synthesis_frame;
     // Samples [synthesis_begin, synthesis_end) of every synthesis frame and of the window

@@ -19,16 +19,18 @@ void check_room(const SignalRingBuffer& ring, int n) {
 
 }  // namespace
 
-void SignalRingBuffer::reset(int n) {
+void SignalRingBuffer::reset(int n, bool mirror) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (n != capacity) {
+    if (n != capacity || mirror != mirrored) {
         delete[] data;
         data = nullptr;
         capacity = 0;
+        mirrored = false;
         count = read_index = write_index = 0;
         if (n < 0) throw std::bad_alloc();
-        data = new float[static_cast<std::size_t>(n)];
+        data = new float[static_cast<std::size_t>(n) * (mirror ? 2 : 1)];
         capacity = n;
+        mirrored = mirror;
     }
     read_index = write_index = count = 0;
 }
@@ -40,6 +42,7 @@ void SignalRingBuffer::release() {
     delete[] data;
     data = nullptr;
     capacity = count = read_index = write_index = 0;
+    mirrored = false;
 }
 
 void SignalRingBuffer::clear() {
@@ -51,6 +54,7 @@ void SignalRingBuffer::push(float v) {
     std::lock_guard<std::mutex> lock(mutex);
     check_room(*this, 1);
     data[write_index] = v;
+    mirror(write_index, 1);
     advance_write(1);
 }
 
@@ -59,7 +63,10 @@ void SignalRingBuffer::push_value(float v, int n) {
     std::lock_guard<std::mutex> lock(mutex);
     check_room(*this, n);
     for_each_wrapped_run(write_index, n, capacity,
-                         [&](int s, int, int len) { std::fill_n(data + s, len, v); });
+                         [&](int s, int, int len) {
+                             std::fill_n(data + s, len, v);
+                             if (mirrored) std::fill_n(data + capacity + s, len, v);
+                         });
     advance_write(n);
 }
 
@@ -73,6 +80,7 @@ void SignalRingBuffer::push_from(const SignalRingBuffer& source, int offset, int
         const int dst_start = wrap_once(write_index + off, capacity);
         for_each_wrapped_run(dst_start, len, capacity, [&](int s, int o, int l) {
             std::memmove(data + s, src + o, static_cast<std::size_t>(l) * sizeof(float));
+            mirror(s, l);
         });
     });
     advance_write(k);
@@ -84,6 +92,7 @@ void SignalRingBuffer::push_block(const float* values, int n) {
     check_room(*this, n);
     for_each_wrapped_run(write_index, n, capacity, [&](int s, int off, int len) {
         std::memcpy(data + s, values + off, static_cast<std::size_t>(len) * sizeof(float));
+        mirror(s, len);
     });
     advance_write(n);
 }
@@ -111,7 +120,10 @@ void SignalRingBuffer::copy_out(float* dst, int offset, int n) {
 SignalRingBuffer& SignalRingBuffer::overlap_add(const AlignedFloatVector& v) {
     if (v.length <= 0 || capacity <= 0) return *this;
     for_each_wrapped_run(read_index, std::min(v.length, capacity), capacity,
-                         [&](int s, int off, int len) { bin_loops().accumulate(data + s, v.data + off, len); });
+                         [&](int s, int off, int len) {
+                             bin_loops().accumulate(data + s, v.data + off, len);
+                             mirror(s, len);
+                         });
     return *this;
 }
 
@@ -120,7 +132,10 @@ SignalRingBuffer& SignalRingBuffer::overlap_add(const float* v, int offset, int 
     n = std::min(n, capacity - offset);
     if (n <= 0) return *this;
     for_each_wrapped_run(slot(offset), n, capacity,
-                         [&](int s, int off, int len) { bin_loops().accumulate(data + s, v + off, len); });
+                         [&](int s, int off, int len) {
+                             bin_loops().accumulate(data + s, v + off, len);
+                             mirror(s, len);
+                         });
     return *this;
 }
 
@@ -129,8 +144,10 @@ void SignalRingBuffer::divide_by(const SignalRingBuffer& other, int n) {
     // Walk this ring's runs, and within each the other ring's runs.
     for_each_run(0, n, [&](const float*, int off, int len) {
         other.for_each_run(off, len, [&](const float* den, int o2, int l2) {
-            float* num = data + slot(off + o2);
+            const int s = slot(off + o2);
+            float* num = data + s;
             for (int i = 0; i < l2; ++i) num[i] /= den[i];
+            mirror(s, l2);
         });
     });
 }

@@ -33,7 +33,8 @@ inline int wrap_once(int index, int capacity) { return index >= capacity ? index
 
 // A capacity, a length and 32-byte aligned storage.  Storage is replaced only
 // when a resize asks for a different capacity; the length is set by whoever
-// fills the vector.
+// fills the vector.  A vector may instead view storage it does not own (see
+// view()) until its next resize or release.
 template <typename T>
 class AlignedVector {
 public:
@@ -45,9 +46,10 @@ public:
     AlignedVector(const AlignedVector&) = delete;
     AlignedVector& operator=(const AlignedVector&) = delete;
     AlignedVector(AlignedVector&& other) noexcept
-        : capacity(other.capacity), length(other.length), data(other.data) {
+        : capacity(other.capacity), length(other.length), data(other.data), borrowed(other.borrowed) {
         other.capacity = other.length = 0;
         other.data = nullptr;
+        other.borrowed = false;
     }
     AlignedVector& operator=(AlignedVector&& other) noexcept {
         if (this != &other) {
@@ -55,8 +57,10 @@ public:
             capacity = other.capacity;
             length = other.length;
             data = other.data;
+            borrowed = other.borrowed;
             other.capacity = other.length = 0;
             other.data = nullptr;
+            other.borrowed = false;
         }
         return *this;
     }
@@ -67,7 +71,7 @@ public:
     // whose byte size cannot be allocated, throws std::bad_alloc and leaves the
     // vector empty.
     void resize(int n) {
-        if (n != capacity) {
+        if (n != capacity || borrowed) {
             free_storage();
             if (n < 0) throw std::bad_alloc();
             if (n > 0) {
@@ -88,6 +92,15 @@ public:
     void release() {
         free_storage();
         length = 0;
+    }
+
+    // Capacity and length n over the n elements at p, which the caller owns and keeps
+    // alive while the vector views them; the vector's own storage is freed.
+    void view(T* p, int n) {
+        free_storage();
+        data = p;
+        capacity = length = n;
+        borrowed = true;
     }
 
     T& operator[](int i) { return data[i]; }
@@ -112,10 +125,13 @@ public:
     }
 
 private:
+    bool borrowed = false;  // data is a view (see view())
+
     void free_storage() {
-        if (data) ::operator delete(data, std::align_val_t{32});
+        if (data && !borrowed) ::operator delete(data, std::align_val_t{32});
         data = nullptr;
         capacity = 0;
+        borrowed = false;
     }
 };
 
@@ -126,7 +142,10 @@ using AlignedComplexVector = AlignedVector<std::complex<float>>;
 // A fixed-capacity circular buffer of float samples with its own mutex.  It
 // never grows: writers keep count + n <= capacity.  Sample i (0 = oldest) lives
 // at slot (read_index + i) mod capacity and may be read in place without the
-// lock (see at()).
+// lock (see at()).  A mirrored ring also keeps slot s at data[capacity + s], so
+// that any run of up to `capacity` samples is contiguous (see contiguous()); its
+// samples are written only through the operations below (not through at() or
+// for_each_run), which keep both copies.
 class SignalRingBuffer {
 public:
     std::mutex mutex;
@@ -136,6 +155,7 @@ public:
     int read_index = 0;
     int write_index = 0;
     bool growable = false;  // rings of this system never grow
+    bool mirrored = false;
 
     SignalRingBuffer() = default;
     SignalRingBuffer(const SignalRingBuffer&) = delete;
@@ -143,7 +163,8 @@ public:
     ~SignalRingBuffer() { release(); }
 
     // Locked operations.
-    void reset(int n);   // new storage when n differs from capacity; empties the ring
+    // New storage when n (or the mirroring) differs from the ring's; empties the ring.
+    void reset(int n, bool mirror = false);
     void release();      // frees the storage; the ring is empty with capacity 0
     void clear();        // empties the ring, keeps the storage
     void push(float v);
@@ -165,6 +186,9 @@ public:
     int slot(int i) const { return wrap_once(read_index + i, capacity); }
     float& at(int i) { return data[slot(i)]; }
     float at(int i) const { return data[slot(i)]; }
+    // Samples first, first + 1, ... in place, one after the other: up to
+    // capacity - first of them in a mirrored ring, else up to the storage's end.
+    const float* contiguous(int first) const { return data + slot(first); }
 
     // Calls f(pointer, offset, len) for the runs of storage holding samples
     // [first, first + n) of the ring.
@@ -183,6 +207,10 @@ public:
     }
 
 private:
+    // Copies slots [s, s + n) to their mirror (a mirrored ring).
+    void mirror(int s, int n) {
+        if (mirrored && n > 0) std::memcpy(data + capacity + s, data + s, static_cast<std::size_t>(n) * sizeof(float));
+    }
     void advance_write(int n) {
         write_index = wrap_once(write_index + n, capacity);
         count += n;

@@ -286,10 +286,10 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     zero_padded(sync_shifted_perm, g.inner_fft, 0);
     zero_padded(sync_product, g.inner_fft, 0);
     resampled.resize_with_length(g.window);
-    // The frames the N-point transform reads and writes hold N samples, so that it runs
-    // on them in place of copies: zeros after the W samples of a frame read, the whole
-    // inverse written.
-    zero_padded(analysis_frame, g.fft_size, g.window);
+    // The synthesis frame holds N samples, so that the N-point inverse is written into
+    // it whole in place of a copy.  The forward transform reads only the W samples of a
+    // frame: the analysis frame where the input ring holds them (OlaEngine::take_frame),
+    // or the faded copy.
     zero_padded(synthesis_frame, g.fft_size, g.window);
     zero_padded(edge_frame, g.fft_size, g.window);
     std::fill(resampled.data, resampled.data + g.window, 0.0f);

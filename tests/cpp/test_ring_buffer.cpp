@@ -139,12 +139,17 @@ TEST(SignalRingBuffer, WritesBeyondTheCapacityAreRefused) {
     EXPECT_THROW(none.push(1.0f), std::length_error);
 }
 
-// Random sequences of every operation against a plain double-ended queue.
+// Random sequences of every operation against a plain double-ended queue, on plain
+// and mirrored rings; a mirrored ring's samples are also read in place, one after the
+// other from any sample on.
 TEST(SignalRingBuffer, MatchesAQueueModelUnderRandomOperations) {
     std::mt19937 rng(12345);
+    for (const bool mirrored : {false, true})
     for (int cap : {1, 3, 7, 16, 33}) {
+        SCOPED_TRACE(mirrored);
         SignalRingBuffer r, other;
-        r.reset(cap);
+        r.reset(cap, mirrored);
+        ASSERT_EQ(r.mirrored, mirrored);
         other.reset(cap);
         std::deque<float> model, other_model;
         float next = 1.0f;
@@ -224,8 +229,58 @@ TEST(SignalRingBuffer, MatchesAQueueModelUnderRandomOperations) {
             copy.assign_from_ring(r);
             ASSERT_EQ(copy.length, r.count);
             for (int i = 0; i < copy.length; ++i) ASSERT_EQ(copy[i], model[i]);
+            if (mirrored) {
+                const int first = r.count ? int(rng() % r.count) : 0;
+                const float* p = r.contiguous(first);
+                for (int i = first; i < r.count; ++i) ASSERT_EQ(p[i - first], model[i]) << cap << " " << step;
+            }
         }
     }
+}
+
+// Mirroring changes the storage (twice the capacity), the same capacity and mirroring
+// keep it; the ring is empty after each reset.
+TEST(SignalRingBuffer, ResetToAnotherMirroringReplacesTheStorage) {
+    SignalRingBuffer r;
+    prime(r, 6, 4, {1, 2, 3, 4});
+    r.reset(6, true);
+    EXPECT_TRUE(r.mirrored);
+    EXPECT_EQ(r.count, 0);
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) r.push(v);
+    r.pop(4);
+    r.push_value(9.0f, 3);
+    float* before = r.data;
+    const float* p = r.contiguous(0);
+    EXPECT_EQ(std::vector<float>(p, p + 5), (std::vector<float>{5, 6, 9, 9, 9}));
+    r.reset(6, true);
+    EXPECT_EQ(r.data, before);
+    EXPECT_EQ(r.count, 0);
+    r.reset(6);
+    EXPECT_FALSE(r.mirrored);
+    r.release();
+    EXPECT_FALSE(r.mirrored);
+}
+
+// A view reads the caller's elements; it never frees them, and the next resize gives
+// the vector storage of its own again.
+TEST(AlignedVector, ViewReadsStorageItDoesNotOwn) {
+    std::vector<float> owner = {1, 2, 3, 4, 5};
+    AlignedFloatVector v;
+    v.resize(8);
+    v.view(owner.data() + 1, 3);
+    EXPECT_EQ(v.data, owner.data() + 1);
+    EXPECT_EQ(v.length, 3);
+    EXPECT_EQ(v.capacity, 3);
+    EXPECT_EQ(std::vector<float>(v.begin(), v.end()), (std::vector<float>{2, 3, 4}));
+    AlignedFloatVector moved(std::move(v));
+    EXPECT_EQ(moved.data, owner.data() + 1);
+    moved.resize(3);  // the same capacity as the view: new storage all the same
+    EXPECT_NE(moved.data, owner.data() + 1);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(moved.data) % 32, 0u);
+    moved.view(owner.data(), 5);
+    moved.release();
+    EXPECT_EQ(moved.data, nullptr);
+    EXPECT_EQ(owner, (std::vector<float>{1, 2, 3, 4, 5}));
 }
 
 TEST(AlignedVector, ResizeReplacesStorageOnlyOnACapacityChange) {
