@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <deque>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "engine/loud_signal.h"
 #include "engine/ring_buffer.h"
 #include "ring_helpers.h"
 
@@ -325,3 +328,38 @@ TEST(AlignedVector, AssignFromAWrappedRingIsOldestFirst) {
 }
 
 }  // namespace
+
+// The exponent of a loud signal comes from its largest finite magnitude wherever it lies
+// (in a run of whole vectors or in a run's tail, before or after the ring's wrap);
+// NaN and infinite samples are left out; peaks up to 2^32 give 0.
+TEST(LoudSignal, ExponentOfTheLargestFiniteMagnitude) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case {
+        std::vector<std::pair<int, float>> planted;  // (sample, value)
+        int exponent;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{{5, 0x1p32f}}, 0},
+        {{{5, -0x1.000002p32f}}, 33},
+        {{{0, 3e10f}, {70, -5e12f}}, 43},
+        {{{69, 5e12f}, {3, -3e10f}}, 43},
+        {{{33, 0x1p40f}, {34, inf}, {35, nan}, {36, -inf}}, 41},
+        {{{71, big}, {2, 0x1p100f}}, 128},
+        {{{40, nan}, {41, inf}}, 0},
+        {{{16, -0x1.8p60f}, {47, 0x1.7p60f}}, 61},
+        {{{52, 0x1p-149f}, {51, 7e9f}}, 33},
+    };
+    for (int start : {0, 20, 50}) {
+        for (const Case& c : cases) {
+            std::vector<float> x(72);
+            for (int i = 0; i < 72; ++i) x[i] = std::sin(0.7f * static_cast<float>(i)) * 1000.0f;
+            for (auto [i, v] : c.planted) x[i] = v;
+            SignalRingBuffer r;
+            prime(r, 80, start, x);
+            EXPECT_EQ(loud_signal_exponent(r), c.exponent) << start << " " << c.planted.size();
+        }
+    }
+}
