@@ -147,6 +147,21 @@ inline void copyRow64(float* dst, const float* src) {
     }
 }
 
+// The same in vectors of V (the combining stages' gathers: half the loads
+// and stores of copyRow64 on eight lanes).
+template <class V>
+FPS_INLINE void copyRow64Wide(float* dst, const float* src) {
+    constexpr int W = V::width;
+    for (int i = 0; i < 128; i += 4 * W) {
+        const V a = V::load(src + i), b = V::load(src + i + W);
+        const V c = V::load(src + i + 2 * W), d = V::load(src + i + 3 * W);
+        a.store(dst + i);
+        b.store(dst + i + W);
+        c.store(dst + i + 2 * W);
+        d.store(dst + i + 3 * W);
+    }
+}
+
 inline void scatterTile(const float* tile, float* dst, std::int64_t rowStride) {
     for (int r = 0; r < 64; ++r) copyRow64(dst + 2 * r * rowStride, tile + 128 * r);
 }
@@ -216,7 +231,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
     for (std::int64_t g0 = 0; g0 < B; g0 += 64 * perGather) {
         for (std::int64_t j = 0; j < K; ++j)
             for (std::int64_t q = 0; q < perGather; ++q)
-                copyRow64(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q));
+                copyRow64Wide<V>(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q));
         for (std::int64_t q = 0; q < perGather; ++q) {
             float* mat = work + q * matrixFloats;
             std::int64_t groups = K;
@@ -235,7 +250,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         }
         for (std::int64_t j = 0; j < K; ++j)
             for (std::int64_t q = 0; q < perGather; ++q)
-                copyRow64(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j);
+                copyRow64Wide<V>(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j);
     }
 }
 
