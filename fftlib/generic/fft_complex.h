@@ -202,21 +202,50 @@ FPS_INLINE void firstPass16x16(const Rows& rows, std::int64_t r, std::int64_t st
     firstPassColumn<V, 1, Inv, Live>(rows, r, stride, re, im, yr, yi);
     firstPassColumn<V, 2, Inv, Live>(rows, r, stride, re, im, yr, yi);
     firstPassColumn<V, 3, Inv, Live>(rows, r, stride, re, im, yr, yi);
-    [&]<int... K2>(std::integer_sequence<int, K2...>) {
-        ((dft16Row<K2, Inv>(yr, yi, re, im), V::transposeBlocks(re + K2, 4), V::transposeBlocks(im + K2, 4)), ...);
-    }(std::make_integer_sequence<int, 4>{});
-    // Vector l now holds lane l's block; block order k keeps lane
-    // BlockOrder::lanes.of[k], i.e. lane l goes to k = rev(pairLane(l))
-    // (rev(l) where the rows' lanes run in natural order).
+    // Vector l holds lane l's block once the values are transposed: block
+    // order k keeps lane BlockOrder::lanes.of[k], i.e. lane l goes to
+    // k = rev(pairLane(l)) (rev(l) where the rows' lanes run in natural
+    // order).
     constexpr auto block = [](int l) { return reverseBits(kNaturalLanes<Rows> ? l : V::pairLane(l), 4); };
+    if constexpr (Live == 8) {
+        // Half the rows zero: the second round of the block exchange is left
+        // to the stores.  Once the values are also transposed inside the
+        // blocks, lane l's block (l = 4 j + c) is the halves of two vectors:
+        // for j = 0 and 2 the low halves of vectors 4 j + c and 4 j + 4 + c,
+        // for j = 1 and 3 the high halves of vectors 4 j - 4 + c and 4 j + c
+        // (pairBlocks).  (Measured faster with these rows only; with all
+        // sixteen rows the whole shuffles are.)
+        [&]<int... K2>(std::integer_sequence<int, K2...>) {
+            ((dft16Row<K2, Inv>(yr, yi, re, im), V::pairBlocks(re + K2, 4), V::pairBlocks(im + K2, 4)), ...);
+        }(std::make_integer_sequence<int, 4>{});
 #pragma GCC unroll 4
-    for (int q = 0; q < 4; ++q) {
-        V::transposeInBlocks(re + 4 * q);
+        for (int q = 0; q < 4; ++q) {
+            const int j = q & 2, half = (q & 1) * (W / 2);
+            V::transposeInBlocks(re + 4 * q);
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) re[4 * q + c].store(p + block(4 * q + c) * blockStep);
-        V::transposeInBlocks(im + 4 * q);
+            for (int c = 0; c < 4; ++c)
+                re[4 * q + c].storeHalves(p + block(4 * j + c) * blockStep + half,
+                                          p + block(4 * j + 4 + c) * blockStep + half);
+            V::transposeInBlocks(im + 4 * q);
 #pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) im[4 * q + c].store(p + block(4 * q + c) * blockStep + W);
+            for (int c = 0; c < 4; ++c)
+                im[4 * q + c].storeHalves(p + block(4 * j + c) * blockStep + W + half,
+                                          p + block(4 * j + 4 + c) * blockStep + W + half);
+        }
+    } else {
+        [&]<int... K2>(std::integer_sequence<int, K2...>) {
+            ((dft16Row<K2, Inv>(yr, yi, re, im), V::transposeBlocks(re + K2, 4), V::transposeBlocks(im + K2, 4)),
+             ...);
+        }(std::make_integer_sequence<int, 4>{});
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            V::transposeInBlocks(re + 4 * q);
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) re[4 * q + c].store(p + block(4 * q + c) * blockStep);
+            V::transposeInBlocks(im + 4 * q);
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c) im[4 * q + c].store(p + block(4 * q + c) * blockStep + W);
+        }
     }
 }
 

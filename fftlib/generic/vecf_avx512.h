@@ -197,6 +197,29 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
         r[2 * stride].v = _mm512_shuffle_f32x4(u0, u2, 0xDD);
         r[3 * stride].v = _mm512_shuffle_f32x4(u1, u3, 0xDD);
     }
+    // The first half of the 128-bit block exchange of transposeBlocks, in
+    // two-source permutes: of the rows a = r[0], b = r[stride] and c, d (at
+    // 2 and 3 strides), r[0] becomes blocks j of a and b, then blocks j + 1
+    // (j = 0): [a0 b0 | a1 b1]; r[stride] the same of c and d; r[2 stride]
+    // and r[3 stride] the same with j = 2.  The 256-bit halves so hold the
+    // halves of transposeBlocks' rows (its row j is the low halves of r[0]
+    // and r[stride], its row j + 1 their high halves), and storing the
+    // halves where those rows go finishes the exchange without the second
+    // round of block shuffles.
+    static inline void pairBlocks(VecF* r, int stride) {
+        const __m512i low = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+        const __m512i high = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+        const __m512 a = r[0].v, b = r[stride].v, c = r[2 * stride].v, d = r[3 * stride].v;
+        r[0].v = _mm512_permutex2var_ps(a, low, b);
+        r[stride].v = _mm512_permutex2var_ps(c, low, d);
+        r[2 * stride].v = _mm512_permutex2var_ps(a, high, b);
+        r[3 * stride].v = _mm512_permutex2var_ps(c, high, d);
+    }
+    // The low eight lanes stored at lo, the high eight at hi.
+    inline void storeHalves(float* lo, float* hi) const {
+        _mm256_storeu_ps(lo, _mm512_castps512_ps256(v));
+        _mm256_storeu_ps(hi, _mm512_extractf32x8_ps(v, 1));
+    }
     static inline void transposeInBlocks(VecF* r) {
         const __m512 t0 = _mm512_unpacklo_ps(r[0].v, r[1].v);
         const __m512 t1 = _mm512_unpackhi_ps(r[0].v, r[1].v);
