@@ -411,6 +411,15 @@ struct PrefixPairRows {
     const PrefixChunks<V::width>& in;
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        if constexpr (V::width == 16) {
+            // A row wholly past count: the zero block's +0, without loads
+            // or shuffles.
+            if (2 * p >= in.count) {
+                re = V(0.0f);
+                im = V(0.0f);
+                return;
+            }
+        }
         V::splitPairs(V::load(in.at(2 * p)), V::load(in.at(2 * p + V::width)), re, im);
     }
 };
