@@ -265,5 +265,33 @@ void splitPairLaneTwiddles(float* table, int m) {
     }
 }
 
+// The plain inverse real twiddles of real order m rearranged, in place, for
+// the inverse pre-pass folded into the sixteen-lane first pass
+// (InvPrePassRows): block b (2W floats) holds the first parts of the
+// twiddles of t = W b + V::pairLane(l) in lane l, then their second parts,
+// so a row of the pass below M/2 loads its twiddles as two vectors.  The
+// place of t = 0 (the point the pass sets apart) holds the last twiddle,
+// t = 2^(m-2), which the first row from M/2 on needs.  Entry e of the plain
+// table holds t = (e ^ 1) + 1, so block b takes t = W b from block b - 1.
+template <class V>
+void foldedPrePassTwiddles(float* table, int m) {
+    constexpr int W = V::width;
+    const std::int64_t entries = std::int64_t(1) << (m - 2);
+    float carry[2] = {table[2 * (entries - 2)], table[2 * (entries - 2) + 1]};
+    for (std::int64_t b = 0; W * b < entries; ++b) {
+        float* block = table + 2 * W * b;
+        float pairs[2 * W];
+        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
+        for (int l = 0; l < W; ++l) {
+            const int k = V::pairLane(l);
+            const float* from = k == 0 ? carry : pairs + 2 * ((k - 1) ^ 1);
+            block[l] = from[0];
+            block[W + l] = from[1];
+        }
+        carry[0] = pairs[2 * (W - 2)];  // t = W b + W
+        carry[1] = pairs[2 * (W - 2) + 1];
+    }
+}
+
 }  // namespace FPS_VARIANT
 }  // namespace fps

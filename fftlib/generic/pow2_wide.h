@@ -168,6 +168,14 @@ constexpr bool invSweepSplitTwiddles(int m) {
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m);
 }
 
+// Whether the inverse of real order m runs the pre-pass folded into the
+// sixteen-lane radix kernel's first pass, in place too, over the table laid
+// out for it (foldedPrePassTwiddles).
+template <class Rules>
+constexpr bool foldedPrePassTable(int m) {
+    return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && foldsPrePass(Rules::Vec::width, m);
+}
+
 // Tables of a plan whose header is written; initBuffer is not null from
 // kSineFromOrder on.
 template <class Rules>
@@ -207,6 +215,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
     if (invSweepSplitTwiddles<Rules>(m)) splitPairLaneTwiddles<typename Rules::Vec>(inv, m);
+    if (foldedPrePassTable<Rules>(m)) foldedPrePassTwiddles<typename Rules::Vec>(inv, m);
 }
 
 // The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
@@ -436,14 +445,15 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     // Out of place, the radix kernels take the pre-pass into their first
     // pass (see foldsPrePass): the spectrum is read once and the kernel works
     // in dst.  In place, the first pass works in the work area either way,
-    // and the sweep measured faster.
+    // and the sweep measured faster; but where the table is laid out for the
+    // folded pass (sixteen lanes), that pass runs in place too.
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
         if (src != dst && m > Rules::radixOrder && m <= kLargeFoldMaxOrder) {
             inverseFoldedLarge<Rules>(plan, src, dst, work, scaled);
             return;
         }
     }
-    if (src != dst && m <= Rules::radixOrder) {
+    if ((src != dst || foldedPrePassTable<Rules>(m)) && m <= Rules::radixOrder) {
         if (radixOnLargeVec<Rules>(m)) {
             if (foldsPrePass(LargeVec<Rules>::width, m)) {
                 inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);

@@ -32,10 +32,14 @@ namespace FPS_VARIANT {
 // coarse a, formed as the bin-pair sweep forms it.  A row's two halves then
 // share their block (the gather passes, g < 1024), or with BlocksApart (g a
 // multiple of 1024: the span-16 pass of the large transforms) they share
-// their fine twiddles and lie g / 1024 blocks apart.
-template <class V, int L, bool TwoLevel = false, bool BlocksApart = false>
+// their fine twiddles and lie g / 1024 blocks apart.  Blocks (sixteen lanes,
+// rows of W consecutive points, g = W/2): the table is laid out by
+// foldedPrePassTwiddles, a row below M/2 loads its twiddles as they lie and
+// a row from M/2 on takes them from two neighbouring blocks.
+template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false>
 struct InvPrePassRows {
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
+    static_assert(!Blocks || (!TwoLevel && V::width == 16), "the plain table in blocks of sixteen lanes");
     static constexpr int W = V::width, H = W / 2;
     const float* spec;  // the Perm spectrum
     const float* tw;    // the inverse real twiddles
@@ -63,7 +67,15 @@ struct InvPrePassRows {
             // q-4, q-3, ..; real parts negated
             V br, bi;
             V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
-            if constexpr (TwoLevel) {
+            if constexpr (Blocks) {
+                // t = q - pairLane(l): t = q from block q / W (the last
+                // twiddle, q = M/2, from block 0), the others from the block
+                // before
+                const float* below = tw + 2 * (q - W);
+                const float* at = tw + 2 * (q & (M / 2 - 1));
+                wr = V::mirrorFromBlocks(V::load(below), V::load(at));
+                wi = V::mirrorFromBlocks(V::load(below + W), V::load(at + W));
+            } else if constexpr (TwoLevel) {
                 // q is a multiple of H: t = q-H+1 .. q share their coarse
                 // twiddle, and so do those of the other half
                 const std::int64_t a = (q - 1) >> 10, e = q - 1024 * a;
@@ -88,7 +100,10 @@ struct InvPrePassRows {
     }
     // The twiddles of the points p, p+1, .. (and the same from p+g), p > 0.
     FPS_INLINE void lowerTwiddles(std::int64_t p, V& wr, V& wi) const {
-        if constexpr (!TwoLevel) {
+        if constexpr (Blocks) {
+            wr = V::load(tw + 2 * p);
+            wi = V::load(tw + 2 * p + W);
+        } else if constexpr (!TwoLevel) {
             tableTwiddles(tw + 2 * (p - 2), tw + 2 * p, wr, wi);
         } else {
             const std::int64_t a = p >> 10, e = p & 1023;
@@ -174,6 +189,8 @@ struct InvPrePassRows {
         V wr, wi;
         if constexpr (TwoLevel)
             blockStartTwiddles(0, wr, wi);
+        else if constexpr (Blocks)
+            lowerTwiddles(0, wr, wi);  // lane 0's twiddle is not used
         else
             startTwiddles(wr, wi);
         lowerRow(0, top, spec + 2 * (M - g - H + 1), wr, wi, re, im);
@@ -207,8 +224,10 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
             return;
         }
     }
-    // the gather pass of cfftOrder6to17: rows of W consecutive points
+    // the gather pass of cfftOrder6to17: rows of W consecutive points; the
+    // sixteen-lane plans lay the table out for it (foldedPrePassTwiddles)
     constexpr int L = radix2Front ? 8 : 16;
+    constexpr bool blocks = !radix2Front;
     if constexpr (radix2Front) {
         if (c >= kGatherInBlocksFromOrder) {
             firstPassGatherBlockStages<V, true, WideSchedule>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch,
@@ -218,7 +237,14 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
             return;
         }
     }
-    firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
+    if constexpr (blocks) {
+        static_assert(!TwoLevel, "the sixteen-lane radix kernel runs below the two-level tables");
+        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, false, false, true>{src, tw, M, W / 2}, scratch, M,
+                                        P->bitrevTable);
+    } else {
+        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M,
+                                        P->bitrevTable);
+    }
     radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
 }
 

@@ -139,6 +139,10 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
     // W-1 .. 1), and storeInterleavedDescending writes pair i from lane
     // W-1-i.
     static inline VecF descendingFromNext(VecF a, VecF b);
+    // From two blocks of sixteen values in splitPairs' lane order (value
+    // pairLane(l) in lane l), a of t = q - 16 .. q - 1 and b from t = q on:
+    // t = q - pairLane(l) in lane l.
+    static inline VecF mirrorFromBlocks(VecF a, VecF b);
     // The inverse: lane l of the W pairs at p in descending order (pair
     // W-1-l), and the block of elements W-1 .. 2W-2 of a and b in
     // descending order joined (lane 0 from a's lane 0, lane i from b's lane
@@ -302,6 +306,24 @@ inline constexpr DescendingLanes kDescending{};
 
 }  // namespace pairs16
 
+namespace pairs16 {
+struct MirrorLanes {
+    int of[16];
+    constexpr MirrorLanes() : of{} {
+        int laneOfPair[16] = {};
+        for (int l = 0; l < 16; ++l) laneOfPair[VecF<16>::pairLane(l)] = l;
+        for (int l = 0; l < 16; ++l) {
+            const int k = VecF<16>::pairLane(l);
+            of[l] = k == 0 ? 16 + laneOfPair[0] : laneOfPair[16 - k];
+        }
+    }
+};
+inline constexpr MirrorLanes kMirror{};
+}  // namespace pairs16
+
+inline VecF<16> VecF<16>::mirrorFromBlocks(VecF a, VecF b) {
+    return {_mm512_permutex2var_ps(a.v, _mm512_loadu_si512(pairs16::kMirror.of), b.v)};
+}
 inline VecF<16> VecF<16>::descendingFromNext(VecF a, VecF b) {
     return {_mm512_permutex2var_ps(a.v, _mm512_loadu_si512(pairs16::kDescending.next), b.v)};
 }

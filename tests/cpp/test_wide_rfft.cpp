@@ -636,23 +636,32 @@ TEST_P(Rfft512, PlanTables) {
         // Orders 9 to 17, whose real passes run on split blocks: the table
         // of such a pass holds the indices k = 16 j + 16, .., 16 j + 1 of
         // block j in descending order, their first parts, then their second
-        // parts; the inverse of order 13, whose pre-pass runs in the first
-        // pass, keeps the swapped pairs.
+        // parts.  The inverse of order 13, whose pre-pass runs in the first
+        // pass, holds k = 16 j + pairLane(l) in lane l of block j (pairLane:
+        // the lane order of the pass' rows), the last k in the place of
+        // k = 0.
+        enum Layout { Split, Folded };
         struct Case {
             int order;
-            bool forward, split;
+            bool forward;
+            Layout layout;
         };
-        const Case cases[] = {{9, true, true},   {11, false, true}, {12, true, true},  {12, false, true},
-                              {13, true, true},  {13, false, false}, {17, true, true}, {17, false, true}};
+        const Case cases[] = {{9, true, Split},  {11, false, Split}, {12, true, Split},  {12, false, Split},
+                              {13, true, Split}, {13, false, Folded}, {17, true, Split}, {17, false, Split}};
+        // lane l of a row holds point pairLane(l) = bits 0, 2, 3, 1 of l
+        int laneOfPoint[16] = {};
+        for (int l = 0; l < 16; ++l) laneOfPoint[(l & 1) | ((l >> 2) << 1) | (((l >> 1) & 1) << 3)] = l;
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
             Plan p(v, c.order, FLAG_SCALE_INV);
             const float* t = c.forward ? p.plan->fwdRealTwiddles : p.plan->invRealTwiddles;
             const double a1 = 2 * M_PI / double(std::int64_t(1) << c.order);
-            for (std::int64_t k = 1; k <= std::int64_t(1) << (c.order - 2); ++k) {
-                const std::int64_t j = (k - 1) / 16, e = (k - 1) ^ 1;
-                const float* first = c.split ? t + 32 * j + (16 * j + 16 - k) : t + 2 * e;
-                const float second = c.split ? first[16] : first[1];
+            const std::int64_t last = std::int64_t(1) << (c.order - 2);
+            for (std::int64_t k = 1; k <= last; ++k) {
+                const std::int64_t j = (k - 1) / 16, f = k % last / 16;
+                const float* first = c.layout == Split ? t + 32 * j + (16 * j + 16 - k)
+                                                       : t + 32 * f + laneOfPoint[k % 16];
+                const float second = first[16];
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
                 ASSERT_NEAR(*first, c.forward ? 0.5 * cs : cs, 1e-7) << k;
                 ASSERT_NEAR(second, c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
@@ -831,15 +840,16 @@ TEST_P(Rfft512, PlanLayoutForEveryOrder) {
             // The real twiddles end at the Nyquist-side pairs (0, 0) and (0, -1),
             // wherever the table keeps them: in its last pair, or in lane 0 of
             // the last block of a table of the split real passes (orders 9 to
-            // 17, but the inverse of order 13).
-            const bool fwdSplit = m >= 9 && m <= 17, invSplit = fwdSplit && m != 13;
+            // 17, but the inverse of order 13), or in lane 0 of the first
+            // block (the inverse of order 13, laid out for the folded pass).
+            const bool fwdSplit = m >= 9 && m <= 17, invSplit = fwdSplit && m != 13, invFolded = m == 13;
             const std::int64_t lastPair = 2 * ((n / 4 - 1) ^ 1), lastBlock = 2 * (n / 4 - 16);
             const float* t = plan->fwdRealTwiddles + (fwdSplit ? lastBlock : lastPair);
-            const float* w = plan->invRealTwiddles + (invSplit ? lastBlock : lastPair);
+            const float* w = plan->invRealTwiddles + (invSplit ? lastBlock : invFolded ? 0 : lastPair);
             EXPECT_EQ(t[0], 0.0f);
             EXPECT_EQ(t[fwdSplit ? 16 : 1], 0.0f);
             EXPECT_EQ(w[0], 0.0f);
-            EXPECT_EQ(w[invSplit ? 16 : 1], -1.0f);
+            EXPECT_EQ(w[invSplit || invFolded ? 16 : 1], -1.0f);
         }
     }
 }
