@@ -378,11 +378,6 @@ struct GroupRows {
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
         V::splitPairs(V::load(src + 2 * p), V::load(src + 2 * (p + g)), re, im);
     }
-    // Fetches the lines of the row at p ahead of its loads.
-    FPS_INLINE void prefetch(std::int64_t p) const {
-        __builtin_prefetch(src + 2 * p, 0, 3);
-        __builtin_prefetch(src + 2 * (p + g), 0, 3);
-    }
 };
 
 // An input of which only the first `count` floats exist, the rest standing for
@@ -466,15 +461,7 @@ constexpr float kSpan16NegSinHalves[16] = {
 // A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
 // order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
 // neither loaded nor added.
-// Prefetch (the arrays of the large transforms, beyond the second-level
-// cache): once per line of the rows, the rows' lines 16 points on are
-// fetched ahead (rows.prefetch).  The sixteen read streams lie a power of two
-// apart, in the same cache sets, and the hardware prefetchers keep too few of
-// them ahead.  (Fetching the bit-reversed lines the stores go to ahead
-// measured slower, and so did the read prefetch for the inverse's rows with
-// the pre-pass, which read twice as many streams.)  The last lines fetched
-// lie past the array's end, which a prefetch may address (it never faults).
-template <class V, bool Inv, class Rows, int Live = 8, bool Prefetch = false>
+template <class V, bool Inv, class Rows, int Live = 8>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
@@ -484,12 +471,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     const std::int64_t top = std::int64_t(1) << (c - 5);
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     std::int64_t revq = 0;
-    constexpr std::int64_t kReadAhead = 16;
     for (std::int64_t r = 0; r < half; r += 4) {
-        if constexpr (Prefetch) {
-            if ((r & 7) == 0)
-                for (int i = 0; i < Live; ++i) rows.prefetch(r + stride * i + kReadAhead);
-        }
         V re[8], im[8];
         loadRows<Live>(rows, r, stride, re, im);
         if constexpr (Live == 8)
@@ -522,10 +504,9 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     }
 }
 
-template <class V, bool Inv, bool Prefetch = false>
+template <class V, bool Inv>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
-    firstPassSpan16Rows<V, Inv, GroupRows<V>, 8, Prefetch>(GroupRows<V>{src, (std::int64_t(1) << c) / 16}, scratch,
-                                                           c);
+    firstPassSpan16Rows<V, Inv>(GroupRows<V>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 
 // First pass on data already in bit-reversed order (the leaves of the large

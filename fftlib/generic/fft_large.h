@@ -257,14 +257,13 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
 // Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by
 // `scale` when doScale.  Out of place, the eight-lane kernels fold the bit
 // reversal into the leaves' first pass over the whole array (its reads are
-// eight sequential streams, fetched ahead in software); in place, the tiled
-// bit reversal runs first.
+// eight sequential streams); in place, the tiled bit reversal runs first.
 template <class V, bool Inv, class Shape = SseLargeShape>
 void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
                float scale) {
     if constexpr (kRadix2Front<V, typename Shape::Schedule>) {
         if (src != dst) {
-            firstPassGatherSpan16<V, Inv, true>(src, dst, c);
+            firstPassGatherSpan16<V, Inv>(src, dst, c);
             cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
             return;
         }
