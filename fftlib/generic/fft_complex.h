@@ -982,17 +982,25 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
     }
 }
 
+// The last stage of radixStages as its own kernel: none (radixColumns writes
+// it), or a callable last(in, out, h, tw) that takes over a last stage of
+// radix 4 (span 4h, one group: the whole array) without scale, e.g. joined to
+// the pass that follows it; the caller makes sure the stage is such a one.
+struct NoJoinedLast {};
+
 // Runs the twiddle stages of a complex FFT of order c after a first pass of
 // span 2^first, in place on split blocks; the last stage writes to `out`
-// (interleaved when Interleave) and multiplies by `scale` when doScale.
+// (interleaved when Interleave) and multiplies by `scale` when doScale, or is
+// last's kernel (see NoJoinedLast).
 // Stages whose span fits a cache block run block after block (each block
 // through all of them), the others over the whole array; two consecutive
 // radix-4 ones run in one sweep, column block by column block from complex
 // order kPairFromOrder on, and below it in registers where kRegisterPairs.
 // blocksDone: the block-by-block stages have run (radixBlockStages).
-template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule>
+template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule, class Last = NoJoinedLast>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
-                 float scale, bool span16Done = false, bool blocksDone = false) {
+                 float scale, bool span16Done = false, bool blocksDone = false, const Last& last = Last{}) {
+    constexpr bool joinsLast = !std::is_same_v<Last, NoJoinedLast>;
     const std::int64_t M = std::int64_t(1) << c;
     RadixStage stages[16];
     const int count = radixStageList<V, Schedule>(c, first, layout, stages);
@@ -1053,8 +1061,10 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
     for (int i = blocked; i < count; ++i) {
+        // A joined last stage runs alone (its first radix-4 partner then runs
+        // in place by itself).
         const bool pair = i + 1 < count && stages[i].radix == 4 && stages[i + 1].radix == 4 &&
-                          stages[i + 1].logv == stages[i].logv + 2;
+                          stages[i + 1].logv == stages[i].logv + 2 && !(joinsLast && i + 1 == count - 1);
         if (pair && c >= kPairFromOrder) {
             runPair(stages[i], stages[i + 1], i + 1 == count - 1);
             ++i;
@@ -1069,6 +1079,12 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
                 radix4PairColumns<V, Inv, Interleave>(scratch, out, ha, groups, ta, tb);
             ++i;
         } else {
+            if constexpr (joinsLast) {
+                if (i == count - 1) {
+                    last(scratch, out, (std::int64_t(1) << stages[i].logv) / 4, stages[i].tw);
+                    continue;
+                }
+            }
             run(stages[i], scratch, M, i == count - 1);
         }
     }
@@ -1212,15 +1228,16 @@ inline bool vectorKernelCovers(int c) {
 // vector-aligned, else work (8 * 2^c bytes, vector-aligned).  Interleave
 // false: the output stays in split blocks of W values (for a pass that reads
 // them so).
-template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true>
+template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true, class Last = NoJoinedLast>
 void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, const std::int32_t* bitrev,
-                float* work, bool doScale = false, float scale = 1.0f) {
+                float* work, bool doScale = false, float scale = 1.0f, const Last& last = Last{}) {
     constexpr int W = V::width;
     const std::int64_t M = std::int64_t(1) << c;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
     if constexpr (kRadix2Front<V, Schedule>) {
+        static_assert(std::is_same_v<Last, NoJoinedLast>, "no joined last stage on the span-16 front");
         // The folded pass reads sixteen rows M/16 apart: from order 13 on
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
@@ -1241,7 +1258,7 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, false, last);
 }
 
 // cfftOrder6to17 of the sixteen-lane kernel from an input in split blocks of
@@ -1295,9 +1312,10 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
 // values are those of cfftOrder6to17 on the zero-padded input, up to the sign
 // of an exact zero.  src == dst allowed (the rest of dst need not be zero).
 // Interleave as for cfftOrder6to17.
-template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true>
+template <class V, bool Inv, class Schedule = SseSchedule, bool Interleave = true, class Last = NoJoinedLast>
 void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, int c, const float* layout,
-                            const std::int32_t* bitrev, float* work, bool doScale = false, float scale = 1.0f) {
+                            const std::int32_t* bitrev, float* work, bool doScale = false, float scale = 1.0f,
+                            const Last& last = Last{}) {
     constexpr int W = V::width;
     const std::int64_t M = std::int64_t(1) << c;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * W - 1)) == 0;
@@ -1307,12 +1325,14 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
+        static_assert(std::is_same_v<Last, NoJoinedLast>, "no joined last stage on the span-16 front");
         if (c <= kSpan16FoldMaxOrder) {
             radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
             return;
         }
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale);
+    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
+                                              false, false, last);
 }
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in

@@ -463,6 +463,94 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     data[1] = z0r - z0i;
 }
 
+// One step of realFwdPostPassSplit from registers: bins k .. k + W - 1
+// (k = 1 + W j) from block j (c) and lane 0 of block j + 1 (n), their mirrors
+// block M/W - 1 - j (b); the front bins are stored first.
+template <class V>
+FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, const float* tw, V cr, V ci, V nr,
+                                 V ni, V br, V bi) {
+    constexpr int W = V::width;
+    V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
+    const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
+    fwdPostHalfTw(fr, fi, br, bi, a, b);
+    V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
+    V::storeInterleaved(data + 2 * (M - W * (j + 1)), br, bi);
+}
+
+// Position block a (positions W a .. W a + W - 1) of the radix-4 stage of
+// span 4h over one group (radixColumns<V, 4, false, false>, the same
+// operations): out[q] is the block of positions W a + q h.
+template <class V>
+FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, std::int64_t h, const float* tw, V (&re)[4],
+                                V (&im)[4]) {
+    constexpr int W = V::width;
+    const float* t = tw + 6 * W * a;
+    for (int q = 0; q < 4; ++q) {
+        const int u = reverseBits(q, 2);
+        const float* s = in + 2 * (W * a + q * h);
+        re[u] = V::load(s);
+        im[u] = V::load(s + W);
+    }
+    for (int u = 1; u < 4; ++u)
+        mulTwiddle<false>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+    dft<4, false>(re, im);
+}
+
+// The forward kernel's last stage, radix 4 over the whole array of M = 4h
+// values in split blocks (in; twiddles tw), and realFwdPostPassSplit after it
+// (real twiddles realTw) in one sweep: the stage's outputs go to the post-pass
+// in registers instead of through data.  Writes the Perm spectrum to data
+// (in == data allowed: every block is loaded before a step stores over it).
+// With H = h / W blocks of positions, position block i gives the blocks
+// i + q H (q = 0..3) and block H - 1 - i their mirrors in reverse order, so
+// the pass takes the two together (i < H / 2): the steps of the mirror's
+// front blocks (H - 1 - i, 2H - 1 - i) take lane 0 of the blocks after
+// them from the step before (from block i's outputs at i = 0), and those of
+// block i's front blocks (i, H + i) wait for the next step's.  The same
+// operations, bin for bin and store for store where two steps write the same
+// place (bin M/2: front first, then its mirror), as the stage followed by
+// realFwdPostPassSplit.  Sixteen lanes (the descending members).
+template <class V>
+void radix4LastFwdPostPassSplit(const float* in, float* data, std::int64_t h, const float* tw, const float* realTw) {
+    constexpr int W = V::width;
+    const std::int64_t M = 4 * h, H = h / W;
+    V xr[4], xi[4], yr[4], yi[4];
+    radix4FwdColumn<V>(in, 0, h, tw, xr, xi);
+    xr[0].store(data);
+    xi[0].store(data + W);
+    const float z0r = data[0], z0i = data[W];
+    radix4FwdColumn<V>(in, H - 1, h, tw, yr, yi);
+    fwdPostSplitStep<V>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
+    fwdPostSplitStep<V>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
+    // Carried: block i's front blocks and their mirrors, the mirror's fronts.
+    V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
+    V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
+    for (std::int64_t i = 1; i < H / 2; ++i) {
+        radix4FwdColumn<V>(in, i, h, tw, xr, xi);
+        fwdPostSplitStep<V>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
+        fwdPostSplitStep<V>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+        radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
+        fwdPostSplitStep<V>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
+        fwdPostSplitStep<V>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
+        p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
+    }
+    fwdPostSplitStep<V>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
+    fwdPostSplitStep<V>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
+    data[0] = z0r + z0i;
+    data[1] = z0r - z0i;
+}
+
+// radix4LastFwdPostPassSplit as the last stage of radixStages (see
+// NoJoinedLast).
+template <class V>
+struct FwdPostPassLast {
+    const float* realTw;
+    void operator()(const float* in, float* data, std::int64_t h, const float* tw) const {
+        radix4LastFwdPostPassSplit<V>(in, data, h, tw, realTw);
+    }
+};
+
 // The inverse pre-pass from the Perm spectrum in src to the doubled
 // half-length complex spectrum in dst in split blocks of W values (for a
 // first pass that reads them so); src == dst allowed.  As in

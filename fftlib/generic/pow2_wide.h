@@ -150,6 +150,26 @@ constexpr bool splitPostPass(int m) {
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
 }
 
+// Whether the forward of real order m (over splitPostPass) runs its last
+// radix stage and the post-pass as one sweep (radix4LastFwdPostPassSplit):
+// from order 13 on, where the last stage is a radix-4 one of its own (not
+// the second of a register pair: breaking up the pair of order 12 cost more
+// than the sweep saved), and without scale (the stage would apply it).
+// Measured per transform: order 13 0.94-0.95, order 16 0.88-0.91; at order
+// 10 no gain.  Sixteen lanes.
+template <class Rules>
+inline bool joinsPostPass(int m, bool scaled) {
+    constexpr int W = Rules::Vec::width;
+    if (W != 16 || !splitPostPass<Rules>(m) || scaled || m < 13) return false;
+    int count = 0, last = 0, before = 0;
+    WideSchedule::forEach(m - 1, W, [&](int R, int) {
+        before = last;
+        last = R;
+        ++count;
+    });
+    return last == 4 && !(before == 4 && count > 2);
+}
+
 // Whether the inverse of real order m runs the pre-pass into split blocks
 // and the radix kernel's first pass from them (realInvPrePassSplit): the
 // sixteen-lane radix kernel where the pre-pass is a sweep of its own.
@@ -343,6 +363,15 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         return;
     }
     if constexpr (Rules::Vec::width >= 8) {
+        if constexpr (Rules::Vec::width == 16) {
+            if (joinsPostPass<Rules>(m, scaled)) {
+                using V = typename Rules::Vec;
+                cfftOrder6to17<V, false, WideSchedule, false>(src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
+                                                              work, false, plan->scale,
+                                                              FwdPostPassLast<V>{plan->fwdRealTwiddles});
+                return;
+            }
+        }
         if (splitPostPass<Rules>(m)) {
             cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
                 src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
@@ -372,6 +401,15 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
         const bool scaled = plan->scaleFwd != 0;
         if constexpr (Rules::Vec::width >= 8) {
+            if constexpr (Rules::Vec::width == 16) {
+                if (joinsPostPass<Rules>(m, scaled)) {
+                    using V = typename Rules::Vec;
+                    cfftOrder6to17ZeroTail<V, false, WideSchedule, false>(src, count, dst, m - 1, plan->radixTwiddles,
+                                                                          plan->bitrevTable, work, false, plan->scale,
+                                                                          FwdPostPassLast<V>{plan->fwdRealTwiddles});
+                    return;
+                }
+            }
             if (splitPostPass<Rules>(m)) {
                 cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(
                     src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);

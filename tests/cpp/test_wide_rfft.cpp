@@ -487,6 +487,34 @@ TEST_P(WideRfft, PlacementsGiveTheSameValues) {
     }
 }
 
+// The forward's scale under FLAG_SCALE_FWD, 1/N, is a power of two and
+// changes no rounding: the scaled forward times N is the unscaled forward, bit
+// for bit.  The two take different paths where the unscaled forward runs the
+// radix kernel's last stage and the real pass in one sweep (the 512-bit plans;
+// the scaled one runs them apart), so this holds that sweep to the separate
+// passes at every order of the radix kernel, out of place and in place.
+TEST_P(WideRfft, ScaledForwardTimesNIsTheUnscaledForward) {
+    for (int m = 7; m <= 19; ++m) {
+        SCOPED_TRACE(m);
+        const Reference& ref = reference(m);
+        const std::size_t n = ref.x.size();
+        const float N = std::ldexp(1.0f, m);
+        Plan scaled(v(), m, FLAG_SCALE_FWD), plain(v(), m, FLAG_SCALE_INV);
+        const Entry fwd = v().entries[0].fwd;  // Perm
+        std::vector<float> a(n), b(n), c(ref.x.begin(), ref.x.end());
+        ASSERT_EQ(fwd(ref.x.data(), a.data(), scaled.plan, scaled.workBuffer()), STATUS_OK);
+        ASSERT_EQ(fwd(ref.x.data(), b.data(), plain.plan, plain.workBuffer()), STATUS_OK);
+        ASSERT_EQ(fwd(c.data(), c.data(), plain.plan, plain.workBuffer()), STATUS_OK);
+        int wrong = 0, wrongInPlace = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            wrong += !(a[i] * N == b[i]);
+            wrongInPlace += !(c[i] == b[i]);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(wrongInPlace, 0);
+    }
+}
+
 // The entries check in a fixed order and write nothing when they refuse.
 TEST_P(WideRfft, EntryStatusesInOrder) {
     Plan p(v(), 9, FLAG_SCALE_INV);
