@@ -220,6 +220,27 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
     return alignUp64(coarse + n / 2048);
 }
 
+// Rearranges the plain real twiddles of real order m (as realTwiddleInit
+// writes them below twoLevelFrom: in swapped pairs, entry e of a block of W
+// entries holds the twiddle of t = (e ^ 1) + 1 of the block's range) in place
+// into split blocks of W lanes: block j (2W floats, where the entries of
+// t = W j + 1 .. W j + W were) holds in lane l the first part of its entry
+// entryOf(l), then the second parts in the same lane order.
+template <int W, class EntryOf>
+void splitTwiddleBlocks(float* table, int m, EntryOf entryOf) {
+    const std::int64_t entries = std::int64_t(1) << (m - 2);
+    for (std::int64_t j = 0; W * j < entries; ++j) {
+        float* block = table + 2 * W * j;
+        float pairs[2 * W];
+        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
+        for (int l = 0; l < W; ++l) {
+            const int e = entryOf(l);
+            block[l] = pairs[2 * e];
+            block[W + l] = pairs[2 * e + 1];
+        }
+    }
+}
+
 // The plain real twiddles of real order m (as realTwiddleInit writes them
 // below twoLevelFrom) rearranged, in place, for the split real passes of W
 // lanes, which take the bins of a step in descending lane order: block j
@@ -229,17 +250,8 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
 // pass needs no permute to take them apart.
 template <int W>
 void splitDescendingTwiddles(float* table, int m) {
-    const std::int64_t entries = std::int64_t(1) << (m - 2);
-    for (std::int64_t j = 0; W * j < entries; ++j) {
-        float* block = table + 2 * W * j;
-        float pairs[2 * W];
-        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
-        for (int l = 0; l < W; ++l) {
-            const int e = (W - 1 - l) ^ 1;  // the entry of t = W j + W - l
-            block[l] = pairs[2 * e];
-            block[W + l] = pairs[2 * e + 1];
-        }
-    }
+    // Lane l takes the entry of t = W j + W - l.
+    splitTwiddleBlocks<W>(table, m, [](int l) { return (W - 1 - l) ^ 1; });
 }
 
 // The plain real twiddles of real order m (as realTwiddleInit writes them
@@ -251,18 +263,8 @@ void splitDescendingTwiddles(float* table, int m) {
 // where the sweep loads it, so it takes them apart with no shuffle.
 template <class V>
 void splitPairLaneTwiddles(float* table, int m) {
-    constexpr int W = V::width;
-    const std::int64_t entries = std::int64_t(1) << (m - 2);
-    for (std::int64_t j = 0; W * j < entries; ++j) {
-        float* block = table + 2 * W * j;
-        float pairs[2 * W];
-        for (int i = 0; i < 2 * W; ++i) pairs[i] = block[i];
-        for (int l = 0; l < W; ++l) {
-            const int e = V::pairLane(l) ^ 1;  // the entry of t = W j + 1 + pairLane(l)
-            block[l] = pairs[2 * e];
-            block[W + l] = pairs[2 * e + 1];
-        }
-    }
+    // Lane l takes the entry of t = W j + 1 + pairLane(l).
+    splitTwiddleBlocks<V::width>(table, m, [](int l) { return V::pairLane(l) ^ 1; });
 }
 
 // The plain inverse real twiddles of real order m rearranged, in place, for
