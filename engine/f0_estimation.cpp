@@ -20,7 +20,7 @@ namespace {
 constexpr float SILENCE = 0x1p-23f;
 
 // How far a score may lie above the score of larger features through rounding alone,
-// with room to spare (see match_likely_orders).
+// with room to spare (see match_orders).
 constexpr float SCORE_MARGIN = 0x1p-6f;
 
 // Longest window of the f0 analyser (samples).
@@ -324,18 +324,8 @@ void F0Estimator::match_order(int l, float fc, int slot, int peaks, bool sorted)
 }
 
 // Step 7: the candidates f_star / l and how well their harmonics explain the peaks, whose
-// amplitudes add up to `total`.
-void F0Estimator::match_candidates(float f_star, int peaks, float total) {
-    const bool sorted = begin_matching(peaks, total);
-    for (int l = 1; l <= MAX_ORDER; ++l) {
-        const float fc = f_star / static_cast<float>(l);
-        if (fc < f0_min) continue;
-        order_matched[l] = true;
-        const int slot = candidates.length++;
-        candidates[slot] = fc;
-        match_order(l, fc, slot, peaks, sorted);
-    }
-}
+// amplitudes add up to `total`: every order matched.
+void F0Estimator::match_candidates(float f_star, int peaks, float total) { match_orders(f_star, peaks, total, false); }
 
 // Steps 8 and 9 for one order: the linear score of a match ratio and a coverage.
 float F0Estimator::order_score(int l, float ratio, float cover) {
@@ -348,8 +338,8 @@ float F0Estimator::order_score(int l, float ratio, float cover) {
     return sc.a * z1 + sc.b * z2 + sc.c;
 }
 
-// Step 7 as estimate needs it: every order whose score could be the best or whose
-// candidate could be the one chosen is matched; the others are deferred (their entries
+// Step 7 as estimate needs it (with `defer`): every order whose score could be the best or
+// whose candidate could be the one chosen is matched; the others are deferred (their entries
 // keep the initial values) until smoothed_choice knows the f0 its candidates are compared
 // with, and are matched then only if their candidate could be the nearest.
 //
@@ -363,9 +353,9 @@ float F0Estimator::order_score(int l, float ratio, float cover) {
 // candidate is a mean of the matched peaks' frequencies over their harmonic numbers,
 // each within 1/8 (and roundings) of fc, weighted by amplitudes that are not negative,
 // or fc itself: within [0.87 fc, 1.13 fc].
-void F0Estimator::match_likely_orders(float f_star, int peaks, float total) {
+void F0Estimator::match_orders(float f_star, int peaks, float total, bool defer) {
     const bool sorted = begin_matching(peaks, total);
-    bool may_defer = !match_every_order && peaks <= 4096 && total > 0.0f && total <= 3.0e38f &&
+    bool may_defer = defer && peaks <= 4096 && total > 0.0f && total <= 3.0e38f &&
                      std::isfinite(f_star);
     for (int p = 0; p < peaks && may_defer; ++p)
         may_defer = peak_amps[p] >= 0.0f && std::isfinite(peak_freqs[p]);
@@ -405,7 +395,7 @@ void F0Estimator::match_likely_orders(float f_star, int peaks, float total) {
 // Steps 8 to 10: standardised log features, linear scores, the first order of the best
 // score.  An order without a candidate keeps the initial match ratio and coverage, so
 // its score is the same in every frame: computed once, then reused.  A deferred order
-// (match_likely_orders) scores below an order before it, so it is passed over.
+// (match_orders) scores below an order before it, so it is passed over.
 int F0Estimator::best_order() {
     int best = 1;
     float best_score = -1e30f;
@@ -517,7 +507,7 @@ void F0Estimator::estimate(const AlignedComplexVector& spectrum, float& f0, floa
     for (int p = 0; p < peaks; ++p) total += peak_amps[p];
     if (total < SILENCE) return unvoiced(f0, voicing);
 
-    match_likely_orders(f_star, peaks, total);
+    match_orders(f_star, peaks, total, !match_every_order);
     const int order = best_order();
 
     // The order's choice.

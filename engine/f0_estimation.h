@@ -93,14 +93,13 @@ private:
     bool begin_matching(int peaks, float total);
     int harmonic_count(float fc) const;
     void match_order(int l, float fc, int slot, int peaks, bool sorted);
-    void match_likely_orders(float f_star, int peaks, float total);
+    void match_orders(float f_star, int peaks, float total, bool defer);
     void match_deferred(float med);
     static float order_score(int l, float ratio, float cover);
-    // Orders with a candidate in the last match (match_candidates or
-    // match_likely_orders), and the score of an order left at the initial ratio and
+    // Orders with a candidate in the last match (match_orders), and the score of an order left at the initial ratio and
     // coverage, once computed.
     bool order_matched[MAX_ORDER + 1] = {};
-    // Orders match_likely_orders left unmatched; the scores it computed; each order's
+    // Orders match_orders left unmatched; the scores it computed; each order's
     // slot in candidates and its fc; the peaks and their order for the deferred ones.
     bool order_deferred[MAX_ORDER + 1] = {};
     bool score_known[MAX_ORDER + 1] = {};
