@@ -304,9 +304,8 @@ struct DescendingLanes {
 };
 inline constexpr DescendingLanes kDescending{};
 
-}  // namespace pairs16
-
-namespace pairs16 {
+// mirrorFromBlocks' permute: lane l takes t = q - pairLane(l) from the block
+// pair a (t = q - 16 .. q - 1) and b (t = q ..), both in pairLane order.
 struct MirrorLanes {
     int of[16];
     constexpr MirrorLanes() : of{} {
@@ -319,6 +318,7 @@ struct MirrorLanes {
     }
 };
 inline constexpr MirrorLanes kMirror{};
+
 }  // namespace pairs16
 
 inline VecF<16> VecF<16>::mirrorFromBlocks(VecF a, VecF b) {
