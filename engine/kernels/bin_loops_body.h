@@ -709,12 +709,37 @@ struct WeightedRows {
         return sum;
     }
 };
+// WeightedRows for a count known when compiled (the usual band counts): the rows and
+// weights stay in registers and the sum is unrolled, in the same order.
+template <int K>
+struct FixedRows {
+    static constexpr bool scaled = true;
+    const float* rows[K];
+    float weights[K];
+    FixedRows(const float* const* r, const float* wt) {
+        for (int i = 0; i < K; ++i) {
+            rows[i] = r[i];
+            weights[i] = wt[i];
+        }
+    }
+    ft block(int w) const {
+        ft sum = ft{} + 0.0f;
+        for (int r = 0; r < K; ++r) sum = sum + weights[r] * load_lanes<ft>(rows[r] + w);
+        return sum;
+    }
+    float one(int w) const {
+        float sum = 0.0f;
+        for (int r = 0; r < K; ++r) sum += weights[r] * rows[r][w];
+        return sum;
+    }
+};
 
 template <class Gains>
-inline void rotate_bins(std::complex<float>* bins, const Gains& gains, int n, float angle_step, float sign,
+inline void rotate_bins(std::complex<float>* bins, const Gains& gains_in, int n, float angle_step, float sign,
                         const float* __restrict cos_values, const float* __restrict sin_values, float x_min,
                         float scale, int last) {
     constexpr bool Scaled = Gains::scaled;
+    const Gains gains = gains_in;  // a local copy: the stores to the bins cannot change it
     float* __restrict x = reinterpret_cast<float*>(bins);
     auto index = [&](float w) {
         float t = (w * angle_step - x_min) * scale + 0.5f;
@@ -722,10 +747,13 @@ inline void rotate_bins(std::complex<float>* bins, const Gains& gains, int n, fl
         t = t < static_cast<float>(last) ? t : static_cast<float>(last);
         return t;
     };
-    const ft flip = [] {
+    // The sine's sign and the re lanes' minus in one factor: a product by -1 is exact and
+    // rounding is symmetric in sign, so spread(sign s) flip and spread(s) (sign flip) are
+    // the same values.
+    const ft flip = [sign] {
         ft r = {};
         for (int j = 0; j < TL; ++j) r[j] = j % 2 == 0 ? -1.0f : 1.0f;
-        return r;
+        return r * sign;
     }();
     const it swap_pairs = [] {
         it r = {};
@@ -737,28 +765,43 @@ inline void rotate_bins(std::complex<float>* bins, const Gains& gains, int n, fl
     // a vector's indices rise by at most 14 (see read_rising).
     const bool rising = angle_step >= 0.0f && scale >= 0.0f && angle_step * scale <= 0.875f && last + 1 >= TL &&
                         (static_cast<float>(n) * angle_step + std::fabs(x_min)) * scale < 1048576.0f;
+    // Chunks of CHUNK vectors: first the table values of the whole chunk, then the bins.
+    // The table reads wait on a long chain (position, index, load), which the first loop
+    // runs for many vectors at once; the second loop is only loads, products and stores.
+    // wf holds the bins' numbers: integers below 2^24, exact as floats.
+    constexpr int CHUNK = 8;
+    ft wf = ramp<ft>();
     int w = 0;
-    for (; w + TL <= n; w += TL) {
-        const ft wf = static_cast<float>(w) + ramp<ft>();
-        ft t = (wf * angle_step - x_min) * scale + 0.5f;
-        t = t > 0.0f ? t : ft{} + 0.0f;
-        t = t < static_cast<float>(last) ? t : ft{} + static_cast<float>(last);
-        const it idx = __builtin_convertvector(t, it);
-        ft c, s;
-        if (rising)
-            read_rising<TL>(cos_values, sin_values, last + 1, idx, c, s);
-        else
-            read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
-        s = sign * s;
-        const ft g = gains.block(w);
-        for (int h = 0; h < 2; ++h) {
-            float* xb = x + 2 * w + TL * h;
-            ft v = load_lanes<ft>(xb);
-            if constexpr (Scaled) v = v * (h == 0 ? spread_low(g) : spread_high(g));
-            const ft swapped = permute(v, swap_pairs);
-            const ft c2 = h == 0 ? spread_low(c) : spread_high(c);
-            const ft s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
-            store_lanes(xb, v * c2 + swapped * s2);
+    while (w + TL <= n) {
+        const int vectors = (n - w) / TL < CHUNK ? (n - w) / TL : CHUNK;
+        ft cs[CHUNK], ss[CHUNK];
+        for (int v = 0; v < vectors; ++v) {
+            ft t = (wf * angle_step - x_min) * scale + 0.5f;
+            t = t > 0.0f ? t : ft{} + 0.0f;
+            t = t < static_cast<float>(last) ? t : ft{} + static_cast<float>(last);
+            const it idx = __builtin_convertvector(t, it);
+            ft c, s;
+            if (rising)
+                read_rising<TL>(cos_values, sin_values, last + 1, idx, c, s);
+            else
+                read_tables<TL>(cos_values, sin_values, last + 1, idx, c, s);
+            cs[v] = c;
+            ss[v] = s;
+            wf = wf + static_cast<float>(TL);
+        }
+        for (int v = 0; v < vectors; ++v, w += TL) {
+            const ft c = cs[v];
+            const ft s = ss[v];
+            const ft g = gains.block(w);
+            for (int h = 0; h < 2; ++h) {
+                float* xb = x + 2 * w + TL * h;
+                ft v2 = load_lanes<ft>(xb);
+                if constexpr (Scaled) v2 = v2 * (h == 0 ? spread_low(g) : spread_high(g));
+                const ft swapped = permute(v2, swap_pairs);
+                const ft c2 = h == 0 ? spread_low(c) : spread_high(c);
+                const ft s2 = (h == 0 ? spread_low(s) : spread_high(s)) * flip;
+                store_lanes(xb, v2 * c2 + swapped * s2);
+            }
         }
     }
     for (; w < n; ++w) {
@@ -793,8 +836,23 @@ void weighted_scale_and_rotate_by_table(std::complex<float>* bins, const float* 
                                         int count, int n, float angle_step, float sign,
                                         const float* __restrict cos_values, const float* __restrict sin_values,
                                         float x_min, float scale, int last) {
-    rotate_bins(bins, WeightedRows{rows, weights, count}, n, angle_step, sign, cos_values, sin_values, x_min, scale,
-                last);
+    switch (count) {
+        case 2:
+            rotate_bins(bins, FixedRows<2>(rows, weights), n, angle_step, sign, cos_values, sin_values, x_min, scale,
+                        last);
+            return;
+        case 3:
+            rotate_bins(bins, FixedRows<3>(rows, weights), n, angle_step, sign, cos_values, sin_values, x_min, scale,
+                        last);
+            return;
+        case 4:
+            rotate_bins(bins, FixedRows<4>(rows, weights), n, angle_step, sign, cos_values, sin_values, x_min, scale,
+                        last);
+            return;
+        default:
+            rotate_bins(bins, WeightedRows{rows, weights, count}, n, angle_step, sign, cos_values, sin_values, x_min,
+                        scale, last);
+    }
 }
 
 // The band sums add |bins[j]| * m_b[j] in eight partial sums ("chains"), one per bin

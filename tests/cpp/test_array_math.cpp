@@ -635,13 +635,27 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
         }
         // Angle steps from a small fraction of a table entry per bin (the synchronisation's)
         // to several entries per bin, both signs, up to the table's end (long and short
-        // tables).
+        // tables); no gains, a gain array, and gains summed from 1 to 5 weighted rows (in
+        // row order from 0; some weights negative, zero rows at the start).
+        std::vector<std::vector<float>> rows_data(5, std::vector<float>(n));
+        const float* rows[5];
+        const float weights[5] = {0.75f, -1.5f, 2.0f, 1.25f, -0.375f};
+        for (int r = 0; r < 5; ++r) {
+            for (int i = 0; i < n; ++i)
+                rows_data[r][i] = i < 100 * r ? 0.0f : std::cos(0.11f * static_cast<float>((r + 1) * i)) + 1.1f;
+            rows[r] = rows_data[r].data();
+        }
         for (int last : {999, 300, 15})
         for (float step : {0.00031f, 0.0021f, 0.0055f, 0.011f, 0.0f}) {
             for (float sign : {1.0f, -1.0f}) {
-                for (bool scaled : {false, true}) {
+                // -1 no gains, 0 the gain array, else the count of weighted rows.
+                for (int gain_rows : {-1, 0, 1, 2, 3, 4, 5}) {
                     std::vector<std::complex<float>> got = bins;
-                    if (scaled)
+                    if (gain_rows > 0)
+                        bin_loops().weighted_scale_and_rotate_by_table(got.data(), rows, weights, gain_rows, n, step,
+                                                                       sign, table_cos.data(), table_sin.data(), 0.0f,
+                                                                       158.99f, last);
+                    else if (gain_rows == 0)
                         bin_loops().scale_and_rotate_by_table(got.data(), gains.data(), n, step, sign, table_cos.data(),
                                                               table_sin.data(), 0.0f, 158.99f, last);
                     else
@@ -653,12 +667,17 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                         const int idx = static_cast<int>(t);
                         const float co = table_cos[idx], si = sign * table_sin[idx];
                         float re = bins[w].real(), im = bins[w].imag();
-                        if (scaled) {
-                            re *= gains[w];
-                            im *= gains[w];
+                        if (gain_rows >= 0) {
+                            float g = gains[w];
+                            if (gain_rows > 0) {
+                                g = 0.0f;
+                                for (int r = 0; r < gain_rows; ++r) g += weights[r] * rows[r][w];
+                            }
+                            re *= g;
+                            im *= g;
                         }
                         ASSERT_EQ(got[w], std::complex<float>(re * co - im * si, re * si + im * co))
-                            << last << " " << step << " " << sign << " " << scaled << " bin " << w;
+                            << last << " " << step << " " << sign << " " << gain_rows << " bin " << w;
                     }
                 }
             }
