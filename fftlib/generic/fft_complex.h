@@ -370,6 +370,20 @@ struct SplitRows {
         im = V::load(src + 2 * p + V::width);
     }
 };
+// Rows of the eight-lane span-16 pass as realInvPrePassRows lays them out:
+// the real parts of row p (lanes in splitPairs' order over the points at p
+// and p + g) where points p .. p+3 lie, its imaginary parts where p+g ..
+// p+g+3 lie.
+template <class V>
+struct SplitRowPairs {
+    const float* src;
+    std::int64_t g;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
+        re = V::load(src + 2 * p);
+        im = V::load(src + 2 * (p + g));
+    }
+};
 template <class V>
 struct GroupRows {
     const float* src;
@@ -1275,6 +1289,19 @@ void cfftOrder6to17FromSplit(const float* src, float* dst, int c, const float* l
     const int first = Schedule::firstPass(c, W);
     firstPassGatherRows<V, 16, Inv>(SplitRows<V>{src}, scratch, M, bitrev);
     radixStages<V, Inv, true, Schedule>(scratch, dst, c, first, layout, doScale, scale);
+}
+
+// cfftOrder6to17 of the eight-lane kernel (complex orders up to
+// kSpan16FoldMaxOrder) from an input laid out in the rows of its span-16
+// first pass (SplitRowPairs); src == dst allowed.
+template <class V, bool Inv, class Schedule>
+void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* layout, float* work,
+                            bool doScale = false, float scale = 1.0f) {
+    static_assert(kRadix2Front<V, Schedule>, "the eight-lane span-16 first pass");
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+    float* scratch = (src != dst && dstAligned) ? dst : work;
+    firstPassSpan16Rows<V, Inv>(SplitRowPairs<V>{src, (std::int64_t(1) << c) / 16}, scratch, c);
+    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first

@@ -385,22 +385,15 @@ FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, flo
 // (src == dst allowed).  Below order twoLevelFrom the pass's twiddles come
 // straight from its table, handed to `near` as loaded; above, each is the product of
 // a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`.
-// SplitTable: the plain table is laid out for the sweep's lanes
-// (splitPairLaneTwiddles), two loads per step.
-template <class V, bool SplitTable = false, class Near, class Far>
+template <class V, class Near, class Far>
 FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
                               const float* tw, Near near, Far far, int twoLevelFrom) {
     constexpr int W = V::width;
-    if (SplitTable || m < twoLevelFrom) {
+    if (m < twoLevelFrom) {
         for (std::int64_t k = 1; k <= M / 2; k += W) {
             V fr, fi, br, bi, a, b;
             loadBinPair(src, M, k, fr, fi, br, bi);
-            if constexpr (SplitTable) {
-                a = V::load(tw + 2 * (k - 1));
-                b = V::load(tw + 2 * (k - 1) + W);
-            } else {
-                loadPairedTwiddles(tw, k, a, b);
-            }
+            loadPairedTwiddles(tw, k, a, b);
             near(fr, fi, br, bi, a, b);
             storeBinPair(dst, M, k, fr, fi, br, bi);
         }
@@ -421,10 +414,10 @@ FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int 
 }
 
 // Forward post-pass over data (2M floats) holding Z with Z[0] already
-// replaced by (X[0], X[N/2]); SplitTable as in sweepBinPairs.
-template <class V, bool SplitTable = false>
+// replaced by (X[0], X[N/2]).
+template <class V>
 void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
-    sweepBinPairs<V, SplitTable>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
+    sweepBinPairs<V>(data, data, M, m, tw, fwdPostHalfTw<V>, fwdPostFullTw<V>, twoLevelFrom);
 }
 
 // The forward post-pass over data (2M floats) holding Z in split blocks of W
@@ -583,12 +576,77 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
     }
 }
 
+// The inverse pre-pass from the Perm spectrum in src to the doubled
+// half-length complex spectrum in dst laid out for the rows of the eight-lane
+// span-16 first pass (firstPassSpan16Rows over SplitRowPairs); src == dst
+// allowed.  With S = M/8 and g = S/2, row p (p a multiple of 4, p mod S < g)
+// holds the points p + off(l) in lane l, off = 0, 1, g, g+1, 2, 3, g+2, g+3
+// (splitPairs' lane order over the pairs at p and p + g); its real parts are
+// stored where points p .. p+3 were, its imaginary parts where p+g .. p+g+3
+// were, so the first pass loads a row as two vectors.  The step of block s
+// (0..3) and offset j takes the bins k + off(l), k = S s + j + 1, loaded as
+// the folded pre-pass loads them, and their mirrors M - k - off(l), which
+// are row M - k - g - 3 with its lanes reversed; the twiddles come from a
+// table in the step's lanes (rowLaneTwiddles).  Row S s + j takes lanes 1, 3
+// .. 7 from the step and lanes 0 and 2 (bins S s + j and S s + j + g) from
+// the step before; at j = 0 those are bin S s (the block before's last step,
+// bin 0 in block 0) and bin S s + g (this block's last step), so that row
+// is stored when its block ends (in place, its second half lies over the
+// pairs that last step reads).  The same operations, bin for bin, as
+// realInvPrePass; bin M/2 keeps its mirror's result, as there.  Eight lanes.
+// One step of realInvPrePassRows: bins k + off(l) and their mirrors with the
+// twiddles at tw; stores the mirrors' row and returns the bins in the lanes
+// of row k - 1 (yr, yi).
+template <class V>
+FPS_INLINE void invPrePassRowStep(const float* src, float* dst, std::int64_t M, std::int64_t g, std::int64_t k,
+                                  const float* tw, V& yr, V& yi) {
+    const std::int64_t q = M - k;
+    V fr, fi, br, bi;
+    V::splitPairs(V::load(src + 2 * k), V::load(src + 2 * (k + g)), fr, fi);
+    V::loadPairsReversed(src + 2 * (q - 3), src + 2 * (q - g - 3), br, bi);
+    invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
+    float* mirror = dst + 2 * (q - g - 3);
+    V::reverse(br).store(mirror);
+    V::reverse(bi).store(mirror + 2 * g);
+    yr = V::rowLanesOfNext(fr);
+    yi = V::rowLanesOfNext(fi);
+}
+template <class V>
+void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const float* tw) {
+    static_assert(V::width == 8, "rows of eight lanes");
+    const std::int64_t S = M / 8, g = S / 2;
+    const float z0r = src[0] + src[1], z0i = src[0] - src[1];
+    V cr(z0r), ci(z0i);  // lane 2: bin S s
+    for (std::int64_t s = 0; s < 4; ++s) {
+        V firstR, firstI, pr, pi;
+        invPrePassRowStep(src, dst, M, g, S * s + 1, tw, firstR, firstI);
+        tw += 16;
+        pr = firstR;
+        pi = firstI;
+        for (std::int64_t j = 4; j < g; j += 4, tw += 16) {
+            const std::int64_t k = S * s + j + 1;
+            V yr, yi;
+            invPrePassRowStep(src, dst, M, g, k, tw, yr, yi);
+            V::blendLanes0And2(yr, pr).store(dst + 2 * (k - 1));
+            V::blendLanes0And2(yi, pi).store(dst + 2 * (k - 1 + g));
+            pr = yr;
+            pi = yi;
+        }
+        // row S s: bin S s (lane 2 of the block before's last row; bin 0 in
+        // block 0) in lane 0, bin S s + g (lane 0 of this block's last row)
+        // in lane 2
+        V::blendLanes0And2(firstR, V::lane2ThenLane0(pr, cr)).store(dst + 2 * S * s);
+        V::blendLanes0And2(firstI, V::lane2ThenLane0(pi, ci)).store(dst + 2 * (S * s + g));
+        cr = pr;
+        ci = pi;
+    }
+}
+
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
-// spectrum in dst (dst[0..1] already set); src == dst allowed; SplitTable as
-// in sweepBinPairs.
-template <class V, bool SplitTable = false>
+// spectrum in dst (dst[0..1] already set); src == dst allowed.
+template <class V>
 void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
-    sweepBinPairs<V, SplitTable>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
+    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
 }
 
 // ---- transforms ---------------------------------------------------------

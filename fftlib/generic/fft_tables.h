@@ -254,17 +254,31 @@ void splitDescendingTwiddles(float* table, int m) {
     splitTwiddleBlocks<W>(table, m, [](int l) { return (W - 1 - l) ^ 1; });
 }
 
-// The plain real twiddles of real order m (as realTwiddleInit writes them
-// below twoLevelFrom) rearranged, in place, for the bin-pair sweep of V over
-// split tables (sweepBinPairs with SplitTable): block j (2W floats, where
-// the entries of t = W j + 1 .. W j + W were) holds in lane l the first part
-// of the twiddle of t = W j + 1 + V::pairLane(l), the lane of that bin in the
-// sweep, then the second parts in the same order.  The same values, each
-// where the sweep loads it, so it takes them apart with no shuffle.
+// The plain inverse real twiddles of real order m (m <= 11) rearranged, in
+// place, for the eight-lane pre-pass into rows (realInvPrePassRows): with
+// S = 2^(m-4) and g = S/2, the step of block s (0..3) and offset j (0, 4, ..,
+// g - 4) takes the bins k + off(l) in lane l, k = S s + j + 1 and off =
+// 0, 1, g, g+1, 2, 3, g+2, g+3 (the rows' lane order, that of splitPairs over
+// the pairs at k and at k + g); block s g/4 + j/4 (16 floats) holds the first
+// parts of their twiddles, then the second parts.  Every t = 1 .. 2^(m-2)
+// once, so the blocks fill the table.
 template <class V>
-void splitPairLaneTwiddles(float* table, int m) {
-    // Lane l takes the entry of t = W j + 1 + pairLane(l).
-    splitTwiddleBlocks<V::width>(table, m, [](int l) { return V::pairLane(l) ^ 1; });
+void rowLaneTwiddles(float* table, int m) {
+    static_assert(V::width == 8, "rows of eight lanes");
+    constexpr int kMaxEntries = 512;
+    const std::int64_t entries = std::int64_t(1) << (m - 2), S = std::int64_t(1) << (m - 4), g = S / 2;
+    float pairs[2 * kMaxEntries];
+    for (std::int64_t i = 0; i < 2 * entries && i < 2 * kMaxEntries; ++i) pairs[i] = table[i];
+    float* block = table;
+    for (std::int64_t s = 0; s < 4; ++s)
+        for (std::int64_t j = 0; j < g; j += 4, block += 16)
+            for (int l = 0; l < 8; ++l) {
+                const int pair = V::pairLane(l);
+                const std::int64_t t = S * s + j + 1 + (pair < 4 ? pair : g + pair - 4);
+                const float* e = pairs + 2 * ((t - 1) ^ 1);  // entry e holds t = (e ^ 1) + 1
+                block[l] = e[0];
+                block[8 + l] = e[1];
+            }
 }
 
 // The plain inverse real twiddles of real order m rearranged, in place, for

@@ -178,14 +178,18 @@ constexpr bool splitPrePass(int m) {
     return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
 }
 
-// Whether the inverse of real order m reads its twiddles from a table laid
-// out for the lanes of the bin-pair sweep (splitPairLaneTwiddles): the
-// eight-lane radix kernel where the pre-pass is always a sweep of its own
-// (the folded pre-pass reads the swapped pairs).
+// Whether the inverse of real order m runs the pre-pass into the rows of
+// the span-16 first pass (realInvPrePassRows) and the radix kernel's first
+// pass from them, over a table laid out for the pre-pass's lanes
+// (rowLaneTwiddles): the eight-lane radix kernel where the pre-pass is
+// always a pass of its own (orders 8 to 11; the folded pre-pass reads the
+// swapped pairs).  The pre-pass stores its rows as the first pass loads
+// them, so neither takes pairs apart or joins them.
 template <class Rules>
-constexpr bool invSweepSplitTwiddles(int m) {
+constexpr bool rowPrePass(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
-           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m);
+           !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m) &&
+           m - 1 <= kSpan16FoldMaxOrder && m <= 11;
 }
 
 // Whether the inverse of real order m runs the pre-pass folded into the
@@ -234,7 +238,8 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     // The split passes read their twiddles in their own order.
     if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
-    if (invSweepSplitTwiddles<Rules>(m)) splitPairLaneTwiddles<typename Rules::Vec>(inv, m);
+    if constexpr (Rules::Vec::width == 8)
+        if (rowPrePass<Rules>(m)) rowLaneTwiddles<typename Rules::Vec>(inv, m);
     if (foldedPrePassTable<Rules>(m)) foldedPrePassTwiddles<typename Rules::Vec>(inv, m);
 }
 
@@ -510,11 +515,16 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             return;
         }
     }
+    if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
+        if (rowPrePass<Rules>(m)) {
+            realInvPrePassRows<V>(src, dst, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
+            cfftOrder6to17FromRows<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, work, scaled,
+                                                          plan->scale);
+            return;
+        }
+    }
     const float a = src[0], b = src[1];
-    if (invSweepSplitTwiddles<Rules>(m))
-        realInvPrePass<V, true>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles);
-    else
-        realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
     dst[0] = a + b;
     dst[1] = a - b;
     complexFft<Rules, true>(plan, dst, dst, work, scaled);

@@ -187,6 +187,20 @@ struct VecF<8> {
         return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1))};
     }
     static inline void storeInterleavedDescending(float* p, VecF re, VecF im) { storeInterleavedReversed(p, re, im); }
+    // The inverse pre-pass into rows (realInvPrePassRows): lanes 5 0 7 2 1 4 3
+    // 6 of a (a step's bins k + off(l), off = 0 1 g g+1 2 3 g+2 g+3, moved to
+    // the lanes of the row k - 1, whose lanes 0 and 2 then hold bins k + 3 and
+    // k + g + 3, those of the row after), and lanes 0 and 2 from b, the
+    // others from a.
+    static inline VecF rowLanesOfNext(VecF a) {
+        return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(5, 0, 7, 2, 1, 4, 3, 6))};
+    }
+    static inline VecF blendLanes0And2(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x05)}; }
+    // Lane 2 of b in lane 0 and lane 0 of a in lane 2 (the other lanes
+    // undefined).
+    static inline VecF lane2ThenLane0(VecF a, VecF b) {
+        return {_mm256_permute_ps(_mm256_blend_ps(a.v, b.v, 0x04), _MM_SHUFFLE(3, 0, 1, 2))};
+    }
     // Lane 0 of each half from b, lanes 1-3 from a; and the same over the
     // whole vector.
     static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }

@@ -303,19 +303,23 @@ TEST_F(Avx2Rfft, PlanTables) {
         // it.  The forwards of orders 8 to 18 run their post-pass on split
         // blocks: block j of their table holds the first parts of the
         // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
-        // parts.  The inverses of orders 8 to 11, whose pre-pass is always the
-        // bin-pair sweep, hold in block j the first parts of k = 8 j + 1 +
-        // pairLane(l) in lane l (pairLane exchanging bits 1 and 2 of l: the
-        // sweep's lane order), then the second parts.  The other tables keep
+        // parts.  The inverses of orders 8 to 11, whose pre-pass is always a
+        // pass of its own into the rows of the span-16 first pass, hold the
+        // twiddles in that pass's steps: with S = N/16 and g = S/2, the step
+        // of block s and offset j (a multiple of 4 below g) is block
+        // s g/4 + j/4, whose lane l holds the first part of k = S s + j + 1 +
+        // off(pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane exchanging
+        // bits 1 and 2 of l), then the second parts.  The other tables keep
         // the swapped pairs (k at pair (k - 1) xor 1).
-        enum class Layout { SwappedPairs, Descending, SweepLanes };
+        enum class Layout { SwappedPairs, Descending, RowLanes };
         struct Case {
             int order;
             bool forward;
             Layout layout;
         };
-        const Case cases[] = {{8, true, Layout::Descending},    {8, false, Layout::SweepLanes},
-                              {10, true, Layout::Descending},   {11, false, Layout::SweepLanes},
+        const Case cases[] = {{8, true, Layout::Descending},    {8, false, Layout::RowLanes},
+                              {9, false, Layout::RowLanes},     {10, true, Layout::Descending},
+                              {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
                               {12, false, Layout::SwappedPairs}, {13, true, Layout::Descending},
                               {13, false, Layout::SwappedPairs}, {14, true, Layout::Descending},
                               {14, false, Layout::SwappedPairs}, {16, true, Layout::Descending},
@@ -332,8 +336,12 @@ TEST_F(Avx2Rfft, PlanTables) {
                 if (c.layout == Layout::Descending) {
                     first = t + 16 * j + (7 - i);
                     apart = 8;
-                } else if (c.layout == Layout::SweepLanes) {
-                    first = t + 16 * j + ((i & 1) | ((i & 2) << 1) | ((i & 4) >> 1));
+                } else if (c.layout == Layout::RowLanes) {
+                    const std::int64_t S = std::int64_t(1) << (c.order - 4), g = S / 2;
+                    const std::int64_t s = (k - 1) / S, r = (k - 1) % S, half = r / g, o = (r % g) % 4;
+                    const std::int64_t pair = o + 4 * half;
+                    const std::int64_t lane = (pair & 1) | ((pair & 2) << 1) | ((pair & 4) >> 1);
+                    first = t + 16 * (s * (g / 4) + (r % g) / 4) + lane;
                     apart = 8;
                 }
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
