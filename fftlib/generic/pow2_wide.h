@@ -81,10 +81,11 @@ constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table ser
 // cost more shuffles and arithmetic than the sweep (every point loads its
 // mirror and its twiddle, and the step's mirror half is dropped), which pays
 // only where the sweep's extra array no longer fits the first-level cache:
-// from order 12 on for eight lanes; order 13 for sixteen, whose sweep is
-// cheaper (at order 12 the sweep into split blocks measured faster, and no
-// gain was measured above 13).
-constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 12 : width == 16 && m == 13; }
+// from order 13 on for eight lanes (at order 12 the pre-pass into the first
+// pass's rows measured 0.93 of the folded inverse's time, at 13 1.05-1.07);
+// order 13 for sixteen, whose sweep is cheaper (at order 12 the sweep into
+// split blocks measured faster, and no gain was measured above 13).
+constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 13 : width == 16 && m == 13; }
 // Above the radix kernel, the eight-lane recursion's inverse, out of place,
 // runs the pre-pass on the loads of the span-16 first pass over the whole
 // array (which also does the bit reversal) up to this order: that spares the
@@ -182,14 +183,14 @@ constexpr bool splitPrePass(int m) {
 // the span-16 first pass (realInvPrePassRows) and the radix kernel's first
 // pass from them, over a table laid out for the pre-pass's lanes
 // (rowLaneTwiddles): the eight-lane radix kernel where the pre-pass is
-// always a pass of its own (orders 8 to 11; the folded pre-pass reads the
+// always a pass of its own (orders 8 to 12; the folded pre-pass reads the
 // swapped pairs).  The pre-pass stores its rows as the first pass loads
 // them, so neither takes pairs apart or joins them.
 template <class Rules>
 constexpr bool rowPrePass(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m) &&
-           m - 1 <= kSpan16FoldMaxOrder && m <= 11;
+           m - 1 <= kSpan16FoldMaxOrder && m <= 12;
 }
 
 // Whether the inverse of real order m runs the pre-pass folded into the
