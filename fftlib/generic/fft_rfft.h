@@ -456,6 +456,41 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     data[1] = z0r - z0i;
 }
 
+// realFwdPostPassSplit over two-level tables (real orders from twoLevelFrom
+// on): the twiddle of bin k = 1024 q + r (r = 1 .. 1024) is fine entry r
+// times coarse entry q, formed and used as realFwdPostPass forms and uses it
+// (fwdPostFullTw); the W bins of a step share q.  The 1024 fine entries are
+// laid out as splitDescendingTwiddles lays out a plain table of 1024 entries
+// (splitDescendingFineTwiddles), so a step loads its fine twiddles as two
+// vectors, from block j mod 1024/W.
+template <class V>
+void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) {
+    constexpr int W = V::width;
+    constexpr std::int64_t kFineBlocks = 1024 / W;
+    const float* coarse = tw + 2048;
+    const float z0r = data[0], z0i = data[W];
+    V cr = V::load(data), ci = V::load(data + W);
+    for (std::int64_t j = 0; W * j < M / 2; ++j) {
+        const std::int64_t q = j / kFineBlocks;
+        const float* fine = tw + 2 * W * (j % kFineBlocks);
+        const float* next = data + 2 * W * (j + 1);
+        float* back = data + 2 * (M - W * (j + 1));
+        const V nr = V::load(next), ni = V::load(next + W);
+        V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
+        V br = V::load(back), bi = V::load(back + W);
+        const V gr = V::load(fine), gi = V::load(fine + W);
+        const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
+        const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
+        fwdPostFullTw(fr, fi, br, bi, wr, wi);
+        V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
+        V::storeInterleaved(back, br, bi);
+        cr = nr;
+        ci = ni;
+    }
+    data[0] = z0r + z0i;
+    data[1] = z0r - z0i;
+}
+
 // One step of realFwdPostPassSplit from registers: bins k .. k + W - 1
 // (k = 1 + W j) from block j (c) and lane 0 of block j + 1 (n), their mirrors
 // block M/W - 1 - j (b); the front bins are stored first.

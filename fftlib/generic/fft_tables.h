@@ -254,6 +254,15 @@ void splitDescendingTwiddles(float* table, int m) {
     splitTwiddleBlocks<W>(table, m, [](int l) { return (W - 1 - l) ^ 1; });
 }
 
+// The 1024 fine entries of a two-level table (real orders from twoLevelFrom
+// on; they lie as a plain table of 1024 entries does) rearranged as
+// splitDescendingTwiddles rearranges that plain table, for the two-level
+// split post-pass (realFwdPostPassSplitTwoLevel); the coarse entries stay.
+template <int W>
+void splitDescendingFineTwiddles(float* table) {
+    splitDescendingTwiddles<W>(table, 12);  // the plain table of order 12 holds 1024 entries
+}
+
 // The plain inverse real twiddles of real order m (m <= 12) rearranged, in
 // place, for the eight-lane pre-pass into rows (realInvPrePassRows): with
 // S = 2^(m-4) and g = S/2, the step of block s (0..3) and offset j (0, 4, ..,

@@ -151,6 +151,29 @@ constexpr bool splitPostPass(int m) {
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom;
 }
 
+// Whether real order m runs the eight-lane radix kernel without the last
+// stage's interleave and the post-pass on its split blocks over two-level
+// tables (realFwdPostPassSplitTwoLevel): the orders of the eight-lane radix
+// kernel from twoLevelFrom on.  Measured at order 19: the forward 0.98 of
+// the interleaving stage and the bin-pair sweep's time.
+template <class Rules>
+constexpr bool splitPostPassTwoLevel(int m) {
+    return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+           !radixOnLargeVec<Rules>(m) && m >= Rules::twoLevelFrom;
+}
+
+// The forward's post-pass on the split blocks the radix kernel leaves (see
+// splitPostPass and splitPostPassTwoLevel).
+template <class Rules>
+void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
+    const int m = plan->order;
+    const std::int64_t M = std::int64_t(1) << (m - 1);
+    if (splitPostPassTwoLevel<Rules>(m))
+        realFwdPostPassSplitTwoLevel<typename Rules::Vec>(dst, M, plan->fwdRealTwiddles);
+    else
+        realFwdPostPassSplit<typename Rules::Vec>(dst, M, plan->fwdRealTwiddles);
+}
+
 // Whether the forward of real order m (over splitPostPass) runs its last
 // radix stage and the post-pass as one sweep (radix4LastFwdPostPassSplit):
 // from order 13 on, where the last stage is a radix-4 one of its own (not
@@ -238,6 +261,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
     // The split passes read their twiddles in their own order.
     if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
+    if (splitPostPassTwoLevel<Rules>(m)) splitDescendingFineTwiddles<Rules::Vec::width>(fwd);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
     if constexpr (Rules::Vec::width == 8)
         if (rowPrePass<Rules>(m)) rowLaneTwiddles<typename Rules::Vec>(inv, m);
@@ -378,10 +402,10 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
                 return;
             }
         }
-        if (splitPostPass<Rules>(m)) {
+        if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
             cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
                 src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
-            realFwdPostPassSplit<typename Rules::Vec>(dst, std::int64_t(1) << (m - 1), plan->fwdRealTwiddles);
+            forwardPostPassSplit<Rules>(plan, dst);
             return;
         }
     }
@@ -416,10 +440,10 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
                     return;
                 }
             }
-            if (splitPostPass<Rules>(m)) {
+            if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
                 cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(
                     src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
-                realFwdPostPassSplit<typename Rules::Vec>(dst, std::int64_t(1) << (m - 1), plan->fwdRealTwiddles);
+                forwardPostPassSplit<Rules>(plan, dst);
                 return;
             }
         }

@@ -353,14 +353,23 @@ TEST_F(Avx2Rfft, PlanTables) {
     {
         // Order 19: the complex part is still the radix layout, the real
         // twiddles are already two-level (1024 fine and 128 coarse pairs).
+        // The forward's split post-pass reads the fine entries of r = 1 ..
+        // 1024 in descending blocks (block j: the first parts of r = 8 j + 8,
+        // .., 8 j + 1, then their second parts); the inverse's keep the
+        // swapped pairs (r at pair (r - 1) xor 1).
         Plan p(v, 19, FLAG_SCALE_INV);
         const float* t = p.plan->fwdRealTwiddles;
-        EXPECT_EQ(reinterpret_cast<const unsigned char*>(p.plan->invRealTwiddles) -
-                      reinterpret_cast<const unsigned char*>(t),
-                  9216);
+        const float* w = p.plan->invRealTwiddles;
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(w) - reinterpret_cast<const unsigned char*>(t), 9216);
         const double a1 = 2 * M_PI / 524288;
-        EXPECT_NEAR(t[2], std::cos(a1), 1e-7);   // fine w(1)
-        EXPECT_NEAR(t[3], -std::sin(a1), 1e-7);
+        for (std::int64_t r = 1; r <= 1024; ++r) {
+            const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
+            const float* inv = w + 2 * ((r - 1) ^ 1);
+            ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[1], -std::sin(r * a1), 1e-7) << r;
+        }
         EXPECT_EQ(t[2048], 1.0f);                 // coarse entry 0
         EXPECT_EQ(t[2049], 0.0f);
         EXPECT_NEAR(t[2050], std::cos(1024 * a1), 1e-7);
