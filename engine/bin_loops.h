@@ -71,12 +71,13 @@ struct BinLoops {
                                       float sign, const float* cos_values, const float* sin_values, float x_min,
                                       float scale, int last);
     // out[j] = sum over t < count[j], in order, of w_j[t] x[first[j] + t], j < n, with
-    // w_j[t] = weights[RESAMPLE_BLOCK RESAMPLE_TAPS (j / RESAMPLE_BLOCK) + RESAMPLE_BLOCK t
-    // + j % RESAMPLE_BLOCK] (the taps of a block of outputs side by side).  Where
+    // w_j[t] = weights[block_stride (j / RESAMPLE_BLOCK) + RESAMPLE_BLOCK t + j %
+    // RESAMPLE_BLOCK] (the taps of a block of outputs side by side; block_stride is
+    // RESAMPLE_BLOCK RESAMPLE_TAPS, or 0 where every block has the same weights).  Where
     // contiguous[b] is set, block b is whole, every count in it is RESAMPLE_TAPS, and
     // first[j] - first[8b] is in [0, 15] and first[8b] + 20 within x.
     void (*resample)(const float* x, const std::int32_t* first, const std::int32_t* count, const float* weights,
-                     const std::int32_t* contiguous, float* out, int n);
+                     int block_stride, const std::int32_t* contiguous, float* out, int n);
     // The index at which a scan of x[begin .. end-1] in order, from best = floor, last
     // finds x[k] > best and sets best = x[k]; -1 when no value exceeds floor (NaN values
     // never do; a NaN floor is never exceeded).

@@ -519,9 +519,10 @@ void TransformEngine::resample_blocks(int lo, int hi) {
     }
     constexpr int B = RESAMPLE_BLOCK;
     const int j = lo - resample_begin;
+    const bool shared = resample_weights_shared;
     bin_loops().resample(resample_source, resample_first.data + j, resample_count.data + j,
-                         resample_weights.data + KERNEL_SPAN * j, resample_contiguous.data + j / B,
-                         resampled.data + lo, hi - lo);
+                         resample_weights.data + (shared ? 0 : KERNEL_SPAN * j), shared ? 0 : B * KERNEL_SPAN,
+                         resample_contiguous.data + j / B, resampled.data + lo, hi - lo);
 }
 
 // Kernel weights of every computed output sample for the factor f.  The read position
@@ -569,6 +570,17 @@ void TransformEngine::build_resampling_plan(float f) {
         }
         resample_contiguous.data[b] = contiguous ? 1 : 0;
     }
+    // Whether every weight a block reads (tap t < count of each of its samples) is the
+    // first block's, bit for bit.
+    bool shared = true;
+    for (int j = B; shared && j < n; ++j) {
+        const float* w = resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
+        const float* w0 = resample_weights.data + j % B;
+        for (int t = 0; shared && t < resample_count.data[j]; ++t)
+            shared = t < resample_count.data[j % B] &&
+                     std::bit_cast<std::uint32_t>(w[B * t]) == std::bit_cast<std::uint32_t>(w0[B * t]);
+    }
+    resample_weights_shared = shared;
     resample_plan_factor = f;
     resample_plan_ready = true;
 }

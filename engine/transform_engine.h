@@ -249,7 +249,10 @@ private:
     // many, and the kernel weights, in blocks of RESAMPLE_BLOCK samples with the taps
     // side by side (BinLoops::resample), with the blocks that read contiguous frame
     // samples marked; built for the factor resample_plan_factor.  A constant factor
-    // builds it once per run.
+    // builds it once per run.  resample_weights_shared: every block reads the weights
+    // it would read from the first block's (read positions that step by a multiple of
+    // 1/RESAMPLE_BLOCK repeat their fractions from block to block), which then stand in
+    // for all of them.
     static constexpr int KERNEL_SPAN = RESAMPLE_TAPS;
     int resample_begin = 0;
     int resample_end = 0;
@@ -259,6 +262,7 @@ private:
     AlignedIntVector resample_count;
     AlignedFloatVector resample_weights;
     AlignedIntVector resample_contiguous;
+    bool resample_weights_shared = false;
     // The frame being resampled and its factor (resample_frame), and the whole plan
     // blocks of `resampled` computed from it so far, [resampled_lo, resampled_hi): the
     // samples are computed as the synchronisation and the inner window ask for them

@@ -1054,7 +1054,7 @@ float sum_squares_any_order(const float* x, int n) {
 // lanes 8-15 (from 16 on) those of the second block; each lane adds its taps in the same
 // order as one block at a time.
 inline void resample_two_blocks(const float* __restrict x, const std::int32_t* __restrict first,
-                                const float* __restrict w, float* __restrict out) {
+                                const float* __restrict w, const float* __restrict w_next, float* __restrict out) {
     constexpr int B = RESAMPLE_BLOCK;
     const std::int32_t base0 = first[0];
     const std::int32_t base1 = first[B];
@@ -1062,8 +1062,12 @@ inline void resample_two_blocks(const float* __restrict x, const std::int32_t* _
     const __m512i d = _mm512_sub_epi32(_mm512_loadu_si512(first), bases);
     __m512 acc = _mm512_setzero_ps();
     for (int t = 0; t < RESAMPLE_TAPS; ++t) {
-        const __m512 wt = _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(w + B * t)),
-                                             _mm256_loadu_ps(w + B * RESAMPLE_TAPS + B * t), 1);
+        // (Blocks with the same weights: one load gives both halves; the all-lanes mask
+        // form of the broadcast, whose plain form GCC reports as reading an undefined
+        // value.)
+        const __m512 wt = w_next == w ? _mm512_maskz_broadcast_f32x8(0xffff, _mm256_loadu_ps(w + B * t))
+                                      : _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_loadu_ps(w + B * t)),
+                                                           _mm256_loadu_ps(w_next + B * t), 1);
         const __m512 s = _mm512_permutex2var_ps(_mm512_loadu_ps(x + base0 + t), d, _mm512_loadu_ps(x + base1 + t));
         acc = _mm512_add_ps(acc, _mm512_mul_ps(wt, s));
     }
@@ -1072,15 +1076,15 @@ inline void resample_two_blocks(const float* __restrict x, const std::int32_t* _
 #endif
 
 void resample(const float* __restrict x, const std::int32_t* __restrict first, const std::int32_t* __restrict count,
-              const float* __restrict weights, const std::int32_t* __restrict contiguous, float* __restrict out,
-              int n) {
+              const float* __restrict weights, int block_stride, const std::int32_t* __restrict contiguous,
+              float* __restrict out, int n) {
     constexpr int B = RESAMPLE_BLOCK;
     static_assert(B == 8, "a block is one vector of eight lanes");
     for (int j0 = 0, b = 0; j0 < n; j0 += B, ++b) {
-        const float* w = weights + B * RESAMPLE_TAPS * b;
+        const float* w = weights + static_cast<std::int64_t>(block_stride) * b;
 #if defined(__AVX512F__) && defined(__AVX512DQ__)
         if (j0 + 2 * B <= n && contiguous[b] && contiguous[b + 1]) {
-            resample_two_blocks(x, first + j0, w, out + j0);
+            resample_two_blocks(x, first + j0, w, w + block_stride, out + j0);
             j0 += B;  // the next block is done too
             ++b;
             continue;

@@ -768,7 +768,8 @@ TEST(BinLoops, LifterStepIsTheElementwiseUpdate) {
 // The resampling loop gives, in every set, the plain sums of its plan, for read steps
 // whose blocks read within 20 samples (taken with contiguous loads) and steps whose
 // blocks do not, with short kernels at both ends, lengths off the block size, even and
-// odd runs of contiguous blocks, and plans that mark only some of them contiguous.
+// odd runs of contiguous blocks, and plans that mark only some of them contiguous; with
+// every block's weights, or the first block's standing for all (block stride 0).
 TEST(BinLoops, ResampleMatchesItsPlan) {
     const BinLoopSet chosen = active_bin_loop_set();
     const int W = 400;
@@ -799,14 +800,19 @@ TEST(BinLoops, ResampleMatchesItsPlan) {
         }
         for (BinLoopSet set : ALL_SETS) {
             if (!force_bin_loop_set(set)) continue;
-            std::vector<float> out(n + 1, -7.0f);
-            bin_loops().resample(x.data(), first.data(), count.data(), weights.data(), contiguous.data(), out.data(), n);
-            for (int j = 0; j < n; ++j) {
-                float want = 0.0f;
-                for (int t = 0; t < count[j]; ++t) want += weights[B * T * (j / B) + B * t + j % B] * x[first[j] + t];
-                ASSERT_EQ(out[j], want) << "n " << n << " unmarked " << unmarked << " step " << step << " at " << j;
+            for (int stride : {B * T, 0}) {
+                std::vector<float> out(n + 1, -7.0f);
+                bin_loops().resample(x.data(), first.data(), count.data(), weights.data(), stride, contiguous.data(),
+                                     out.data(), n);
+                for (int j = 0; j < n; ++j) {
+                    float want = 0.0f;
+                    for (int t = 0; t < count[j]; ++t)
+                        want += weights[stride * (j / B) + B * t + j % B] * x[first[j] + t];
+                    ASSERT_EQ(out[j], want) << "n " << n << " unmarked " << unmarked << " step " << step << " stride "
+                                            << stride << " at " << j;
+                }
+                EXPECT_EQ(out[n], -7.0f);
             }
-            EXPECT_EQ(out[n], -7.0f);
         }
     }
     force_bin_loop_set(chosen);
