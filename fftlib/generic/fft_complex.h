@@ -567,9 +567,10 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // spares registers).  Only the positions from..to-1 of every group are
 // computed (multiples of W).  Kept out of line: where the stage list is fixed
 // at compile time (radixStagesStatic) an inlined copy with constant spans
-// measured slower at complex order 11.
-template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false>
-[[gnu::noinline]] void radixColumns(const float* in, float* out, std::int64_t h, std::int64_t groups, const float* tw,
+// measured slower at complex order 11.  h may be a std::integral_constant
+// (radix8ColumnsInPlace).
+template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false, class H = std::int64_t>
+[[gnu::noinline]] void radixColumns(const float* in, float* out, H h, std::int64_t groups, const float* tw,
                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
     if constexpr (InPlace) in = out;
@@ -614,8 +615,9 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
 // elements go through both stages before they are stored (the values of the
 // two stages, value for value).  In place on data; the second stage writes to
 // out (interleaved when Interleave), multiplied by `scale` when Scale.
-template <class V, bool Inv, bool Interleave, bool Scale = false>
-void radix4PairColumns(float* data, float* out, std::int64_t ha, std::int64_t groups, const float* twA,
+// ha may be a std::integral_constant (radix4PairColumnsAt).
+template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t>
+void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
                        const float* twB, float scale = 1.0f) {
     constexpr int W = V::width;
     const V vs(scale);
@@ -670,6 +672,41 @@ void radix4PairColumns(float* data, float* out, std::int64_t ha, std::int64_t gr
             }
         }
     }
+}
+
+// radix4PairColumns with ha = 128 (complex order 11: the real order-12
+// transforms the engine runs most) as a constant: the sixteen rows of a
+// column are then one pointer plus constant offsets.  With ha known only at
+// run time GCC keeps a pointer per row and, short of registers, reloads them
+// from the stack (~80 scalar loads per column); the constant-ha copy measured
+// 0.97-0.98 of the whole order-12 forward's and inverse's time.  The same
+// operations.
+template <class V, bool Inv, bool Interleave, bool Scale = false>
+void radix4PairColumnsAt(float* data, float* out, std::int64_t ha, std::int64_t groups, const float* twA,
+                         const float* twB, float scale = 1.0f) {
+    if (ha == 128)
+        radix4PairColumns<V, Inv, Interleave, Scale>(data, out, std::integral_constant<std::int64_t, 128>{}, groups,
+                                                     twA, twB, scale);
+    else
+        radix4PairColumns<V, Inv, Interleave, Scale>(data, out, ha, groups, twA, twB, scale);
+}
+
+// A radix-8 stage over split blocks in place (radixColumns), the forward's
+// stage of span 128 (h = 16, the first after the sixteen-point first pass)
+// at sixteen lanes with h as a constant, as in radix4PairColumnsAt: measured
+// 0.97-0.98 of the whole order-10, 12 and 13 forwards.  (The inverse's
+// measured no better and keeps the general copy.)  The same operations.
+template <class V, bool Inv, bool InPlace>
+FPS_INLINE void radix8ColumnsInPlace(float* data, std::int64_t h, std::int64_t groups, const float* tw,
+                                     std::int64_t from, std::int64_t to) {
+    if constexpr (V::width == 16 && !Inv) {
+        if (h == 16) {
+            radixColumns<V, 8, Inv, false, false, InPlace>(data, data, std::integral_constant<std::int64_t, 16>{},
+                                                           groups, tw, from, to);
+            return;
+        }
+    }
+    radixColumns<V, 8, Inv, false, false, InPlace>(data, data, h, groups, tw, from, to);
 }
 
 // The whole stage; returns the twiddle pointer after it.
@@ -992,7 +1029,7 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
         if (st.radix == 4)
             radixColumns<V, 4, Inv, false, false, inPlace>(block, block, h, S / v, st.tw, 0, h);
         else
-            radixColumns<V, 8, Inv, false, false, inPlace>(block, block, h, S / v, st.tw, 0, h);
+            radix8ColumnsInPlace<V, Inv, inPlace>(block, h, S / v, st.tw, 0, h);
     }
 }
 
@@ -1032,7 +1069,7 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
             if (st.radix == 4)
                 radixColumns<V, 4, Inv, false, false, inPlace>(base, base, h, groups, st.tw, from, to);
             else
-                radixColumns<V, 8, Inv, false, false, inPlace>(base, base, h, groups, st.tw, from, to);
+                radix8ColumnsInPlace<V, Inv, inPlace>(base, h, groups, st.tw, from, to);
         } else if (doScale) {
             if (st.radix == 4)
                 radixColumns<V, 4, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);
@@ -1086,11 +1123,11 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
             const std::int64_t ha = (std::int64_t(1) << stages[i].logv) / 4, groups = M / (16 * ha);
             const float *ta = stages[i].tw, *tb = stages[i + 1].tw;
             if (i + 1 < count - 1)
-                radix4PairColumns<V, Inv, false>(scratch, scratch, ha, groups, ta, tb);
+                radix4PairColumnsAt<V, Inv, false>(scratch, scratch, ha, groups, ta, tb);
             else if (doScale)
-                radix4PairColumns<V, Inv, Interleave, true>(scratch, out, ha, groups, ta, tb, scale);
+                radix4PairColumnsAt<V, Inv, Interleave, true>(scratch, out, ha, groups, ta, tb, scale);
             else
-                radix4PairColumns<V, Inv, Interleave>(scratch, out, ha, groups, ta, tb);
+                radix4PairColumnsAt<V, Inv, Interleave>(scratch, out, ha, groups, ta, tb);
             ++i;
         } else {
             if constexpr (joinsLast) {
