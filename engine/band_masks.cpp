@@ -148,13 +148,16 @@ void interleave_masks(const MaskSet& masks, AlignedFloatVector& out) {
     const int count = static_cast<int>(masks.size());
     const int bins = count > 0 ? masks[0]->length : 0;
     const int groups = (count + 3) / 4;
-    out.resize_with_length(4 * bins * groups);
+    const int stride = band_masks_size(bins);
+    out.resize_with_length(stride * groups);
     for (int g = 0; g < groups; ++g) {
         const int group = std::min(4, count - 4 * g);
-        float* o = out.data + 4 * bins * g;
+        float* o = out.data + stride * g;
+        // Past the last bin, the last block holds zeros.
+        std::fill(o, o + stride, 0.0f);
         for (int b = 0; b < 4; ++b) {
             const float* m = masks[4 * g + std::min(b, group - 1)]->data;
-            for (int j = 0; j < bins; ++j) o[4 * j + b] = m[j];
+            for (int j = 0; j < bins; ++j) o[band_mask_offset(j, b)] = m[j];
         }
     }
 }
@@ -165,7 +168,8 @@ void band_levels_of(const AlignedFloatVector& interleaved, int mask_count, const
     for (int first = 0; first < mask_count; first += 4) {
         const int group = std::min(4, mask_count - first);
         float level[4];
-        bin_loops().band_sums4(spectrum.data, bins, interleaved.data + static_cast<std::size_t>(bins) * first, level);
+        bin_loops().band_sums4(spectrum.data, bins,
+                               interleaved.data + static_cast<std::size_t>(band_masks_size(bins)) * (first / 4), level);
         for (int b = 0; b < group; ++b) levels.data[first + b] = level[b];
     }
 }

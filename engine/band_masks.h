@@ -42,8 +42,9 @@ void resample_band_masks(const MaskSet& source, int d, const std::vector<float>&
 // levels.data[b] for every mask b (levels is not resized).
 void band_levels(const MaskSet& masks, const AlignedComplexVector& spectrum, AlignedFloatVector& levels);
 
-// The masks of a set side by side for band_levels_of: in groups of four masks (the last
-// group filled up with its last mask), bin j of mask 4 g + b at 4 (bins g + j) + b.
+// The masks of a set laid out for band_levels_of: in groups of four masks (the last
+// group filled up with its last mask), bin j of mask 4 g + b at
+// band_masks_size(bins) g + band_mask_offset(j, b).
 void interleave_masks(const MaskSet& masks, AlignedFloatVector& out);
 
 // band_levels over masks laid out by interleave_masks (mask_count masks of

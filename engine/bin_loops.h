@@ -15,6 +15,13 @@ namespace lurvanto {
 constexpr int RESAMPLE_TAPS = 5;
 constexpr int RESAMPLE_BLOCK = 8;
 
+// Where the band sums (BinLoops::band_sums4) read mask b's value of bin j: the masks
+// of four bands in blocks of eight bins, each block the four bands' eight values in
+// turn, so that a block's values load straight onto the sums' lanes.  Masks of n bins
+// take band_masks_size(n) values.
+constexpr int band_mask_offset(int j, int b) { return 4 * (j - j % 8) + 8 * b + j % 8; }
+constexpr int band_masks_size(int n) { return 4 * ((n + 7) / 8 * 8); }
+
 struct BinLoops {
     // out[k] = |bins[k]|: sqrt(re^2 + im^2) in double precision, rounded once.
     void (*magnitudes)(const std::complex<float>* bins, float* out, int n);
@@ -53,7 +60,8 @@ struct BinLoops {
     void (*rotate_by_table)(std::complex<float>* bins, int n, float angle_step, float sign, const float* cos_values,
                             const float* sin_values, float x_min, float scale, int last);
     // out[b] = sum over j of |bins[j]| * m_b[j], b = 0 .. 3, |x| = sqrt(re^2 + im^2)
-    // in single precision; the four masks side by side, m_b[j] = masks4[4 j + b].  Summed
+    // in single precision; the four masks in blocks of eight bins, m_b[j] =
+    // masks4[band_mask_offset(j, b)] (n rounded up to a multiple of 8, times 4 values).  Summed
     // in bin order within each residue j mod 8, the eight partial sums s_r then added as
     // ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)): the same value in
     // every set.

@@ -858,13 +858,21 @@ void weighted_scale_and_rotate_by_table(std::complex<float>* bins, const float* 
 // The band sums add |bins[j]| * m_b[j] in eight partial sums ("chains"), one per bin
 // residue j mod 8, each in bin order, and return
 // ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)): independent chains of
-// additions instead of one long one.  A vector of TL lanes holds TL / 4 neighbouring
-// bins' four bands (lane 4 q + b: bin q, band b), so BAND_VECTORS vectors hold the
-// chains; every set adds the same terms to the same chains.
+// additions instead of one long one.  The chains lie as the masks of a block of eight
+// bins do (lane 8 b + r: band b, chain r), so BAND_VECTORS vectors hold them and a
+// block's masks load straight onto them; each lane takes the magnitude of its chain's
+// bin of the block (on sixteen lanes, the block's eight magnitudes twice).  Every set
+// adds the same terms to the same chains.
 constexpr int BAND_CHAINS = 8;
-constexpr int BAND_BINS = TL / 4;
-constexpr int BAND_VECTORS = BAND_CHAINS / BAND_BINS;
-static_assert(BAND_BINS * BAND_VECTORS == BAND_CHAINS, "the chains fill whole vectors");
+constexpr int BAND_VECTORS = 4 * BAND_CHAINS / TL;
+static_assert(BAND_VECTORS * TL == 4 * BAND_CHAINS, "the chains fill whole vectors");
+
+// The eight magnitudes at m, repeated over the TL lanes.
+inline ft block_lanes(const float* __restrict m) {
+    ft v;
+    for (int l = 0; l < TL; ++l) v[l] = m[l % BAND_CHAINS];
+    return v;
+}
 
 // The eight chains of one spectrum's band sums.
 struct BandChains {
@@ -874,26 +882,25 @@ struct BandChains {
         for (ft& v : acc) v = ft{} + 0.0f;
     }
 
-    // Adds |bins[j]| * m_b[j] of bins j .. j + 7 (j a multiple of 8; mag their
-    // magnitudes, readable up to mag[j + 7 + TL - BAND_BINS]; the masks side by side).
+    // Adds the terms of the block of bins j .. j + 7 (j a multiple of 8), whose
+    // magnitudes the lanes of m repeat; masks4 in blocks (band_mask_offset).
+    void add_block(ft m, const float* __restrict masks4, int j) {
+        for (int c = 0; c < BAND_VECTORS; ++c) acc[c] = acc[c] + m * load_lanes<ft>(masks4 + 4 * j + TL * c);
+    }
+
+    // The same, the magnitudes read from mag[j .. j + 7].
     void add_eight(const float* __restrict mag, const float* __restrict masks4, int j) {
-        it expand = {};  // lane l takes the magnitude of bin l / 4
-        for (int l = 0; l < TL; ++l) expand[l] = l / 4;
-        for (int c = 0; c < BAND_VECTORS; ++c) {
-            const int k = j + c * BAND_BINS;
-            acc[c] = acc[c] + permute(load_lanes<ft>(mag + k), expand) * load_lanes<ft>(masks4 + 4 * k);
-        }
+        add_block(block_lanes(mag + j), masks4, j);
     }
 
 #if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
     // Adds the terms of the TL bins from j on (j a multiple of 8), whose magnitudes are
-    // the lanes of m: the same terms to the same chains as add_eight at j, j + 8, ...
+    // the lanes of m: the blocks j and j + 8 in turn, as add_eight at j, j + 8.
     void add_lanes(ft m, const float* __restrict masks4, int j) {
-        for (int q = 0; q < TL / BAND_BINS; ++q) {
-            it expand = {};  // lane l takes the magnitude of bin q BAND_BINS + l / 4
-            for (int l = 0; l < TL; ++l) expand[l] = q * BAND_BINS + l / 4;
-            ft& chain = acc[q % BAND_VECTORS];
-            chain = chain + permute(m, expand) * load_lanes<ft>(masks4 + 4 * (j + q * BAND_BINS));
+        for (int h = 0; h < TL / BAND_CHAINS; ++h) {
+            it repeat = {};  // lane l takes the magnitude of bin h 8 + l mod 8
+            for (int l = 0; l < TL; ++l) repeat[l] = h * BAND_CHAINS + l % BAND_CHAINS;
+            add_block(permute(m, repeat), masks4, j + h * BAND_CHAINS);
         }
     }
 #endif
@@ -901,9 +908,11 @@ struct BandChains {
     // Adds bin j's terms to chain j mod 8.
     void add_one(const float* __restrict mag, const float* __restrict masks4, int j) {
         const int chain = j % BAND_CHAINS;
-        ft& v = acc[chain / BAND_BINS];
-        const int lane = 4 * (chain % BAND_BINS);
-        for (int b = 0; b < 4; ++b) v[lane + b] = v[lane + b] + mag[j] * masks4[4 * j + b];
+        for (int b = 0; b < 4; ++b) {
+            const int lane = BAND_CHAINS * b + chain;
+            ft& v = acc[lane / TL];
+            v[lane % TL] = v[lane % TL] + mag[j] * masks4[band_mask_offset(j, b)];
+        }
     }
 
     // out[b] = ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)) of band b's
@@ -911,8 +920,10 @@ struct BandChains {
     void finish(float* out) const {
         for (int b = 0; b < 4; ++b) {
             float s[BAND_CHAINS];
-            for (int chain = 0; chain < BAND_CHAINS; ++chain)
-                s[chain] = acc[chain / BAND_BINS][4 * (chain % BAND_BINS) + b];
+            for (int chain = 0; chain < BAND_CHAINS; ++chain) {
+                const int lane = BAND_CHAINS * b + chain;
+                s[chain] = acc[lane / TL][lane % TL];
+            }
             out[b] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
         }
     }
@@ -950,14 +961,13 @@ inline ft magnitude_lanes(const float* __restrict x) {
 // The magnitudes come a block at a time (the block starting on chain 0), then the
 // masked sums of the block.  Where the set has 512-bit vectors, the magnitudes of TL
 // bins at a time stay in registers for their sums, and only the last bins (fewer than
-// TL, from chain 0 on) go through the block.  The vector loads of magnitudes run past the block's last
-// bin, within the array, into lanes no sum takes.
+// TL, from chain 0 on) go through the block.
 constexpr int BAND_BLOCK = 256;
 static_assert(BAND_BLOCK % BAND_CHAINS == 0, "every block starts on chain 0");
 
 void band_sums4(const std::complex<float>* bins, int n, const float* __restrict masks4, float* out) {
     const float* __restrict x = reinterpret_cast<const float*>(bins);
-    float mag[BAND_BLOCK + TL] = {};
+    float mag[BAND_BLOCK];
     BandChains sums;
     int first = 0;
 #ifdef BAND_SUMS_IN_REGISTERS
@@ -979,8 +989,8 @@ void band_sums4_pair(const std::complex<float>* bins_a, const float* __restrict 
                      const std::complex<float>* bins_b, const float* __restrict masks4_b, int n, float* out) {
     const float* __restrict xa = reinterpret_cast<const float*>(bins_a);
     const float* __restrict xb = reinterpret_cast<const float*>(bins_b);
-    float mag_a[BAND_BLOCK + TL] = {};
-    float mag_b[BAND_BLOCK + TL] = {};
+    float mag_a[BAND_BLOCK];
+    float mag_b[BAND_BLOCK];
     BandChains sums_a, sums_b;
     int first = 0;
 #ifdef BAND_SUMS_IN_REGISTERS

@@ -199,12 +199,12 @@ TEST(BinLoops, EverySetGivesTheBaselineValues) {
         r.weighted_rotated = bins;
         loops.weighted_scale_and_rotate_by_table(r.weighted_rotated.data(), rows, weights, 3, n, 0.011f, -1.0f,
                                                  table_cos.data(), table_sin.data(), 0.0f, 651.89865f, 4096);
-        std::vector<float> masks4(4 * n);
+        std::vector<float> masks4(band_masks_size(n));
         for (int j = 0; j < n; ++j) {
-            masks4[4 * j] = values[j];
-            masks4[4 * j + 1] = gains[j];
-            masks4[4 * j + 2] = r.mags[j];
-            masks4[4 * j + 3] = r.exps[j];
+            masks4[band_mask_offset(j, 0)] = values[j];
+            masks4[band_mask_offset(j, 1)] = gains[j];
+            masks4[band_mask_offset(j, 2)] = r.mags[j];
+            masks4[band_mask_offset(j, 3)] = r.exps[j];
         }
         loops.band_sums4(bins.data(), n, masks4.data(), r.sums);
         r.magnitude_sum = loops.magnitude_sum(bins.data(), n);
@@ -686,28 +686,46 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     force_bin_loop_set(chosen);
 }
 
-// Sum over j of |bins[j]| * masks4[4 j + band] in double precision.
+// Sum over j of |bins[j]| * m_band[j] in double precision.
 static double band_sum_in_double(const std::vector<std::complex<float>>& bins, const std::vector<float>& masks4, int band) {
     double sum = 0.0;
     for (std::size_t j = 0; j < bins.size(); ++j)
-        sum += std::abs(std::complex<double>(bins[j])) * static_cast<double>(masks4[4 * j + band]);
+        sum += std::abs(std::complex<double>(bins[j])) *
+               static_cast<double>(masks4[band_mask_offset(static_cast<int>(j), band)]);
     return sum;
 }
 
-// The paired band sums are the two single band sums, bit for bit, in every set, and
-// both are the sums of the masked magnitudes within the rounding of their partial sums
-// (n / 8 additions each, then three levels joining them).
+// The band sum as documented, one scalar operation at a time: the single-precision
+// magnitude times the mask added to chain j mod 8 in bin order, then the chains joined
+// as ((s_0 + s_1) + (s_2 + s_3)) + ((s_4 + s_5) + (s_6 + s_7)).
+static float band_sum_by_chains(const std::vector<std::complex<float>>& bins, const std::vector<float>& masks4,
+                                int band) {
+    float s[8] = {};
+    for (std::size_t j = 0; j < bins.size(); ++j) {
+        const float re = bins[j].real(), im = bins[j].imag();
+        const float p = re * re + im * im;
+        const float mag = std::sqrt(p);
+        const float term = mag * masks4[band_mask_offset(static_cast<int>(j), band)];
+        s[j % 8] = s[j % 8] + term;
+    }
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+// The paired band sums are the two single band sums, bit for bit, in every set; both are
+// the plain chain-by-chain definition bit for bit, and the sums of the masked magnitudes
+// within the rounding of their partial sums (n / 8 additions each, then three levels
+// joining them).
 TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
     const BinLoopSet chosen = active_bin_loop_set();
-    for (int n : {1, 7, 9, 255, 257, 2049}) {
+    for (int n : {1, 7, 8, 9, 16, 24, 255, 257, 2049}) {
         std::vector<std::complex<float>> a(n), b(n);
-        std::vector<float> ma(4 * n), mb(4 * n);
+        std::vector<float> ma(band_masks_size(n)), mb(band_masks_size(n));
         for (int j = 0; j < n; ++j) {
             a[j] = {std::sin(0.01f * j) * 3.0f, std::cos(0.3f * j)};
             b[j] = {0.5f - 0.001f * j, std::sin(0.07f * j) * 1e-3f};
             for (int k = 0; k < 4; ++k) {
-                ma[4 * j + k] = 1.0f / (1.0f + std::exp(0.01f * (j - 300.0f * k)));
-                mb[4 * j + k] = 0.25f + 0.1f * std::sin(0.002f * j * (k + 1));
+                ma[band_mask_offset(j, k)] = 1.0f / (1.0f + std::exp(0.01f * (j - 300.0f * k)));
+                mb[band_mask_offset(j, k)] = 0.25f + 0.1f * std::sin(0.002f * j * (k + 1));
             }
         }
         for (BinLoopSet set : ALL_SETS) {
@@ -720,6 +738,8 @@ TEST(BinLoops, PairedBandSumsAreTheSingleSums) {
             for (int k = 0; k < 4; ++k) {
                 EXPECT_EQ(pair[k], single_a[k]) << n << " " << k;
                 EXPECT_EQ(pair[4 + k], single_b[k]) << n << " " << k;
+                EXPECT_EQ(single_a[k], band_sum_by_chains(a, ma, k)) << n << " " << k;
+                EXPECT_EQ(single_b[k], band_sum_by_chains(b, mb, k)) << n << " " << k;
                 const double exact_a = band_sum_in_double(a, ma, k);
                 const double exact_b = band_sum_in_double(b, mb, k);
                 EXPECT_LE(std::abs(single_a[k] - exact_a), bound * exact_a) << n << " " << k;
