@@ -108,7 +108,8 @@ Sizes avx512Sizes(int m) {
     if (m <= 5) return {208, 0, 0};
     if (m <= 8) return {4 * n + 256, 0, 0};
     const std::int64_t init = m <= 10 ? 0 : n + 128;
-    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    // order 12: 1024 bytes of room to place the inverse's scratch
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64 + (m == 12 ? 1024 : 0)};
     std::int64_t work = 0;
     const std::int64_t large = largeSpec(m - 1, work);
     return {large + 4 * n + 256, init, work};
@@ -123,7 +124,7 @@ Sizes apxSizes(int m) {
     if (m <= 5) return {208, 0, 0};
     if (m <= 8) return {4 * n + 256, 0, 0};
     const std::int64_t init = m <= 10 ? 0 : n + 128;
-    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64 + (m == 12 ? 1024 : 0)};
     const std::int64_t leaf = m <= 23 ? n / 4 : n / 64;
     return {6 * n + leaf + n / 2048 + 4480, init, leaf + 64};
 }
@@ -500,6 +501,37 @@ TEST_P(WideRfft, PlacementsGiveTheSameValues) {
                 EXPECT_EQ(std::memcmp(s, baseInv.data(), 4 * n), 0) << offset;
                 EXPECT_EQ(d[len], 7.0f);
             }
+        }
+    }
+}
+
+// Wherever the work area lies against the destination (the 512-bit inverse
+// places its scratch inside the work area by the destination's address at
+// order 12), the inverse gives the same values and writes nothing past the
+// work size the size query reported.
+TEST_P(WideRfft, WorkAreaPlacementsGiveTheSameValues) {
+    for (int m : {9, 11, 12, 13, 14}) {
+        SCOPED_TRACE(m);
+        const Reference& ref = reference(m);
+        const std::size_t n = ref.x.size();
+        Plan p(v(), m, FLAG_SCALE_INV);
+        std::vector<float> spectrum(n), want(n);
+        ASSERT_EQ(v().entries[0].fwd(ref.x.data(), spectrum.data(), p.plan, p.workBuffer()), STATUS_OK);
+        ASSERT_EQ(v().entries[0].inv(spectrum.data(), want.data(), p.plan, p.workBuffer()), STATUS_OK);
+        auto dstMem = block(4 * static_cast<int>(n) + 64);
+        float* dst = reinterpret_cast<float*>(dstMem.get());
+        for (int shift = 0; shift < 2048; shift += 136) {
+            // the work area `shift` bytes past a 64-byte boundary (on and off it), with a
+            // guard after it
+            auto workMem = block(p.work + shift + 64);
+            unsigned char* work = workMem.get() + shift;
+            std::memset(work + p.work, 0x5a, 64);
+            for (bool inPlace : {false, true}) {
+                if (inPlace) std::memcpy(dst, spectrum.data(), 4 * n);
+                ASSERT_EQ(v().entries[0].inv(inPlace ? dst : spectrum.data(), dst, p.plan, work), STATUS_OK);
+                EXPECT_EQ(std::memcmp(dst, want.data(), 4 * n), 0) << shift << (inPlace ? " in place" : "");
+            }
+            EXPECT_EQ(std::count(work + p.work, work + p.work + 64, 0x5a), 64) << shift;
         }
     }
 }
