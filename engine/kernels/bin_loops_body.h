@@ -487,6 +487,18 @@ void interp_at_steps(const float* __restrict v, int n, float step, float* __rest
     for (; k < end; ++k) out[k] = interp_one(v, n, static_cast<float>(k) * step);
 }
 
+// interp_lanes at positions that rise along the lanes (see read_rising) and all lie in
+// [+0, n - 1): its clamps leave every lane as it is and its index is at most n - 2, so
+// they are left out.
+template <class F, class I>
+inline F interp_within(const float* __restrict v, int n, F p) {
+    const I i = __builtin_convertvector(p, I);
+    const F f = p - __builtin_convertvector(i, F);
+    F a, b;
+    read_rising<lanes_of<F> + 1>(v, v + 1, n, i, a, b);
+    return (1.0f - f) * a + f * b;
+}
+
 void scale_by_envelope_ratios(std::complex<float>* bins, int begin, int end, const float* __restrict e, int n_e,
                               float grid, float factor) {
     float* __restrict x = reinterpret_cast<float*>(bins);
@@ -498,25 +510,47 @@ void scale_by_envelope_ratios(std::complex<float>* bins, int begin, int end, con
     // table's ends only narrows the span.
     const bool rising = factor >= 0.0f && grid * factor <= 0.875f && n_e >= TL + 1 &&
                         static_cast<float>(end) * grid * factor < 1048576.0f;
+    // With grid and factor above 0 the positions are +0 or above (never -0 or NaN) and
+    // never fall along the lanes (each rounding is monotonic): where the last lane's lies
+    // below the table's last value, the numerators need no clamps (interp_within).
+    const bool unclamped = rising && grid > 0.0f && factor > 0.0f;
+    const float last_e = static_cast<float>(n_e - 1);
     auto one = [&](int i) {
         const float g = grid * static_cast<float>(i);
         const float ratio = interp_one(e, n_e, g * factor) / interp_one(e, n_e, g);
         x[2 * i] *= ratio;
         x[2 * i + 1] *= ratio;
     };
-    int i = begin;
-    // One at a time up to a multiple of TL, where the grid reads start.
-    for (; i < end && i % TL != 0; ++i) one(i);
-    for (; i + TL <= end; i += TL) {
-        const ft g = grid * (static_cast<float>(i) + ramp<ft>());
-        const float g_last = grid * static_cast<float>(i + TL - 1);
+    // The block of bins from i on, whose positions are g (lane j: grid (i + j)) and, in
+    // the last lane, g_last.
+    auto block = [&](int i, ft g, float g_last) __attribute__((always_inline)) {
         const ft den = reads.covers(i, g_last, n_e) ? reads.read(e, i) : interp_lanes<ft, it>(e, n_e, g);
         const ft at = g * factor;
-        const ft num = rising ? interp_lanes<ft, it, true>(e, n_e, at) : interp_lanes<ft, it>(e, n_e, at);
+        ft num;
+        if (unclamped && g_last * factor < last_e)
+            num = interp_within<ft, it>(e, n_e, at);
+        else
+            num = rising ? interp_lanes<ft, it, true>(e, n_e, at) : interp_lanes<ft, it>(e, n_e, at);
         const ft ratio = num / den;
         store_lanes(x + 2 * i, load_lanes<ft>(x + 2 * i) * spread_low(ratio));
         store_lanes(x + 2 * i + TL, load_lanes<ft>(x + 2 * i + TL) * spread_high(ratio));
+    };
+    int i = begin;
+    // One at a time up to a multiple of TL, where the grid reads start.
+    for (; i < end && i % TL != 0; ++i) one(i);
+    if (i >= 0 && end <= (1 << 24)) {
+        // The bin numbers i + j as floats, counted up by TL: exact below 2^24, so the
+        // same values as the conversions below.
+        ft index = static_cast<float>(i) + ramp<ft>();
+        float index_last = static_cast<float>(i + TL - 1);
+        for (; i + TL <= end; i += TL) {
+            block(i, grid * index, grid * index_last);
+            index += static_cast<float>(TL);
+            index_last += static_cast<float>(TL);
+        }
     }
+    for (; i + TL <= end; i += TL)
+        block(i, grid * (static_cast<float>(i) + ramp<ft>()), grid * static_cast<float>(i + TL - 1));
     for (; i < end; ++i) one(i);
 }
 

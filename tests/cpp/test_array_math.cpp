@@ -575,7 +575,8 @@ TEST(BinLoops, ConstantGainMultipliesEveryValue) {
 // The loops that read tables at rising positions (blocks of bins whose reads fall
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,
-// positions clamped at the table's end, short tables and lengths off the block size.
+// positions clamped at the table's end, at its start (zero, -0, tiny and negative
+// steps), short tables and lengths off the block size.
 TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     const BinLoopSet chosen = active_bin_loop_set();
     auto interp = [](const std::vector<float>& v, int n, float pos) {
@@ -608,7 +609,8 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
         for (const Case& c : {Case{700, 0.5f, 1.5f}, Case{700, 0.5f, 0.75f}, Case{700, 0.25f, 3.7f},
                               Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f},
                               Case{700, 0.25f, 3.5f}, Case{17, 0.5f, 1.75f}, Case{18, 0.5f, 0.8f},
-                              Case{700, 0.5f, 0.0f}}) {
+                              Case{700, 0.5f, 0.0f}, Case{700, 0.5f, -0.0f}, Case{700, 0.5f, 1e-38f},
+                              Case{700, 0.37f, 2.2f}, Case{700, -0.5f, 1.5f}}) {
             // The whole range, and the range in pieces that start on and off the blocks
             // (bins outside a call's range are left as they are).
             for (int cut : {0, 5, 16, 37, 1000}) {
