@@ -288,7 +288,51 @@ inline ft spread_high(ft s) { return permute(s, spread_index<it>(1)); }
 
 void magnitudes(const std::complex<float>* bins, float* out, int n) {
     const float* x = reinterpret_cast<const float*>(bins);
-    for (int k = 0; k < n; ++k) {
+    int k = 0;
+#if defined(__AVX512F__)
+    // Eight bins at a time, without the double square root (the loop's bottleneck): the
+    // powers re^2 + im^2 in double as below (unpacking pairs bins k and k + 4 in the
+    // lanes), then r = p y, y from the reciprocal root estimate (relative error below
+    // 2^-14) after two Newton steps, so r is within 2^-50 of sqrt(p) relatively.  Where r
+    // lies at least 2^12 units of its last place (2^-41 relatively) from every float
+    // midpoint -- its low 29 bits, those the rounding to float drops, are not within 2^12
+    // of 2^28 -- the exact root and its rounding to double (2^-53 from it) lie between
+    // the same two midpoints as r, so r rounds to the same float as the rounded root.
+    // Powers of 0, inf or NaN and roots near a midpoint take the square root.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push  // (GCC 12's conversion intrinsics: see group_magnitude_maxima)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+    const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m512i low_bits = _mm512_set1_epi64((std::int64_t(1) << 29) - 1);
+    const __m512i shift = _mm512_set1_epi64((std::int64_t(1) << 12) - (std::int64_t(1) << 28));
+    const __m512i near = _mm512_set1_epi64(std::int64_t(1) << 13);
+    const __m512d half = _mm512_set1_pd(0.5), three_halves = _mm512_set1_pd(1.5);
+    for (; k + 8 <= n; k += 8) {
+        const __m512d d0 = _mm512_cvtps_pd(_mm256_loadu_ps(x + 2 * k));
+        const __m512d d1 = _mm512_cvtps_pd(_mm256_loadu_ps(x + 2 * k + 8));
+        const __m512d s0 = _mm512_mul_pd(d0, d0);
+        const __m512d s1 = _mm512_mul_pd(d1, d1);
+        // Powers of bins k, k + 4, k + 1, k + 5, ...
+        const __m512d p = _mm512_add_pd(_mm512_unpacklo_pd(s0, s1), _mm512_unpackhi_pd(s0, s1));
+        __m512d y = _mm512_rsqrt14_pd(p);
+        for (int step = 0; step < 2; ++step) {
+            const __m512d py2 = _mm512_mul_pd(p, _mm512_mul_pd(y, y));
+            y = _mm512_mul_pd(y, _mm512_fnmadd_pd(half, py2, three_halves));
+        }
+        __m512d r = _mm512_mul_pd(p, y);
+        const __m512i dropped = _mm512_add_epi64(_mm512_and_si512(_mm512_castpd_si512(r), low_bits), shift);
+        // Classes: quiet NaN, +0, -0, +inf, signalling NaN.
+        if ((_mm512_fpclass_pd_mask(p, 0x8f) | _mm512_cmplt_epu64_mask(dropped, near)) != 0)
+            r = _mm512_sqrt_pd(p);
+        _mm256_storeu_ps(out + k, _mm256_permutexvar_ps(order, _mm512_cvtpd_ps(r)));
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+    for (; k < n; ++k) {
         const double re = static_cast<double>(x[2 * k]);
         const double im = static_cast<double>(x[2 * k + 1]);
         out[k] = static_cast<float>(std::sqrt(re * re + im * im));

@@ -146,6 +146,60 @@ TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
     force_bin_loop_set(chosen);
 }
 
+// The magnitude is sqrt(re^2 + im^2) in double precision rounded to float, in every set,
+// where the root is hard to round: roots that are float midpoints exactly (parts a 2^s,
+// b 2^s with a^2 + b^2 = M^2, M odd of 25 bits: the double root is M 2^s, which rounds
+// to even), roots near midpoints (the second part moved a few units from such a
+// triple's), and bins of random bits (NaN, inf, zeros and subnormals among them), over
+// many binades.
+TEST(ArrayMath, MagnitudesOfHardToRoundRoots) {
+    std::vector<std::complex<float>> bins;
+    int triples = 0;
+    for (std::int64_t u = 2049; u < 4200 && triples < 40; ++u)
+        for (std::int64_t v = u / 2 + (u % 2 == 0 ? 1 : 0); v < u; v += 2) {
+            const std::int64_t a = u * u - v * v, b = 2 * u * v, m = u * u + v * v;
+            if (a >= (1 << 24) || b >= (1 << 24) || m < (1 << 24) || m >= (1 << 25)) continue;
+            ++triples;
+            for (int s : {-140, -60, -20, 0, 9, 40, 100}) {
+                const float fa = std::ldexp(static_cast<float>(a), s), fb = std::ldexp(static_cast<float>(b), s);
+                bins.push_back({fa, fb});
+                bins.push_back({-fb, fa});
+                float lo = fb, hi = fb;
+                for (int j = 0; j < 3; ++j) {
+                    lo = std::nextafter(lo, 0.0f);
+                    hi = std::nextafter(hi, std::numeric_limits<float>::infinity());
+                    bins.push_back({fa, lo});
+                    bins.push_back({hi, -fa});
+                }
+            }
+            break;
+        }
+    ASSERT_GE(triples, 20);
+    unsigned state = 2024u;
+    for (int i = 0; i < 40000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t re = state;
+        state = state * 1664525u + 1013904223u;
+        // Every other bin takes parts of near exponents (roots near neither part's size).
+        const std::uint32_t im = i % 2 == 0 ? state : (state & 0x81ffffffu) | (re & 0x7e000000u);
+        bins.push_back({std::bit_cast<float>(re), std::bit_cast<float>(im)});
+    }
+    const int n = static_cast<int>(bins.size());
+    const BinLoopSet chosen = active_bin_loop_set();
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        std::vector<float> got(n);
+        bin_loops().magnitudes(bins.data(), got.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const double re = bins[i].real(), im = bins[i].imag();
+            const float want = static_cast<float>(std::sqrt(re * re + im * im));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
+                << static_cast<int>(set) << " bin " << i << " (" << bins[i].real() << ", " << bins[i].imag() << ")";
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // Every instruction set of the per-bin loops gives the baseline's values bit for bit, on
 // data that reaches the clamps and the table ends.
 TEST(BinLoops, EverySetGivesTheBaselineValues) {
