@@ -94,17 +94,6 @@ constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 13 : wi
 // measured slower than the passes it replaces.
 constexpr int kLargeFoldMaxOrder = 21;
 
-// Whether the inverse of real order m on the sixteen-lane radix kernel with
-// the split pre-pass (splitPrePass below) places its scratch in the work
-// area at the destination's offset modulo kScratchPlacementBytes: at order
-// 12 the kernel ran 7-8 % slower with the work area 768 bytes past that
-// offset than at it (the time rises in steps of 256 bytes and repeats every
-// 1024; the source's placement did not matter), and the engine's buffers fall
-// anywhere.  Orders 9, 10, 11 and 14 measured flat.  The work area is
-// kScratchPlacementBytes larger there.
-constexpr int kScratchPlacementBytes = 1024;
-constexpr bool placesScratchAtDst(int width, int m) { return width == 16 && m == 12; }
-
 // Byte counts of the half-length complex FFT of order k: its tables in the
 // plan, its init needs and its work area.
 template <class Rules>
@@ -136,7 +125,6 @@ void sizes(int m, int* specBytes, int* initBytes, int* workBytes) {
     spec += 2 * round64(realTwiddleBytes) + 256;
     init = m < kSineFromOrder ? 0 : init + round64((std::int64_t(1) << m) + 4) + 64;
     if (work > 0) work += 64;
-    if (placesScratchAtDst(Rules::Vec::width, m)) work += kScratchPlacementBytes;
     *specBytes = static_cast<int>(spec);
     *initBytes = static_cast<int>(init);
     *workBytes = static_cast<int>(work);
@@ -262,8 +250,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
             plan->radixTwiddles = reinterpret_cast<const float*>(p);
             const int groupWidth = radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : Rules::Vec::width;
             end = wideRadixTwiddleLayout(k, groupWidth, sine, p);
-            plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k)) +
-                              (placesScratchAtDst(Rules::Vec::width, m) ? kScratchPlacementBytes : 0);
+            plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k));
         }
     }
     float* const fwd = reinterpret_cast<float*>(end);
@@ -548,15 +535,8 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     if constexpr (V::width == 16) {
         if (splitPrePass<Rules>(m)) {
             realInvPrePassSplit<V>(src, dst, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
-            // The kernel's scratch is the work area (its source is dst).
-            float* scratch = work;
-            if (placesScratchAtDst(V::width, m)) {
-                const std::uintptr_t apart =
-                    reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(work);
-                scratch = work + ((apart & (kScratchPlacementBytes - 1)) & ~std::uintptr_t(63)) / sizeof(float);
-            }
             cfftOrder6to17FromSplit<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
-                                                           scratch, scaled, plan->scale);
+                                                           work, scaled, plan->scale);
             return;
         }
     }

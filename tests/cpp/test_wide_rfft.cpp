@@ -108,8 +108,7 @@ Sizes avx512Sizes(int m) {
     if (m <= 5) return {208, 0, 0};
     if (m <= 8) return {4 * n + 256, 0, 0};
     const std::int64_t init = m <= 10 ? 0 : n + 128;
-    // order 12: 1024 bytes of room to place the inverse's scratch
-    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64 + (m == 12 ? 1024 : 0)};
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
     std::int64_t work = 0;
     const std::int64_t large = largeSpec(m - 1, work);
     return {large + 4 * n + 256, init, work};
@@ -124,7 +123,7 @@ Sizes apxSizes(int m) {
     if (m <= 5) return {208, 0, 0};
     if (m <= 8) return {4 * n + 256, 0, 0};
     const std::int64_t init = m <= 10 ? 0 : n + 128;
-    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64 + (m == 12 ? 1024 : 0)};
+    if (m <= 19) return {8 * n + n / 2 + 384, init, 4 * n + 64};
     const std::int64_t leaf = m <= 23 ? n / 4 : n / 64;
     return {6 * n + leaf + n / 2048 + 4480, init, leaf + 64};
 }
@@ -505,9 +504,8 @@ TEST_P(WideRfft, PlacementsGiveTheSameValues) {
     }
 }
 
-// Wherever the work area lies against the destination (the 512-bit inverse
-// places its scratch inside the work area by the destination's address at
-// order 12), the inverse gives the same values and writes nothing past the
+// Wherever the work area lies against the destination, on and off 64-byte
+// boundaries, the inverse gives the same values and writes nothing past the
 // work size the size query reported.
 TEST_P(WideRfft, WorkAreaPlacementsGiveTheSameValues) {
     for (int m : {9, 11, 12, 13, 14}) {
