@@ -193,8 +193,14 @@ TEST(ArrayMath, MagnitudesOfHardToRoundRoots) {
         for (int i = 0; i < n; ++i) {
             const double re = bins[i].real(), im = bins[i].imag();
             const float want = static_cast<float>(std::sqrt(re * re + im * im));
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
-                << static_cast<int>(set) << " bin " << i << " (" << bins[i].real() << ", " << bins[i].imag() << ")";
+            // (Which NaN a sum of two NaNs keeps depends on the order the compiler gives
+            // the operands: NaN results are only checked to be NaN.)
+            if (std::isnan(want))
+                ASSERT_TRUE(std::isnan(got[i])) << static_cast<int>(set) << " bin " << i;
+            else
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want))
+                    << static_cast<int>(set) << " bin " << i << " (" << bins[i].real() << ", " << bins[i].imag()
+                    << ")";
         }
     }
     force_bin_loop_set(chosen);
