@@ -1186,12 +1186,14 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         constexpr bool inPlace = V::width == 16;
         const std::int64_t groups = elements / v;
         const float* tw = layout + l.offset[I];
+        // The span as a constant: a column's rows are one pointer plus constant offsets.
+        constexpr std::integral_constant<std::int64_t, h> span{};
         if constexpr (I + 1 < l.count)
-            radixColumns<V, R, Inv, false, false, inPlace>(base, base, h, groups, tw, 0, h);
+            radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
         else if (doScale)
-            radixColumns<V, R, Inv, Interleave, true>(base, out, h, groups, tw, 0, h, scale);
+            radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
         else
-            radixColumns<V, R, Inv, Interleave>(base, out, h, groups, tw, 0, h);
+            radixColumns<V, R, Inv, Interleave>(base, out, span, groups, tw, 0, h);
         staticStages<V, Inv, C, I + 1, End, Interleave>(base, out, elements, layout, doScale, scale);
     }
 }
