@@ -433,27 +433,36 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int tw
 // operations, bin for bin, as realFwdPostPass on the interleaved spectrum;
 // the self-paired bin M/2 keeps its mirror's result, stored last there too.
 // W lanes with the descending members (VecF<16>, VecF<8>).
-template <class V>
-void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
+// The sweep of realFwdPostPassSplit; twiddleStep(j, fr, fi, br, bi) turns
+// step j's front bins and mirrors with their twiddles.
+template <class V, class TwiddleStep>
+FPS_INLINE void fwdPostPassSplitSweep(float* data, std::int64_t M, TwiddleStep twiddleStep) {
     constexpr int W = V::width;
     const float z0r = data[0], z0i = data[W];
     V cr = V::load(data), ci = V::load(data + W);
     for (std::int64_t j = 0; W * j < M / 2; ++j) {
-        const std::int64_t k = W * j + 1;
         const float* next = data + 2 * W * (j + 1);
         float* back = data + 2 * (M - W * (j + 1));
         const V nr = V::load(next), ni = V::load(next + W);
         V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
         V br = V::load(back), bi = V::load(back + W);
-        const V a = V::load(tw + 2 * (k - 1)), b = V::load(tw + 2 * (k - 1) + W);
-        fwdPostHalfTw(fr, fi, br, bi, a, b);
-        V::storeInterleavedDescending(data + 2 * k, fr, fi);
+        twiddleStep(j, fr, fi, br, bi);
+        V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
         V::storeInterleaved(back, br, bi);
         cr = nr;
         ci = ni;
     }
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
+}
+template <class V>
+void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
+    constexpr int W = V::width;
+    fwdPostPassSplitSweep<V>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
+        const float* t = tw + 2 * W * j;
+        const V a = V::load(t), b = V::load(t + W);
+        fwdPostHalfTw(fr, fi, br, bi, a, b);
+    });
 }
 
 // realFwdPostPassSplit over two-level tables (real orders from twoLevelFrom
@@ -468,27 +477,14 @@ void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) 
     constexpr int W = V::width;
     constexpr std::int64_t kFineBlocks = 1024 / W;
     const float* coarse = tw + 2048;
-    const float z0r = data[0], z0i = data[W];
-    V cr = V::load(data), ci = V::load(data + W);
-    for (std::int64_t j = 0; W * j < M / 2; ++j) {
+    fwdPostPassSplitSweep<V>(data, M, [tw, coarse](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
         const std::int64_t q = j / kFineBlocks;
         const float* fine = tw + 2 * W * (j % kFineBlocks);
-        const float* next = data + 2 * W * (j + 1);
-        float* back = data + 2 * (M - W * (j + 1));
-        const V nr = V::load(next), ni = V::load(next + W);
-        V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
-        V br = V::load(back), bi = V::load(back + W);
         const V gr = V::load(fine), gi = V::load(fine + W);
         const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
         const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
         fwdPostFullTw(fr, fi, br, bi, wr, wi);
-        V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
-        V::storeInterleaved(back, br, bi);
-        cr = nr;
-        ci = ni;
-    }
-    data[0] = z0r + z0i;
-    data[1] = z0r - z0i;
+    });
 }
 
 // One step of realFwdPostPassSplit from registers: bins k .. k + W - 1
