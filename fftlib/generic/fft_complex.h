@@ -720,8 +720,10 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
 // The last radix-4 stage of a combination (one group of 4h elements) as two
 // radix-2 levels from the stored w and w^2 of the first h/2 positions; the
 // second half uses w * e^(-i*pi/4) and w^2 * (-i) (conjugated for the inverse).
-template <class V, bool Inv, bool Interleave>
-const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
+// Reads position x at data + 2x and writes it at out(x) (W positions from
+// there on, x a multiple of W).
+template <class V, bool Inv, bool Interleave, class Out>
+const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw, const Out& out) {
     constexpr int W = V::width;
     const V rs(0.70710677f);
     for (int half = 0; half < 2; ++half) {
@@ -767,7 +769,7 @@ const float* lastRadix4Stage(float* data, std::int64_t h, const float* tw) {
             }
             V orr[4] = {o0r, o1r, o2r, o3r}, oi[4] = {o0i, o1i, o2i, o3i};
             for (int q = 0; q < 4; ++q) {
-                float* d = data + 2 * (p + q * h);
+                float* d = out(p + q * h);
                 if constexpr (Interleave) {
                     storeComplex(d, orr[q], oi[q]);
                 } else {

@@ -4,7 +4,7 @@
 // 2^s contiguous blocks of 2^(c-s) values are transformed by the leaf kernel
 // (or, when a block is itself of order 18 or more, by the same scheme one
 // level deeper), and s combining stages finish the transform, 64 columns at a
-// time gathered into the work buffer.
+// time as a matrix in the work buffer.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -147,21 +147,6 @@ inline void copyRow64(float* dst, const float* src) {
     }
 }
 
-// The same in vectors of V (the combining stages' gathers: half the loads
-// and stores of copyRow64 on eight lanes).
-template <class V>
-FPS_INLINE void copyRow64Wide(float* dst, const float* src) {
-    constexpr int W = V::width;
-    for (int i = 0; i < 128; i += 4 * W) {
-        const V a = V::load(src + i), b = V::load(src + i + W);
-        const V c = V::load(src + i + 2 * W), d = V::load(src + i + 3 * W);
-        a.store(dst + i);
-        b.store(dst + i + W);
-        c.store(dst + i + 2 * W);
-        d.store(dst + i + 3 * W);
-    }
-}
-
 inline void scatterTile(const float* tile, float* dst, std::int64_t rowStride) {
     for (int r = 0; r < 64; ++r) copyRow64(dst + 2 * r * rowStride, tile + 128 * r);
 }
@@ -189,6 +174,39 @@ inline void bitrevBlocked(const float* src, float* dst, int c, float* work) {
             scatterTile(A, dst + 2 * 64 * a, rowStride);
         }
     }
+}
+
+// The first combining stage (radix R, span 64 R) of one group of 64 columns,
+// read where the columns lie: row j of the K x 64 matrix at rows + 2 j
+// rowStride; the outputs go to the matrix at mat (row j at mat + 128 j).  The
+// operations of radixColumns over the gathered matrix.  Returns the twiddle
+// pointer after the stage.
+template <class V, int R, bool Inv>
+const float* combineFirstStage(const float* rows, std::int64_t rowStride, float* mat, std::int64_t groups,
+                               const float* tw) {
+    constexpr int W = V::width;
+    constexpr int logR = R == 4 ? 2 : 3;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const float* t = tw;
+        for (std::int64_t p = 0; p < 64; p += W, t += 2 * (R - 1) * W) {
+            V re[R], im[R];
+            for (int q = 0; q < R; ++q) {
+                const int u = reverseBits(q, logR);
+                const float* src = rows + 2 * ((g * R + q) * rowStride + p);
+                re[u] = V::load(src);
+                im[u] = V::load(src + W);
+            }
+            for (int u = 1; u < R; ++u)
+                mulTwiddle<Inv>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+            dft<R, Inv>(re, im);
+            for (int q = 0; q < R; ++q) {
+                float* d = mat + 2 * ((g * R + q) * 64 + p);
+                re[q].store(d);
+                im[q].store(d + W);
+            }
+        }
+    }
+    return tw + 2 * (R - 1) * 64;
 }
 
 struct LargeTables {
@@ -220,37 +238,32 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         }
     }
     const float* tw = T.levelTwiddles[depth];
-    // Several groups of 64 columns are gathered at once where the work area
-    // holds them (each as its own K x 64 matrix), so every row is read in one
-    // longer run.
-    const std::int64_t matrixFloats = 128 * K;
-    std::int64_t perGather = T.workBytes / (4 * matrixFloats);
-    if (perGather > 8) perGather = 8;
-    if (perGather > B / 64) perGather = B / 64;
-    if (perGather < 1) perGather = 1;
-    for (std::int64_t g0 = 0; g0 < B; g0 += 64 * perGather) {
-        for (std::int64_t j = 0; j < K; ++j)
-            for (std::int64_t q = 0; q < perGather; ++q)
-                copyRow64Wide<V>(work + q * matrixFloats + 128 * j, data + 2 * (j * B + g0 + 64 * q));
-        for (std::int64_t q = 0; q < perGather; ++q) {
-            float* mat = work + q * matrixFloats;
-            std::int64_t groups = K;
-            forEachCombineStage(s, [&](int R, int prev, bool last) {
-                const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
-                groups /= R;
-                if (last && R == 4) {
-                    tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw)
-                                    : lastRadix4Stage<V, Inv, false>(mat, h, tw);
-                } else if (R == 4) {
-                    tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
-                } else {
-                    tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
-                }
-            });
-        }
-        for (std::int64_t j = 0; j < K; ++j)
-            for (std::int64_t q = 0; q < perGather; ++q)
-                copyRow64Wide<V>(data + 2 * (j * B + g0 + 64 * q), work + q * matrixFloats + 128 * j);
+    // Each group of 64 columns is combined as a K x 64 matrix in the work
+    // area: the first stage reads its rows where they lie in the array (row j
+    // of the group at g0 + j B) and the last stage writes them back there, so
+    // no copy of the columns goes in or out; the stages in between run on the
+    // matrix.  (Split orders are 4 or 8: the first stage is never the last.)
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
+        float* rows = data + 2 * g0;
+        float* mat = work;
+        std::int64_t groups = K;
+        forEachCombineStage(s, [&](int R, int prev, bool last) {
+            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+            groups /= R;
+            if (last && R == 4) {
+                // position x of the matrix is row x / 64, column x % 64
+                const auto out = [&](std::int64_t x) { return rows + 2 * ((x >> 6) * B + (x & 63)); };
+                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw, out)
+                                : lastRadix4Stage<V, Inv, false>(mat, h, tw, out);
+            } else if (prev == 1) {
+                tw = R == 4 ? combineFirstStage<V, 4, Inv>(rows, B, mat, groups, tw)
+                            : combineFirstStage<V, 8, Inv>(rows, B, mat, groups, tw);
+            } else if (R == 4) {
+                tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
+            } else {
+                tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
+            }
+        });
     }
 }
 
