@@ -1292,19 +1292,24 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
     float* scratch = (src != dst && dstAligned) ? dst : work;
     const int first = Schedule::firstPass(c, W);
     if constexpr (kRadix2Front<V, Schedule>) {
-        static_assert(std::is_same_v<Last, NoJoinedLast>, "no joined last stage on the span-16 front");
         // The folded pass reads sixteen rows M/16 apart: from order 13 on
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
-        if (c <= kSpan16FoldMaxOrder) {
-            firstPassGatherSpan16<V, Inv>(src, scratch, c);
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
-            return;
-        }
-        if (c >= kGatherInBlocksFromOrder) {
-            firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
-            radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true);
-            return;
+        // These two paths take no joined last stage: with one, the plain
+        // gather and radixStages below run (the callers hand one only at
+        // complex orders 13 to 15, which run those anyway).
+        if constexpr (std::is_same_v<Last, NoJoinedLast>) {
+            if (c <= kSpan16FoldMaxOrder) {
+                firstPassGatherSpan16<V, Inv>(src, scratch, c);
+                radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
+                return;
+            }
+            if (c >= kGatherInBlocksFromOrder) {
+                firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
+                radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false,
+                                                          true);
+                return;
+            }
         }
     }
     switch (kRadix2Front<V, Schedule> ? first - 1 : first) {

@@ -533,7 +533,7 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, std::int64_t h,
 // block i's front blocks (i, H + i) wait for the next step's.  The same
 // operations, bin for bin and store for store where two steps write the same
 // place (bin M/2: front first, then its mirror), as the stage followed by
-// realFwdPostPassSplit.  Sixteen lanes (the descending members).
+// realFwdPostPassSplit.  Eight or sixteen lanes (the descending members).
 template <class V>
 void radix4LastFwdPostPassSplit(const float* in, float* data, std::int64_t h, const float* tw, const float* realTw) {
     constexpr int W = V::width;

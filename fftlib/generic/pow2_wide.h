@@ -180,10 +180,15 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // the second of a register pair: breaking up the pair of order 12 cost more
 // than the sweep saved), and without scale (the stage would apply it).
 // Measured per transform: order 13 0.94-0.95, order 16 0.88-0.91; at order
-// 10 no gain.  Sixteen lanes.
+// 10 no gain.  Eight lanes: orders 14 to 16, whose last stage is a radix-4
+// one after the eight-point gather and the whole-array stages (none paired
+// there): the forward 0.975 at order 14, 0.955 at 15 and 16, though the
+// sweep's carried blocks spill part of the sixteen registers; below, the
+// span-16 first pass takes the static stage list, which has no joined stage.
 template <class Rules>
 inline bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;
+    if constexpr (W == 8) return splitPostPass<Rules>(m) && !scaled && m >= 14 && m <= 16;
     if (W != 16 || !splitPostPass<Rules>(m) || scaled || m < 13) return false;
     int count = 0, last = 0, before = 0;
     WideSchedule::forEach(m - 1, W, [&](int R, int) {
@@ -393,14 +398,12 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         return;
     }
     if constexpr (Rules::Vec::width >= 8) {
-        if constexpr (Rules::Vec::width == 16) {
-            if (joinsPostPass<Rules>(m, scaled)) {
-                using V = typename Rules::Vec;
-                cfftOrder6to17<V, false, WideSchedule, false>(src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
-                                                              work, false, plan->scale,
-                                                              FwdPostPassLast<V>{plan->fwdRealTwiddles});
-                return;
-            }
+        if (joinsPostPass<Rules>(m, scaled)) {
+            using V = typename Rules::Vec;
+            cfftOrder6to17<V, false, WideSchedule, false>(src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
+                                                          work, false, plan->scale,
+                                                          FwdPostPassLast<V>{plan->fwdRealTwiddles});
+            return;
         }
         if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
             cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(

@@ -537,9 +537,10 @@ TEST_P(WideRfft, WorkAreaPlacementsGiveTheSameValues) {
 // The forward's scale under FLAG_SCALE_FWD, 1/N, is a power of two and
 // changes no rounding: the scaled forward times N is the unscaled forward, bit
 // for bit.  The two take different paths where the unscaled forward runs the
-// radix kernel's last stage and the real pass in one sweep (the 512-bit plans;
-// the scaled one runs them apart), so this holds that sweep to the separate
-// passes at every order of the radix kernel, out of place and in place.
+// radix kernel's last stage and the real pass in one sweep (the 512-bit plans,
+// and the AVX2 plans at orders 14 to 16; the scaled one runs them apart), so
+// this holds that sweep to the separate passes at every order of the radix
+// kernel, out of place and in place.
 TEST_P(WideRfft, ScaledForwardTimesNIsTheUnscaledForward) {
     for (int m = 7; m <= 19; ++m) {
         SCOPED_TRACE(m);
