@@ -1268,6 +1268,60 @@ void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const f
                                        });
 }
 
+// radixStages after the eight-point gather of the eight-lane kernel at
+// complex orders 13 to 15 (the span-16 stage not done), its stage list fixed
+// at compile time as in radixStagesStatic: block by block the span-16 stage
+// and the stages that fit a block, then the whole-array ones (none paired
+// at these orders), the last one last's kernel where one is joined (see
+// NoJoinedLast).  The same stages in the same order as radixStages, each
+// span a constant, so a column's rows are one pointer plus constant offsets.
+template <class V, bool Inv, int C, bool Interleave, class Last>
+void radixStagesStaticAfterGather(float* scratch, float* out, const float* layout, bool doScale, float scale,
+                                  const Last& last) {
+    static_assert(kRadix2Front<V, WideSchedule> && C > kStageBlockLog && C < kPairFromOrder,
+                  "eight lanes, blocked stages, no paired ones");
+    constexpr auto& l = StaticStageList<V, C>::list;
+    constexpr std::int64_t M = std::int64_t(1) << C, S = std::int64_t(1) << kStageBlockLog;
+    for (std::int64_t b = 0; b < M; b += S) {
+        radix2Span16<V, Inv>(scratch + 2 * b, S);
+        staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+    }
+    if constexpr (std::is_same_v<Last, NoJoinedLast>) {
+        staticStages<V, Inv, C, l.blocked, l.count, Interleave>(scratch, out, M, layout, doScale, scale);
+    } else {
+        static_assert(l.radix[l.count - 1] == 4 && l.count - 1 >= l.blocked, "a whole-array radix-4 last stage");
+        staticStages<V, Inv, C, l.blocked, l.count - 1, Interleave>(scratch, out, M, layout, doScale, scale);
+        last(scratch, out, std::int64_t(1) << (l.logv[l.count - 1] - 2), layout + l.offset[l.count - 1]);
+    }
+}
+
+// radixStages after the wide schedule's first pass without the span-16
+// stage, through radixStagesStaticAfterGather at the orders of the plain
+// eight-point gather (complex 13 to 15).  In-process A/B of the AVX2
+// forward (with the joined last stage) against the dynamic list: order 14
+// 0.975, orders 15 and 16 0.99-1.0; the inverse 0.99-1.01.
+template <class V, bool Inv, bool Interleave, class Schedule, class Last = NoJoinedLast>
+FPS_INLINE void radixStagesAfterGather(float* scratch, float* out, int c, const float* layout, bool doScale,
+                                       float scale, const Last& last = Last{}) {
+    if constexpr (kRadix2Front<V, Schedule>) {
+        static_assert(kSpan16FoldMaxOrder == 12 && kGatherInBlocksFromOrder == 16, "the plain gather's orders");
+        switch (c) {
+            case 13:
+                radixStagesStaticAfterGather<V, Inv, 13, Interleave>(scratch, out, layout, doScale, scale, last);
+                return;
+            case 14:
+                radixStagesStaticAfterGather<V, Inv, 14, Interleave>(scratch, out, layout, doScale, scale, last);
+                return;
+            case 15:
+                radixStagesStaticAfterGather<V, Inv, 15, Interleave>(scratch, out, layout, doScale, scale, last);
+                return;
+            default: break;
+        }
+    }
+    radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
+                                              scale, false, false, last);
+}
+
 // Whether the vector kernels of width V::width cover complex order c: the
 // first pass needs at least W sub-sequences.
 template <class V>
@@ -1318,7 +1372,10 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         case 4: firstPassGather<V, 16, Inv>(src, scratch, M, bitrev); break;
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, false, last);
+    if constexpr (kRadix2Front<V, Schedule>)
+        radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
+    else
+        radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, false, last);
 }
 
 // cfftOrder6to17 of the sixteen-lane kernel from an input in split blocks of
@@ -1398,11 +1455,15 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
-        static_assert(std::is_same_v<Last, NoJoinedLast>, "no joined last stage on the span-16 front");
         if (c <= kSpan16FoldMaxOrder) {
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
+            // (no joined last stage here: the callers hand one only from
+            // complex order 13 on)
+            if constexpr (std::is_same_v<Last, NoJoinedLast>)
+                radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
             return;
         }
+        radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
+        return;
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
                                               false, false, last);

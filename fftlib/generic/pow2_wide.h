@@ -434,14 +434,12 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
         const bool scaled = plan->scaleFwd != 0;
         if constexpr (Rules::Vec::width >= 8) {
-            if constexpr (Rules::Vec::width == 16) {
-                if (joinsPostPass<Rules>(m, scaled)) {
-                    using V = typename Rules::Vec;
-                    cfftOrder6to17ZeroTail<V, false, WideSchedule, false>(src, count, dst, m - 1, plan->radixTwiddles,
-                                                                          plan->bitrevTable, work, false, plan->scale,
-                                                                          FwdPostPassLast<V>{plan->fwdRealTwiddles});
-                    return;
-                }
+            if (joinsPostPass<Rules>(m, scaled)) {
+                using V = typename Rules::Vec;
+                cfftOrder6to17ZeroTail<V, false, WideSchedule, false>(src, count, dst, m - 1, plan->radixTwiddles,
+                                                                      plan->bitrevTable, work, false, plan->scale,
+                                                                      FwdPostPassLast<V>{plan->fwdRealTwiddles});
+                return;
             }
             if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
                 cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(

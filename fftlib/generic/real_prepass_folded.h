@@ -245,7 +245,10 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
         firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M,
                                         P->bitrevTable);
     }
-    radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
+    if constexpr (radix2Front)
+        radixStagesAfterGather<V, true, true, WideSchedule>(scratch, dst, c, P->radixTwiddles, scaled, P->scale);
+    else
+        radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
 }
 
 // Inverse real FFT of a plan whose half-length complex FFT is the
