@@ -1178,9 +1178,9 @@ struct StaticStageList {
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
 // Interleave, scaled when doScale).
-template <class V, bool Inv, int C, int I, int End, bool Interleave = true>
+template <class V, bool Inv, int C, int I, int End, bool Interleave = true, class Last = NoJoinedLast>
 FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
-                             float scale) {
+                             float scale, const Last& last = Last{}) {
     if constexpr (I < End) {
         constexpr auto& l = StaticStageList<V, C>::list;
         constexpr int R = l.radix[I];
@@ -1192,11 +1192,14 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         constexpr std::integral_constant<std::int64_t, h> span{};
         if constexpr (I + 1 < l.count)
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
-        else if (doScale)
+        else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
+            static_assert(R == 4, "a joined last stage is a radix-4 one");
+            last(base, out, h, tw);
+        } else if (doScale)
             radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
         else
             radixColumns<V, R, Inv, Interleave>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + 1, End, Interleave>(base, out, elements, layout, doScale, scale);
+        staticStages<V, Inv, C, I + 1, End, Interleave, Last>(base, out, elements, layout, doScale, scale, last);
     }
 }
 
@@ -1207,8 +1210,9 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // part of a small order's time.  Eight lanes (no register pairs; the pairs
 // of whole-array stages start above these orders).  Interleave as for
 // radixStages.
-template <class V, bool Inv, int C, bool Interleave = true>
-void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale) {
+template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast>
+void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
+                       const Last& last = Last{}) {
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C;
@@ -1217,16 +1221,28 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
         for (std::int64_t b = 0; b < M; b += S)
             staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
-    staticStages<V, Inv, C, l.blocked, l.count, Interleave>(scratch, out, M, layout, doScale, scale);
+    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
 }
 
 // radixStages after a first pass that did the span-16 stage, through
 // radixStagesStatic where it covers the order; the last stage interleaves
-// when Interleave.
-template <class V, bool Inv, class Schedule, bool Interleave = true>
+// when Interleave, or is last's kernel (see NoJoinedLast; from the static
+// lists at complex orders 11 and 12, whose last stages are radix-4 ones).
+template <class V, bool Inv, class Schedule, bool Interleave = true, class Last = NoJoinedLast>
 FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
-                                       float scale) {
-    if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+                                       float scale, const Last& last = Last{}) {
+    if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
+        if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+            if (c == 11) {
+                radixStagesStatic<V, Inv, 11, Interleave, Last>(scratch, out, layout, doScale, scale, last);
+                return;
+            }
+            if (c == 12) {
+                radixStagesStatic<V, Inv, 12, Interleave, Last>(scratch, out, layout, doScale, scale, last);
+                return;
+            }
+        }
+    } else if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
         static_assert(kSpan16FoldMaxOrder <= 12, "static stage lists for complex orders 7 to 12");
         switch (c) {
             case 7: radixStagesStatic<V, Inv, 7, Interleave>(scratch, out, layout, doScale, scale); return;
@@ -1239,7 +1255,7 @@ FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const 
         }
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
-                                              scale, true);
+                                              scale, true, false, last);
 }
 
 // From this complex order on, the eight-lane radix kernel runs the stages
@@ -1349,15 +1365,16 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // The folded pass reads sixteen rows M/16 apart: from order 13 on
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
-        // These two paths take no joined last stage: with one, the plain
-        // gather and radixStages below run (the callers hand one only at
-        // complex orders 13 to 15, which run those anyway).
+        // The span-16 path takes a joined last stage at complex orders 11
+        // and 12 (radixStagesAfterSpan16); the blocked gather takes none:
+        // with one, the plain gather and radixStagesAfterGather below run
+        // (the callers hand one there only at complex orders 13 to 15).
+        if (c <= kSpan16FoldMaxOrder) {
+            firstPassGatherSpan16<V, Inv>(src, scratch, c);
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
+            return;
+        }
         if constexpr (std::is_same_v<Last, NoJoinedLast>) {
-            if (c <= kSpan16FoldMaxOrder) {
-                firstPassGatherSpan16<V, Inv>(src, scratch, c);
-                radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
-                return;
-            }
             if (c >= kGatherInBlocksFromOrder) {
                 firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
                 radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false,
@@ -1456,10 +1473,7 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
         if (c <= kSpan16FoldMaxOrder) {
-            // (no joined last stage here: the callers hand one only from
-            // complex order 13 on)
-            if constexpr (std::is_same_v<Last, NoJoinedLast>)
-                radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale);
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
             return;
         }
         radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);

@@ -504,8 +504,8 @@ FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, co
 // Position block a (positions W a .. W a + W - 1) of the radix-4 stage of
 // span 4h over one group (radixColumns<V, 4, false, false>, the same
 // operations): out[q] is the block of positions W a + q h.
-template <class V>
-FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, std::int64_t h, const float* tw, V (&re)[4],
+template <class V, class Hs = std::int64_t>
+FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const float* tw, V (&re)[4],
                                 V (&im)[4]) {
     constexpr int W = V::width;
     const float* t = tw + 6 * W * a;
@@ -533,9 +533,10 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, std::int64_t h,
 // block i's front blocks (i, H + i) wait for the next step's.  The same
 // operations, bin for bin and store for store where two steps write the same
 // place (bin M/2: front first, then its mirror), as the stage followed by
-// realFwdPostPassSplit.  Eight or sixteen lanes (the descending members).
-template <class V>
-void radix4LastFwdPostPassSplit(const float* in, float* data, std::int64_t h, const float* tw, const float* realTw) {
+// realFwdPostPassSplit.  Eight or sixteen lanes (the descending members); h
+// may be a std::integral_constant.
+template <class V, class Hs = std::int64_t>
+void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float* tw, const float* realTw) {
     constexpr int W = V::width;
     const std::int64_t M = 4 * h, H = h / W;
     V xr[4], xi[4], yr[4], yi[4];
@@ -566,11 +567,24 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, std::int64_t h, co
 }
 
 // radix4LastFwdPostPassSplit as the last stage of radixStages (see
-// NoJoinedLast).
+// NoJoinedLast).  Eight lanes run it at h = 512 and 1024 (real orders 12
+// and 13) with the span as a constant: the rows of a column are one pointer
+// plus constant offsets, which spares registers the sweep runs short of
+// (order 13: stack references 85 -> 46).
 template <class V>
 struct FwdPostPassLast {
     const float* realTw;
     void operator()(const float* in, float* data, std::int64_t h, const float* tw) const {
+        if constexpr (V::width == 8) {
+            if (h == 1024) {
+                radix4LastFwdPostPassSplit<V>(in, data, std::integral_constant<std::int64_t, 1024>{}, tw, realTw);
+                return;
+            }
+            if (h == 512) {
+                radix4LastFwdPostPassSplit<V>(in, data, std::integral_constant<std::int64_t, 512>{}, tw, realTw);
+                return;
+            }
+        }
         radix4LastFwdPostPassSplit<V>(in, data, h, tw, realTw);
     }
 };
