@@ -263,7 +263,7 @@ void splitDescendingFineTwiddles(float* table) {
     splitDescendingTwiddles<W>(table, 12);  // the plain table of order 12 holds 1024 entries
 }
 
-// The plain inverse real twiddles of real order m (m <= 12) rearranged, in
+// The plain inverse real twiddles of real order m (m <= 13) rearranged, in
 // place, for the eight-lane pre-pass into rows (realInvPrePassRows): with
 // S = 2^(m-4) and g = S/2, the step of block s (0..3) and offset j (0, 4, ..,
 // g - 4) takes the bins k + off(l) in lane l, k = S s + j + 1 and off =
@@ -274,7 +274,7 @@ void splitDescendingFineTwiddles(float* table) {
 template <class V>
 void rowLaneTwiddles(float* table, int m) {
     static_assert(V::width == 8, "rows of eight lanes");
-    constexpr int kMaxEntries = 1024;
+    constexpr int kMaxEntries = 2048;
     const std::int64_t entries = std::int64_t(1) << (m - 2), S = std::int64_t(1) << (m - 4), g = S / 2;
     float pairs[2 * kMaxEntries];
     for (std::int64_t i = 0; i < 2 * entries && i < 2 * kMaxEntries; ++i) pairs[i] = table[i];

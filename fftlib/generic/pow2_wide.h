@@ -81,11 +81,13 @@ constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table ser
 // cost more shuffles and arithmetic than the sweep (every point loads its
 // mirror and its twiddle, and the step's mirror half is dropped), which pays
 // only where the sweep's extra array no longer fits the first-level cache:
-// from order 13 on for eight lanes (at order 12 the pre-pass into the first
-// pass's rows measured 0.93 of the folded inverse's time, at 13 1.05-1.07);
-// order 13 for sixteen, whose sweep is cheaper (at order 12 the sweep into
-// split blocks measured faster, and no gain was measured above 13).
-constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 13 : width == 16 && m == 13; }
+// from order 14 on for eight lanes (at order 12 the pre-pass into the first
+// pass's rows measured 0.93 of the folded inverse's time; at 13 1.02-1.07
+// with the rows in dst, but 0.95-0.96 with the rows in the work area and
+// the first pass into dst, see rowPrePass); order 13 for sixteen, whose
+// sweep is cheaper (at order 12 the sweep into split blocks measured
+// faster, and no gain was measured above 13).
+constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 14 : width == 16 && m == 13; }
 // Above the radix kernel, the eight-lane recursion's inverse, out of place,
 // runs the pre-pass on the loads of the span-16 first pass over the whole
 // array (which also does the bit reversal) up to this order: that spares the
@@ -213,14 +215,19 @@ constexpr bool splitPrePass(int m) {
 // the span-16 first pass (realInvPrePassRows) and the radix kernel's first
 // pass from them, over a table laid out for the pre-pass's lanes
 // (rowLaneTwiddles): the eight-lane radix kernel where the pre-pass is
-// always a pass of its own (orders 8 to 12; the folded pre-pass reads the
+// always a pass of its own (orders 8 to 13; the folded pre-pass reads the
 // swapped pairs).  The pre-pass stores its rows as the first pass loads
-// them, so neither takes pairs apart or joins them.
+// them, so neither takes pairs apart or joins them.  Out of place to an
+// aligned destination the rows go to the work area and the first pass
+// writes into dst, where the stages then run: the transform touches the
+// work area only in its first two passes (at order 13, whose arrays no
+// longer fit the first-level cache together, the inverse measured 0.95-0.96
+// of its time with the rows in dst and the stages in the work area).
 template <class Rules>
 constexpr bool rowPrePass(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m) &&
-           m - 1 <= kSpan16FoldMaxOrder && m <= 12;
+           m - 1 <= kSpan16FoldMaxOrder;
 }
 
 // Whether the inverse of real order m runs the pre-pass folded into the
@@ -545,6 +552,13 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     }
     if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
         if (rowPrePass<Rules>(m)) {
+            const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+            if (src != dst && dstAligned) {
+                realInvPrePassRows<V>(src, work, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
+                cfftOrder6to17FromRows<V, true, WideSchedule>(work, dst, m - 1, plan->radixTwiddles, work, scaled,
+                                                              plan->scale);
+                return;
+            }
             realInvPrePassRows<V>(src, dst, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
             cfftOrder6to17FromRows<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, work, scaled,
                                                           plan->scale);

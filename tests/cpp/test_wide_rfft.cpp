@@ -303,7 +303,7 @@ TEST_F(Avx2Rfft, PlanTables) {
         // it.  The forwards of orders 8 to 18 run their post-pass on split
         // blocks: block j of their table holds the first parts of the
         // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
-        // parts.  The inverses of orders 8 to 12, whose pre-pass is always a
+        // parts.  The inverses of orders 8 to 13, whose pre-pass is always a
         // pass of its own into the rows of the span-16 first pass, hold the
         // twiddles in that pass's steps: with S = N/16 and g = S/2, the step
         // of block s and offset j (a multiple of 4 below g) is block
@@ -320,8 +320,8 @@ TEST_F(Avx2Rfft, PlanTables) {
         const Case cases[] = {{8, true, Layout::Descending},    {8, false, Layout::RowLanes},
                               {9, false, Layout::RowLanes},     {10, true, Layout::Descending},
                               {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
-                              {12, false, Layout::RowLanes},     {13, true, Layout::Descending},
-                              {13, false, Layout::SwappedPairs}, {14, true, Layout::Descending},
+                              {12, false, Layout::RowLanes},    {13, true, Layout::Descending},
+                              {13, false, Layout::RowLanes},    {14, true, Layout::Descending},
                               {14, false, Layout::SwappedPairs}, {16, true, Layout::Descending},
                               {18, true, Layout::Descending},   {18, false, Layout::SwappedPairs}};
         for (const Case& c : cases) {
