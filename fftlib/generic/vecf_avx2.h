@@ -104,12 +104,20 @@ struct VecF<8> {
         splitPairs(a, b, re, im);
     }
     static inline void storeInterleaved(float* p, VecF re, VecF im) {
-        const __m256 lo = _mm256_unpacklo_ps(re.v, im.v);
-        const __m256 hi = _mm256_unpackhi_ps(re.v, im.v);
+        const __m256 lo = unpackLow(re.v, im.v);
+        const __m256 hi = unpackHigh(re.v, im.v);
         _mm_storeu_ps(p, _mm256_castps256_ps128(lo));
         _mm_storeu_ps(p + 4, _mm256_castps256_ps128(hi));
         _mm_storeu_ps(p + 8, _mm256_extractf128_ps(lo, 1));
         _mm_storeu_ps(p + 12, _mm256_extractf128_ps(hi, 1));
+    }
+    // _mm256_unpacklo_ps and _mm256_unpackhi_ps as the integer unpacks of
+    // the same lanes, which issue on two ports where the float ones have one.
+    static inline __m256 unpackLow(__m256 a, __m256 b) {
+        return _mm256_castsi256_ps(_mm256_unpacklo_epi32(_mm256_castps_si256(a), _mm256_castps_si256(b)));
+    }
+    static inline __m256 unpackHigh(__m256 a, __m256 b) {
+        return _mm256_castsi256_ps(_mm256_unpackhi_epi32(_mm256_castps_si256(a), _mm256_castps_si256(b)));
     }
     // The low halves of a and b (one insert), and their high halves (one
     // two-source half permute: a single shuffle where an extract and an
@@ -164,10 +172,19 @@ struct VecF<8> {
         im.v = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 3, 1, 3));
     }
     static inline void storeInterleavedReversed(float* p, VecF re, VecF im) {
-        const VecF a{_mm256_permute_ps(_mm256_unpacklo_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2))};
-        const VecF b{_mm256_permute_ps(_mm256_unpackhi_ps(re.v, im.v), _MM_SHUFFLE(1, 0, 3, 2))};
+        const VecF a{pairsExchanged(unpackLow(re.v, im.v))};
+        const VecF b{pairsExchanged(unpackHigh(re.v, im.v))};
         a.storeHalves(p + 12, p + 4);
         b.storeHalves(p + 8, p);
+    }
+    // The two pairs of each half exchanged, as a two-source shuffle of x with
+    // itself: it issues on two ports where the one-source permute of the
+    // same lanes has one.  The second source passes through an empty asm, or
+    // the compiler turns the shuffle back into that permute.
+    static inline __m256 pairsExchanged(__m256 x) {
+        __m256 y = x;
+        __asm__("" : "+x"(y));
+        return _mm256_shuffle_ps(x, y, _MM_SHUFFLE(1, 0, 3, 2));
     }
     // The same load from a table that stores each two neighbouring pairs
     // exchanged: lane l holds the pair that belongs at 7 - l.
