@@ -30,6 +30,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/byte_memory.h"
 #include "core/pow2_plan.h"
@@ -231,11 +232,20 @@ constexpr bool rowPrePass(int m) {
 }
 
 // Whether the inverse of real order m runs the pre-pass folded into the
-// sixteen-lane radix kernel's first pass, in place too, over the table laid
-// out for it (foldedPrePassTwiddles).
+// radix kernel's first pass, in place too, over the table laid out for it
+// (foldedPrePassTwiddles): the sixteen-lane kernel where it folds, and the
+// eight-lane one where it folds into the plain eight-point gather (rows of
+// eight consecutive points: orders 14 to 16; the span-16 pass of order 13
+// reads the swapped pairs).  A row below M/2 then loads its twiddles as two
+// vectors, where the swapped pairs took four loads, two blends and a pair
+// split.
 template <class Rules>
 constexpr bool foldedPrePassTable(int m) {
-    return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && foldsPrePass(Rules::Vec::width, m);
+    constexpr int W = Rules::Vec::width;
+    if constexpr (W == 8)
+        return splitPostPass<Rules>(m) && foldsPrePass(W, m) && m - 1 > kSpan16FoldMaxOrder &&
+               m - 1 < kGatherInBlocksFromOrder;
+    return W == 16 && splitPostPass<Rules>(m) && foldsPrePass(W, m);
 }
 
 // Tables of a plan whose header is written; initBuffer is not null from
@@ -478,6 +488,12 @@ void inverseFolded(const Pow2RealPlan* plan, const float* src, float* dst, float
     if constexpr (Rules::twoLevelFrom <= Rules::radixOrder) {
         if (plan->order >= Rules::twoLevelFrom) {
             realInverseFolded<K, true>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
+    if constexpr (K::width == 8 && std::is_same_v<K, typename Rules::Vec>) {
+        if (foldedPrePassTable<Rules>(plan->order)) {
+            realInverseFolded<K, false, true>(plan, src, dst, work, scaled);
             return;
         }
     }

@@ -32,14 +32,14 @@ namespace FPS_VARIANT {
 // coarse a, formed as the bin-pair sweep forms it.  A row's two halves then
 // share their block (the gather passes, g < 1024), or with BlocksApart (g a
 // multiple of 1024: the span-16 pass of the large transforms) they share
-// their fine twiddles and lie g / 1024 blocks apart.  Blocks (sixteen lanes,
-// rows of W consecutive points, g = W/2): the table is laid out by
+// their fine twiddles and lie g / 1024 blocks apart.  Blocks (the gather
+// passes, rows of W consecutive points, g = W/2): the table is laid out by
 // foldedPrePassTwiddles, a row below M/2 loads its twiddles as they lie and
 // a row from M/2 on takes them from two neighbouring blocks.
 template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false>
 struct InvPrePassRows {
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
-    static_assert(!Blocks || (!TwoLevel && V::width == 16), "the plain table in blocks of sixteen lanes");
+    static_assert(!Blocks || (!TwoLevel && (V::width == 16 || V::width == 8)), "the plain table in blocks");
     static constexpr int W = V::width, H = W / 2;
     const float* spec;  // the Perm spectrum
     const float* tw;    // the inverse real twiddles
@@ -206,8 +206,10 @@ struct InvPrePassRows {
 
 // Inverse real FFT of a plan whose half-length complex FFT is the radix
 // kernel of V, with the pre-pass folded into the kernel's first pass; the
-// real twiddles are two-level tables when TwoLevel, else plain ones.
-template <class V, bool TwoLevel = false>
+// real twiddles are two-level tables when TwoLevel, else plain ones, laid out
+// by foldedPrePassTwiddles for the gather passes when Blocks (always on
+// sixteen lanes).
+template <class V, bool TwoLevel = false, bool Blocks = !kRadix2Front<V, WideSchedule>>
 void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool scaled) {
     constexpr int W = V::width;
     const int c = P->order - 1;
@@ -225,20 +227,23 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
         }
     }
     // the gather pass of cfftOrder6to17: rows of W consecutive points; the
-    // sixteen-lane plans lay the table out for it (foldedPrePassTwiddles)
+    // sixteen-lane plans lay the table out for it (foldedPrePassTwiddles),
+    // and the eight-lane ones where Blocks
     constexpr int L = radix2Front ? 8 : 16;
-    constexpr bool blocks = !radix2Front;
+    constexpr bool blocks = Blocks;
+    static_assert(radix2Front || blocks, "the sixteen-lane table in blocks");
     if constexpr (radix2Front) {
         if (c >= kGatherInBlocksFromOrder) {
-            firstPassGatherBlockStages<V, true, WideSchedule>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch,
-                                                              c, P->radixTwiddles, P->bitrevTable);
+            firstPassGatherBlockStages<V, true, WideSchedule>(
+                InvPrePassRows<V, L, TwoLevel, false, blocks>{src, tw, M, W / 2}, scratch, c, P->radixTwiddles,
+                P->bitrevTable);
             radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, false,
                                                      true);
             return;
         }
     }
     if constexpr (blocks) {
-        static_assert(!TwoLevel, "the sixteen-lane radix kernel runs below the two-level tables");
+        static_assert(!TwoLevel, "the tables laid out in blocks are plain ones");
         firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, false, false, true>{src, tw, M, W / 2}, scratch, M,
                                         P->bitrevTable);
     } else {

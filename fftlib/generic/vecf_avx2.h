@@ -218,6 +218,13 @@ struct VecF<8> {
     static inline VecF lane2ThenLane0(VecF a, VecF b) {
         return {_mm256_permute_ps(_mm256_blend_ps(a.v, b.v, 0x04), _MM_SHUFFLE(3, 0, 1, 2))};
     }
+    // From two blocks of eight values in splitPairs' lane order (value
+    // pairLane(l) in lane l), a of t = q - 8 .. q - 1 and b from t = q on:
+    // t = q - pairLane(l) in lane l (lane 0 from b's lane 0, lane l > 0 from
+    // a's lane of pair 8 - pairLane(l)).
+    static inline VecF mirrorFromBlocks(VecF a, VecF b) {
+        return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(0, 7, 2, 5, 6, 3, 4, 1))};
+    }
     // Lane 0 of each half from b, lanes 1-3 from a; and the same over the
     // whole vector.
     static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }

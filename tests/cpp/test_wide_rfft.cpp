@@ -309,9 +309,12 @@ TEST_F(Avx2Rfft, PlanTables) {
         // of block s and offset j (a multiple of 4 below g) is block
         // s g/4 + j/4, whose lane l holds the first part of k = S s + j + 1 +
         // off(pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane exchanging
-        // bits 1 and 2 of l), then the second parts.  The other tables keep
-        // the swapped pairs (k at pair (k - 1) xor 1).
-        enum class Layout { SwappedPairs, Descending, RowLanes };
+        // bits 1 and 2 of l), then the second parts.  The inverses of orders
+        // 14 to 16, whose pre-pass runs in the eight-point gather, hold k =
+        // 8 j + pairLane(l) in lane l of block j, the last k in the place of
+        // k = 0, then the second parts.  The other tables keep the swapped
+        // pairs (k at pair (k - 1) xor 1).
+        enum class Layout { SwappedPairs, Descending, RowLanes, Folded };
         struct Case {
             int order;
             bool forward;
@@ -322,7 +325,8 @@ TEST_F(Avx2Rfft, PlanTables) {
                               {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
                               {12, false, Layout::RowLanes},    {13, true, Layout::Descending},
                               {13, false, Layout::RowLanes},    {14, true, Layout::Descending},
-                              {14, false, Layout::SwappedPairs}, {16, true, Layout::Descending},
+                              {14, false, Layout::Folded},      {15, false, Layout::Folded},
+                              {16, true, Layout::Descending},   {16, false, Layout::Folded},
                               {18, true, Layout::Descending},   {18, false, Layout::SwappedPairs}};
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
@@ -342,6 +346,12 @@ TEST_F(Avx2Rfft, PlanTables) {
                     const std::int64_t pair = o + 4 * half;
                     const std::int64_t lane = (pair & 1) | ((pair & 2) << 1) | ((pair & 4) >> 1);
                     first = t + 16 * (s * (g / 4) + (r % g) / 4) + lane;
+                    apart = 8;
+                } else if (c.layout == Layout::Folded) {
+                    const std::int64_t last = std::int64_t(1) << (c.order - 2), point = k % 8;
+                    int lane = 0;
+                    while (((lane & 1) | ((lane & 2) << 1) | ((lane & 4) >> 1)) != point) ++lane;
+                    first = t + 16 * (k % last / 8) + lane;
                     apart = 8;
                 }
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
