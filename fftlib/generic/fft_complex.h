@@ -1366,21 +1366,19 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // they fall into the same first-level cache sets, and the 8-point
         // pass (eight rows) plus the blocked span-16 sweep is faster.
         // The span-16 path takes a joined last stage at complex orders 11
-        // and 12 (radixStagesAfterSpan16); the blocked gather takes none:
-        // with one, the plain gather and radixStagesAfterGather below run
-        // (the callers hand one there only at complex orders 13 to 15).
+        // and 12 (radixStagesAfterSpan16), the blocked gather from complex
+        // order 16 on (radixStages runs it); at complex orders 13 to 15 the
+        // plain gather and radixStagesAfterGather below run.
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
             radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
             return;
         }
-        if constexpr (std::is_same_v<Last, NoJoinedLast>) {
-            if (c >= kGatherInBlocksFromOrder) {
-                firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
-                radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false,
-                                                          true);
-                return;
-            }
+        if (c >= kGatherInBlocksFromOrder) {
+            firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
+            radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true,
+                                                      last);
+            return;
         }
     }
     switch (kRadix2Front<V, Schedule> ? first - 1 : first) {

@@ -183,17 +183,19 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // the second of a register pair: breaking up the pair of order 12 cost more
 // than the sweep saved), and without scale (the stage would apply it).
 // Measured per transform: order 13 0.94-0.95, order 16 0.88-0.91; at order
-// 10 no gain.  Eight lanes: orders 14 to 16, whose last stage is a radix-4
+// 10 no gain.  Eight lanes: orders 14 to 18, whose last stage is a radix-4
 // one after the eight-point gather and the whole-array stages (none paired
-// there): the forward 0.975 at order 14, 0.955 at 15 and 16, though the
-// sweep's carried blocks spill part of the sixteen registers; and orders 12
-// and 13, the last stage of the static stage lists after the span-16 first
-// pass (eight lanes have no register pairs, so a last radix-4 stage stands
-// alone at order 12 too): the forward 0.95-0.97 at both.
+// there): the forward 0.975 at order 14, 0.955 at 15 and 16, 0.93-0.98 at
+// 17, 0.977-0.99 at 18, though the sweep's carried blocks spill part of the
+// sixteen registers (at order 19 the last stage is the second of a pair and
+// the post-pass reads two-level tables); and orders 12 and 13, the last
+// stage of the static stage lists after the span-16 first pass (eight lanes
+// have no register pairs, so a last radix-4 stage stands alone at order 12
+// too): the forward 0.95-0.97 at both.
 template <class Rules>
 inline bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;
-    if constexpr (W == 8) return splitPostPass<Rules>(m) && !scaled && m >= 12 && m <= 16;
+    if constexpr (W == 8) return splitPostPass<Rules>(m) && !scaled && m >= 12 && m <= 18;
     if (W != 16 || !splitPostPass<Rules>(m) || scaled || m < 13) return false;
     int count = 0, last = 0, before = 0;
     WideSchedule::forEach(m - 1, W, [&](int R, int) {

@@ -548,7 +548,7 @@ TEST_P(WideRfft, WorkAreaPlacementsGiveTheSameValues) {
 // changes no rounding: the scaled forward times N is the unscaled forward, bit
 // for bit.  The two take different paths where the unscaled forward runs the
 // radix kernel's last stage and the real pass in one sweep (the 512-bit plans,
-// and the AVX2 plans at orders 12 to 16; the scaled one runs them apart), so
+// and the AVX2 plans at orders 12 to 18; the scaled one runs them apart), so
 // this holds that sweep to the separate passes at every order of the radix
 // kernel, out of place and in place.
 TEST_P(WideRfft, ScaledForwardTimesNIsTheUnscaledForward) {
