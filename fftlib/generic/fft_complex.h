@@ -581,15 +581,41 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
         const float* t = tw + 2 * (R - 1) * from;
         for (std::int64_t p = base + from; p < base + to; p += W, t += 2 * (R - 1) * W) {
             V re[R], im[R];
-            for (int q = 0; q < R; ++q) {
-                const int u = reverseBits(q, logR);
-                const float* s = in + 2 * (p + q * h);
-                re[u] = V::load(s);
-                im[u] = V::load(s + W);
+            if constexpr (R == 8 && W == 8) {
+                // dft<8>'s halves one after the other: the odd inputs (rows
+                // 4..7) loaded, twiddled and transformed before the even ones
+                // are loaded, so fewer values are live at once on sixteen
+                // registers.  The same operations as dft<8>.
+                V er[4], ei[4], orr[4], oi[4];
+                for (int k = 0; k < 4; ++k) {
+                    const int u = 2 * k + 1;
+                    const float* s = in + 2 * (p + reverseBits(u, 3) * h);
+                    orr[k] = V::load(s);
+                    oi[k] = V::load(s + W);
+                    mulTwiddle<Inv>(orr[k], oi[k], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+                }
+                dft<4, Inv>(orr, oi);
+                for (int k = 0; k < 4; ++k) {
+                    const int u = 2 * k;
+                    const float* s = in + 2 * (p + reverseBits(u, 3) * h);
+                    er[k] = V::load(s);
+                    ei[k] = V::load(s + W);
+                    if (u > 0)
+                        mulTwiddle<Inv>(er[k], ei[k], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+                }
+                dft<4, Inv>(er, ei);
+                combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+            } else {
+                for (int q = 0; q < R; ++q) {
+                    const int u = reverseBits(q, logR);
+                    const float* s = in + 2 * (p + q * h);
+                    re[u] = V::load(s);
+                    im[u] = V::load(s + W);
+                }
+                for (int u = 1; u < R; ++u)
+                    mulTwiddle<Inv>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
+                dft<R, Inv>(re, im);
             }
-            for (int u = 1; u < R; ++u)
-                mulTwiddle<Inv>(re[u], im[u], V::load(t + 2 * (u - 1) * W), V::load(t + 2 * (u - 1) * W + W));
-            dft<R, Inv>(re, im);
             if constexpr (Scale) {
                 for (int q = 0; q < R; ++q) {
                     re[q] = re[q] * vs;
