@@ -273,6 +273,35 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
     });
 }
 
+// gatherRowsStep with the radix-2 stage of span 16 (radix2Span16) joined,
+// for the eight-point DFTs of sub-sequences r .. r+W-1 that have the top bit
+// of r set: the segment of sub-sequence r is the odd half of its sixteen
+// points, the even half (sub-sequence r - M/16, stored by the step just
+// before, so still in the first-level cache) lies eight points before it.
+// After the transposes each odd segment is multiplied by the span-16
+// twiddles, its even segment loaded, and both sums stored: the same
+// operations as the stage's sweep, without the sweep's pass over the block.
+template <class V, bool Inv, class Rows>
+FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
+                                     const std::int32_t* bitrev) {
+    constexpr int L = 8, W = V::width;
+    static_assert(W == 8, "one split block holds the eight positions of a half");
+    V re[L], im[L];
+    loadRowsDft<L, Inv, L>(rows, r, stride, re, im);
+    V::transpose(re);
+    V::transpose(im);
+    for (int l = 0; l < W; ++l) {
+        float* const o = scratch + 2 * static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * L;
+        float* const e = o - 2 * L;
+        mulTwiddle<Inv>(re[l], im[l], V::load(kSpan16Cos), V::load(kSpan16NegSin));
+        const V er = V::load(e), ei = V::load(e + W);
+        (er + re[l]).store(e);
+        (ei + im[l]).store(e + W);
+        (er - re[l]).store(o);
+        (ei - im[l]).store(o + W);
+    }
+}
+
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
 // scratch.  Lanes run over W consecutive r, so every load is contiguous.
@@ -328,11 +357,12 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
 // which the group fills completely.  The steps and the blocks' stages are
 // those of the sweeps one after the other (the same values); M/L >=
 // 2^blockLog / L * W.
-template <class V, int L, bool Inv, class Rows, class Blocks>
+template <class V, int L, bool Inv, bool Span16 = false, class Rows, class Blocks>
 void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev,
                              int blockLog, Blocks&& blockStages) {
     constexpr int W = V::width;
     static_assert(W < 16, "the sixteen-lane pass stores its blocks in another order");
+    static_assert(!Span16 || (W == 8 && L == 8), "the span-16 stage joins the eight-lane, eight-point steps");
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     constexpr int logW = W == 4 ? 2 : 3;
     const std::int64_t stride = M / L;
@@ -342,8 +372,19 @@ void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, c
     const std::int64_t groups = std::int64_t(1) << (lowBits - logW), tops = std::int64_t(1) << sb;
     for (std::int64_t g = 0; g < groups; ++g) {
         const std::int64_t low = reverseLowBits(static_cast<std::uint32_t>(g), lowBits);
-        for (std::int64_t u = 0; u < tops; ++u)
-            gatherRowsStep<V, L, Inv, L>(rows, (u << lowBits) + low, stride, scratch, bitrev);
+        if constexpr (Span16) {
+            // The top bit of u is the top bit of r: step u stores the even
+            // segments of its sixteen points, step u + tops/2 right after it
+            // (while they are in the first-level cache) the odd ones, and
+            // finishes the span-16 stage with them.
+            for (std::int64_t u = 0; u < tops / 2; ++u) {
+                gatherRowsStep<V, L, Inv, L>(rows, (u << lowBits) + low, stride, scratch, bitrev);
+                gatherRowsStepSpan16<V, Inv>(rows, ((u + tops / 2) << lowBits) + low, stride, scratch, bitrev);
+            }
+        } else {
+            for (std::int64_t u = 0; u < tops; ++u)
+                gatherRowsStep<V, L, Inv, L>(rows, (u << lowBits) + low, stride, scratch, bitrev);
+        }
         for (int j = 0; j < W; ++j) blockStages(g + groups * j);
     }
 }
@@ -1293,6 +1334,14 @@ FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const 
 // sequential, measured as fast.
 inline constexpr int kGatherInBlocksFromOrder = 16;
 
+// From this complex order on, the blocked gather's steps do the span-16
+// stage (gatherRowsStepSpan16) instead of a sweep of each block before its
+// other stages.  In-process A/B of the AVX2 pair: real order 18 0.96-0.98,
+// 19 0.98-1.0, 17 1.0-1.02 (there the arrays stay in the second-level cache
+// and the block's sweep in the first-level one costs less than the joined
+// steps' extra register traffic).
+inline constexpr int kGatherSpan16FromOrder = 17;
+
 // The eight-point gather pass of the eight-lane radix kernel of order c and
 // the block-by-block stages after it, block by block (radixStages then runs
 // the rest with blocksDone).
@@ -1303,11 +1352,18 @@ void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const f
     RadixStage stages[16];
     const int count = radixStageList<V, Schedule>(c, Schedule::firstPass(c, V::width), layout, stages);
     const int blocked = blockedStageCount(c, stages, count);
-    firstPassGatherInBlocks<V, 8, Inv>(rows, scratch, std::int64_t(1) << c, bitrev, kStageBlockLog,
-                                       [&](std::int64_t b) {
-                                           radixBlockStages<V, Inv, Schedule>(scratch + (b << (kStageBlockLog + 1)),
-                                                                              stages, blocked, false);
-                                       });
+    const auto gather = [&]<bool Span16>(std::bool_constant<Span16>) {
+        firstPassGatherInBlocks<V, 8, Inv, Span16>(rows, scratch, std::int64_t(1) << c, bitrev, kStageBlockLog,
+                                                   [&](std::int64_t b) {
+                                                       radixBlockStages<V, Inv, Schedule>(
+                                                           scratch + (b << (kStageBlockLog + 1)), stages, blocked,
+                                                           Span16);
+                                                   });
+    };
+    if (c >= kGatherSpan16FromOrder)
+        gather(std::true_type{});
+    else
+        gather(std::false_type{});
 }
 
 // radixStages after the eight-point gather of the eight-lane kernel at
