@@ -1384,13 +1384,9 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
         radix2Span16<V, Inv>(scratch + 2 * b, S);
         staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
-    if constexpr (std::is_same_v<Last, NoJoinedLast>) {
-        staticStages<V, Inv, C, l.blocked, l.count, Interleave>(scratch, out, M, layout, doScale, scale);
-    } else {
-        static_assert(l.radix[l.count - 1] == 4 && l.count - 1 >= l.blocked, "a whole-array radix-4 last stage");
-        staticStages<V, Inv, C, l.blocked, l.count - 1, Interleave>(scratch, out, M, layout, doScale, scale);
-        last(scratch, out, std::int64_t(1) << (l.logv[l.count - 1] - 2), layout + l.offset[l.count - 1]);
-    }
+    static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
+                  "a joined last stage is a whole-array one");
+    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
 }
 
 // radixStages after the wide schedule's first pass without the span-16

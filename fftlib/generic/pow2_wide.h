@@ -570,15 +570,12 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     }
     if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
         if (rowPrePass<Rules>(m)) {
+            // Out of place to an aligned destination the rows go to the work
+            // area (the first pass then writes into dst), otherwise to dst.
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-            if (src != dst && dstAligned) {
-                realInvPrePassRows<V>(src, work, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
-                cfftOrder6to17FromRows<V, true, WideSchedule>(work, dst, m - 1, plan->radixTwiddles, work, scaled,
-                                                              plan->scale);
-                return;
-            }
-            realInvPrePassRows<V>(src, dst, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
-            cfftOrder6to17FromRows<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, work, scaled,
+            float* const rows = (src != dst && dstAligned) ? work : dst;
+            realInvPrePassRows<V>(src, rows, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
+            cfftOrder6to17FromRows<V, true, WideSchedule>(rows, dst, m - 1, plan->radixTwiddles, work, scaled,
                                                           plan->scale);
             return;
         }
