@@ -370,8 +370,14 @@ void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, c
     while ((std::int64_t(1) << n) < stride) ++n;
     const int sb = blockLog - logL, lowBits = n - sb;
     const std::int64_t groups = std::int64_t(1) << (lowBits - logW), tops = std::int64_t(1) << sb;
-    for (std::int64_t g = 0; g < groups; ++g) {
-        const std::int64_t low = reverseLowBits(static_cast<std::uint32_t>(g), lowBits);
+    // Group t holds the sub-sequences with low = 8 t (four lanes: 4 t); the
+    // groups run as t = 0, last, 1, last - 1, ..: the folded inverse's rows
+    // of group t read their mirror bins (and twiddles) where the rows of
+    // group groups - 1 - t lie, so the second of the two finds them in the
+    // second-level cache instead of reading them from memory again.
+    for (std::int64_t k = 0; k < groups; ++k) {
+        const std::int64_t t = (k & 1) ? groups - 1 - (k >> 1) : (k >> 1), low = t << logW;
+        const std::int64_t g = reverseLowBits(static_cast<std::uint32_t>(t), lowBits - logW);
         if constexpr (Span16) {
             // The top bit of u is the top bit of r: step u stores the even
             // segments of its sixteen points, step u + tops/2 right after it
