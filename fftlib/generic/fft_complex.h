@@ -1291,7 +1291,7 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
         else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
             static_assert(R == 4, "a joined last stage is a radix-4 one");
-            last(base, out, h, tw);
+            last(base, out, span, tw);
         } else if (doScale)
             radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
         else

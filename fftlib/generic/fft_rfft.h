@@ -567,24 +567,16 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 }
 
 // radix4LastFwdPostPassSplit as the last stage of radixStages (see
-// NoJoinedLast).  Eight lanes run it at h = 512 and 1024 (real orders 12
-// and 13) with the span as a constant: the rows of a column are one pointer
-// plus constant offsets, which spares registers the sweep runs short of
-// (order 13: stack references 85 -> 46).
+// NoJoinedLast).  The static stage lists of the eight-lane kernel (real
+// orders 12 to 16) hand it the span as a std::integral_constant: the rows
+// of a column are one pointer plus constant offsets, which spares registers
+// the sweep runs short of (89 stack references in the sweep with the span
+// a variable, 50 with it a constant).
 template <class V>
 struct FwdPostPassLast {
     const float* realTw;
-    void operator()(const float* in, float* data, std::int64_t h, const float* tw) const {
-        if constexpr (V::width == 8) {
-            if (h == 1024) {
-                radix4LastFwdPostPassSplit<V>(in, data, std::integral_constant<std::int64_t, 1024>{}, tw, realTw);
-                return;
-            }
-            if (h == 512) {
-                radix4LastFwdPostPassSplit<V>(in, data, std::integral_constant<std::int64_t, 512>{}, tw, realTw);
-                return;
-            }
-        }
+    template <class Hs>
+    void operator()(const float* in, float* data, Hs h, const float* tw) const {
         radix4LastFwdPostPassSplit<V>(in, data, h, tw, realTw);
     }
 };
