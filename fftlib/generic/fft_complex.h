@@ -444,21 +444,22 @@ struct SplitRows {
 // Rows of the eight-lane span-16 pass as realInvPrePassRows lays them out:
 // the real parts of row p (lanes in splitPairs' order over the points at p
 // and p + g) where points p .. p+3 lie, its imaginary parts where p+g ..
-// p+g+3 lie.
-template <class V>
+// p+g+3 lie.  G: std::int64_t, or a std::integral_constant (see
+// firstPassSpan16Over).
+template <class V, class G = std::int64_t>
 struct SplitRowPairs {
     const float* src;
-    std::int64_t g;
+    G g;
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
         re = V::load(src + 2 * p);
         im = V::load(src + 2 * (p + g));
     }
 };
-template <class V>
+template <class V, class G = std::int64_t>
 struct GroupRows {
     const float* src;
-    std::int64_t g;
+    G g;
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
         V::splitPairs(V::load(src + 2 * p), V::load(src + 2 * (p + g)), re, im);
@@ -545,9 +546,10 @@ constexpr float kSpan16NegSinHalves[16] = {
 // for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
 // A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
 // order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
-// neither loaded nor added.
-template <class V, bool Inv, class Rows, int Live = 8>
-void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
+// neither loaded nor added.  c may be a std::integral_constant (see
+// firstPassSpan16Over).
+template <class V, bool Inv, class Rows, int Live = 8, class Order = int>
+void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
@@ -589,9 +591,30 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, int c) {
     }
 }
 
+// firstPassSpan16Rows over Rows<V, G>{src, M/16}, with the order as a
+// constant at complex orders 11 and 12 (real orders 12 and 13): a row's loads
+// are then the step's one pointer plus constant offsets.  With the order
+// known only at run time the pass keeps an index per row (eight of them,
+// each stepped), the rows' second addresses formed afresh each step, and the
+// segment offsets in memory: about fifteen integer instructions per step of
+// some 240.  The same operations on the same values.
+template <class V, bool Inv, template <class, class> class Rows>
+void firstPassSpan16Over(const float* src, float* scratch, int c) {
+    const auto fixed = [&]<int C>(std::integral_constant<int, C> order) {
+        using G = std::integral_constant<std::int64_t, (std::int64_t(1) << C) / 16>;
+        firstPassSpan16Rows<V, Inv>(Rows<V, G>{src, G{}}, scratch, order);
+    };
+    if (c == 12)
+        fixed(std::integral_constant<int, 12>{});
+    else if (c == 11)
+        fixed(std::integral_constant<int, 11>{});
+    else
+        firstPassSpan16Rows<V, Inv>(Rows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
+}
+
 template <class V, bool Inv>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
-    firstPassSpan16Rows<V, Inv>(GroupRows<V>{src, (std::int64_t(1) << c) / 16}, scratch, c);
+    firstPassSpan16Over<V, Inv, GroupRows>(src, scratch, c);
 }
 
 // First pass on data already in bit-reversed order (the leaves of the large
@@ -1526,7 +1549,7 @@ void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* la
     static_assert(kRadix2Front<V, Schedule>, "the eight-lane span-16 first pass");
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
-    firstPassSpan16Rows<V, Inv>(SplitRowPairs<V>{src, (std::int64_t(1) << c) / 16}, scratch, c);
+    firstPassSpan16Over<V, Inv, SplitRowPairs>(src, scratch, c);
     radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
 }
 
