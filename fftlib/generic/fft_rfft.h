@@ -631,49 +631,71 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
 // is stored when its block ends (in place, its second half lies over the
 // pairs that last step reads).  The same operations, bin for bin, as
 // realInvPrePass; bin M/2 keeps its mirror's result, as there.  Eight lanes.
-// One step of realInvPrePassRows: bins k + off(l) and their mirrors with the
-// twiddles at tw; stores the mirrors' row and returns the bins in the lanes
-// of row k - 1 (yr, yi).
-template <class V>
-FPS_INLINE void invPrePassRowStep(const float* src, float* dst, std::int64_t M, std::int64_t g, std::int64_t k,
-                                  const float* tw, V& yr, V& yi) {
-    const std::int64_t q = M - k;
+// Where realInvPrePassRows puts the rows: row S b + j (block b = 0..7, j < g
+// a multiple of 4) has its real parts at at(b, j) and its imaginary parts im
+// floats after them.  RowsAtPoints: where points S b + j .. + 3 and S b + j
+// + g .. + 3 lie (so the pass can run in place); RowsBySteps (the rows in a
+// buffer of their own): the eight rows S b + j (b = 0..7) that a step of
+// the first pass loads together in eight consecutive cache lines, real then
+// imaginary parts in each, steps one after the other (StepRows reads them).
+struct RowsAtPoints {
+    float* dst;
+    std::int64_t S, im;
+    RowsAtPoints(float* d, std::int64_t M) : dst(d), S(M / 8), im(M / 8) {}
+    FPS_INLINE float* at(std::int64_t b, std::int64_t j) const { return dst + 2 * (S * b + j); }
+};
+struct RowsBySteps {
+    float* dst;
+    static constexpr std::int64_t im = 8;
+    RowsBySteps(float* d, std::int64_t) : dst(d) {}
+    FPS_INLINE float* at(std::int64_t b, std::int64_t j) const { return dst + 32 * j + 16 * b; }
+};
+
+// One step of realInvPrePassRows: bins k + off(l) (k = S s + j + 1) and their
+// mirrors with the twiddles at tw; stores the mirrors' row (S (7 - s) + g - 4
+// - j) and returns the bins in the lanes of row k - 1 (yr, yi).
+template <class V, class Place>
+FPS_INLINE void invPrePassRowStep(const float* src, const Place& rows, std::int64_t M, std::int64_t g,
+                                  std::int64_t s, std::int64_t j, const float* tw, V& yr, V& yi) {
+    const std::int64_t k = M / 8 * s + j + 1, q = M - k;
     V fr, fi, br, bi;
     V::splitPairs(V::load(src + 2 * k), V::load(src + 2 * (k + g)), fr, fi);
     V::loadPairsReversed(src + 2 * (q - 3), src + 2 * (q - g - 3), br, bi);
     invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
-    float* mirror = dst + 2 * (q - g - 3);
+    float* mirror = rows.at(7 - s, g - 4 - j);
     V::reverse(br).store(mirror);
-    V::reverse(bi).store(mirror + 2 * g);
+    V::reverse(bi).store(mirror + rows.im);
     yr = V::rowLanesOfNext(fr);
     yi = V::rowLanesOfNext(fi);
 }
-template <class V>
+template <class V, class Place = RowsAtPoints>
 void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const float* tw) {
     static_assert(V::width == 8, "rows of eight lanes");
     const std::int64_t S = M / 8, g = S / 2;
+    const Place rows(dst, M);
     const float z0r = src[0] + src[1], z0i = src[0] - src[1];
     V cr(z0r), ci(z0i);  // lane 2: bin S s
     for (std::int64_t s = 0; s < 4; ++s) {
         V firstR, firstI, pr, pi;
-        invPrePassRowStep(src, dst, M, g, S * s + 1, tw, firstR, firstI);
+        invPrePassRowStep(src, rows, M, g, s, 0, tw, firstR, firstI);
         tw += 16;
         pr = firstR;
         pi = firstI;
         for (std::int64_t j = 4; j < g; j += 4, tw += 16) {
-            const std::int64_t k = S * s + j + 1;
             V yr, yi;
-            invPrePassRowStep(src, dst, M, g, k, tw, yr, yi);
-            V::blendLanes0And2(yr, pr).store(dst + 2 * (k - 1));
-            V::blendLanes0And2(yi, pi).store(dst + 2 * (k - 1 + g));
+            invPrePassRowStep(src, rows, M, g, s, j, tw, yr, yi);
+            float* const row = rows.at(s, j);
+            V::blendLanes0And2(yr, pr).store(row);
+            V::blendLanes0And2(yi, pi).store(row + rows.im);
             pr = yr;
             pi = yi;
         }
         // row S s: bin S s (lane 2 of the block before's last row; bin 0 in
         // block 0) in lane 0, bin S s + g (lane 0 of this block's last row)
         // in lane 2
-        V::blendLanes0And2(firstR, V::lane2ThenLane0(pr, cr)).store(dst + 2 * S * s);
-        V::blendLanes0And2(firstI, V::lane2ThenLane0(pi, ci)).store(dst + 2 * (S * s + g));
+        float* const row = rows.at(s, 0);
+        V::blendLanes0And2(firstR, V::lane2ThenLane0(pr, cr)).store(row);
+        V::blendLanes0And2(firstI, V::lane2ThenLane0(pi, ci)).store(row + rows.im);
         cr = pr;
         ci = pi;
     }

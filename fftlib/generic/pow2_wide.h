@@ -572,9 +572,21 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         if (rowPrePass<Rules>(m)) {
             // Out of place to an aligned destination the rows go to the work
             // area (the first pass then writes into dst), otherwise to dst.
+            // At orders 12 and 13 the rows in the work area are laid out by
+            // steps (RowsBySteps): a step of the first pass then loads eight
+            // consecutive cache lines instead of sixteen half lines 2 KB
+            // apart (at order 13 the same first-level cache sets, which cost
+            // the pass 5-8 %).
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+            const std::int64_t M = std::int64_t(1) << (m - 1);
+            if (src != dst && dstAligned && m >= 12) {
+                realInvPrePassRows<V, RowsBySteps>(src, work, M, plan->invRealTwiddles);
+                cfftOrder6to17FromRows<V, true, WideSchedule, StepRows>(work, dst, m - 1, plan->radixTwiddles, work,
+                                                                        scaled, plan->scale);
+                return;
+            }
             float* const rows = (src != dst && dstAligned) ? work : dst;
-            realInvPrePassRows<V>(src, rows, std::int64_t(1) << (m - 1), plan->invRealTwiddles);
+            realInvPrePassRows<V>(src, rows, M, plan->invRealTwiddles);
             cfftOrder6to17FromRows<V, true, WideSchedule>(rows, dst, m - 1, plan->radixTwiddles, work, scaled,
                                                           plan->scale);
             return;
