@@ -307,10 +307,6 @@ FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int6
 // steps r and M/L - W - r then read the same lines.
 template <class Rows>
 inline constexpr bool kMirrorRows = requires { Rows::mirrorRows; };
-// From this size (complex values) on the gather pairs the steps so.
-// In-process A/B of the AVX2 inverse: complex order 14 0.977-0.989, 15
-// 0.984-0.997; at 13 (a 64 KB spectrum) 1.005-1.06.
-inline constexpr std::int64_t kMirrorStepsFromSize = std::int64_t(1) << 14;
 
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
@@ -331,18 +327,16 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     const std::int64_t stride = M / L, blockStep = 2 * (M / W);
     if constexpr (W != 16 && kMirrorRows<Rows>) {
-        if (M >= kMirrorStepsFromSize) {
-            // Steps r and stride - W - r in turn: the mirror points of row i
-            // of the one are the points of row L - 1 - i of the other (give
-            // or take one), so each line of the input is fetched from the
-            // outer caches once instead of twice.  Each step writes its own
-            // segments.
-            for (std::int64_t r = 0; r < stride / 2; r += W) {
-                gatherRowsStep<V, L, Inv, Live>(rows, r, stride, scratch, bitrev);
-                gatherRowsStep<V, L, Inv, Live>(rows, stride - W - r, stride, scratch, bitrev);
-            }
-            return;
+        // Steps r and stride - W - r in turn (stride a multiple of 2 W): the
+        // mirror points of row i of the one are the points of row L - 1 - i
+        // of the other (give or take one), so each line of the input is
+        // fetched from the outer caches once instead of twice.  Each step
+        // writes its own segments.
+        for (std::int64_t r = 0; r < stride / 2; r += W) {
+            gatherRowsStep<V, L, Inv, Live>(rows, r, stride, scratch, bitrev);
+            gatherRowsStep<V, L, Inv, Live>(rows, stride - W - r, stride, scratch, bitrev);
         }
+        return;
     }
     for (std::int64_t r = 0; r < stride; r += W) {
         if constexpr (W == 16 && L == 16) {
