@@ -542,6 +542,37 @@ constexpr float kSpan16NegSinHalves[16] = {
     kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7],
     kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7]};
 
+// One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
+// their partners, stored at segment revq = rev(r / 4) and the lanes' others.
+template <class V, bool Inv, int Live, class Rows>
+FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
+                               std::int64_t revq, std::int64_t top, const V* cs, const V* sn) {
+    const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
+    V re[8], im[8];
+    loadRows<Live>(rows, r, stride, re, im);
+    if constexpr (Live == 8)
+        dft<8, Inv>(re, im);
+    else
+        dftUpperZero<8, Inv>(re, im);
+    V::transposeInHalves(re);
+    V::transposeInHalves(im);
+    // re[4g + j] (j = 0, 1): DFT values 4g..4g+3 of sequence r + j (low
+    // half) and r + 2 + j (high half); re[4g + j + 2]: their partners'.
+    for (int j = 0; j < 2; ++j) {
+        float* lo = scratch + 16 * (revq + laneSegment[j]);
+        float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
+        for (int g = 0; g < 2; ++g) {
+            const V ar = re[4 * g + j], ai = im[4 * g + j];
+            V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
+            mulTwiddle<Inv>(br, bi, cs[g], sn[g]);
+            (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
+            (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
+            (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
+            (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+        }
+    }
+}
+
 // The eight-lane first pass with the radix-2 span-16 stage folded in: the
 // lanes carry four consecutive sub-sequences r .. r+3 and the four
 // r + S/2 .. r + S/2 + 3 (S = M/8) whose 8-point DFTs are the other halves of
@@ -565,38 +596,35 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
     const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
     const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
     const std::int64_t top = std::int64_t(1) << (c - 5);
-    const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     std::int64_t revq = 0;
-    for (std::int64_t r = 0; r < half; r += 4) {
-        V re[8], im[8];
-        loadRows<Live>(rows, r, stride, re, im);
-        if constexpr (Live == 8)
-            dft<8, Inv>(re, im);
-        else
-            dftUpperZero<8, Inv>(re, im);
-        V::transposeInHalves(re);
-        V::transposeInHalves(im);
-        // re[4g + j] (j = 0, 1): DFT values 4g..4g+3 of sequence r + j (low
-        // half) and r + 2 + j (high half); re[4g + j + 2]: their partners'.
-        for (int j = 0; j < 2; ++j) {
-            float* lo = scratch + 16 * (revq + laneSegment[j]);
-            float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
-            for (int g = 0; g < 2; ++g) {
-                const V ar = re[4 * g + j], ai = im[4 * g + j];
-                V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
-                mulTwiddle<Inv>(br, bi, cs[g], sn[g]);
-                (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
-                (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
-                (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
-                (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
-            }
-        }
+    const auto nextRevq = [&] {
         std::int64_t h = top >> 1;
         while (revq & h) {
             revq ^= h;
             h >>= 1;
         }
         revq |= h;
+    };
+    if (kMirrorRows<Rows> && c > kSpan16FoldMaxOrder) {
+        // The steps from both ends in turn: r, then half - 4 - r, whose rows
+        // hold the mirror points of r's rows (but for one point per row) and
+        // read r's rows as their mirrors, so those lines come once from the
+        // outer caches instead of twice, half a pass apart (as the plain
+        // gather pairs its steps, firstPassGatherRows).  q = r / 4 and
+        // Q - 1 - q (Q = half / 4 steps): their segments rev(q) and
+        // 2 (Q - 1) - rev(q) (revq over c - 5 bits is twice the reversal over
+        // c - 6).
+        const std::int64_t lastRevq = 2 * (half / 4 - 1);
+        for (std::int64_t r = 0; r < half / 2; r += 4) {
+            span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
+            span16RowsStep<V, Inv, Live>(rows, half - 4 - r, stride, scratch, lastRevq - revq, top, cs, sn);
+            nextRevq();
+        }
+        return;
+    }
+    for (std::int64_t r = 0; r < half; r += 4) {
+        span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
+        nextRevq();
     }
 }
 

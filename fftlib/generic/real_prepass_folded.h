@@ -41,7 +41,7 @@ struct InvPrePassRows {
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
     static_assert(!Blocks || (!TwoLevel && (V::width == 16 || V::width == 8)), "the plain table in blocks");
     static constexpr int W = V::width, H = W / 2;
-    // Reads the mirror points too (the gather pairs its steps, kMirrorRows).
+    // Reads the mirror points too (the gathers pair their steps, kMirrorRows).
     static constexpr bool mirrorRows = true;
     const float* spec;  // the Perm spectrum
     const float* tw;    // the inverse real twiddles
