@@ -450,19 +450,15 @@ struct SplitRowPairs {
         im = V::load(src + 2 * (p + g));
     }
 };
-// The same rows as realInvPrePassRows lays them out in steps (RowsBySteps):
-// the eight rows of a step (p = r + S k, k = 0..7, S = 2 g) in consecutive
-// cache lines, the real parts in the first half of each.
-template <class V, class G = std::int64_t>
-struct StepRows {
+// The eight rows of one step of the span-16 first pass in a buffer of their
+// own: row k's real parts at 16 k, its imaginary parts after them.
+template <class V>
+struct OneStepRows {
     const float* src;
-    G g;
     template <class Row>
-    FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
-        constexpr std::int64_t k = Row::value;
-        const float* row = src + 32 * (p - 2 * g * k) + 16 * k;
-        re = V::load(row);
-        im = V::load(row + 8);
+    FPS_INLINE void operator()(Row, std::int64_t, V& re, V& im) const {
+        re = V::load(src + 16 * Row::value);
+        im = V::load(src + 16 * Row::value + 8);
     }
 };
 template <class V, class G = std::int64_t>
@@ -1579,7 +1575,7 @@ void cfftOrder6to17FromSplit(const float* src, float* dst, int c, const float* l
 
 // cfftOrder6to17 of the eight-lane kernel (complex orders up to
 // kSpan16FoldMaxOrder) from an input laid out in the rows of its span-16
-// first pass (SplitRowPairs, or StepRows); src == dst allowed (SplitRowPairs).
+// first pass (SplitRowPairs); src == dst allowed.
 template <class V, bool Inv, class Schedule, template <class, class> class Rows = SplitRowPairs>
 void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* layout, float* work,
                             bool doScale = false, float scale = 1.0f) {

@@ -634,39 +634,35 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
 // Where realInvPrePassRows puts the rows: row S b + j (block b = 0..7, j < g
 // a multiple of 4) has its real parts at at(b, j) and its imaginary parts im
 // floats after them.  RowsAtPoints: where points S b + j .. + 3 and S b + j
-// + g .. + 3 lie (so the pass can run in place); RowsBySteps (the rows in a
-// buffer of their own): the eight rows S b + j (b = 0..7) that a step of
-// the first pass loads together in eight consecutive cache lines, real then
-// imaginary parts in each, steps one after the other (StepRows reads them).
+// + g .. + 3 lie (so the pass can run in place).
 struct RowsAtPoints {
     float* dst;
     std::int64_t S, im;
     RowsAtPoints(float* d, std::int64_t M) : dst(d), S(M / 8), im(M / 8) {}
     FPS_INLINE float* at(std::int64_t b, std::int64_t j) const { return dst + 2 * (S * b + j); }
 };
-struct RowsBySteps {
-    float* dst;
-    static constexpr std::int64_t im = 8;
-    RowsBySteps(float* d, std::int64_t) : dst(d) {}
-    FPS_INLINE float* at(std::int64_t b, std::int64_t j) const { return dst + 32 * j + 16 * b; }
-};
 
 // One step of realInvPrePassRows: bins k + off(l) (k = S s + j + 1) and their
 // mirrors with the twiddles at tw; stores the mirrors' row (S (7 - s) + g - 4
 // - j) and returns the bins in the lanes of row k - 1 (yr, yi).
-template <class V, class Place>
-FPS_INLINE void invPrePassRowStep(const float* src, const Place& rows, std::int64_t M, std::int64_t g,
-                                  std::int64_t s, std::int64_t j, const float* tw, V& yr, V& yi) {
-    const std::int64_t k = M / 8 * s + j + 1, q = M - k;
+// The mirrors' row goes to mirror (real parts) and mirror + im (imaginary).
+template <class V, class M, class G>
+FPS_INLINE void invPrePassRowStepTo(const float* src, M m, G g, std::int64_t s, std::int64_t j, const float* tw,
+                                    float* mirror, std::int64_t im, V& yr, V& yi) {
+    const std::int64_t k = m / 8 * s + j + 1, q = m - k;
     V fr, fi, br, bi;
     V::splitPairs(V::load(src + 2 * k), V::load(src + 2 * (k + g)), fr, fi);
     V::loadPairsReversed(src + 2 * (q - 3), src + 2 * (q - g - 3), br, bi);
     invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
-    float* mirror = rows.at(7 - s, g - 4 - j);
     V::reverse(br).store(mirror);
-    V::reverse(bi).store(mirror + rows.im);
+    V::reverse(bi).store(mirror + im);
     yr = V::rowLanesOfNext(fr);
     yi = V::rowLanesOfNext(fi);
+}
+template <class V, class Place>
+FPS_INLINE void invPrePassRowStep(const float* src, const Place& rows, std::int64_t M, std::int64_t g,
+                                  std::int64_t s, std::int64_t j, const float* tw, V& yr, V& yi) {
+    invPrePassRowStepTo(src, M, g, s, j, tw, rows.at(7 - s, g - 4 - j), rows.im, yr, yi);
 }
 template <class V, class Place = RowsAtPoints>
 void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const float* tw) {
@@ -699,6 +695,82 @@ void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const floa
         cr = pr;
         ci = pi;
     }
+}
+
+// realInvPrePassRows and the span-16 first pass over its rows
+// (firstPassSpan16Rows) in one loop, for complex order C, out of place:
+// the rows pass through a 1.5 KB buffer that stays in the first-level cache
+// instead of a row array of 2^(C+1) floats.  A first-pass step r loads the
+// rows S b + r (b = 0..7): rows S s + r (s = 0..3) join pre-pass steps
+// (s, r) and (s, r - 4), rows S (7 - s) + r are the mirrors of step
+// (s, g - 4 - r).  So the loop runs first-pass steps r and g - 4 - r
+// together (r = 0, 4, .. g/2 - 4): an ascending chain of pre-pass steps
+// (s, r) and a descending one (s, g - 8 - r), each carrying its last step's
+// values, the descending one started with steps (s, g - 4) before the
+// loop; the two meet at r = g/2 - 4.  The steps run the same operations on
+// the same values as the two passes apart; only their order and the rows'
+// place differ.  Eight lanes.
+template <class V, bool Inv, int C>
+void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) {
+    static_assert(V::width == 8, "rows of eight lanes");
+    constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
+    constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
+    const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
+    const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    alignas(64) float up[2][128], down[128];
+    const float z0r = src[0] + src[1], z0i = src[0] - src[1];
+    V lastR[4], lastI[4], pr[4], pi[4], dr[4], di[4];
+    for (int s = 0; s < 4; ++s) {
+        invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{}, std::integral_constant<std::int64_t, g>{},
+                            s, g - 4, tw + blockTw * s + 4 * (g - 4), up[0] + 16 * (7 - s), 8, lastR[s], lastI[s]);
+        dr[s] = lastR[s];
+        di[s] = lastI[s];
+    }
+    // row S s of the first pair: bin S s (lane 2 of the block before's last
+    // row; bin 0 in block 0) in lane 0, bin S s + g (lane 0 of this block's
+    // last row) in lane 2, as the rows after it take those lanes from the
+    // step before
+    for (int s = 3; s >= 0; --s) {
+        pr[s] = V::lane2ThenLane0(lastR[s], s == 0 ? V(z0r) : lastR[s - 1]);
+        pi[s] = V::lane2ThenLane0(lastI[s], s == 0 ? V(z0i) : lastI[s - 1]);
+    }
+    std::int64_t revq = 0;
+    const auto pair = [&]<bool Meet>(std::int64_t r, std::bool_constant<Meet>) {
+        float* const a = up[(r >> 2) & 1];
+        float* const next = up[((r >> 2) & 1) ^ 1];
+        const std::int64_t d = g - 8 - r;
+        for (int s = 0; s < 4; ++s) {
+            V yr, yi;
+            invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{},
+                                std::integral_constant<std::int64_t, g>{}, s, r, tw + blockTw * s + 4 * r,
+                                down + 16 * (7 - s), 8, yr, yi);
+            V::blendLanes0And2(yr, pr[s]).store(a + 16 * s);
+            V::blendLanes0And2(yi, pi[s]).store(a + 16 * s + 8);
+            pr[s] = yr;
+            pi[s] = yi;
+        }
+        span16RowsStep<V, Inv, 8>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs, sn);
+        for (int s = 0; s < 4; ++s) {
+            V yr = pr[s], yi = pi[s];  // where the chains meet, d == r
+            if constexpr (!Meet)
+                invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{},
+                                    std::integral_constant<std::int64_t, g>{}, s, d, tw + blockTw * s + 4 * d,
+                                    next + 16 * (7 - s), 8, yr, yi);
+            V::blendLanes0And2(dr[s], yr).store(down + 16 * s);
+            V::blendLanes0And2(di[s], yi).store(down + 16 * s + 8);
+            dr[s] = yr;
+            di[s] = yi;
+        }
+        span16RowsStep<V, Inv, 8>(OneStepRows<V>{down}, g - 4 - r, S, scratch, top - 2 - revq, top, cs, sn);
+        std::int64_t h = top >> 1;
+        while (revq & h) {
+            revq ^= h;
+            h >>= 1;
+        }
+        revq |= h;
+    };
+    for (std::int64_t r = 0; r < g / 2 - 4; r += 4) pair(r, std::false_type{});
+    pair(g / 2 - 4, std::true_type{});
 }
 
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex

@@ -572,17 +572,21 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         if (rowPrePass<Rules>(m)) {
             // Out of place to an aligned destination the rows go to the work
             // area (the first pass then writes into dst), otherwise to dst.
-            // At orders 12 and 13 the rows in the work area are laid out by
-            // steps (RowsBySteps): a step of the first pass then loads eight
-            // consecutive cache lines instead of sixteen half lines 2 KB
-            // apart (at order 13 the same first-level cache sets, which cost
-            // the pass 5-8 %).
+            // At orders 12 and 13 out of place to an aligned destination the
+            // pre-pass and the first pass run in one loop, the rows in a
+            // small buffer in the first-level cache (realInvPrePassFirstPass):
+            // a row array in the work area made a round trip through the
+            // second-level cache, and at order 13 a step's sixteen half-line
+            // loads from it fell into the same two first-level cache sets.
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
             const std::int64_t M = std::int64_t(1) << (m - 1);
             if (src != dst && dstAligned && m >= 12) {
-                realInvPrePassRows<V, RowsBySteps>(src, work, M, plan->invRealTwiddles);
-                cfftOrder6to17FromRows<V, true, WideSchedule, StepRows>(work, dst, m - 1, plan->radixTwiddles, work,
-                                                                        scaled, plan->scale);
+                if (m == 13)
+                    realInvPrePassFirstPass<V, true, 12>(src, dst, plan->invRealTwiddles);
+                else
+                    realInvPrePassFirstPass<V, true, 11>(src, dst, plan->invRealTwiddles);
+                radixStagesAfterSpan16<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, scaled,
+                                                              plan->scale);
                 return;
             }
             float* const rows = (src != dst && dstAligned) ? work : dst;
