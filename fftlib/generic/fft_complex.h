@@ -584,7 +584,12 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
 // order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
 // neither loaded nor added.  c may be a std::integral_constant (see
 // firstPassSpan16Over).
-template <class V, bool Inv, class Rows, int Live = 8, class Order = int>
+// PrefetchStores: the lines the step eight ahead stores are fetched (for
+// writing) now.  The steps store 64-byte segments at bit-reversed places all
+// over the destination, so where it is far beyond the second-level cache
+// (the large transforms' whole array) each store waits for its line, and for
+// its page's translation, which the hardware prefetchers cannot foresee.
+template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
@@ -614,6 +619,34 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         for (std::int64_t r = 0; r < half / 2; r += 4) {
             span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
             span16RowsStep<V, Inv, Live>(rows, half - 4 - r, stride, scratch, lastRevq - revq, top, cs, sn);
+            nextRevq();
+        }
+        return;
+    }
+    if constexpr (PrefetchStores) {
+        // revAhead = rev(r / 4 + ahead) over c - 5 bits
+        constexpr int ahead = 8;
+        const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
+        std::int64_t revAhead = 0;
+        const auto nextAhead = [&] {
+            std::int64_t h = top >> 1;
+            while (revAhead & h) {
+                revAhead ^= h;
+                h >>= 1;
+            }
+            revAhead |= h;
+        };
+        for (int d = 0; d < ahead; ++d) nextAhead();
+        for (std::int64_t r = 0; r < half; r += 4) {
+            if (r + 4 * ahead < half) {
+                for (int j = 0; j < 4; ++j) {
+                    const float* seg = scratch + 16 * (revAhead + laneSegment[j]);
+                    __builtin_prefetch(seg, 1, 3);
+                    __builtin_prefetch(seg + 16, 1, 3);
+                }
+            }
+            nextAhead();
+            span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
             nextRevq();
         }
         return;
@@ -648,6 +681,14 @@ void firstPassSpan16Over(const float* src, float* scratch, int c) {
 template <class V, bool Inv>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
     firstPassSpan16Over<V, Inv, GroupRows>(src, scratch, c);
+}
+
+// The same pass into a destination far beyond the second-level cache (the
+// large transforms' whole array), the stores' lines fetched ahead.
+template <class V, bool Inv>
+void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
+    firstPassSpan16Rows<V, Inv, GroupRows<V, std::int64_t>, 8, int, true>(
+        GroupRows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 
 // First pass on data already in bit-reversed order (the leaves of the large

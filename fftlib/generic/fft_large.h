@@ -276,7 +276,7 @@ void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float*
                float scale) {
     if constexpr (kRadix2Front<V, typename Shape::Schedule>) {
         if (src != dst) {
-            firstPassGatherSpan16<V, Inv>(src, dst, c);
+            firstPassGatherSpan16Large<V, Inv>(src, dst, c);
             cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
             return;
         }
