@@ -128,6 +128,13 @@ template <int L, class V, class Rows>
 FPS_INLINE void loadRows(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im) {
     loadRowsOf(rows, r, stride, re, im, std::make_integer_sequence<int, L>{});
 }
+// Rows Odd, Odd + 2, Odd + 4 and Odd + 6 (the inputs of one half of an
+// eight-point DFT) into re[k], im[k] for row 2 k + Odd.
+template <int Odd, class V, class Rows, int... K>
+FPS_INLINE void loadHalfRows(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im,
+                             std::integer_sequence<int, K...>) {
+    (rows(std::integral_constant<int, 2 * K + Odd>{}, r + stride * (2 * K + Odd), re[K], im[K]), ...);
+}
 
 // Transposes the L result vectors (lanes = W sub-transforms) into split blocks
 // and stores the block of sub-transform l at float offset 2 * dest(l).
@@ -545,19 +552,33 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
                                std::int64_t revq, std::int64_t top, const V* cs, const V* sn) {
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     V re[8], im[8];
-    loadRows<Live>(rows, r, stride, re, im);
-    if constexpr (Live == 8)
-        dft<8, Inv>(re, im);
-    else
+    if constexpr (Live == 8) {
+        // dft<8>'s halves one after the other: the odd rows loaded and
+        // transformed before the even ones are loaded, so that fewer values
+        // are live at once on sixteen registers (the same operations as
+        // dft<8>, which splits into the same four-point DFTs and
+        // combineStep).
+        V er[4], ei[4], orr[4], oi[4];
+        loadHalfRows<1>(rows, r, stride, orr, oi, std::make_integer_sequence<int, 4>{});
+        dft<4, Inv>(orr, oi);
+        loadHalfRows<0>(rows, r, stride, er, ei, std::make_integer_sequence<int, 4>{});
+        dft<4, Inv>(er, ei);
+        combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+    } else {
+        loadRows<Live>(rows, r, stride, re, im);
         dftUpperZero<8, Inv>(re, im);
-    V::transposeInHalves(re);
-    V::transposeInHalves(im);
-    // re[4g + j] (j = 0, 1): DFT values 4g..4g+3 of sequence r + j (low
-    // half) and r + 2 + j (high half); re[4g + j + 2]: their partners'.
-    for (int j = 0; j < 2; ++j) {
-        float* lo = scratch + 16 * (revq + laneSegment[j]);
-        float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
-        for (int g = 0; g < 2; ++g) {
+    }
+    // re[4g + j] after the transposes (j = 0, 1): DFT values 4g..4g+3 of
+    // sequence r + j (low half) and r + 2 + j (high half); re[4g + j + 2]:
+    // their partners'.  One group of four values is transposed and stored
+    // before the other is transposed, so that fewer values are live at once
+    // on sixteen registers.
+    for (int g = 0; g < 2; ++g) {
+        V::transposeQuadInHalves(re + 4 * g);
+        V::transposeQuadInHalves(im + 4 * g);
+        for (int j = 0; j < 2; ++j) {
+            float* lo = scratch + 16 * (revq + laneSegment[j]);
+            float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
             const V ar = re[4 * g + j], ai = im[4 * g + j];
             V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
             mulTwiddle<Inv>(br, bi, cs[g], sn[g]);

@@ -275,22 +275,20 @@ struct VecF<8> {
     // per four rows, all of them the kind that issues on two ports (the
     // unpacks of the usual form issue on one).
     static inline void transposeInHalves(VecF* r) {
+        transposeQuadInHalves(r);
+        transposeQuadInHalves(r + 4);
+    }
+    // transposeInHalves of four rows alone: r[j] then holds lane j of the
+    // rows in its low half and lane j + 4 in its high half.
+    static inline void transposeQuadInHalves(VecF* r) {
         const __m256 t0 = _mm256_shuffle_ps(r[0].v, r[1].v, _MM_SHUFFLE(1, 0, 1, 0));
         const __m256 t1 = _mm256_shuffle_ps(r[0].v, r[1].v, _MM_SHUFFLE(3, 2, 3, 2));
         const __m256 t2 = _mm256_shuffle_ps(r[2].v, r[3].v, _MM_SHUFFLE(1, 0, 1, 0));
         const __m256 t3 = _mm256_shuffle_ps(r[2].v, r[3].v, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 t4 = _mm256_shuffle_ps(r[4].v, r[5].v, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 t5 = _mm256_shuffle_ps(r[4].v, r[5].v, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 t6 = _mm256_shuffle_ps(r[6].v, r[7].v, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 t7 = _mm256_shuffle_ps(r[6].v, r[7].v, _MM_SHUFFLE(3, 2, 3, 2));
         r[0].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(2, 0, 2, 0));
         r[1].v = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 1, 3, 1));
         r[2].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(2, 0, 2, 0));
         r[3].v = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 1, 3, 1));
-        r[4].v = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(2, 0, 2, 0));
-        r[5].v = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 1, 3, 1));
-        r[6].v = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(2, 0, 2, 0));
-        r[7].v = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 1, 3, 1));
     }
     // Stores the low four lanes at lo and the high four at hi.
     inline void storeHalves(float* lo, float* hi) const {
