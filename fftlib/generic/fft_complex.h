@@ -679,24 +679,27 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
 }
 
 // firstPassSpan16Rows over Rows<V, G>{src, M/16}, with the order as a
-// constant at complex orders 11 and 12 (real orders 12 and 13): a row's loads
-// are then the step's one pointer plus constant offsets.  With the order
-// known only at run time the pass keeps an index per row (eight of them,
-// each stepped), the rows' second addresses formed afresh each step, and the
-// segment offsets in memory: about fifteen integer instructions per step of
-// some 240.  The same operations on the same values.
-template <class V, bool Inv, template <class, class> class Rows>
+// constant at the complex orders the pass runs whole, 6 to 12 (real orders
+// 7 to 13): a row's loads are then the step's one pointer plus constant
+// offsets.  With the order known only at run time the pass keeps an index per
+// row (eight of them, each stepped), the rows' second addresses formed afresh
+// each step, and the segment offsets in memory: about fifteen integer
+// instructions per step of some 240, and more spills (complex order 9
+// forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
+// operations on the same values.  Other orders (the large recursion's
+// leaves) keep the run-time order.
+template <class V, bool Inv, template <class, class> class Rows, int K = 6>
 void firstPassSpan16Over(const float* src, float* scratch, int c) {
-    const auto fixed = [&]<int C>(std::integral_constant<int, C> order) {
-        using G = std::integral_constant<std::int64_t, (std::int64_t(1) << C) / 16>;
-        firstPassSpan16Rows<V, Inv>(Rows<V, G>{src, G{}}, scratch, order);
-    };
-    if (c == 12)
-        fixed(std::integral_constant<int, 12>{});
-    else if (c == 11)
-        fixed(std::integral_constant<int, 11>{});
-    else
+    if constexpr (K <= kSpan16FoldMaxOrder) {
+        if (c == K) {
+            using G = std::integral_constant<std::int64_t, (std::int64_t(1) << K) / 16>;
+            firstPassSpan16Rows<V, Inv>(Rows<V, G>{src, G{}}, scratch, std::integral_constant<int, K>{});
+        } else {
+            firstPassSpan16Over<V, Inv, Rows, K + 1>(src, scratch, c);
+        }
+    } else {
         firstPassSpan16Rows<V, Inv>(Rows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
+    }
 }
 
 template <class V, bool Inv>
