@@ -545,6 +545,18 @@ constexpr float kSpan16NegSinHalves[16] = {
     kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7],
     kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7]};
 
+// rev <- the bit reversal of (the number whose reversal rev is) + 1, over
+// the bits below 2 top: the reversed increment of the first passes' segment
+// index.
+FPS_INLINE void nextReversed(std::int64_t& rev, std::int64_t top) {
+    std::int64_t h = top >> 1;
+    while (rev & h) {
+        rev ^= h;
+        h >>= 1;
+    }
+    rev |= h;
+}
+
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others.
 template <class V, bool Inv, int Live, class Rows>
@@ -619,14 +631,6 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
     const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
     const std::int64_t top = std::int64_t(1) << (c - 5);
     std::int64_t revq = 0;
-    const auto nextRevq = [&] {
-        std::int64_t h = top >> 1;
-        while (revq & h) {
-            revq ^= h;
-            h >>= 1;
-        }
-        revq |= h;
-    };
     if (kMirrorRows<Rows> && c > kSpan16FoldMaxOrder) {
         // The steps from both ends in turn: r, then half - 4 - r, whose rows
         // hold the mirror points of r's rows (but for one point per row) and
@@ -640,7 +644,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         for (std::int64_t r = 0; r < half / 2; r += 4) {
             span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
             span16RowsStep<V, Inv, Live>(rows, half - 4 - r, stride, scratch, lastRevq - revq, top, cs, sn);
-            nextRevq();
+            nextReversed(revq, top);
         }
         return;
     }
@@ -649,15 +653,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         constexpr int ahead = 8;
         const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
         std::int64_t revAhead = 0;
-        const auto nextAhead = [&] {
-            std::int64_t h = top >> 1;
-            while (revAhead & h) {
-                revAhead ^= h;
-                h >>= 1;
-            }
-            revAhead |= h;
-        };
-        for (int d = 0; d < ahead; ++d) nextAhead();
+        for (int d = 0; d < ahead; ++d) nextReversed(revAhead, top);
         for (std::int64_t r = 0; r < half; r += 4) {
             if (r + 4 * ahead < half) {
                 for (int j = 0; j < 4; ++j) {
@@ -666,15 +662,15 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
                     __builtin_prefetch(seg + 16, 1, 3);
                 }
             }
-            nextAhead();
+            nextReversed(revAhead, top);
             span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
-            nextRevq();
+            nextReversed(revq, top);
         }
         return;
     }
     for (std::int64_t r = 0; r < half; r += 4) {
         span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
-        nextRevq();
+        nextReversed(revq, top);
     }
 }
 

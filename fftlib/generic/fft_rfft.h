@@ -762,12 +762,7 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) 
             di[s] = yi;
         }
         span16RowsStep<V, Inv, 8>(OneStepRows<V>{down}, g - 4 - r, S, scratch, top - 2 - revq, top, cs, sn);
-        std::int64_t h = top >> 1;
-        while (revq & h) {
-            revq ^= h;
-            h >>= 1;
-        }
-        revq |= h;
+        nextReversed(revq, top);
     };
     for (std::int64_t r = 0; r < g / 2 - 4; r += 4) pair(r, std::false_type{});
     pair(g / 2 - 4, std::true_type{});
