@@ -648,14 +648,15 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         }
         return;
     }
-    if constexpr (PrefetchStores) {
-        // revAhead = rev(r / 4 + ahead) over c - 5 bits
-        constexpr int ahead = 8;
-        const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
-        std::int64_t revAhead = 0;
+    // PrefetchStores: revAhead = rev(r / 4 + ahead) over c - 5 bits
+    constexpr int ahead = 8;
+    [[maybe_unused]] std::int64_t revAhead = 0;
+    if constexpr (PrefetchStores)
         for (int d = 0; d < ahead; ++d) nextReversed(revAhead, top);
-        for (std::int64_t r = 0; r < half; r += 4) {
+    for (std::int64_t r = 0; r < half; r += 4) {
+        if constexpr (PrefetchStores) {
             if (r + 4 * ahead < half) {
+                const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
                 for (int j = 0; j < 4; ++j) {
                     const float* seg = scratch + 16 * (revAhead + laneSegment[j]);
                     __builtin_prefetch(seg, 1, 3);
@@ -663,12 +664,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
                 }
             }
             nextReversed(revAhead, top);
-            span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
-            nextReversed(revq, top);
         }
-        return;
-    }
-    for (std::int64_t r = 0; r < half; r += 4) {
         span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
         nextReversed(revq, top);
     }
