@@ -664,8 +664,9 @@ FPS_INLINE void invPrePassRowStep(const float* src, const Place& rows, std::int6
                                   std::int64_t s, std::int64_t j, const float* tw, V& yr, V& yi) {
     invPrePassRowStepTo(src, M, g, s, j, tw, rows.at(7 - s, g - 4 - j), rows.im, yr, yi);
 }
-template <class V, class Place = RowsAtPoints>
-void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const float* tw) {
+// M may be a std::integral_constant (realInvPrePassRowsAt).
+template <class V, class Place = RowsAtPoints, class MT = std::int64_t>
+void realInvPrePassRows(const float* src, float* dst, MT M, const float* tw) {
     static_assert(V::width == 8, "rows of eight lanes");
     const std::int64_t S = M / 8, g = S / 2;
     const Place rows(dst, M);
@@ -694,6 +695,23 @@ void realInvPrePassRows(const float* src, float* dst, std::int64_t M, const floa
         V::blendLanes0And2(firstI, V::lane2ThenLane0(pi, ci)).store(row + rows.im);
         cr = pr;
         ci = pi;
+    }
+}
+
+// realInvPrePassRows with M = 2^c a std::integral_constant at the complex
+// orders 6 to kSpan16FoldMaxOrder, the others as they come: the steps'
+// rows and mirrors then lie at constant offsets from their pointers and the
+// loop counts are known, so no bounds stay spilled and the short loops of
+// the small orders unroll.
+template <class V, class Place = RowsAtPoints, int K = 6>
+void realInvPrePassRowsAt(const float* src, float* dst, int c, const float* tw) {
+    if constexpr (K <= kSpan16FoldMaxOrder) {
+        if (c == K)
+            realInvPrePassRows<V, Place>(src, dst, std::integral_constant<std::int64_t, std::int64_t(1) << K>{}, tw);
+        else
+            realInvPrePassRowsAt<V, Place, K + 1>(src, dst, c, tw);
+    } else {
+        realInvPrePassRows<V, Place>(src, dst, std::int64_t(1) << c, tw);
     }
 }
 

@@ -578,19 +578,24 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             // a row array in the work area made a round trip through the
             // second-level cache, and at order 13 a step's sixteen half-line
             // loads from it fell into the same two first-level cache sets.
+            // At order 8 the one loop spares the rows' stores and loads too
+            // (inverse 0.91 of the two passes apart; at orders 10 and 11 it
+            // measured 1.01-1.04, at 9 the same).  Elsewhere the pre-pass
+            // runs with the order as a constant (realInvPrePassRowsAt).
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-            const std::int64_t M = std::int64_t(1) << (m - 1);
-            if (src != dst && dstAligned && m >= 12) {
+            if (src != dst && dstAligned && (m >= 12 || m == 8)) {
                 if (m == 13)
                     realInvPrePassFirstPass<V, true, 12>(src, dst, plan->invRealTwiddles);
-                else
+                else if (m == 12)
                     realInvPrePassFirstPass<V, true, 11>(src, dst, plan->invRealTwiddles);
+                else
+                    realInvPrePassFirstPass<V, true, 7>(src, dst, plan->invRealTwiddles);
                 radixStagesAfterSpan16<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, scaled,
                                                               plan->scale);
                 return;
             }
             float* const rows = (src != dst && dstAligned) ? work : dst;
-            realInvPrePassRows<V>(src, rows, M, plan->invRealTwiddles);
+            realInvPrePassRowsAt<V>(src, rows, m - 1, plan->invRealTwiddles);
             cfftOrder6to17FromRows<V, true, WideSchedule>(rows, dst, m - 1, plan->radixTwiddles, work, scaled,
                                                           plan->scale);
             return;
