@@ -1512,9 +1512,9 @@ void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const f
 // radixStages after the eight-point gather of the eight-lane kernel at
 // complex orders 13 to 15 (the span-16 stage not done), its stage list fixed
 // at compile time as in radixStagesStatic: block by block the span-16 stage
-// and the stages that fit a block, then the whole-array ones (none paired
-// at these orders), the last one last's kernel where one is joined (see
-// NoJoinedLast).  The same stages in the same order as radixStages, each
+// (group by group with the first stage) and the stages that fit a block, then
+// the whole-array ones (none paired at these orders), the last one last's
+// kernel where one is joined (see NoJoinedLast).  The same stages in the same order as radixStages, each
 // span a constant, so a column's rows are one pointer plus constant offsets.
 template <class V, bool Inv, int C, bool Interleave, class Last>
 void radixStagesStaticAfterGather(float* scratch, float* out, const float* layout, bool doScale, float scale,
@@ -1523,9 +1523,19 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
                   "eight lanes, blocked stages, no paired ones");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C, S = std::int64_t(1) << kStageBlockLog;
+    // The span-16 sweep runs group by group of the first blocked stage, each
+    // group's stage right after it: the sweep's reads of the block from the
+    // second-level cache (where the gather left it) then overlap with that
+    // stage's arithmetic instead of running as a pass of their own.  Every
+    // value goes through the same operations in the same order.
+    static_assert(l.blocked > 0, "a stage that fits a block");
+    constexpr std::int64_t K = std::int64_t(1) << l.logv[0];
     for (std::int64_t b = 0; b < M; b += S) {
-        radix2Span16<V, Inv>(scratch + 2 * b, S);
-        staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+        for (std::int64_t k = b; k < b + S; k += K) {
+            radix2Span16<V, Inv>(scratch + 2 * k, K);
+            staticStages<V, Inv, C, 0, 1>(scratch + 2 * k, nullptr, K, layout, false, scale);
+        }
+        staticStages<V, Inv, C, 1, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
     static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
                   "a joined last stage is a whole-array one");
