@@ -1513,8 +1513,9 @@ void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const f
 // complex orders 13 to 15 (the span-16 stage not done), its stage list fixed
 // at compile time as in radixStagesStatic: block by block the span-16 stage
 // (group by group with the first stage) and the stages that fit a block, then
-// the whole-array ones (none paired at these orders), the last one last's
-// kernel where one is joined (see NoJoinedLast).  The same stages in the same order as radixStages, each
+// the whole-array ones (none paired at these orders; the one before the last
+// group by group after its blocks), the last one last's kernel where one is
+// joined (see NoJoinedLast).  The same stages in the same order as radixStages, each
 // span a constant, so a column's rows are one pointer plus constant offsets.
 template <class V, bool Inv, int C, bool Interleave, class Last>
 void radixStagesStaticAfterGather(float* scratch, float* out, const float* layout, bool doScale, float scale,
@@ -1530,16 +1531,34 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     // value goes through the same operations in the same order.
     static_assert(l.blocked > 0, "a stage that fits a block");
     constexpr std::int64_t K = std::int64_t(1) << l.logv[0];
-    for (std::int64_t b = 0; b < M; b += S) {
-        for (std::int64_t k = b; k < b + S; k += K) {
-            radix2Span16<V, Inv>(scratch + 2 * k, K);
-            staticStages<V, Inv, C, 0, 1>(scratch + 2 * k, nullptr, K, layout, false, scale);
+    const auto blocks = [&](std::int64_t from, std::int64_t to) {
+        for (std::int64_t b = from; b < to; b += S) {
+            for (std::int64_t k = b; k < b + S; k += K) {
+                radix2Span16<V, Inv>(scratch + 2 * k, K);
+                staticStages<V, Inv, C, 0, 1>(scratch + 2 * k, nullptr, K, layout, false, scale);
+            }
+            staticStages<V, Inv, C, 1, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
         }
-        staticStages<V, Inv, C, 1, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
-    }
+    };
     static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
                   "a joined last stage is a whole-array one");
-    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
+    // A whole-array stage before the last one (4@12 at complex order 14, 4@13
+    // at 15) runs group by group right after the blocks of its group: a
+    // group (two or four blocks) is then partly still in the first-level
+    // cache, where a sweep over the whole array after all blocks reads it
+    // from the second-level one.  The same operations on every value.
+    if constexpr (l.blocked + 1 < l.count) {
+        constexpr std::int64_t G = std::int64_t(1) << l.logv[l.blocked];
+        for (std::int64_t g = 0; g < M; g += G) {
+            blocks(g, g + G);
+            staticStages<V, Inv, C, l.blocked, l.blocked + 1>(scratch + 2 * g, nullptr, G, layout, false, scale);
+        }
+        staticStages<V, Inv, C, l.blocked + 1, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale,
+                                                                          last);
+    } else {
+        blocks(0, M);
+        staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
+    }
 }
 
 // radixStages after the wide schedule's first pass without the span-16
