@@ -283,14 +283,15 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
 // gatherRowsStep with the radix-2 stage of span 16 (radix2Span16) joined,
 // for the eight-point DFTs of sub-sequences r .. r+W-1 that have the top bit
 // of r set: the segment of sub-sequence r is the odd half of its sixteen
-// points, the even half (sub-sequence r - M/16, stored by the step just
-// before, so still in the first-level cache) lies eight points before it.
-// After the transposes each odd segment is multiplied by the span-16
-// twiddles, its even segment loaded, and both sums stored: the same
+// points, the even half (sub-sequence r - M/16) lies eight points before it.
+// The step before left the even halves' values in `evens` (segment of lane
+// l at 2 L l, as storeTransposed lays them out), not in the scratch.  After
+// the transposes each odd segment is multiplied by the span-16 twiddles, its
+// even segment loaded from `evens`, and both sums stored: the same
 // operations as the stage's sweep, without the sweep's pass over the block.
 template <class V, bool Inv, class Rows>
 FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
-                                     const std::int32_t* bitrev) {
+                                     const std::int32_t* bitrev, const float* evens) {
     constexpr int L = 8, W = V::width;
     static_assert(W == 8, "one split block holds the eight positions of a half");
     V re[L], im[L];
@@ -301,7 +302,7 @@ FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int6
         float* const o = scratch + 2 * static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * L;
         float* const e = o - 2 * L;
         mulTwiddle<Inv>(re[l], im[l], V::load(kSpan16Cos), V::load(kSpan16NegSin));
-        const V er = V::load(e), ei = V::load(e + W);
+        const V er = V::load(evens + 2 * L * l), ei = V::load(evens + 2 * L * l + W);
         (er + re[l]).store(e);
         (ei + im[l]).store(e + W);
         (er - re[l]).store(o);
@@ -404,13 +405,23 @@ void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, c
         const std::int64_t t = (k & 1) ? groups - 1 - (k >> 1) : (k >> 1), low = t << logW;
         const std::int64_t g = reverseLowBits(static_cast<std::uint32_t>(t), lowBits - logW);
         if constexpr (Span16) {
-            // The top bit of u is the top bit of r: step u stores the even
+            // The top bit of u is the top bit of r: step u computes the even
             // segments of its sixteen points, step u + tops/2 right after it
-            // (while they are in the first-level cache) the odd ones, and
-            // finishes the span-16 stage with them.
+            // the odd ones, finishes the span-16 stage with them and stores
+            // both.  The even segments wait in a buffer of their own: in the
+            // scratch the eight lanes' segments lie M/8 values apart, in the
+            // same first-level cache sets as one another (and as the next
+            // steps' segments), so at large M they were often evicted before
+            // the odd step read them back.
+            alignas(64) float evens[2 * L * W];
             for (std::int64_t u = 0; u < tops / 2; ++u) {
-                gatherRowsStep<V, L, Inv, L>(rows, (u << lowBits) + low, stride, scratch, bitrev);
-                gatherRowsStepSpan16<V, Inv>(rows, ((u + tops / 2) << lowBits) + low, stride, scratch, bitrev);
+                {
+                    V re[L], im[L];
+                    loadRowsDft<L, Inv, L>(rows, (u << lowBits) + low, stride, re, im);
+                    storeTransposed<V, L>(re, im, evens, [](int l) { return static_cast<std::int64_t>(L) * l; });
+                }
+                gatherRowsStepSpan16<V, Inv>(rows, ((u + tops / 2) << lowBits) + low, stride, scratch, bitrev,
+                                             evens);
             }
         } else {
             for (std::int64_t u = 0; u < tops; ++u)
