@@ -1491,10 +1491,14 @@ inline constexpr int kGatherInBlocksFromOrder = 16;
 // From this complex order on, the blocked gather's steps do the span-16
 // stage (gatherRowsStepSpan16) instead of a sweep of each block before its
 // other stages.  In-process A/B of the AVX2 pair: real order 18 0.96-0.98,
-// 19 0.98-1.0, 17 1.0-1.02 (there the arrays stay in the second-level cache
-// and the block's sweep in the first-level one costs less than the joined
-// steps' extra register traffic).
+// 19 0.98-1.0.  Rows with mirrors (the folded inverse, which loads twice the
+// lines per row) from complex order 17 on: at 16 the joined steps measured
+// 1.0-1.02 (there the arrays stay in the second-level cache and the block's
+// sweep in the first-level one costs less than the joined steps' extra
+// register traffic); plain rows from 16 on, since the even segments wait in
+// a buffer of their own (AVX2 forward of real order 17 0.95-0.97).
 inline constexpr int kGatherSpan16FromOrder = 17;
+inline constexpr int kGatherSpan16PlainFromOrder = 16;
 
 // The eight-point gather pass of the eight-lane radix kernel of order c and
 // the block-by-block stages after it, block by block (radixStages then runs
@@ -1514,7 +1518,7 @@ void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const f
                                                            Span16);
                                                    });
     };
-    if (c >= kGatherSpan16FromOrder)
+    if (c >= (kMirrorRows<Rows> ? kGatherSpan16FromOrder : kGatherSpan16PlainFromOrder))
         gather(std::true_type{});
     else
         gather(std::false_type{});
