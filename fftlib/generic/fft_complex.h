@@ -1270,10 +1270,12 @@ struct NoJoinedLast {};
 // through all of them), the others over the whole array; two consecutive
 // radix-4 ones run in one sweep, column block by column block from complex
 // order kPairFromOrder on, and below it in registers where kRegisterPairs.
-// blocksDone: the block-by-block stages have run (radixBlockStages).
+// blocksDone: the block-by-block stages have run (radixBlockStages), and
+// the doneAfterBlocks stages after them.
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule, class Last = NoJoinedLast>
 void radixStages(float* scratch, float* out, int c, int first, const float* layout, bool doScale,
-                 float scale, bool span16Done = false, bool blocksDone = false, const Last& last = Last{}) {
+                 float scale, bool span16Done = false, bool blocksDone = false, const Last& last = Last{},
+                 int doneAfterBlocks = 0) {
     constexpr bool joinsLast = !std::is_same_v<Last, NoJoinedLast>;
     const std::int64_t M = std::int64_t(1) << c;
     RadixStage stages[16];
@@ -1334,7 +1336,7 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     } else if constexpr (kRadix2Front<V, Schedule>) {
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
-    for (int i = blocked; i < count; ++i) {
+    for (int i = blocked + doneAfterBlocks; i < count; ++i) {
         // A joined last stage runs alone (its first radix-4 partner then runs
         // in place by itself).
         const bool pair = i + 1 < count && stages[i].radix == 4 && stages[i + 1].radix == 4 &&
@@ -1500,28 +1502,52 @@ inline constexpr int kGatherInBlocksFromOrder = 16;
 inline constexpr int kGatherSpan16FromOrder = 17;
 inline constexpr int kGatherSpan16PlainFromOrder = 16;
 
+// At this complex order the blocked gather over rows with mirrors (the
+// folded inverse) fills blocks of twice 2^kStageBlockLog values (32 KB,
+// which the first-level cache holds) and runs the next stage, the radix-4
+// one of span 2^(kStageBlockLog + 1), on each block after the blocked stages
+// of its two halves: one pass over the whole array less.  In-process A/B of
+// the AVX2 inverse of real order 17: 0.97-0.98.  The forward measured no
+// better (0.95-1.07, between processes), the in-place inverse (plain rows
+// into the work area) 1.07-1.12, and at complex order 17 (blocks of 64 KB
+// for the span-2^13 stage) the pair 1.07-1.09.
+inline constexpr int kGatherJoinsNextStageOrder = 16;
+
 // The eight-point gather pass of the eight-lane radix kernel of order c and
 // the block-by-block stages after it, block by block (radixStages then runs
-// the rest with blocksDone).
+// the rest with blocksDone, from the stage after those); returns how many
+// stages after the block-by-block ones it ran (see
+// kGatherJoinsNextStageOrder).
 template <class V, bool Inv, class Schedule, class Rows>
-void firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const float* layout,
-                                const std::int32_t* bitrev) {
+int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const float* layout,
+                               const std::int32_t* bitrev) {
     static_assert(kRadix2Front<V, Schedule>, "the eight-point gather and the span-16 stage");
     RadixStage stages[16];
     const int count = radixStageList<V, Schedule>(c, Schedule::firstPass(c, V::width), layout, stages);
     const int blocked = blockedStageCount(c, stages, count);
+    const bool joinsNext = kMirrorRows<Rows> && c == kGatherJoinsNextStageOrder && blocked < count - 1 &&
+                           stages[blocked].radix == 4 && stages[blocked].logv == kStageBlockLog + 1;
+    const int blockLog = joinsNext ? kStageBlockLog + 1 : kStageBlockLog;
     const auto gather = [&]<bool Span16>(std::bool_constant<Span16>) {
-        firstPassGatherInBlocks<V, 8, Inv, Span16>(rows, scratch, std::int64_t(1) << c, bitrev, kStageBlockLog,
-                                                   [&](std::int64_t b) {
-                                                       radixBlockStages<V, Inv, Schedule>(
-                                                           scratch + (b << (kStageBlockLog + 1)), stages, blocked,
-                                                           Span16);
-                                                   });
+        firstPassGatherInBlocks<V, 8, Inv, Span16>(
+            rows, scratch, std::int64_t(1) << c, bitrev, blockLog, [&](std::int64_t b) {
+                float* const block = scratch + (b << (blockLog + 1));
+                for (int half = 0; half < (joinsNext ? 2 : 1); ++half)
+                    radixBlockStages<V, Inv, Schedule>(block + (std::int64_t(half) << (kStageBlockLog + 1)), stages,
+                                                       blocked, Span16);
+                if (joinsNext) {
+                    // as radixStages runs the stage over the whole array
+                    const std::int64_t h = std::int64_t(1) << (kStageBlockLog - 1);
+                    radixColumns<V, 4, Inv, false, false, V::width == 16>(block, block, h, 1, stages[blocked].tw, 0,
+                                                                          h);
+                }
+            });
     };
     if (c >= (kMirrorRows<Rows> ? kGatherSpan16FromOrder : kGatherSpan16PlainFromOrder))
         gather(std::true_type{});
     else
         gather(std::false_type{});
+    return joinsNext ? 1 : 0;
 }
 
 // radixStages after the eight-point gather of the eight-lane kernel at
@@ -1640,9 +1666,9 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
             return;
         }
         if (c >= kGatherInBlocksFromOrder) {
-            firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
+            const int done = firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
             radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true,
-                                                      last);
+                                                      last, done);
             return;
         }
     }

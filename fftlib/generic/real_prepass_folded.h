@@ -236,11 +236,11 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     static_assert(radix2Front || blocks, "the sixteen-lane table in blocks");
     if constexpr (radix2Front) {
         if (c >= kGatherInBlocksFromOrder) {
-            firstPassGatherBlockStages<V, true, WideSchedule>(
+            const int done = firstPassGatherBlockStages<V, true, WideSchedule>(
                 InvPrePassRows<V, L, TwoLevel, false, blocks>{src, tw, M, W / 2}, scratch, c, P->radixTwiddles,
                 P->bitrevTable);
             radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, false,
-                                                     true);
+                                                     true, NoJoinedLast{}, done);
             return;
         }
     }
