@@ -659,6 +659,28 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         }
         return;
     }
+    if constexpr (std::is_same_v<Order, std::integral_constant<int, kSpan16FoldMaxOrder>> && !PrefetchStores) {
+        // At complex order 12 the steps run by the low two bits of
+        // q = r / 4 first: q = 4 h + l, l = 0..3 in the outer loop, h in the
+        // inner, and the segment index rev(q) is l's two bits reversed on
+        // top of rev(h).  In the order of q, step q's row loads (32 q bytes
+        // into the rows, modulo 2048) met the stores of the steps just before
+        // it (64 rev(q) bytes into scratch) at the same address modulo 4096
+        // for many offsets of scratch against the rows, and the load waited
+        // (4K aliasing): the pass took 1070-1340 ns depending on that offset
+        // modulo 4096.  In this order it takes about 1085 ns at every offset.
+        // At complex order 11 the pass is flat in either order.
+        const std::int64_t quarter = top / 4;
+        for (int l = 0; l < 4; ++l) {
+            const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
+            std::int64_t revh = 0;
+            for (std::int64_t r = 4 * l; r < half; r += 16) {
+                span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, lowSegments + revh, top, cs, sn);
+                nextReversed(revh, quarter);
+            }
+        }
+        return;
+    }
     // PrefetchStores: revAhead = rev(r / 4 + ahead) over c - 5 bits
     constexpr int ahead = 8;
     [[maybe_unused]] std::int64_t revAhead = 0;
