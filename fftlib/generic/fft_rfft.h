@@ -472,31 +472,41 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
 // laid out as splitDescendingTwiddles lays out a plain table of 1024 entries
 // (splitDescendingFineTwiddles), so a step loads its fine twiddles as two
 // vectors, from block j mod 1024/W.
+// Step j's front bins and mirrors with their two-level twiddles.
 template <class V>
-void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) {
+FPS_INLINE void fwdPostTwoLevelTw(std::int64_t j, const float* tw, V& fr, V& fi, V& br, V& bi) {
     constexpr int W = V::width;
     constexpr std::int64_t kFineBlocks = 1024 / W;
     const float* coarse = tw + 2048;
-    fwdPostPassSplitSweep<V>(data, M, [tw, coarse](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
-        const std::int64_t q = j / kFineBlocks;
-        const float* fine = tw + 2 * W * (j % kFineBlocks);
-        const V gr = V::load(fine), gi = V::load(fine + W);
-        const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
-        const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
-        fwdPostFullTw(fr, fi, br, bi, wr, wi);
+    const std::int64_t q = j / kFineBlocks;
+    const float* fine = tw + 2 * W * (j % kFineBlocks);
+    const V gr = V::load(fine), gi = V::load(fine + W);
+    const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
+    const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
+    fwdPostFullTw(fr, fi, br, bi, wr, wi);
+}
+template <class V>
+void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) {
+    fwdPostPassSplitSweep<V>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
+        fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
     });
 }
 
 // One step of realFwdPostPassSplit from registers: bins k .. k + W - 1
 // (k = 1 + W j) from block j (c) and lane 0 of block j + 1 (n), their mirrors
 // block M/W - 1 - j (b); the front bins are stored first.
-template <class V>
+// TwoLevel: over the two-level tables (realFwdPostPassSplitTwoLevel).
+template <class V, bool TwoLevel = false>
 FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, const float* tw, V cr, V ci, V nr,
                                  V ni, V br, V bi) {
     constexpr int W = V::width;
     V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
-    const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
-    fwdPostHalfTw(fr, fi, br, bi, a, b);
+    if constexpr (TwoLevel) {
+        fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
+    } else {
+        const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
+        fwdPostHalfTw(fr, fi, br, bi, a, b);
+    }
     V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
     V::storeInterleaved(data + 2 * (M - W * (j + 1)), br, bi);
 }
@@ -534,8 +544,9 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const flo
 // operations, bin for bin and store for store where two steps write the same
 // place (bin M/2: front first, then its mirror), as the stage followed by
 // realFwdPostPassSplit.  Eight or sixteen lanes (the descending members); h
-// may be a std::integral_constant.
-template <class V, class Hs = std::int64_t>
+// may be a std::integral_constant.  TwoLevel: realFwdPostPassSplitTwoLevel's
+// steps over two-level tables instead.
+template <class V, bool TwoLevel = false, class Hs = std::int64_t>
 void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float* tw, const float* realTw) {
     constexpr int W = V::width;
     const std::int64_t M = 4 * h, H = h / W;
@@ -545,23 +556,23 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
     xi[0].store(data + W);
     const float z0r = data[0], z0i = data[W];
     radix4FwdColumn<V>(in, H - 1, h, tw, yr, yi);
-    fwdPostSplitStep<V>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
-    fwdPostSplitStep<V>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
+    fwdPostSplitStep<V, TwoLevel>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
+    fwdPostSplitStep<V, TwoLevel>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
     // Carried: block i's front blocks and their mirrors, the mirror's fronts.
     V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
     V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     for (std::int64_t i = 1; i < H / 2; ++i) {
         radix4FwdColumn<V>(in, i, h, tw, xr, xi);
-        fwdPostSplitStep<V>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
-        fwdPostSplitStep<V>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+        fwdPostSplitStep<V, TwoLevel>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
+        fwdPostSplitStep<V, TwoLevel>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
         radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
-        fwdPostSplitStep<V>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
-        fwdPostSplitStep<V>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        fwdPostSplitStep<V, TwoLevel>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
+        fwdPostSplitStep<V, TwoLevel>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
         c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
         p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     }
-    fwdPostSplitStep<V>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
-    fwdPostSplitStep<V>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
+    fwdPostSplitStep<V, TwoLevel>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
+    fwdPostSplitStep<V, TwoLevel>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
@@ -572,12 +583,12 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // of a column are one pointer plus constant offsets, which spares registers
 // the sweep runs short of (89 stack references in the sweep with the span
 // a variable, 50 with it a constant).
-template <class V>
+template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;
     template <class Hs>
     void operator()(const float* in, float* data, Hs h, const float* tw) const {
-        radix4LastFwdPostPassSplit<V>(in, data, h, tw, realTw);
+        radix4LastFwdPostPassSplit<V, TwoLevel>(in, data, h, tw, realTw);
     }
 };
 

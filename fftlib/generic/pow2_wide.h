@@ -187,15 +187,19 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // one after the eight-point gather and the whole-array stages (none paired
 // there): the forward 0.975 at order 14, 0.955 at 15 and 16, 0.93-0.98 at
 // 17, 0.977-0.99 at 18, though the sweep's carried blocks spill part of the
-// sixteen registers (at order 19 the last stage is the second of a pair and
-// the post-pass reads two-level tables); and orders 12 and 13, the last
-// stage of the static stage lists after the span-16 first pass (eight lanes
-// have no register pairs, so a last radix-4 stage stands alone at order 12
-// too): the forward 0.95-0.97 at both.
+// sixteen registers; order 19 (splitPostPassTwoLevel), whose post-pass
+// reads two-level tables: its last stage then runs alone, not as the second
+// of a pair (the stage before it runs in place by itself), and the forward
+// measured 0.98-0.99 (the post-pass's own loads and stores of the array
+// go); and orders 12 and 13, the last stage of the static stage lists after
+// the span-16 first pass (eight lanes have no register pairs, so a last
+// radix-4 stage stands alone at order 12 too): the forward 0.95-0.97 at
+// both.
 template <class Rules>
 inline bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;
-    if constexpr (W == 8) return splitPostPass<Rules>(m) && !scaled && m >= 12 && m <= 18;
+    if constexpr (W == 8)
+        return !scaled && ((splitPostPass<Rules>(m) && m >= 12 && m <= 18) || splitPostPassTwoLevel<Rules>(m));
     if (W != 16 || !splitPostPass<Rules>(m) || scaled || m < 13) return false;
     int count = 0, last = 0, before = 0;
     WideSchedule::forEach(m - 1, W, [&](int R, int) {
@@ -204,6 +208,19 @@ inline bool joinsPostPass(int m, bool scaled) {
         ++count;
     });
     return last == 4 && !(before == 4 && count > 2);
+}
+
+// Calls run with the joined last stage and post-pass (see joinsPostPass) of
+// the plan: over two-level tables where the post-pass reads them.
+template <class Rules, class Run>
+FPS_INLINE void withJoinedPostPass(const Pow2RealPlan* plan, Run&& run) {
+    using V = typename Rules::Vec;
+    if constexpr (V::width == 8)
+        if (splitPostPassTwoLevel<Rules>(plan->order)) {
+            run(FwdPostPassLast<V, true>{plan->fwdRealTwiddles});
+            return;
+        }
+    run(FwdPostPassLast<V>{plan->fwdRealTwiddles});
 }
 
 // Whether the inverse of real order m runs the pre-pass into split blocks
@@ -420,10 +437,10 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     }
     if constexpr (Rules::Vec::width >= 8) {
         if (joinsPostPass<Rules>(m, scaled)) {
-            using V = typename Rules::Vec;
-            cfftOrder6to17<V, false, WideSchedule, false>(src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable,
-                                                          work, false, plan->scale,
-                                                          FwdPostPassLast<V>{plan->fwdRealTwiddles});
+            withJoinedPostPass<Rules>(plan, [&](const auto& last) {
+                cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
+                    src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, false, plan->scale, last);
+            });
             return;
         }
         if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
@@ -456,10 +473,11 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
         const bool scaled = plan->scaleFwd != 0;
         if constexpr (Rules::Vec::width >= 8) {
             if (joinsPostPass<Rules>(m, scaled)) {
-                using V = typename Rules::Vec;
-                cfftOrder6to17ZeroTail<V, false, WideSchedule, false>(src, count, dst, m - 1, plan->radixTwiddles,
-                                                                      plan->bitrevTable, work, false, plan->scale,
-                                                                      FwdPostPassLast<V>{plan->fwdRealTwiddles});
+                withJoinedPostPass<Rules>(plan, [&](const auto& last) {
+                    cfftOrder6to17ZeroTail<typename Rules::Vec, false, WideSchedule, false>(
+                        src, count, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, false, plan->scale,
+                        last);
+                });
                 return;
             }
             if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
