@@ -1225,6 +1225,16 @@ inline constexpr int kStageBlockLog = 11;
 inline constexpr std::int64_t kPairColumns = 128;
 inline constexpr int kPairFromOrder = 18;
 
+// Whether radixStages pairs two such stages at complex order c: from
+// kPairFromOrder on, and on eight lanes at complex order 16 too (real order
+// 17: the AVX2 forward and inverse, one after the other, measured 0.974-0.989
+// of their time in process, the inverse alone 0.99-1.0, the forward 1.0; at
+// complex order 17 pairing measured no gain, 0.997).
+template <class V>
+constexpr bool pairsStages(int c) {
+    return c >= kPairFromOrder || (V::width == 8 && c == 16);
+}
+
 // Whether two consecutive radix-4 stages below kPairFromOrder run as one
 // sweep in registers (radix4PairColumns): sixteen lanes, whose 32 registers
 // hold the sixteen values of a column.
@@ -1291,7 +1301,8 @@ struct NoJoinedLast {};
 // Stages whose span fits a cache block run block after block (each block
 // through all of them), the others over the whole array; two consecutive
 // radix-4 ones run in one sweep, column block by column block from complex
-// order kPairFromOrder on, and below it in registers where kRegisterPairs.
+// order kPairFromOrder on (see pairsStages), and below it in registers where
+// kRegisterPairs.
 // blocksDone: the block-by-block stages have run (radixBlockStages), and
 // the doneAfterBlocks stages after them.
 template <class V, bool Inv, bool Interleave, class Schedule = SseSchedule, class Last = NoJoinedLast>
@@ -1363,7 +1374,7 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         // in place by itself).
         const bool pair = i + 1 < count && stages[i].radix == 4 && stages[i + 1].radix == 4 &&
                           stages[i + 1].logv == stages[i].logv + 2 && !(joinsLast && i + 1 == count - 1);
-        if (pair && c >= kPairFromOrder) {
+        if (pair && pairsStages<V>(c)) {
             runPair(stages[i], stages[i + 1], i + 1 == count - 1);
             ++i;
         } else if (pair && kRegisterPairs<V>) {
