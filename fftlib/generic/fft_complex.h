@@ -1431,6 +1431,18 @@ struct StaticStageList {
     static constexpr List list = make();
 };
 
+// The stage of StaticStageList<V, C> that runs in one sweep with the next
+// (radix4PairColumns), or -1.  Eight lanes at complex order 12 (the real
+// order-13 transforms): the block-by-block radix-4 stages of spans 256 and
+// 1024, in place in each 16 KB block.  Sixteen values do not fit sixteen
+// registers and the pair spills about a third of them, but it still saves
+// a load and a store of most values: in-process A/B of the whole real
+// order-13 forward 0.975, inverse 0.984, pair 0.987.  Pairing the spans 64
+// and 256 instead measured 0.995 (the span-64 stage's columns hold few
+// positions per group).
+template <class V, int C>
+inline constexpr int kStaticPairAt = (V::width == 8 && C == 12) ? 1 : -1;
+
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
 // Interleave, scaled when doScale).
@@ -1446,7 +1458,11 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         const float* tw = layout + l.offset[I];
         // The span as a constant: a column's rows are one pointer plus constant offsets.
         constexpr std::integral_constant<std::int64_t, h> span{};
-        if constexpr (I + 1 < l.count)
+        constexpr bool pair = I == kStaticPairAt<V, C> && I + 1 < End && I + 2 < l.count;
+        if constexpr (pair) {
+            static_assert(R == 4 && l.radix[I + 1] == 4 && l.logv[I + 1] == l.logv[I] + 2, "two radix-4 stages");
+            radix4PairColumns<V, Inv, false>(base, base, span, elements / (16 * h), tw, layout + l.offset[I + 1]);
+        } else if constexpr (I + 1 < l.count)
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
         else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
             static_assert(R == 4, "a joined last stage is a radix-4 one");
@@ -1455,7 +1471,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
         else
             radixColumns<V, R, Inv, Interleave>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + 1, End, Interleave, Last>(base, out, elements, layout, doScale, scale, last);
+        staticStages<V, Inv, C, I + (pair ? 2 : 1), End, Interleave, Last>(base, out, elements, layout, doScale, scale,
+                                                                         last);
     }
 }
 
@@ -1463,8 +1480,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // (orders up to kSpan16FoldMaxOrder), its stage list fixed at compile time:
 // the same stages in the same order, without building the list, choosing
 // each stage's kernel or checking for pairs at run time, which costs a good
-// part of a small order's time.  Eight lanes (no register pairs; the pairs
-// of whole-array stages start above these orders).  Interleave as for
+// part of a small order's time.  Eight lanes (the pairs of whole-array
+// stages start above these orders; kStaticPairAt pairs block stages).  Interleave as for
 // radixStages.
 template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
