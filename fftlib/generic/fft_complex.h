@@ -1439,9 +1439,11 @@ struct StaticStageList {
 // a load and a store of most values: in-process A/B of the whole real
 // order-13 forward 0.975, inverse 0.984, pair 0.987.  Pairing the spans 64
 // and 256 instead measured 0.995 (the span-64 stage's columns hold few
-// positions per group).
+// positions per group).  At complex order 13 (real order 14, after the
+// plain eight-point gather) the blocked stages of spans 512 and 2048 pair
+// the same way: forward 0.98, inverse 0.98-0.99, pair 0.985-0.99.
 template <class V, int C>
-inline constexpr int kStaticPairAt = (V::width == 8 && C == 12) ? 1 : -1;
+inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13)) ? 1 : -1;
 
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
