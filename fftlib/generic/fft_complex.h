@@ -559,6 +559,30 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
 // The highest complex order whose radix kernel runs the folded pass below.
 inline constexpr int kSpan16FoldMaxOrder = 12;
 
+// f(std::integral_constant<int, c>{}) where Lo <= c <= Hi, f(c) at other
+// orders: the callee then sees the order, and every size derived from it, as
+// a constant at the orders it is instantiated for.
+template <int Lo, int Hi, class F>
+FPS_INLINE void withConstantOrder(int c, F&& f) {
+    if constexpr (Lo <= Hi) {
+        if (c == Lo)
+            f(std::integral_constant<int, Lo>{});
+        else
+            withConstantOrder<Lo + 1, Hi>(c, f);
+    } else {
+        f(c);
+    }
+}
+
+// 2^c / D, a std::integral_constant where the order c is one.
+template <std::int64_t D, class Order>
+FPS_INLINE constexpr auto pow2Over(Order c) {
+    if constexpr (std::is_same_v<Order, int>)
+        return (std::int64_t(1) << c) / D;
+    else
+        return std::integral_constant<std::int64_t, (std::int64_t(1) << Order::value) / D>{};
+}
+
 // (cos, -sin) of 2 pi k / 16 for k = 0..3 in both halves, then k = 4..7 in
 // both halves.
 constexpr float kSpan16CosHalves[16] = {kSpan16Cos[0], kSpan16Cos[1], kSpan16Cos[2], kSpan16Cos[3],
@@ -727,18 +751,12 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
 // forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
 // operations on the same values.  Other orders (the large recursion's
 // leaves) keep the run-time order.
-template <class V, bool Inv, template <class, class> class Rows, int K = 6>
+template <class V, bool Inv, template <class, class> class Rows>
 void firstPassSpan16Over(const float* src, float* scratch, int c) {
-    if constexpr (K <= kSpan16FoldMaxOrder) {
-        if (c == K) {
-            using G = std::integral_constant<std::int64_t, (std::int64_t(1) << K) / 16>;
-            firstPassSpan16Rows<V, Inv>(Rows<V, G>{src, G{}}, scratch, std::integral_constant<int, K>{});
-        } else {
-            firstPassSpan16Over<V, Inv, Rows, K + 1>(src, scratch, c);
-        }
-    } else {
-        firstPassSpan16Rows<V, Inv>(Rows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
-    }
+    withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
+        auto g = pow2Over<16>(order);
+        firstPassSpan16Rows<V, Inv>(Rows<V, decltype(g)>{src, g}, scratch, order);
+    });
 }
 
 template <class V, bool Inv>

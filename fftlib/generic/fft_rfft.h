@@ -714,16 +714,10 @@ void realInvPrePassRows(const float* src, float* dst, MT M, const float* tw) {
 // rows and mirrors then lie at constant offsets from their pointers and the
 // loop counts are known, so no bounds stay spilled and the short loops of
 // the small orders unroll.
-template <class V, class Place = RowsAtPoints, int K = 6>
+template <class V, class Place = RowsAtPoints>
 void realInvPrePassRowsAt(const float* src, float* dst, int c, const float* tw) {
-    if constexpr (K <= kSpan16FoldMaxOrder) {
-        if (c == K)
-            realInvPrePassRows<V, Place>(src, dst, std::integral_constant<std::int64_t, std::int64_t(1) << K>{}, tw);
-        else
-            realInvPrePassRowsAt<V, Place, K + 1>(src, dst, c, tw);
-    } else {
-        realInvPrePassRows<V, Place>(src, dst, std::int64_t(1) << c, tw);
-    }
+    withConstantOrder<6, kSpan16FoldMaxOrder>(
+        c, [&](auto order) { realInvPrePassRows<V, Place>(src, dst, pow2Over<1>(order), tw); });
 }
 
 // realInvPrePassRows and the span-16 first pass over its rows
