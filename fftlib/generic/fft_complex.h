@@ -1477,6 +1477,17 @@ struct StaticStageList {
 template <class V, int C>
 inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13)) ? 1 : -1;
 
+// The stage of StaticStageList<V, C> that runs in one sweep with the last
+// one (radix4PairColumns writing the last stage's outputs to out,
+// interleaved when Interleave, scaled when doScale), or -1; only where no
+// kernel is joined to the last stage (the inverse and the complex kernel).
+// Eight lanes at complex order 11 (the real order-12 transforms): the
+// stages of spans 512 and 2048 over the whole 16 KB array.  In-process A/B:
+// real order-12 inverse 0.98-0.986, in place 0.96-0.967, pair 0.995;
+// complex order 11 forward 0.96-0.977, inverse 0.96-0.967.
+template <class V, int C>
+inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11) ? 1 : -1;
+
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
 // Interleave, scaled when doScale).
@@ -1493,9 +1504,18 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         // The span as a constant: a column's rows are one pointer plus constant offsets.
         constexpr std::integral_constant<std::int64_t, h> span{};
         constexpr bool pair = I == kStaticPairAt<V, C> && I + 1 < End && I + 2 < l.count;
-        if constexpr (pair) {
+        constexpr bool pairLast = I == kStaticPairLastAt<V, C> && I + 2 == End && End == l.count &&
+                                  std::is_same_v<Last, NoJoinedLast>;
+        if constexpr (pair || pairLast) {
             static_assert(R == 4 && l.radix[I + 1] == 4 && l.logv[I + 1] == l.logv[I] + 2, "two radix-4 stages");
-            radix4PairColumns<V, Inv, false>(base, base, span, elements / (16 * h), tw, layout + l.offset[I + 1]);
+            const float* twB = layout + l.offset[I + 1];
+            const std::int64_t pairGroups = elements / (16 * h);
+            if constexpr (pair)
+                radix4PairColumns<V, Inv, false>(base, base, span, pairGroups, tw, twB);
+            else if (doScale)
+                radix4PairColumns<V, Inv, Interleave, true>(base, out, span, pairGroups, tw, twB, scale);
+            else
+                radix4PairColumns<V, Inv, Interleave>(base, out, span, pairGroups, tw, twB);
         } else if constexpr (I + 1 < l.count)
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
         else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
@@ -1505,8 +1525,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
         else
             radixColumns<V, R, Inv, Interleave>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + (pair ? 2 : 1), End, Interleave, Last>(base, out, elements, layout, doScale, scale,
-                                                                         last);
+        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last>(base, out, elements, layout,
+                                                                                      doScale, scale, last);
     }
 }
 
@@ -1515,7 +1535,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // the same stages in the same order, without building the list, choosing
 // each stage's kernel or checking for pairs at run time, which costs a good
 // part of a small order's time.  Eight lanes (the pairs of whole-array
-// stages start above these orders; kStaticPairAt pairs block stages).  Interleave as for
+// stages start above these orders; kStaticPairAt pairs block stages,
+// kStaticPairLastAt the last two).  Interleave as for
 // radixStages.
 template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
