@@ -4,15 +4,18 @@
 #include "core/wide_limits.h"
 #include "generic/vecf_avx2.h"
 #include "generic/pow2_wide.h"
-#include "avx2/rfft/radix8_columns.h"
+#include "avx2/rfft/pressure_scheduled.h"
 
 namespace fps {
 namespace avx2 {
 
-// compiled in radix8_columns.cpp
+// compiled in pressure_scheduled.cpp
 #define FPS_DECLARE_RADIX8_COLUMN(...) extern template FPS_AVX2_RADIX8_COLUMN(__VA_ARGS__)
 FPS_AVX2_RADIX8_COLUMNS(FPS_DECLARE_RADIX8_COLUMN)
 #undef FPS_DECLARE_RADIX8_COLUMN
+#define FPS_DECLARE_FIRST_PASS(...) extern template FPS_AVX2_FIRST_PASS(__VA_ARGS__)
+FPS_AVX2_FIRST_PASSES(FPS_DECLARE_FIRST_PASS)
+#undef FPS_DECLARE_FIRST_PASS
 
 namespace {
 
