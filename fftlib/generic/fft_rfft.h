@@ -381,11 +381,28 @@ FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, flo
     wi = fi * Gr + fr * Gi;
 }
 
+// The same over fine entries laid out in blocks of W (foldedPrePassTwiddles
+// over the 1024 fine entries: lane l of block j holds r = W j +
+// V::pairLane(l), r = 1024 in lane 0 of block 0), r = W j + 1: the lanes of
+// r .. r + W - 2 from block j, that of r + W - 1 from lane 0 of the next.
+template <class V>
+FPS_INLINE void twoLevelTwiddleFromBlocks(const float* fine, std::int64_t r, float gr, float gi, V& wr, V& wi) {
+    constexpr int W = V::width;
+    const float* at = fine + 2 * (r - 1);
+    const float* next = fine + 2 * ((r - 1 + W) & 1023);
+    const V fr = V::ascendingFromBlocks(V::load(at), V::load(next));
+    const V fi = V::ascendingFromBlocks(V::load(at + W), V::load(next + W));
+    const V Gr(gr), Gi(gi);
+    wr = fr * Gr - fi * Gi;
+    wi = fi * Gr + fr * Gi;
+}
+
 // Visits the bin pairs (k, M-k), k = 1 .. M/2, W at a time, from src to dst
 // (src == dst allowed).  Below order twoLevelFrom the pass's twiddles come
 // straight from its table, handed to `near` as loaded; above, each is the product of
-// a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`.
-template <class V, class Near, class Far>
+// a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`;
+// FineBlocks: the fine entries are laid out in blocks (twoLevelTwiddleFromBlocks).
+template <class V, bool FineBlocks = false, class Near, class Far>
 FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
                               const float* tw, Near near, Far far, int twoLevelFrom) {
     constexpr int W = V::width;
@@ -406,7 +423,10 @@ FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int 
             const std::int64_t k = 1024 * q + r;
             V fr, fi, br, bi, wr, wi;
             loadBinPair(src, M, k, fr, fi, br, bi);
-            twoLevelTwiddle(tw, r, gr, gi, wr, wi);
+            if constexpr (FineBlocks)
+                twoLevelTwiddleFromBlocks(tw, r, gr, gi, wr, wi);
+            else
+                twoLevelTwiddle(tw, r, gr, gi, wr, wi);
             far(fr, fi, br, bi, wr, wi);
             storeBinPair(dst, M, k, fr, fi, br, bi);
         }
@@ -792,10 +812,11 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) 
 }
 
 // Inverse pre-pass: Perm spectrum in src to the doubled half-length complex
-// spectrum in dst (dst[0..1] already set); src == dst allowed.
-template <class V>
+// spectrum in dst (dst[0..1] already set); src == dst allowed.  FineBlocks:
+// see sweepBinPairs.
+template <class V, bool FineBlocks = false>
 void realInvPrePass(const float* src, float* dst, std::int64_t M, int m, const float* tw, int twoLevelFrom = 21) {
-    sweepBinPairs<V>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
+    sweepBinPairs<V, FineBlocks>(src, dst, M, m, tw, invPreTw<V>, invPreTw<V>, twoLevelFrom);
 }
 
 // ---- transforms ---------------------------------------------------------

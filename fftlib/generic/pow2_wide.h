@@ -267,6 +267,21 @@ constexpr bool foldedPrePassTable(int m) {
     return W == 16 && splitPostPass<Rules>(m) && foldsPrePass(W, m);
 }
 
+// Whether the inverse of real order m, out of place, runs the pre-pass folded
+// into the eight-lane blocked gather over two-level tables whose 1024 fine
+// entries are laid out for it as foldedPrePassTwiddles lays out a plain
+// table of 1024 entries: the orders of splitPostPassTwoLevel.  A row below
+// M/2 then loads its fine twiddles as two vectors, where the swapped pairs
+// took four loads, two blends and two shuffles; a row from M/2 on takes them
+// with one blend and one permute per part.  In place the bin-pair sweep
+// reads them so too, with one blend and one permute per part
+// (twoLevelTwiddleFromBlocks; the folded gather through the work area
+// measured 1.05-1.09 of the sweep's time in place).
+template <class Rules>
+constexpr bool foldedFineTable(int m) {
+    return splitPostPassTwoLevel<Rules>(m) && foldsPrePass(Rules::Vec::width, m);
+}
+
 // Tables of a plan whose header is written; initBuffer is not null from
 // kSineFromOrder on.
 template <class Rules>
@@ -309,6 +324,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     if constexpr (Rules::Vec::width == 8)
         if (rowPrePass<Rules>(m)) rowLaneTwiddles<typename Rules::Vec>(inv, m);
     if (foldedPrePassTable<Rules>(m)) foldedPrePassTwiddles<typename Rules::Vec>(inv, m);
+    if (foldedFineTable<Rules>(m)) foldedPrePassTwiddles<typename Rules::Vec>(inv, 12);  // the 1024 fine entries
 }
 
 // The half-length complex codelets: 16 points (scaled on the outputs), 32, 64
@@ -507,6 +523,12 @@ template <class Rules, class K>
 void inverseFolded(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
     if constexpr (Rules::twoLevelFrom <= Rules::radixOrder) {
         if (plan->order >= Rules::twoLevelFrom) {
+            if constexpr (K::width == 8 && std::is_same_v<K, typename Rules::Vec>) {
+                if (foldedFineTable<Rules>(plan->order)) {
+                    realInverseFolded<K, true, true>(plan, src, dst, work, scaled);
+                    return;
+                }
+            }
             realInverseFolded<K, true>(plan, src, dst, work, scaled);
             return;
         }
@@ -620,7 +642,15 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
     }
     const float a = src[0], b = src[1];
-    realInvPrePass<V>(src, dst, std::int64_t(1) << (m - 1), m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    const std::int64_t M = std::int64_t(1) << (m - 1);
+    if constexpr (V::width == 8) {
+        if (foldedFineTable<Rules>(m))
+            realInvPrePass<V, true>(src, dst, M, m, plan->invRealTwiddles, Rules::twoLevelFrom);
+        else
+            realInvPrePass<V>(src, dst, M, m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    } else {
+        realInvPrePass<V>(src, dst, M, m, plan->invRealTwiddles, Rules::twoLevelFrom);
+    }
     dst[0] = a + b;
     dst[1] = a - b;
     complexFft<Rules, true>(plan, dst, dst, work, scaled);

@@ -35,11 +35,13 @@ namespace FPS_VARIANT {
 // their fine twiddles and lie g / 1024 blocks apart.  Blocks (the gather
 // passes, rows of W consecutive points, g = W/2): the table is laid out by
 // foldedPrePassTwiddles, a row below M/2 loads its twiddles as they lie and
-// a row from M/2 on takes them from two neighbouring blocks.
+// a row from M/2 on takes them from two neighbouring blocks; with TwoLevel
+// too, the 1024 fine entries are laid out so (as the plain table of 1024
+// entries would be), and the coarse product follows as above.
 template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false>
 struct InvPrePassRows {
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
-    static_assert(!Blocks || (!TwoLevel && (V::width == 16 || V::width == 8)), "the plain table in blocks");
+    static_assert(!Blocks || ((V::width == 16 || V::width == 8) && !BlocksApart), "the table in blocks");
     static constexpr int W = V::width, H = W / 2;
     // Reads the mirror points too (the gathers pair their steps, kMirrorRows).
     static constexpr bool mirrorRows = true;
@@ -69,14 +71,15 @@ struct InvPrePassRows {
             // q-4, q-3, ..; real parts negated
             V br, bi;
             V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
-            if constexpr (Blocks) {
-                // t = q - pairLane(l): t = q from block q / W (the last
-                // twiddle, q = M/2, from block 0), the others from the block
-                // before
-                const float* below = tw + 2 * (q - W);
-                const float* at = tw + 2 * (q & (M / 2 - 1));
-                wr = V::mirrorFromBlocks(V::load(below), V::load(at));
-                wi = V::mirrorFromBlocks(V::load(below + W), V::load(at + W));
+            if constexpr (Blocks && TwoLevel) {
+                // q is a multiple of W: t = q-W+1 .. q share their coarse
+                // twiddle; the fine ones of e = q - 1024 a as below (e =
+                // 1024 from block 0)
+                const std::int64_t a = (q - 1) >> 10, e = q - 1024 * a;
+                mirrorTwiddles(e, 1024, wr, wi);
+                timesCoarse(a, a, wr, wi);
+            } else if constexpr (Blocks) {
+                mirrorTwiddles(q, M / 2, wr, wi);
             } else if constexpr (TwoLevel) {
                 // q is a multiple of H: t = q-H+1 .. q share their coarse
                 // twiddle, and so do those of the other half
@@ -88,6 +91,15 @@ struct InvPrePassRows {
             }
             step(p, br, bi, -wr, wi, re, im);
         }
+    }
+    // Blocks: the twiddles of t = q - pairLane(l) (q a multiple of W, up to
+    // last): t = q from block q / W (t = last from block 0), the others from
+    // the block before.
+    FPS_INLINE void mirrorTwiddles(std::int64_t q, std::int64_t last, V& wr, V& wi) const {
+        const float* below = tw + 2 * (q - W);
+        const float* at = tw + 2 * (q & (last - 1));
+        wr = V::mirrorFromBlocks(V::load(below), V::load(at));
+        wi = V::mirrorFromBlocks(V::load(below + W), V::load(at + W));
     }
     // t = e, e+1, .. (and the same from e+g) at entries e-2, e+1, e, e+3, ..;
     // `low` points at entry e-2, `at` at entry e.
@@ -102,7 +114,7 @@ struct InvPrePassRows {
     }
     // The twiddles of the points p, p+1, .. (and the same from p+g), p > 0.
     FPS_INLINE void lowerTwiddles(std::int64_t p, V& wr, V& wi) const {
-        if constexpr (Blocks) {
+        if constexpr (Blocks && !TwoLevel) {
             wr = V::load(tw + 2 * p);
             wi = V::load(tw + 2 * p + W);
         } else if constexpr (!TwoLevel) {
@@ -110,7 +122,12 @@ struct InvPrePassRows {
         } else {
             const std::int64_t a = p >> 10, e = p & 1023;
             if (e != 0) {
-                tableTwiddles(tw + 2 * (e - 2), tw + 2 * e, wr, wi);
+                if constexpr (Blocks) {
+                    wr = V::load(tw + 2 * e);
+                    wi = V::load(tw + 2 * e + W);
+                } else {
+                    tableTwiddles(tw + 2 * (e - 2), tw + 2 * e, wr, wi);
+                }
                 timesCoarse(a, a + coarseApart(), wr, wi);
             } else {
                 blockStartTwiddles(a, wr, wi);
@@ -121,16 +138,22 @@ struct InvPrePassRows {
     // t = 1024 (a - 1) + 1024, the others lie in block a (entries -2 and -1,
     // outside the table, read as zero; point 0 is set apart).  With the
     // halves blocks apart, the other half's first point (the lane of pair
-    // H) starts its block too.
+    // H) starts its block too.  Blocks: block 0 holds the other points' fine
+    // twiddles and in lane 0 that of t = 1024.
     void blockStartTwiddles(std::int64_t a, V& wr, V& wi) const {
-        startTwiddles(wr, wi);
+        if constexpr (Blocks) {
+            wr = V::load(tw);
+            wi = V::load(tw + W);
+        } else {
+            startTwiddles(wr, wi);
+        }
         const std::int64_t b = a + coarseApart();
         timesCoarse(a, b, wr, wi);
         if (a == 0 && b == 0) return;
         alignas(64) float r[W], i[W];
         wr.store(r);
         wi.store(i);
-        const float fr = tw[2 * 1022], fi = tw[2 * 1022 + 1];
+        const float fr = Blocks ? tw[0] : tw[2 * 1022], fi = Blocks ? tw[W] : tw[2 * 1022 + 1];
         auto blockEnd = [&](int lane, std::int64_t block) {
             const float* coarse = tw + 2048 + 2 * (block - 1);
             r[lane] = fr * coarse[0] - fi * coarse[1];
@@ -190,7 +213,7 @@ struct InvPrePassRows {
         std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
         V wr, wi;
         if constexpr (TwoLevel)
-            blockStartTwiddles(0, wr, wi);
+            blockStartTwiddles(0, wr, wi);  // with Blocks lane 0's twiddle is not used
         else if constexpr (Blocks)
             lowerTwiddles(0, wr, wi);  // lane 0's twiddle is not used
         else
@@ -245,8 +268,7 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
         }
     }
     if constexpr (blocks) {
-        static_assert(!TwoLevel, "the tables laid out in blocks are plain ones");
-        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, false, false, true>{src, tw, M, W / 2}, scratch, M,
+        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel, false, true>{src, tw, M, W / 2}, scratch, M,
                                         P->bitrevTable);
     } else {
         firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M,

@@ -225,6 +225,12 @@ struct VecF<8> {
     static inline VecF mirrorFromBlocks(VecF a, VecF b) {
         return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(0, 7, 2, 5, 6, 3, 4, 1))};
     }
+    // From blocks laid out so (pair pairLane(l) in lane l), a of t = j .. j + 7
+    // and b from t = j + 8 on: t = j + 1 + pairLane(l) in lane l (lane 7 from
+    // b's lane 0, the others from a's lane of pair pairLane(l) + 1).
+    static inline VecF ascendingFromBlocks(VecF a, VecF b) {
+        return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(1, 4, 3, 6, 5, 2, 7, 0))};
+    }
     // Lane 0 of each half from b, lanes 1-3 from a; and the same over the
     // whole vector.
     static inline VecF blendFirstOfHalves(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x11)}; }

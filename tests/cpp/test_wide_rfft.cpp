@@ -365,8 +365,10 @@ TEST_F(Avx2Rfft, PlanTables) {
         // twiddles are already two-level (1024 fine and 128 coarse pairs).
         // The forward's split post-pass reads the fine entries of r = 1 ..
         // 1024 in descending blocks (block j: the first parts of r = 8 j + 8,
-        // .., 8 j + 1, then their second parts); the inverse's keep the
-        // swapped pairs (r at pair (r - 1) xor 1).
+        // .., 8 j + 1, then their second parts); the inverse's lie as the
+        // plain inverse table of orders 14 to 16 does, for the eight-point
+        // gather: lane l of block j holds r = 8 j + pairLane(l), r = 1024 in
+        // the place of r = 0, then the second parts.
         Plan p(v, 19, FLAG_SCALE_INV);
         const float* t = p.plan->fwdRealTwiddles;
         const float* w = p.plan->invRealTwiddles;
@@ -374,11 +376,13 @@ TEST_F(Avx2Rfft, PlanTables) {
         const double a1 = 2 * M_PI / 524288;
         for (std::int64_t r = 1; r <= 1024; ++r) {
             const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
-            const float* inv = w + 2 * ((r - 1) ^ 1);
+            int lane = 0;
+            while (((lane & 1) | ((lane & 2) << 1) | ((lane & 4) >> 1)) != r % 8) ++lane;
+            const float* inv = w + 16 * (r % 1024 / 8) + lane;
             ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
             ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
             ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
-            ASSERT_NEAR(inv[1], -std::sin(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[8], -std::sin(r * a1), 1e-7) << r;
         }
         EXPECT_EQ(t[2048], 1.0f);                 // coarse entry 0
         EXPECT_EQ(t[2049], 0.0f);
