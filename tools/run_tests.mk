@@ -57,15 +57,22 @@ emulated-tests: emulated-build
 	$(finished)
 
 # Wherever this processor runs a variant natively, the emulated build gives
-# the same bits (on an AVX-512 machine: the 512-bit variants too).
-variant-results: native-build emulated-build
+# the same bits (on an AVX-512 machine: the 512-bit variants too).  And the
+# results do not depend on the optimisation level: the sanitizer build (-O1)
+# gives the release build's bits for every variant run here.
+variant-results: native-build emulated-build sanitize-build
 	build/ctest/tests/cpp/variant_results >build/variant-results-native.txt
 	build/emulated/tests/cpp/variant_results >build/variant-results-emulated.txt
+	build/sanitize/tests/cpp/variant_results >build/variant-results-sanitize.txt
 	if differing=$$(grep -vxF -f build/variant-results-emulated.txt build/variant-results-native.txt); then \
 	  echo "native and emulated results differ:" >&2; echo "$$differing" >&2; exit 1; \
 	fi
 	echo "== native and emulated results identical for the variants run natively here:" \
 	     $$(cut -d' ' -f1 build/variant-results-native.txt | sort -u)
+	if ! differing=$$(diff build/variant-results-native.txt build/variant-results-sanitize.txt); then \
+	  echo "release (-O3) and sanitizer (-O1) results differ:" >&2; echo "$$differing" >&2; exit 1; \
+	fi
+	echo "== release and sanitizer builds give the same results"
 	$(finished)
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.

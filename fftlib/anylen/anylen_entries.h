@@ -681,9 +681,11 @@ inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, flo
 
 // ---- products -------------------------------------------------------------------
 
+// One complex product with each product rounded apart, as the vector code
+// rounds it (keepRounded: scalar code of this form the compiler would fuse).
 FPS_ANYLEN_INLINE void cmul(float ar, float ai, float br, float bi, float& r, float& i) {
-    r = ar * br - ai * bi;
-    i = ar * bi + ai * br;
+    r = keepRounded(ar * br) - keepRounded(ai * bi);
+    i = keepRounded(ar * bi) + keepRounded(ai * br);
 }
 
 // dst[k] = a[k] b[k] for count interleaved complex values; dst may be a or b.
@@ -874,8 +876,8 @@ inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* ds
     for (; k <= h; ++k) {
         const float r = 2.0f * src[2 * k - 1], i = 2.0f * src[2 * k];
         const float cr = chirp[2 * k], ci = chirp[2 * k + 1];
-        work[2 * k] = r * cr + i * ci;
-        work[2 * k + 1] = r * ci - i * cr;
+        work[2 * k] = keepRounded(r * cr) + keepRounded(i * ci);
+        work[2 * k + 1] = keepRounded(r * ci) - keepRounded(i * cr);
     }
     const int status = convolveInWork(p, h + 1, work);
     if (status != STATUS_OK) return status;

@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include "generic/kept_rounding.h"
+
 #define FPS_INLINE inline __attribute__((always_inline))
 
 namespace fps {
@@ -73,7 +75,10 @@ struct FactoredRotation {
 };
 
 // Multiply (a, b) by e^(-+2*pi*i*k/N) (minus forward, plus inverse) for a
-// compile-time k, using the cheap forms at k = 0, N/8 and N/4.
+// compile-time k, using the cheap forms at k = 0, N/8 and N/4.  Over float
+// every product stays rounded (keepRounded): the rotation's own sums and the
+// butterflies after it add and subtract products in pairs, which the compiler
+// would otherwise fuse.  The vector types keep their plain forms.
 template <int N, int K, bool Inv, class T>
 FPS_INLINE void twiddleConst(T& a, T& b) {
     if constexpr (K == 0) {
@@ -103,6 +108,10 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
             ra = (a - b) * h;
             rb = (a + b) * h;
         }
+        if constexpr (kScalar<T>) {
+            ra = keepRounded(ra);
+            rb = keepRounded(rb);
+        }
         a = ra;
         b = rb;
     } else if constexpr (8 * K == 3 * N) {
@@ -117,6 +126,10 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
             ra = (a + b) * nh;
             rb = (a - b) * h;
         }
+        if constexpr (kScalar<T>) {
+            ra = keepRounded(ra);
+            rb = keepRounded(rb);
+        }
         a = ra;
         b = rb;
     } else {
@@ -125,7 +138,12 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
         constexpr float s = j <= 8 ? kCos32[8 - j] : kCos32[j - 8];
         const T C = T(c), S = T(s);
         T ra, rb;
-        if constexpr (!Inv) {
+        if constexpr (kScalar<T>) {
+            const T ac = keepRounded(a * C), bs = keepRounded(b * S);
+            const T bc = keepRounded(b * C), as = keepRounded(a * S);
+            ra = Inv ? ac - bs : ac + bs;
+            rb = Inv ? bc + as : bc - as;
+        } else if constexpr (!Inv) {
             ra = a * C + b * S;
             rb = b * C - a * S;
         } else {

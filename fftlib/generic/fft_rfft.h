@@ -242,6 +242,7 @@ FPS_INLINE void realFwdCodelet(const float* src, float* dst, float f, bool scale
         re[i] = scaled ? src[i] * f : src[i];
         im[i] = 0.0f;
     }
+    if (scaled) keepRoundedArray(re);  // the butterflies add the products in pairs
     dft<N, false>(re, im);
     dst[0] = re[0];
     if constexpr (N > 1) {

@@ -784,6 +784,34 @@ TEST_P(AnyLen, ComplexProductsCheckTheirArguments) {
     EXPECT_EQ(v().complexMulInPlace(z, z, -1), STATUS_BAD_LENGTH);
 }
 
+// Every product is rounded apart, (ar br - ai bi, ar bi + ai br) with each
+// product and the sum rounded to float, at every position: in the vector
+// blocks and in the last partial block alike, for lengths around the vector
+// widths (8 and 16 values), out of place and in place.  The reference: a float
+// product or sum computed in double and rounded once is the float operation's
+// own result.
+TEST_P(AnyLen, ComplexProductsRoundEachProductApart) {
+    const auto mul = [](double x, double y) { return static_cast<float>(x * y); };
+    for (int count : {1, 2, 5, 7, 8, 9, 15, 16, 17, 23, 31, 33, 37, 40, 47}) {
+        SCOPED_TRACE(count);
+        const std::vector<float> a = testSignal(2 * count, 7), b = testSignal(2 * count, 8);
+        std::vector<float> want(2 * count);
+        for (int k = 0; k < count; ++k) {
+            const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+            want[2 * k] = static_cast<float>(double(mul(ar, br)) - double(mul(ai, bi)));
+            want[2 * k + 1] = static_cast<float>(double(mul(ar, bi)) + double(mul(ai, br)));
+        }
+        std::vector<float> got(2 * count);
+        ASSERT_EQ(v().complexMul(a.data(), b.data(), got.data(), count), STATUS_OK);
+        EXPECT_EQ(got, want);
+        std::vector<float> inA = a, inB = b;
+        ASSERT_EQ(v().complexMul(inA.data(), b.data(), inA.data(), count), STATUS_OK);
+        EXPECT_EQ(inA, want);
+        ASSERT_EQ(v().complexMulInPlace(a.data(), inB.data(), count), STATUS_OK);
+        EXPECT_EQ(inB, want);
+    }
+}
+
 // ---- argument checks -----------------------------------------------------------
 
 TEST_P(AnyLen, EntriesChecksInTheirOrder) {
