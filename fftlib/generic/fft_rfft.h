@@ -372,27 +372,23 @@ FPS_INLINE void invPreTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
     bi = ti - si;
 }
 
-// Fine x coarse twiddle of the two-level tables: w = f * g.
-template <class V>
+// Fine x coarse twiddle of the two-level tables: w = f * g.  FineBlocks:
+// the fine entries lie in blocks of W (foldedPrePassTwiddles over the 1024
+// fine entries: lane l of block j holds r = W j + V::pairLane(l), r = 1024
+// in lane 0 of block 0), r = W j + 1: the lanes of r .. r + W - 2 from
+// block j, that of r + W - 1 from lane 0 of the next.
+template <class V, bool FineBlocks = false>
 FPS_INLINE void twoLevelTwiddle(const float* fine, std::int64_t r, float gr, float gi, V& wr, V& wi) {
     V fr, fi;
-    loadPairedTwiddles(fine, r, fr, fi);
-    const V Gr(gr), Gi(gi);
-    wr = fr * Gr - fi * Gi;
-    wi = fi * Gr + fr * Gi;
-}
-
-// The same over fine entries laid out in blocks of W (foldedPrePassTwiddles
-// over the 1024 fine entries: lane l of block j holds r = W j +
-// V::pairLane(l), r = 1024 in lane 0 of block 0), r = W j + 1: the lanes of
-// r .. r + W - 2 from block j, that of r + W - 1 from lane 0 of the next.
-template <class V>
-FPS_INLINE void twoLevelTwiddleFromBlocks(const float* fine, std::int64_t r, float gr, float gi, V& wr, V& wi) {
-    constexpr int W = V::width;
-    const float* at = fine + 2 * (r - 1);
-    const float* next = fine + 2 * ((r - 1 + W) & 1023);
-    const V fr = V::ascendingFromBlocks(V::load(at), V::load(next));
-    const V fi = V::ascendingFromBlocks(V::load(at + W), V::load(next + W));
+    if constexpr (FineBlocks) {
+        constexpr int W = V::width;
+        const float* at = fine + 2 * (r - 1);
+        const float* next = fine + 2 * ((r - 1 + W) & 1023);
+        fr = V::ascendingFromBlocks(V::load(at), V::load(next));
+        fi = V::ascendingFromBlocks(V::load(at + W), V::load(next + W));
+    } else {
+        loadPairedTwiddles(fine, r, fr, fi);
+    }
     const V Gr(gr), Gi(gi);
     wr = fr * Gr - fi * Gi;
     wi = fi * Gr + fr * Gi;
@@ -402,7 +398,7 @@ FPS_INLINE void twoLevelTwiddleFromBlocks(const float* fine, std::int64_t r, flo
 // (src == dst allowed).  Below order twoLevelFrom the pass's twiddles come
 // straight from its table, handed to `near` as loaded; above, each is the product of
 // a fine twiddle (r) and a coarse one (q, from tw + 2048), handed to `far`;
-// FineBlocks: the fine entries are laid out in blocks (twoLevelTwiddleFromBlocks).
+// FineBlocks: the fine entries are laid out in blocks (twoLevelTwiddle).
 template <class V, bool FineBlocks = false, class Near, class Far>
 FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int m,
                               const float* tw, Near near, Far far, int twoLevelFrom) {
@@ -424,10 +420,7 @@ FPS_INLINE void sweepBinPairs(const float* src, float* dst, std::int64_t M, int 
             const std::int64_t k = 1024 * q + r;
             V fr, fi, br, bi, wr, wi;
             loadBinPair(src, M, k, fr, fi, br, bi);
-            if constexpr (FineBlocks)
-                twoLevelTwiddleFromBlocks(tw, r, gr, gi, wr, wi);
-            else
-                twoLevelTwiddle(tw, r, gr, gi, wr, wi);
+            twoLevelTwiddle<V, FineBlocks>(tw, r, gr, gi, wr, wi);
             far(fr, fi, br, bi, wr, wi);
             storeBinPair(dst, M, k, fr, fi, br, bi);
         }

@@ -275,7 +275,7 @@ constexpr bool foldedPrePassTable(int m) {
 // took four loads, two blends and two shuffles; a row from M/2 on takes them
 // with one blend and one permute per part.  In place the bin-pair sweep
 // reads them so too, with one blend and one permute per part
-// (twoLevelTwiddleFromBlocks; the folded gather through the work area
+// (twoLevelTwiddle<V, true>; the folded gather through the work area
 // measured 1.05-1.09 of the sweep's time in place).
 template <class Rules>
 constexpr bool foldedFineTable(int m) {

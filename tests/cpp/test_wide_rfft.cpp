@@ -245,6 +245,10 @@ TEST_P(WideRfft, SizeRuleForEveryOrder) {
 }
 
 // The tables behind the header: where they start and what they hold.
+// The eight-lane tables' lane of pair p (and the pair of lane p: bits 1 and 2
+// exchanged, its own inverse).
+constexpr std::int64_t pairLane8(std::int64_t p) { return (p & 1) | ((p & 2) << 1) | ((p & 4) >> 1); }
+
 TEST_F(Avx2Rfft, PlanTables) {
     const Variant& v = kAvx2;
     {
@@ -344,14 +348,11 @@ TEST_F(Avx2Rfft, PlanTables) {
                     const std::int64_t S = std::int64_t(1) << (c.order - 4), g = S / 2;
                     const std::int64_t s = (k - 1) / S, r = (k - 1) % S, half = r / g, o = (r % g) % 4;
                     const std::int64_t pair = o + 4 * half;
-                    const std::int64_t lane = (pair & 1) | ((pair & 2) << 1) | ((pair & 4) >> 1);
-                    first = t + 16 * (s * (g / 4) + (r % g) / 4) + lane;
+                    first = t + 16 * (s * (g / 4) + (r % g) / 4) + pairLane8(pair);
                     apart = 8;
                 } else if (c.layout == Layout::Folded) {
                     const std::int64_t last = std::int64_t(1) << (c.order - 2), point = k % 8;
-                    int lane = 0;
-                    while (((lane & 1) | ((lane & 2) << 1) | ((lane & 4) >> 1)) != point) ++lane;
-                    first = t + 16 * (k % last / 8) + lane;
+                    first = t + 16 * (k % last / 8) + pairLane8(point);
                     apart = 8;
                 }
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
@@ -376,9 +377,7 @@ TEST_F(Avx2Rfft, PlanTables) {
         const double a1 = 2 * M_PI / 524288;
         for (std::int64_t r = 1; r <= 1024; ++r) {
             const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
-            int lane = 0;
-            while (((lane & 1) | ((lane & 2) << 1) | ((lane & 4) >> 1)) != r % 8) ++lane;
-            const float* inv = w + 16 * (r % 1024 / 8) + lane;
+            const float* inv = w + 16 * (r % 1024 / 8) + pairLane8(r % 8);
             ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
             ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
             ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
