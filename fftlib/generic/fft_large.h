@@ -29,7 +29,7 @@ struct SseLargeShape {
     using Schedule = SseSchedule;
 };
 struct WideLargeShape {
-    static int split(int c) { return (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
+    static int split(int c) { return (c >= 18 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
     static constexpr int leafMaxOrder = 18;
     using Schedule = WideSchedule;
 };

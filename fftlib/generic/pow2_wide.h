@@ -8,6 +8,10 @@
 //                           straight-line codelet (no work buffer)
 //   Rules::radixOrder       up to this order it is the radix kernel, above it
 //                           the cache-blocked recursion
+//   Rules::sizedRadixOrder  (optional, default radixOrder) up to this order
+//                           the size query reports the radix kernel's tables
+//                           and work area; between radixOrder and it the
+//                           recursion runs in less than reported
 //   Rules::twoLevelFrom     from this order on the real passes use two-level
 //                           twiddle tables
 //   Rules::highestOrder     the highest order the plan builds
@@ -97,11 +101,20 @@ constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 14 : wi
 // measured slower than the passes it replaces.
 constexpr int kLargeFoldMaxOrder = 21;
 
+// The order up to which the size query reports the radix kernel's tables.
+template <class Rules>
+constexpr int sizedRadixOrder() {
+    if constexpr (requires { Rules::sizedRadixOrder; })
+        return Rules::sizedRadixOrder;
+    else
+        return Rules::radixOrder;
+}
+
 // Byte counts of the half-length complex FFT of order k: its tables in the
 // plan, its init needs and its work area.
 template <class Rules>
 void cfftGetSizes(int k, std::int64_t& spec, std::int64_t& init, std::int64_t& work) {
-    if (k > Rules::radixOrder - 1) {
+    if (k > sizedRadixOrder<Rules>() - 1) {
         cfftLargeGetSizesRec<WideLargeShape>(k, spec, init, work);
         spec += (std::int64_t(1) << (k - 10)) + 4160;  // the index tables
         if (work < kLargeMinWorkBytes) work = kLargeMinWorkBytes;
@@ -392,16 +405,17 @@ void largeComplexFft(const Pow2RealPlan* plan, const float* src, float* dst, int
                                                     scaled, plan->scale);
 }
 
-// The unscaled radix kernel the plan runs for n = 2^k complex points
-// (codeletOrder < k + 1 <= radixOrder; nothing for any other n): src to dst
-// (src == dst allowed) over a radix twiddle layout and bit-reversal table
+// The unscaled radix kernel for n = 2^k complex points (codeletOrder < k + 1
+// <= sizedRadixOrder: the orders the plan runs it at, and those above where
+// the size query still reports its tables; nothing for any other n): src to
+// dst (src == dst allowed) over a radix twiddle layout and bit-reversal table
 // built for k; work holds 8n bytes.
 template <class Rules, bool Inv>
 void radixComplexFft(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,
                      float* work) {
     if (n <= 0 || (n & (n - 1)) != 0) return;
     const int k = __builtin_ctz(static_cast<unsigned>(n)), m = k + 1;
-    if (m <= Rules::codeletOrder || m > Rules::radixOrder) return;
+    if (m <= Rules::codeletOrder || m > sizedRadixOrder<Rules>()) return;
     if (radixOnLargeVec<Rules>(m))
         cfftOrder6to17<LargeVec<Rules>, Inv, WideSchedule>(src, dst, k, layout, bitrev, work);
     else

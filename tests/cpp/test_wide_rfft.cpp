@@ -362,27 +362,28 @@ TEST_F(Avx2Rfft, PlanTables) {
         }
     }
     {
-        // Order 19: the complex part is still the radix layout, the real
-        // twiddles are already two-level (1024 fine and 128 coarse pairs).
-        // The forward's split post-pass reads the fine entries of r = 1 ..
-        // 1024 in descending blocks (block j: the first parts of r = 8 j + 8,
-        // .., 8 j + 1, then their second parts); the inverse's lie as the
-        // plain inverse table of orders 14 to 16 does, for the eight-point
-        // gather: lane l of block j holds r = 8 j + pairLane(l), r = 1024 in
-        // the place of r = 0, then the second parts.
+        // Order 19: the complex part is the recursion's, as order 20's (the
+        // 2^(k-12) = 64 coarse index entries rev6(i) * 64, then the swap
+        // table), and the real twiddles are two-level (1024 fine and 128
+        // coarse pairs), both tables in swapped pairs (r = 1 .. 1024 at pair
+        // (r - 1) xor 1), as the recursion's real passes read them.
         Plan p(v, 19, FLAG_SCALE_INV);
+        const std::int32_t* index = p.plan->bitrevTable;
+        EXPECT_EQ(index[1], 32 * 64);
+        EXPECT_EQ(index[2], 16 * 64);
+        EXPECT_EQ(index[64], 4);
+        EXPECT_EQ(index[65], 2048);
+        EXPECT_GE(p.plan->workBytes, 65536);
         const float* t = p.plan->fwdRealTwiddles;
         const float* w = p.plan->invRealTwiddles;
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(w) - reinterpret_cast<const unsigned char*>(t), 9216);
         const double a1 = 2 * M_PI / 524288;
-        for (std::int64_t r = 1; r <= 1024; ++r) {
-            const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
-            const float* inv = w + 16 * (r % 1024 / 8) + pairLane8(r % 8);
-            ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
-            ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
-            ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
-            ASSERT_NEAR(inv[8], -std::sin(r * a1), 1e-7) << r;
-        }
+        for (std::int64_t r = 1; r <= 1024; ++r)
+            for (const float* table : {t, w}) {
+                const float* e = table + 2 * ((r - 1) ^ 1);
+                ASSERT_NEAR(e[0], std::cos(r * a1), 1e-7) << r;
+                ASSERT_NEAR(e[1], -std::sin(r * a1), 1e-7) << r;
+            }
         EXPECT_EQ(t[2048], 1.0f);                 // coarse entry 0
         EXPECT_EQ(t[2049], 0.0f);
         EXPECT_NEAR(t[2050], std::cos(1024 * a1), 1e-7);
@@ -805,17 +806,24 @@ void expectSpotBins(const std::vector<float>& x, const std::vector<float>& y, do
 }
 
 // The radix kernel of real orders 18 and 19 (2^17 and 2^18 complex points) is
-// the AVX2 kernel's: the same twiddle layout and bit-reversal table, bit for
-// bit, and the same values, forward out of place and inverse in place, from
-// either variant's tables.
+// the AVX2 kernel's: at order 18 the same twiddle layout and bit-reversal
+// table, bit for bit, and the same values, forward out of place and inverse
+// in place, from either variant's tables; at order 19, where the AVX2 plan
+// runs the recursion and holds no radix tables, the same values from the
+// AVX-512 plan's.
 TEST_F(Avx512Rfft, RadixOrders18And19AreTheAvx2KernelBitForBit) {
     if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
     for (int m : {18, 19}) {
         SCOPED_TRACE(::testing::Message() << "order " << m);
         const int n = 1 << (m - 1);
         Plan a(kAvx2, m, FLAG_SCALE_INV), b(kAvx512, m, FLAG_SCALE_INV);
-        ASSERT_EQ(std::memcmp(a.plan->radixTwiddles, b.plan->radixTwiddles, 4 * (2 * std::size_t(n) - 8)), 0);
-        ASSERT_EQ(std::memcmp(a.plan->bitrevTable, b.plan->bitrevTable, 4 * std::size_t(n / 4 + 1)), 0);
+        std::vector<const Plan*> radixPlans{&b};
+        if (m == 18) {
+            ASSERT_EQ(std::memcmp(a.plan->radixTwiddles, b.plan->radixTwiddles, 4 * (2 * std::size_t(n) - 8)), 0);
+            ASSERT_EQ(std::memcmp(a.plan->bitrevTable, b.plan->bitrevTable, 4 * std::size_t(n / 4 + 1)), 0);
+            radixPlans.insert(radixPlans.begin(), &a);
+        }
+        const Plan& r = *radixPlans.front();
         std::vector<float> x(2 * std::size_t(n));
         std::mt19937 gen(m);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -823,16 +831,16 @@ TEST_F(Avx512Rfft, RadixOrders18And19AreTheAvx2KernelBitForBit) {
         auto work = block(8 * std::int64_t(n));
         float* w = reinterpret_cast<float*>(work.get());
         std::vector<float> want(x.size()), got(x.size());
-        avx2::cfftFwdRadix(x.data(), want.data(), n, a.plan->radixTwiddles, a.plan->bitrevTable, w);
+        avx2::cfftFwdRadix(x.data(), want.data(), n, r.plan->radixTwiddles, r.plan->bitrevTable, w);
         expectSpotBins(x, want, 1.0);
-        for (const Plan* p : {&a, &b}) {
+        for (const Plan* p : radixPlans) {
             std::fill(got.begin(), got.end(), 0.0f);
             avx512::cfftFwdRadix(x.data(), got.data(), n, p->plan->radixTwiddles, p->plan->bitrevTable, w);
             EXPECT_EQ(std::memcmp(got.data(), want.data(), 4 * x.size()), 0) << "forward, plan " << (p == &a ? "avx2" : "avx512");
         }
         want = x;
-        avx2::cfftInvRadix(want.data(), want.data(), n, a.plan->radixTwiddles, a.plan->bitrevTable, w);
-        for (const Plan* p : {&a, &b}) {
+        avx2::cfftInvRadix(want.data(), want.data(), n, r.plan->radixTwiddles, r.plan->bitrevTable, w);
+        for (const Plan* p : radixPlans) {
             got = x;
             avx512::cfftInvRadix(got.data(), got.data(), n, p->plan->radixTwiddles, p->plan->bitrevTable, w);
             EXPECT_EQ(std::memcmp(got.data(), want.data(), 4 * x.size()), 0) << "inverse, plan " << (p == &a ? "avx2" : "avx512");
