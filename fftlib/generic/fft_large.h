@@ -28,8 +28,11 @@ struct SseLargeShape {
     static constexpr int leafMaxOrder = 17;
     using Schedule = SseSchedule;
 };
+// Complex order 18 (the AVX2 plan's real order 19) splits into 32 leaves of
+// order 13 (64 KB each) and a radix-8 and a radix-4 combining stage: pair
+// 0.96-0.98 of the time with 16 leaves of order 14 and two radix-4 stages.
 struct WideLargeShape {
-    static int split(int c) { return (c >= 18 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
+    static int split(int c) { return c == 18 ? 5 : (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
     static constexpr int leafMaxOrder = 18;
     using Schedule = WideSchedule;
 };
@@ -242,7 +245,7 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
     // area: the first stage reads its rows where they lie in the array (row j
     // of the group at g0 + j B) and the last stage writes them back there, so
     // no copy of the columns goes in or out; the stages in between run on the
-    // matrix.  (Split orders are 4 or 8: the first stage is never the last.)
+    // matrix.  (Split orders are 4, 5 or 8: the first stage is never the last.)
     for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
         float* rows = data + 2 * g0;
         float* mat = work;

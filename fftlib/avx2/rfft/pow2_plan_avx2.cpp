@@ -23,15 +23,16 @@ struct Pow2Rules {
     using Vec = VecF<8>;
     static constexpr int headerOnlyOrder = PlanLimitsAvx2::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = PlanLimitsAvx2::workFreeOrder;       // complex codelets up to here
-    // Order 19 runs the cache-blocked recursion (16 leaves of complex order 14,
-    // 128 KB each, which the second-level cache holds, and two radix-4
-    // combining stages per 64 columns), where the radix kernel made several
-    // whole-array passes over the 2 MB array: in-process A/B, pair 0.93-0.94,
-    // the inverse (pre-pass folded into the recursion's gather) 0.84, the
-    // forward 1.01-1.04.  The size query keeps reporting the radix kernel's
-    // tables and work area there; the recursion's are smaller (plan 1.2 MB
-    // against 2.4 MB, work 128 KB against 2 MB).  At order 18 the recursion
-    // measured pair 0.95-0.98 but forward 1.10.
+    // Order 19 runs the cache-blocked recursion (32 leaves of complex order 13,
+    // 64 KB each, then a radix-8 and a radix-4 combining stage per 64
+    // columns), where the radix kernel made several whole-array passes over
+    // the 2 MB array: in-process A/B, pair 0.92-0.94 with 16 leaves of order
+    // 14, the inverse (pre-pass folded into the recursion's gather) 0.84, the
+    // forward 1.01-1.04; 32 leaves then 0.96-0.98 of that.  The size query
+    // keeps reporting the radix kernel's tables and work area there; the
+    // recursion's are smaller (plan 1.2 MB against 2.4 MB, work 64 KB against
+    // 2 MB).  At order 18 the recursion measured pair 0.95-0.98 but forward
+    // 1.10.
     static constexpr int radixOrder = 18;                                    // radix kernel up to here
     static constexpr int sizedRadixOrder = 19;                               // sizes reported as the radix kernel's
     static constexpr int twoLevelFrom = 19;
