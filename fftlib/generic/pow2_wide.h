@@ -14,6 +14,11 @@
 //                           recursion runs in less than reported
 //   Rules::twoLevelFrom     from this order on the real passes use two-level
 //                           twiddle tables
+//   Rules::sizedTwoLevelFrom (optional, default twoLevelFrom) from this order
+//                           on the size query counts two-level real twiddle
+//                           tables, below it plain ones (the plan may build
+//                           the smaller two-level tables from a lower order
+//                           than it reports them: it uses less memory then)
 //   Rules::highestOrder     the highest order the plan builds
 //   Rules::sineTable(m, p)  the variant's sine-table builder (orders 11 and up)
 //   Rules::LargeVec         (optional, default Vec) the vector type of the
@@ -78,6 +83,15 @@ constexpr bool radixOnLargeVec(int m) {
         return false;
 }
 
+// The order from which the size query counts two-level real twiddle tables.
+template <class Rules>
+constexpr int sizedTwoLevelFrom() {
+    if constexpr (requires { Rules::sizedTwoLevelFrom; })
+        return Rules::sizedTwoLevelFrom;
+    else
+        return Rules::twoLevelFrom;
+}
+
 using pow2entries::kHeaderOnlyBytes;
 constexpr int kLargeMinWorkBytes = 0x10000;
 constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table serves
@@ -136,8 +150,12 @@ void sizes(int m, int* specBytes, int* initBytes, int* workBytes) {
     }
     std::int64_t spec = 0, init = 0, work = 0;
     if (m > Rules::codeletOrder) cfftGetSizes<Rules>(m - 1, spec, init, work);
-    const std::int64_t realTwiddleBytes =
-        m < Rules::twoLevelFrom ? (std::int64_t(1) << (m + 1)) : (std::int64_t(1) << (m - 9)) + 8192;
+    // Two-level tables from an order where they are smaller than the plain
+    // ones (2^(m+1) bytes against 2^(m-9) + 8192), so that a plan whose tables
+    // switch below the reported order fits the reported size.
+    static_assert(Rules::twoLevelFrom <= sizedTwoLevelFrom<Rules>() && Rules::twoLevelFrom >= 14);
+    const std::int64_t realTwiddleBytes = m < sizedTwoLevelFrom<Rules>() ? (std::int64_t(1) << (m + 1))
+                                                                           : (std::int64_t(1) << (m - 9)) + 8192;
     spec += 2 * round64(realTwiddleBytes) + 256;
     init = m < kSineFromOrder ? 0 : init + round64((std::int64_t(1) << m) + 4) + 64;
     if (work > 0) work += 64;
@@ -199,15 +217,16 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // 10 no gain.  Eight lanes: orders 14 to 18, whose last stage is a radix-4
 // one after the eight-point gather and the whole-array stages (none paired
 // there): the forward 0.975 at order 14, 0.955 at 15 and 16, 0.93-0.98 at
-// 17, 0.977-0.99 at 18, though the sweep's carried blocks spill part of the
-// sixteen registers; order 19 (splitPostPassTwoLevel), whose post-pass
-// reads two-level tables: its last stage then runs alone, not as the second
-// of a pair (the stage before it runs in place by itself), and the forward
-// measured 0.98-0.99 (the post-pass's own loads and stores of the array
-// go); and orders 12 and 13, the last stage of the static stage lists after
-// the span-16 first pass (eight lanes have no register pairs, so a last
-// radix-4 stage stands alone at order 12 too): the forward 0.95-0.97 at
-// both.
+// 17, 0.977-0.99 at 18 (over plain tables), though the sweep's carried
+// blocks spill part of the sixteen registers; the orders from twoLevelFrom
+// on (splitPostPassTwoLevel: 17 and 18 on AVX2), whose post-pass reads
+// two-level tables: its last stage then runs alone, not as the second of a
+// pair (the stage before it runs in place by itself), and the forward
+// measured 0.98-0.99 at order 19 when that ran the radix kernel (the
+// post-pass's own loads and stores of the array go); and orders 12 and 13,
+// the last stage of the static stage lists after the span-16 first pass
+// (eight lanes have no register pairs, so a last radix-4 stage stands alone
+// at order 12 too): the forward 0.95-0.97 at both.
 template <class Rules>
 inline bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;

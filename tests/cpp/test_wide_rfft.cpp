@@ -304,7 +304,7 @@ TEST_F(Avx2Rfft, PlanTables) {
     }
     {
         // Every index k = 1 .. N/4 of the real twiddles where the pass loads
-        // it.  The forwards of orders 8 to 18 run their post-pass on split
+        // it.  The forwards of orders 8 to 16 run their post-pass on split
         // blocks: block j of their table holds the first parts of the
         // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
         // parts.  The inverses of orders 8 to 13, whose pre-pass is always a
@@ -316,8 +316,9 @@ TEST_F(Avx2Rfft, PlanTables) {
         // bits 1 and 2 of l), then the second parts.  The inverses of orders
         // 14 to 16, whose pre-pass runs in the eight-point gather, hold k =
         // 8 j + pairLane(l) in lane l of block j, the last k in the place of
-        // k = 0, then the second parts.  The other tables keep the swapped
-        // pairs (k at pair (k - 1) xor 1).
+        // k = 0, then the second parts.  The tables of the real passes in
+        // registers (orders 6 and 7) keep the swapped pairs (k at pair
+        // (k - 1) xor 1).
         enum class Layout { SwappedPairs, Descending, RowLanes, Folded };
         struct Case {
             int order;
@@ -331,7 +332,7 @@ TEST_F(Avx2Rfft, PlanTables) {
                               {13, false, Layout::RowLanes},    {14, true, Layout::Descending},
                               {14, false, Layout::Folded},      {15, false, Layout::Folded},
                               {16, true, Layout::Descending},   {16, false, Layout::Folded},
-                              {18, true, Layout::Descending},   {18, false, Layout::SwappedPairs}};
+                              {7, true, Layout::SwappedPairs},  {7, false, Layout::SwappedPairs}};
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << "order " << c.order << (c.forward ? " forward" : " inverse"));
             Plan p(v, c.order, FLAG_SCALE_INV);
@@ -360,6 +361,40 @@ TEST_F(Avx2Rfft, PlanTables) {
                 ASSERT_NEAR(first[apart], c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
             }
         }
+    }
+    for (int m : {17, 18}) {
+        // Orders 17 and 18: the complex part is the radix layout, the real
+        // twiddles are two-level (1024 fine and N/4096 coarse pairs), though
+        // the size query counts plain tables there.
+        // The forward's split post-pass reads the fine entries of r = 1 ..
+        // 1024 in descending blocks (block j: the first parts of r = 8 j + 8,
+        // .., 8 j + 1, then their second parts); the inverse's lie as the
+        // plain inverse table of orders 14 to 16 does, for the eight-point
+        // gather: lane l of block j holds r = 8 j + pairLane(l), r = 1024 in
+        // the place of r = 0, then the second parts.
+        SCOPED_TRACE(::testing::Message() << "order " << m);
+        Plan p(v, m, FLAG_SCALE_INV);
+        const float* t = p.plan->fwdRealTwiddles;
+        const float* w = p.plan->invRealTwiddles;
+        const std::int64_t coarse = std::int64_t(1) << (m - 12);
+        EXPECT_EQ(reinterpret_cast<const unsigned char*>(w) - reinterpret_cast<const unsigned char*>(t),
+                  8192 + 8 * coarse);
+        const double a1 = 2 * M_PI / double(std::int64_t(1) << m);
+        for (std::int64_t r = 1; r <= 1024; ++r) {
+            const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
+            const float* inv = w + 16 * (r % 1024 / 8) + pairLane8(r % 8);
+            ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[8], -std::sin(r * a1), 1e-7) << r;
+        }
+        for (const float* table : {t, w})
+            for (std::int64_t q = 0; q < coarse; ++q) {  // coarse entry q: 2 pi 1024 q / N
+                ASSERT_NEAR(table[2048 + 2 * q], std::cos(1024 * q * a1), 1e-7) << q;
+                ASSERT_NEAR(table[2049 + 2 * q], -std::sin(1024 * q * a1), 1e-7) << q;
+            }
+        EXPECT_EQ(t[2048], 1.0f);
+        EXPECT_EQ(t[2049], 0.0f);
     }
     {
         // Order 19: the complex part is the recursion's, as order 20's (the

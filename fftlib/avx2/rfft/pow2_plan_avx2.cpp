@@ -35,7 +35,14 @@ struct Pow2Rules {
     // 1.10.
     static constexpr int radixOrder = 18;                                    // radix kernel up to here
     static constexpr int sizedRadixOrder = 19;                               // sizes reported as the radix kernel's
-    static constexpr int twoLevelFrom = 19;
+    // Real orders 17 and 18 touch more than the second-level cache holds
+    // (the arrays and about 1.1 or 2.2 MB of tables per pair), so their real
+    // passes read the two-level tables (8.4 KB or 8.7 KB) too: in-process
+    // A/B, pair 0.93-0.98 at order 17, 0.90-0.94 at 18 (the inverse alone
+    // 0.85 there, the forward 1.00).  The size query still counts the plain
+    // tables there.
+    static constexpr int twoLevelFrom = 17;
+    static constexpr int sizedTwoLevelFrom = 19;                             // sizes reported as two-level from here
     static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
     static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx2, vecCos_avx2); }
 };
