@@ -772,6 +772,16 @@ void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
         GroupRows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 
+// firstPassGatherSpan16Large over an input of which only the first `count`
+// floats exist (the rest are zero and never read), as firstPassZeroTail
+// runs the whole-array pass of the radix kernels.
+template <class V, bool Inv, bool UpperZero>
+void firstPassGatherSpan16LargeZeroTail(const float* src, std::int64_t count, float* scratch, int c) {
+    const PrefixChunks<V::width> in(src, count);
+    firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, true>(
+        PrefixGroupRows<V>{in, (std::int64_t(1) << c) / 16}, scratch, c);
+}
+
 // First pass on data already in bit-reversed order (the leaves of the large
 // transforms): segment s holds its L values in bit-reversed order; computed in
 // place.

@@ -288,5 +288,20 @@ void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float*
     cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale);
 }
 
+// cfftLarge out of place (src != dst) of 2^c values of which only the first
+// `count` floats (0 < count <= 2^(c+1)) are read, the rest taken as zero: the
+// values of cfftLarge on the zero-padded input, up to the sign of an exact
+// zero.  The eight-lane kernels only (the gather into the leaves).
+template <class V, bool Inv, class Shape>
+void cfftLargeZeroTail(const LargeTables& T, const float* src, std::int64_t count, float* dst, int c, float* work,
+                       bool doScale, float scale) {
+    static_assert(kRadix2Front<V, typename Shape::Schedule>, "the eight-lane span-16 gather");
+    if (count <= (std::int64_t(1) << c))
+        firstPassGatherSpan16LargeZeroTail<V, Inv, true>(src, count, dst, c);
+    else
+        firstPassGatherSpan16LargeZeroTail<V, Inv, false>(src, count, dst, c);
+    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
+}
+
 }  // namespace FPS_VARIANT
 }  // namespace fps

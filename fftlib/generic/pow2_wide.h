@@ -545,6 +545,19 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
         forwardPostPass<Rules>(plan, dst);
         return;
     }
+    // Out of place the recursion's gather reads the samples where they are
+    // (count N/2: 0.78-0.80 of the time of the zero-padded copy and the
+    // in-place transform at order 19, 0.79-0.82 at order 20).
+    if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
+        if (count > 0 && src != dst && m > Rules::radixOrder) {
+            const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+            const bool scaled = plan->scaleFwd != 0;
+            cfftLargeZeroTail<LargeVec<Rules>, false, WideLargeShape>(tables, src, count, dst, m - 1, work, scaled,
+                                                                      plan->scale);
+            forwardPostPass<Rules>(plan, dst);
+            return;
+        }
+    }
     if (src != dst) std::memmove(dst, src, sizeof(float) * static_cast<std::size_t>(count));
     std::memset(dst + count, 0, sizeof(float) * static_cast<std::size_t>(n - count));
     forward<Rules>(plan, dst, dst, work);
