@@ -32,7 +32,7 @@ struct SseLargeShape {
 // order 13 (64 KB each) and a radix-8 and a radix-4 combining stage: pair
 // 0.96-0.98 of the time with 16 leaves of order 14 and two radix-4 stages.
 struct WideLargeShape {
-    static int split(int c) { return c == 18 ? 5 : (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
+    static int split(int c) { return c == 17 || c == 18 ? 5 : (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
     static constexpr int leafMaxOrder = 18;
     using Schedule = WideSchedule;
 };

@@ -310,8 +310,26 @@ constexpr bool foldedPrePassTable(int m) {
 // (twoLevelTwiddle<V, true>; the folded gather through the work area
 // measured 1.05-1.09 of the sweep's time in place).
 template <class Rules>
+constexpr bool largeInverse(int m);
+
+template <class Rules>
 constexpr bool foldedFineTable(int m) {
-    return splitPostPassTwoLevel<Rules>(m) && foldsPrePass(Rules::Vec::width, m);
+    return splitPostPassTwoLevel<Rules>(m) && foldsPrePass(Rules::Vec::width, m) && !largeInverse<Rules>(m);
+}
+
+// Whether the plan of real order m, which runs the radix kernel, also holds
+// the recursion's tables for its out-of-place inverse (Rules::largeInverseOrder,
+// optional; eight-lane recursions over two-level real twiddles): the leaves'
+// layout at levelTwiddles[1], the level twiddles at levelTwiddles[0].  The
+// inverse's real twiddles then stay in swapped pairs (the recursion's gather
+// reads them so; the in-place inverse's sweep too).
+template <class Rules>
+constexpr bool largeInverse(int m) {
+    if constexpr (requires { Rules::largeInverseOrder; })
+        return m == Rules::largeInverseOrder && Rules::codeletOrder < m && m <= Rules::radixOrder &&
+               m >= Rules::twoLevelFrom && kRadix2Front<LargeVec<Rules>, WideSchedule>;
+    else
+        return false;
 }
 
 // Tables of a plan whose header is written; initBuffer is not null from
@@ -340,6 +358,11 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
             plan->radixTwiddles = reinterpret_cast<const float*>(p);
             const int groupWidth = radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : Rules::Vec::width;
             end = wideRadixTwiddleLayout(k, groupWidth, sine, p);
+            if (largeInverse<Rules>(m)) {
+                end = cfftLargePlanInit<WideLargeShape>(plan, k, LargeVec<Rules>::width, sine, 0, end);
+                plan->levelTwiddles[1] = plan->radixTwiddles;  // the leaves' layout
+                plan->radixTwiddles = reinterpret_cast<const float*>(p);
+            }
             plan->workBytes = static_cast<std::int32_t>(round64(std::int64_t(8) << k));
         }
     }
@@ -401,7 +424,11 @@ void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* w
     if (m <= Rules::codeletOrder) {
         complexCodelet<Rules, Inv>(k, src, dst, scaled, plan->scale);
     } else if (m <= Rules::radixOrder) {
-        if (radixOnLargeVec<Rules>(m))
+        if (Inv && largeInverse<Rules>(m)) {
+            // in place: every placement runs the inverse's one algorithm
+            const LargeTables tables{plan->levelTwiddles[1], plan->levelTwiddles, plan->workBytes};
+            cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
+        } else if (radixOnLargeVec<Rules>(m))
             cfftOrder6to17<LargeVec<Rules>, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable,
                                                                work, scaled, plan->scale);
         else
@@ -632,6 +659,12 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
         if (src != dst && m > Rules::radixOrder && m <= kLargeFoldMaxOrder) {
             inverseFoldedLarge<Rules>(plan, src, dst, work, scaled);
+            return;
+        }
+    }
+    if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
+        if (src != dst && largeInverse<Rules>(m)) {
+            realInverseFoldedLarge<LargeVec<Rules>, true>(plan, src, dst, work, scaled, plan->levelTwiddles[1]);
             return;
         }
     }

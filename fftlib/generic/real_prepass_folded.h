@@ -284,14 +284,17 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
 // cache-blocked recursion of V (eight lanes), out of place: the pre-pass runs
 // on the loads of the span-16 first pass that gathers the whole array into
 // dst, then the recursion finishes there.
+// leafLayout: the leaves' radix layout where the plan's radixTwiddles hold
+// another (null: radixTwiddles).
 template <class V, bool TwoLevel = false>
-void realInverseFoldedLarge(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool scaled) {
+void realInverseFoldedLarge(const Pow2RealPlan* P, const float* src, float* dst, float* work, bool scaled,
+                            const float* leafLayout = nullptr) {
     static_assert(kRadix2Front<V, WideSchedule>, "the eight-lane span-16 first pass");
     const int c = P->order - 1;
     const std::int64_t M = std::int64_t(1) << c;
     firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8, TwoLevel, TwoLevel>{src, P->invRealTwiddles, M, M / 16}, dst,
                                  c);
-    const LargeTables tables{P->radixTwiddles, P->levelTwiddles, P->workBytes};
+    const LargeTables tables{leafLayout ? leafLayout : P->radixTwiddles, P->levelTwiddles, P->workBytes};
     cfftLargeRec<V, true, WideLargeShape>(tables, dst, c, 0, work, scaled, P->scale, true);
 }
 

@@ -371,7 +371,9 @@ TEST_F(Avx2Rfft, PlanTables) {
         // .., 8 j + 1, then their second parts); the inverse's lie as the
         // plain inverse table of orders 14 to 16 does, for the eight-point
         // gather: lane l of block j holds r = 8 j + pairLane(l), r = 1024 in
-        // the place of r = 0, then the second parts.
+        // the place of r = 0, then the second parts; at order 18, whose
+        // out-of-place inverse runs the recursion, in swapped pairs (r at
+        // pair (r - 1) xor 1) as order 19's.
         SCOPED_TRACE(::testing::Message() << "order " << m);
         Plan p(v, m, FLAG_SCALE_INV);
         const float* t = p.plan->fwdRealTwiddles;
@@ -382,11 +384,12 @@ TEST_F(Avx2Rfft, PlanTables) {
         const double a1 = 2 * M_PI / double(std::int64_t(1) << m);
         for (std::int64_t r = 1; r <= 1024; ++r) {
             const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
-            const float* inv = w + 16 * (r % 1024 / 8) + pairLane8(r % 8);
+            const float* inv = m == 18 ? w + 2 * ((r - 1) ^ 1) : w + 16 * (r % 1024 / 8) + pairLane8(r % 8);
+            const int invApart = m == 18 ? 1 : 8;
             ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
             ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
             ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
-            ASSERT_NEAR(inv[8], -std::sin(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[invApart], -std::sin(r * a1), 1e-7) << r;
         }
         for (const float* table : {t, w})
             for (std::int64_t q = 0; q < coarse; ++q) {  // coarse entry q: 2 pi 1024 q / N
