@@ -424,11 +424,7 @@ void complexFft(const Pow2RealPlan* plan, const float* src, float* dst, float* w
     if (m <= Rules::codeletOrder) {
         complexCodelet<Rules, Inv>(k, src, dst, scaled, plan->scale);
     } else if (m <= Rules::radixOrder) {
-        if (Inv && largeInverse<Rules>(m)) {
-            // in place: every placement runs the inverse's one algorithm
-            const LargeTables tables{plan->levelTwiddles[1], plan->levelTwiddles, plan->workBytes};
-            cfftLarge<LargeVec<Rules>, Inv, WideLargeShape>(tables, src, dst, k, work, scaled, plan->scale);
-        } else if (radixOnLargeVec<Rules>(m))
+        if (radixOnLargeVec<Rules>(m))
             cfftOrder6to17<LargeVec<Rules>, Inv, WideSchedule>(src, dst, k, plan->radixTwiddles, plan->bitrevTable,
                                                                work, scaled, plan->scale);
         else
@@ -663,7 +659,15 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
     }
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
-        if (src != dst && largeInverse<Rules>(m)) {
+        if (largeInverse<Rules>(m)) {
+            // In place the spectrum goes to the work area first (which the
+            // radix kernel's size leaves room for; the gather reads all of it
+            // before the recursion's matrices take the area's start): pair
+            // in place 0.95 of the sweep and the tiled bit reversal.
+            if (src == dst) {
+                std::memcpy(work, src, sizeof(float) * (std::size_t(1) << m));
+                src = work;
+            }
             realInverseFoldedLarge<LargeVec<Rules>, true>(plan, src, dst, work, scaled, plan->levelTwiddles[1]);
             return;
         }

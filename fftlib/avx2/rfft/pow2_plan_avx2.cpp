@@ -48,8 +48,8 @@ struct Pow2Rules {
     // kernel's: 1.75 MB of the 2.2 MB reported), the forward the radix
     // kernel: the recursion's inverse measured 0.88-0.94 of the radix
     // kernel's, its forward 1.07-1.11; the pair 0.94-0.96.  In place too (every
-    // placement gives the same values), though there the pair measured
-    // 1.04-1.06 (the tiled bit reversal against the radix kernel's sweep).
+    // placement gives the same values), through a copy in the work area.  At
+    // order 17 the same measured 1.00-1.03.
     static constexpr int largeInverseOrder = 18;
     static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
     static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx2, vecCos_avx2); }
