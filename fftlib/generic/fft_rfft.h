@@ -646,9 +646,10 @@ void realInvPrePassSplit(const float* src, float* dst, std::int64_t M, const flo
 // (splitPairs' lane order over the pairs at p and p + g); its real parts are
 // stored where points p .. p+3 were, its imaginary parts where p+g .. p+g+3
 // were, so the first pass loads a row as two vectors.  The step of block s
-// (0..3) and offset j takes the bins k + off(l), k = S s + j + 1, loaded as
-// the folded pre-pass loads them, and their mirrors M - k - off(l), which
-// are row M - k - g - 3 with its lanes reversed; the twiddles come from a
+// (0..3) and offset j takes the bins k + g + 3 - off(l), k = S s + j + 1
+// (the pairs at k and k + g with their lanes reversed), and their mirrors
+// M - k - g - 3 + off(l), which are row M - k - g - 3 as it lies, so the
+// mirrors' results are stored without a permute; the twiddles come from a
 // table in the step's lanes (rowLaneTwiddles).  Row S s + j takes lanes 1, 3
 // .. 7 from the step and lanes 0 and 2 (bins S s + j and S s + j + g) from
 // the step before; at j = 0 those are bin S s (the block before's last step,
@@ -667,20 +668,25 @@ struct RowsAtPoints {
     FPS_INLINE float* at(std::int64_t b, std::int64_t j) const { return dst + 2 * (S * b + j); }
 };
 
-// One step of realInvPrePassRows: bins k + off(l) (k = S s + j + 1) and their
-// mirrors with the twiddles at tw; stores the mirrors' row (S (7 - s) + g - 4
-// - j) and returns the bins in the lanes of row k - 1 (yr, yi).
+// One step of realInvPrePassRows: bins k + g + 3 - off(l) (k = S s + j + 1)
+// and their mirrors with the twiddles at tw; stores the mirrors' row (S (7 -
+// s) + g - 4 - j) and returns the bins in the lanes of row k - 1 (yr, yi).
 // The mirrors' row goes to mirror (real parts) and mirror + im (imaginary).
+// The front bins take the lane reversal (one insert each, which issues on
+// three ports) rather than the mirrors, whose results then need no permute
+// before their store: two lane-crossing permutes fewer per step than with
+// the front bins in the rows' order (those issue on one port, the one every
+// shuffle of the step competes for).
 template <class V, class M, class G>
 FPS_INLINE void invPrePassRowStepTo(const float* src, M m, G g, std::int64_t s, std::int64_t j, const float* tw,
                                     float* mirror, std::int64_t im, V& yr, V& yi) {
     const std::int64_t k = m / 8 * s + j + 1, q = m - k;
     V fr, fi, br, bi;
-    V::splitPairs(V::load(src + 2 * k), V::load(src + 2 * (k + g)), fr, fi);
-    V::loadPairsReversed(src + 2 * (q - 3), src + 2 * (q - g - 3), br, bi);
+    V::loadPairsReversed(src + 2 * (k + g), src + 2 * k, fr, fi);
+    V::splitPairs(V::load(src + 2 * (q - g - 3)), V::load(src + 2 * (q - 3)), br, bi);
     invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
-    V::reverse(br).store(mirror);
-    V::reverse(bi).store(mirror + im);
+    br.store(mirror);
+    bi.store(mirror + im);
     yr = V::rowLanesOfNext(fr);
     yi = V::rowLanesOfNext(fi);
 }

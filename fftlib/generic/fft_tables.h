@@ -266,11 +266,11 @@ void splitDescendingFineTwiddles(float* table) {
 // The plain inverse real twiddles of real order m (m <= 13) rearranged, in
 // place, for the eight-lane pre-pass into rows (realInvPrePassRows): with
 // S = 2^(m-4) and g = S/2, the step of block s (0..3) and offset j (0, 4, ..,
-// g - 4) takes the bins k + off(l) in lane l, k = S s + j + 1 and off =
-// 0, 1, g, g+1, 2, 3, g+2, g+3 (the rows' lane order, that of splitPairs over
-// the pairs at k and at k + g); block s g/4 + j/4 (16 floats) holds the first
-// parts of their twiddles, then the second parts.  Every t = 1 .. 2^(m-2)
-// once, so the blocks fill the table.
+// g - 4) takes the bins k + g + 3 - off(l) in lane l, k = S s + j + 1 and
+// off = 0, 1, g, g+1, 2, 3, g+2, g+3 (the rows' lane order, that of
+// splitPairs over the pairs at k and at k + g, reversed); block s g/4 + j/4
+// (16 floats) holds the first parts of their twiddles, then the second parts.
+// Every t = 1 .. 2^(m-2) once, so the blocks fill the table.
 template <class V>
 void rowLaneTwiddles(float* table, int m) {
     static_assert(V::width == 8, "rows of eight lanes");
@@ -282,7 +282,7 @@ void rowLaneTwiddles(float* table, int m) {
     for (std::int64_t s = 0; s < 4; ++s)
         for (std::int64_t j = 0; j < g; j += 4, block += 16)
             for (int l = 0; l < 8; ++l) {
-                const int pair = V::pairLane(l);
+                const int pair = 7 - V::pairLane(l);
                 const std::int64_t t = S * s + j + 1 + (pair < 4 ? pair : g + pair - 4);
                 const float* e = pairs + 2 * ((t - 1) ^ 1);  // entry e holds t = (e ^ 1) + 1
                 block[l] = e[0];

@@ -204,13 +204,13 @@ struct VecF<8> {
         return {_mm256_permutevar8x32_ps(_mm256_blend_ps(a.v, b.v, 0x01), _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1))};
     }
     static inline void storeInterleavedDescending(float* p, VecF re, VecF im) { storeInterleavedReversed(p, re, im); }
-    // The inverse pre-pass into rows (realInvPrePassRows): lanes 5 0 7 2 1 4 3
-    // 6 of a (a step's bins k + off(l), off = 0 1 g g+1 2 3 g+2 g+3, moved to
-    // the lanes of the row k - 1, whose lanes 0 and 2 then hold bins k + 3 and
-    // k + g + 3, those of the row after), and lanes 0 and 2 from b, the
-    // others from a.
+    // The inverse pre-pass into rows (realInvPrePassRows): lanes 2 7 0 5 6 3 4
+    // 1 of a (a step's bins k + g + 3 - off(l), off = 0 1 g g+1 2 3 g+2 g+3,
+    // moved to the lanes of the row k - 1, whose lanes 0 and 2 then hold bins
+    // k + 3 and k + g + 3, those of the row after), and lanes 0 and 2 from b,
+    // the others from a.
     static inline VecF rowLanesOfNext(VecF a) {
-        return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(5, 0, 7, 2, 1, 4, 3, 6))};
+        return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(2, 7, 0, 5, 6, 3, 4, 1))};
     }
     static inline VecF blendLanes0And2(VecF a, VecF b) { return {_mm256_blend_ps(a.v, b.v, 0x05)}; }
     // Lane 2 of b in lane 0 and lane 0 of a in lane 2 (the other lanes

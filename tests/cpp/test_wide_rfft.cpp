@@ -312,8 +312,8 @@ TEST_F(Avx2Rfft, PlanTables) {
         // twiddles in that pass's steps: with S = N/16 and g = S/2, the step
         // of block s and offset j (a multiple of 4 below g) is block
         // s g/4 + j/4, whose lane l holds the first part of k = S s + j + 1 +
-        // off(pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane exchanging
-        // bits 1 and 2 of l), then the second parts.  The inverses of orders
+        // off(7 - pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane
+        // exchanging bits 1 and 2 of l), then the second parts.  The inverses of orders
         // 14 to 16, whose pre-pass runs in the eight-point gather, hold k =
         // 8 j + pairLane(l) in lane l of block j, the last k in the place of
         // k = 0, then the second parts.  The tables of the real passes in
@@ -349,7 +349,7 @@ TEST_F(Avx2Rfft, PlanTables) {
                     const std::int64_t S = std::int64_t(1) << (c.order - 4), g = S / 2;
                     const std::int64_t s = (k - 1) / S, r = (k - 1) % S, half = r / g, o = (r % g) % 4;
                     const std::int64_t pair = o + 4 * half;
-                    first = t + 16 * (s * (g / 4) + (r % g) / 4) + pairLane8(pair);
+                    first = t + 16 * (s * (g / 4) + (r % g) / 4) + pairLane8(7 - pair);
                     apart = 8;
                 } else if (c.layout == Layout::Folded) {
                     const std::int64_t last = std::int64_t(1) << (c.order - 2), point = k % 8;
