@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <immintrin.h>
 
@@ -218,14 +219,61 @@ struct LargeTables {
     std::int64_t workBytes;  // usable bytes of the work area
 };
 
+// No pass joined to the last combining stage.
+struct NoJoinedPass {};
+
+// The combining stages of one group of 64 columns (g0) of the level of
+// complex order c at depth `depth` (row j of the group at data + 2 (g0 + j B)),
+// over its level twiddles from tw; returns the twiddle pointer after them.
+// The first stage reads the rows where they lie in the array and the last
+// writes them back there; the stages in between run on the K x 64 matrix in
+// work.
+// InMat: the last stage writes its outputs back into the matrix, in split
+// blocks (position x at mat + 2x), instead of into the array.
+template <class V, bool Inv, bool InMat = false>
+const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, int depth, float* work,
+                          const float* tw) {
+    float* rows = data + 2 * g0;
+    float* mat = work;
+    std::int64_t groups = std::int64_t(1) << s;
+    forEachCombineStage(s, [&](int R, int prev, bool last) {
+        const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+        groups /= R;
+        if (last && R == 4) {
+            // position x of the matrix is row x / 64, column x % 64
+            const auto out = [&](std::int64_t x) { return rows + 2 * ((x >> 6) * B + (x & 63)); };
+            if constexpr (InMat)
+                tw = lastRadix4Stage<V, Inv, false>(mat, h, tw, [&](std::int64_t x) { return mat + 2 * x; });
+            else
+                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw, out)
+                                : lastRadix4Stage<V, Inv, false>(mat, h, tw, out);
+        } else if (prev == 1) {
+            tw = R == 4 ? combineFirstStage<V, 4, Inv>(rows, B, mat, groups, tw)
+                        : combineFirstStage<V, 8, Inv>(rows, B, mat, groups, tw);
+        } else if (R == 4) {
+            tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
+        } else {
+            tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
+        }
+    });
+    return tw;
+}
+
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
 // 0 and in split blocks deeper down.  Leaves are scaled by `scale` when
 // doScale.
 // leavesGathered: the leaves' first pass (and span-16 stage) has run over the
 // whole array already, on the way in.
-template <class V, bool Inv, class Shape = SseLargeShape>
+// Joined (not NoJoinedPass): a pass over the bin pairs (k, M - k) of the
+// result (M = 2^c, eight lanes) run with the last combining stage at depth
+// 0, from the stage's outputs in split blocks: joined.zero(data, re, im)
+// with bin 0, joined.step(data, j, cr, ci, nr, ni, br, bi) with the bins
+// 8 j .. 8 j + 7 (c), 8 j + 8 (lane 0 of n) and the mirrors of 8 j + 1 ..
+// 8 j + 8, M - 8 j - 8 .. M - 8 j - 1 (b), for every j < M/16 once; it
+// writes the array (realFwdPostPassSplit's steps).
+template <class V, bool Inv, class Shape = SseLargeShape, class Joined = NoJoinedPass>
 void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* work, bool doScale,
-                  float scale, bool leavesGathered = false) {
+                  float scale, bool leavesGathered = false, const Joined& joined = {}) {
     using Schedule = typename Shape::Schedule;
     const int s = Shape::split(c), b = c - s;
     const std::int64_t B = std::int64_t(1) << b, K = std::int64_t(1) << s;
@@ -246,61 +294,108 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
     // of the group at g0 + j B) and the last stage writes them back there, so
     // no copy of the columns goes in or out; the stages in between run on the
     // matrix.  (Split orders are 4, 5 or 8: the first stage is never the last.)
-    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
-        float* rows = data + 2 * g0;
-        float* mat = work;
-        std::int64_t groups = K;
-        forEachCombineStage(s, [&](int R, int prev, bool last) {
-            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
-            groups /= R;
-            if (last && R == 4) {
-                // position x of the matrix is row x / 64, column x % 64
-                const auto out = [&](std::int64_t x) { return rows + 2 * ((x >> 6) * B + (x & 63)); };
-                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw, out)
-                                : lastRadix4Stage<V, Inv, false>(mat, h, tw, out);
-            } else if (prev == 1) {
-                tw = R == 4 ? combineFirstStage<V, 4, Inv>(rows, B, mat, groups, tw)
-                            : combineFirstStage<V, 8, Inv>(rows, B, mat, groups, tw);
-            } else if (R == 4) {
-                tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
-            } else {
-                tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
+    if constexpr (!std::is_same_v<Joined, NoJoinedPass>) {
+        if (depth == 0) {
+            // Bin k = g0 + col + B t (group g0, row t) pairs with M - k =
+            // (B - 64 - g0) + (64 - col) + B (K - 1 - t): the step of the
+            // bins g0 + B t + col + 1 .. + 8 (col = 0, 8, .. 56) takes the
+            // mirrors from group B - 64 - g0, row K - 1 - t, columns 56 - col
+            // .. 63 - col.  So the groups are combined in mirror pairs, g0 and
+            // B - 64 - g0 for g0 = 0, 64, .. B/2 - 64, each into a matrix of
+            // its own (the last stage leaves its outputs there, in split
+            // blocks), and the steps of both groups' rows t < K/2 run from
+            // the two matrices; the array is written once, by the steps.
+            // Column 64 of a row (lane 0 of the step at col = 56) is column
+            // 0 of group g0 + 64: for group B - 64 - g0 that is group B - g0,
+            // the pair before's (or group 0 one row on); for group g0 it
+            // comes with the next pair, so that step runs then.  The blocks
+            // those steps take from a pair's matrices are kept beside them
+            // (three per row t < K/2), and the two matrices (2 K x 64
+            // complex values) stay in the first-level cache.
+            static_assert(V::width == 8, "steps of eight bins");
+            const std::int64_t matFloats = 128 * K;
+            float* const matG = work;
+            float* const matH = work + matFloats;
+            float* const kept = work + 2 * matFloats;  // row t: 48 floats
+            const float* tw0 = tw;
+            std::int64_t stride = 0;
+            const Joined post = joined;  // a copy the steps' stores cannot alias
+            const auto step = [&](std::int64_t j, const float* c, const float* n, const float* b) {
+                post.step(data, j, V::load(c), V::load(c + 8), V::load(n), V::load(n + 8), V::load(b),
+                          V::load(b + 8));
+            };
+            const auto at = [](float* mat, std::int64_t r, std::int64_t col) { return mat + 2 * (64 * r + col); };
+            for (std::int64_t g0 = 0; g0 < B / 2; g0 += 64) {
+                const std::int64_t g1 = B - 64 - g0;
+                if (g0 == 0) {
+                    stride = combineGroup<V, Inv, true>(data, 0, B, s, 0, matG, tw0) - tw0;
+                    post.zero(data, matG[0], matG[8]);
+                } else {
+                    combineGroup<V, Inv, true>(data, g0, B, s, 0, matG, tw0 + (g0 >> 6) * stride);
+                }
+                combineGroup<V, Inv, true>(data, g1, B, s, 0, matH, tw0 + (g1 >> 6) * stride);
+                for (std::int64_t t = 0; t < K / 2; ++t) {
+                    const std::int64_t u = K - 1 - t;
+                    float* const k = kept + 48 * t;
+                    if (g0 > 0) step((g0 - 64 + B * t + 56) >> 3, k, at(matG, t, 0), k + 16);
+                    for (std::int64_t col = 0; col < 56; col += 8)
+                        step((g0 + B * t + col) >> 3, at(matG, t, col), at(matG, t, col + 8), at(matH, u, 56 - col));
+                    for (std::int64_t col = 0; col < 56; col += 8)
+                        step((g1 + B * t + col) >> 3, at(matH, t, col), at(matH, t, col + 8), at(matG, u, 56 - col));
+                    step((g1 + B * t + 56) >> 3, at(matH, t, 56), g0 == 0 ? at(matG, t + 1, 0) : k + 32,
+                         at(matG, u, 0));
+                }
+                if (g0 + 64 < B / 2) {
+                    for (std::int64_t t = 0; t < K / 2; ++t) {
+                        float* const k = kept + 48 * t;
+                        const float* from[3] = {at(matG, t, 56), at(matH, K - 1 - t, 0), at(matH, t, 0)};
+                        for (int i = 0; i < 3; ++i) {
+                            V::load(from[i]).store(k + 16 * i);
+                            V::load(from[i] + 8).store(k + 16 * i + 8);
+                        }
+                    }
+                } else {
+                    for (std::int64_t t = 0; t < K / 2; ++t)
+                        step((g0 + B * t + 56) >> 3, at(matG, t, 56), at(matH, t, 0), at(matH, K - 1 - t, 0));
+                }
             }
-        });
+            return;
+        }
     }
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64) tw = combineGroup<V, Inv>(data, g0, B, s, depth, work, tw);
 }
 
 // Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by
 // `scale` when doScale.  Out of place, the eight-lane kernels fold the bit
 // reversal into the leaves' first pass over the whole array (its reads are
 // eight sequential streams); in place, the tiled bit reversal runs first.
-template <class V, bool Inv, class Shape = SseLargeShape>
+template <class V, bool Inv, class Shape = SseLargeShape, class Joined = NoJoinedPass>
 void cfftLarge(const LargeTables& T, const float* src, float* dst, int c, float* work, bool doScale,
-               float scale) {
+               float scale, const Joined& joined = {}) {
     if constexpr (kRadix2Front<V, typename Shape::Schedule>) {
         if (src != dst) {
             firstPassGatherSpan16Large<V, Inv>(src, dst, c);
-            cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
+            cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true, joined);
             return;
         }
     }
     bitrevBlocked(src, dst, c, work);
-    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale);
+    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, false, joined);
 }
 
 // cfftLarge out of place (src != dst) of 2^c values of which only the first
 // `count` floats (0 < count <= 2^(c+1)) are read, the rest taken as zero: the
 // values of cfftLarge on the zero-padded input, up to the sign of an exact
 // zero.  The eight-lane kernels only (the gather into the leaves).
-template <class V, bool Inv, class Shape>
+template <class V, bool Inv, class Shape, class Joined = NoJoinedPass>
 void cfftLargeZeroTail(const LargeTables& T, const float* src, std::int64_t count, float* dst, int c, float* work,
-                       bool doScale, float scale) {
+                       bool doScale, float scale, const Joined& joined = {}) {
     static_assert(kRadix2Front<V, typename Shape::Schedule>, "the eight-lane span-16 gather");
     if (count <= (std::int64_t(1) << c))
         firstPassGatherSpan16LargeZeroTail<V, Inv, true>(src, count, dst, c);
     else
         firstPassGatherSpan16LargeZeroTail<V, Inv, false>(src, count, dst, c);
-    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true);
+    cfftLargeRec<V, Inv, Shape>(T, dst, c, 0, work, doScale, scale, true, joined);
 }
 
 }  // namespace FPS_VARIANT

@@ -492,8 +492,8 @@ FPS_INLINE void fwdPostTwoLevelTw(std::int64_t j, const float* tw, V& fr, V& fi,
     constexpr int W = V::width;
     constexpr std::int64_t kFineBlocks = 1024 / W;
     const float* coarse = tw + 2048;
-    const std::int64_t q = j / kFineBlocks;
-    const float* fine = tw + 2 * W * (j % kFineBlocks);
+    const std::uint64_t q = static_cast<std::uint64_t>(j) / kFineBlocks;  // j >= 0
+    const float* fine = tw + 2 * W * (static_cast<std::uint64_t>(j) % kFineBlocks);
     const V gr = V::load(fine), gi = V::load(fine + W);
     const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
     const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
@@ -524,6 +524,25 @@ FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, co
     V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
     V::storeInterleaved(data + 2 * (M - W * (j + 1)), br, bi);
 }
+
+// realFwdPostPassSplit's steps run with the cache-blocked recursion's last
+// combining stage (cfftLargeRec's Joined), from the stage's outputs in split
+// blocks: the array is written once, by the post-pass, instead of by the
+// stage and then read and written again by a sweep of its own.  The same
+// operations, bin for bin, as realFwdPostPass (over a table in the split
+// pass's order).
+template <class V, bool TwoLevel>
+struct FwdPostPassJoined {
+    std::int64_t M;
+    const float* tw;
+    FPS_INLINE void zero(float* data, float z0r, float z0i) const {
+        data[0] = z0r + z0i;
+        data[1] = z0r - z0i;
+    }
+    FPS_INLINE void step(float* data, std::int64_t j, V cr, V ci, V nr, V ni, V br, V bi) const {
+        fwdPostSplitStep<V, TwoLevel>(data, M, j, tw, cr, ci, nr, ni, br, bi);
+    }
+};
 
 // Position block a (positions W a .. W a + W - 1) of the radix-4 stage of
 // span 4h over one group (radixColumns<V, 4, false, false>, the same

@@ -196,6 +196,19 @@ constexpr bool splitPostPassTwoLevel(int m) {
            !radixOnLargeVec<Rules>(m) && m >= Rules::twoLevelFrom;
 }
 
+// Whether the forward of real order m runs the post-pass joined to the last
+// combining stage of the cache-blocked recursion (FwdPostPassJoined): the
+// eight-lane plans' recursion orders over two-level tables, whose forward
+// table is then laid out for the split pass (splitDescendingFineTwiddles).
+// Up to the orders whose top level splits into at most 32 rows (real order
+// 23): its two matrices and the kept blocks (2 x 32 x 64 complex values and
+// 3 KB) fit the smallest work area, 64 KB.
+template <class Rules>
+constexpr bool joinsLargePostPass(int m) {
+    return Rules::Vec::width == 8 && kRadix2Front<LargeVec<Rules>, WideSchedule> && m > Rules::radixOrder &&
+           m >= Rules::twoLevelFrom && WideLargeShape::split(m - 1) <= 5;
+}
+
 // The forward's post-pass on the split blocks the radix kernel leaves (see
 // splitPostPass and splitPostPassTwoLevel).
 template <class Rules>
@@ -374,7 +387,8 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
     // The split passes read their twiddles in their own order.
     if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
-    if (splitPostPassTwoLevel<Rules>(m)) splitDescendingFineTwiddles<Rules::Vec::width>(fwd);
+    if (splitPostPassTwoLevel<Rules>(m) || joinsLargePostPass<Rules>(m))
+        splitDescendingFineTwiddles<Rules::Vec::width>(fwd);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
     if constexpr (Rules::Vec::width == 8)
         if (rowPrePass<Rules>(m)) rowLaneTwiddles<typename Rules::Vec>(inv, m);
@@ -475,6 +489,19 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
                                          Rules::twoLevelFrom);
 }
 
+// The forward of a plan that runs the cache-blocked recursion with the
+// post-pass joined to its last combining stage (joinsLargePostPass;
+// FwdPostPassJoined): the array makes no trip through memory for the
+// post-pass alone.
+template <class Rules>
+void forwardLarge(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
+    const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+    const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (plan->order - 1),
+                                                          plan->fwdRealTwiddles};
+    cfftLarge<LargeVec<Rules>, false, WideLargeShape>(tables, src, dst, plan->order - 1, work, scaled, plan->scale,
+                                                      joined);
+}
+
 // Whether real order m runs its real pass in registers around its complex
 // codelet (real_pass_in_registers.h): orders 6 and 7, whose codelets (the
 // packed 32-point one, the 64-point grid) run on eight-lane vectors on every
@@ -519,6 +546,12 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             cfftOrder6to17<typename Rules::Vec, false, WideSchedule, false>(
                 src, dst, m - 1, plan->radixTwiddles, plan->bitrevTable, work, scaled, plan->scale);
             forwardPostPassSplit<Rules>(plan, dst);
+            return;
+        }
+    }
+    if constexpr (Rules::Vec::width == 8) {
+        if (joinsLargePostPass<Rules>(m)) {
+            forwardLarge<Rules>(plan, src, dst, work, scaled);
             return;
         }
     }
@@ -575,6 +608,13 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
         if (count > 0 && src != dst && m > Rules::radixOrder) {
             const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
             const bool scaled = plan->scaleFwd != 0;
+            if (Rules::Vec::width == 8 && joinsLargePostPass<Rules>(m)) {
+                const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (m - 1),
+                                                                      plan->fwdRealTwiddles};
+                cfftLargeZeroTail<LargeVec<Rules>, false, WideLargeShape>(tables, src, count, dst, m - 1, work,
+                                                                          scaled, plan->scale, joined);
+                return;
+            }
             cfftLargeZeroTail<LargeVec<Rules>, false, WideLargeShape>(tables, src, count, dst, m - 1, work, scaled,
                                                                       plan->scale);
             forwardPostPass<Rules>(plan, dst);

@@ -403,8 +403,11 @@ TEST_F(Avx2Rfft, PlanTables) {
         // Order 19: the complex part is the recursion's, as order 20's (the
         // 2^(k-12) = 64 coarse index entries rev6(i) * 64, then the swap
         // table), and the real twiddles are two-level (1024 fine and 128
-        // coarse pairs), both tables in swapped pairs (r = 1 .. 1024 at pair
-        // (r - 1) xor 1), as the recursion's real passes read them.
+        // coarse pairs): the forward's fine entries in descending blocks, as
+        // orders 17 and 18 lay them out for the split post-pass (the
+        // recursion runs it with its last combining stage), the inverse's in
+        // swapped pairs (r = 1 .. 1024 at pair (r - 1) xor 1), as the
+        // recursion's gather reads them.
         Plan p(v, 19, FLAG_SCALE_INV);
         const std::int32_t* index = p.plan->bitrevTable;
         EXPECT_EQ(index[1], 32 * 64);
@@ -416,12 +419,14 @@ TEST_F(Avx2Rfft, PlanTables) {
         const float* w = p.plan->invRealTwiddles;
         EXPECT_EQ(reinterpret_cast<const unsigned char*>(w) - reinterpret_cast<const unsigned char*>(t), 9216);
         const double a1 = 2 * M_PI / 524288;
-        for (std::int64_t r = 1; r <= 1024; ++r)
-            for (const float* table : {t, w}) {
-                const float* e = table + 2 * ((r - 1) ^ 1);
-                ASSERT_NEAR(e[0], std::cos(r * a1), 1e-7) << r;
-                ASSERT_NEAR(e[1], -std::sin(r * a1), 1e-7) << r;
-            }
+        for (std::int64_t r = 1; r <= 1024; ++r) {
+            const float* fwd = t + 16 * ((r - 1) / 8) + (7 - (r - 1) % 8);
+            const float* inv = w + 2 * ((r - 1) ^ 1);
+            ASSERT_NEAR(fwd[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(fwd[8], -std::sin(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[0], std::cos(r * a1), 1e-7) << r;
+            ASSERT_NEAR(inv[1], -std::sin(r * a1), 1e-7) << r;
+        }
         EXPECT_EQ(t[2048], 1.0f);                 // coarse entry 0
         EXPECT_EQ(t[2049], 0.0f);
         EXPECT_NEAR(t[2050], std::cos(1024 * a1), 1e-7);
