@@ -1483,9 +1483,19 @@ struct StaticStageList {
 // and 256 instead measured 0.995 (the span-64 stage's columns hold few
 // positions per group).  At complex order 13 (real order 14, after the
 // plain eight-point gather) the blocked stages of spans 512 and 2048 pair
-// the same way: forward 0.98, inverse 0.98-0.99, pair 0.985-0.99.
+// the same way: forward 0.98, inverse 0.98-0.99, pair 0.985-0.99; at
+// complex order 15 (real order 16) those of spans 512 and 2048 too: pair
+// 0.98-0.99.  At complex order 14 (real order 15) the last stage of the
+// blocks, span 1024, pairs with the whole-array stage of span 4096 after
+// it, group by group of 4096 values (32 KB, two blocks still in the
+// first-level cache; radixStagesStaticAfterGather): pair 0.97-0.99.  The
+// same pairing at complex order 15 (spans 2048 and 8192 over 64 KB groups)
+// measured 1.08-1.11: its sixteen rows, 4 KB apart, share one set of the
+// first-level cache.
 template <class V, int C>
-inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13)) ? 1 : -1;
+inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13 || C == 15)) ? 1
+                                     : (V::width == 8 && C == 14)                         ? 2
+                                                                                          : -1;
 
 // The stage of StaticStageList<V, C> that runs in one sweep with the last
 // one (radix4PairColumns writing the last stage's outputs to out,
@@ -1687,13 +1697,15 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     // value goes through the same operations in the same order.
     static_assert(l.blocked > 0, "a stage that fits a block");
     constexpr std::int64_t K = std::int64_t(1) << l.logv[0];
+    constexpr bool groupPair = kStaticPairAt<V, C> == l.blocked - 1 && l.blocked + 1 < l.count;
+    constexpr int inBlocks = groupPair ? l.blocked - 1 : l.blocked;
     const auto blocks = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t b = from; b < to; b += S) {
             for (std::int64_t k = b; k < b + S; k += K) {
                 radix2Span16<V, Inv>(scratch + 2 * k, K);
                 staticStages<V, Inv, C, 0, 1>(scratch + 2 * k, nullptr, K, layout, false, scale);
             }
-            staticStages<V, Inv, C, 1, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            staticStages<V, Inv, C, 1, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
         }
     };
     static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
@@ -1702,12 +1714,14 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     // at 15) runs group by group right after the blocks of its group: a
     // group (two or four blocks) is then partly still in the first-level
     // cache, where a sweep over the whole array after all blocks reads it
-    // from the second-level one.  The same operations on every value.
+    // from the second-level one.  Where kStaticPairAt names the blocks' last
+    // stage (groupPair), that stage runs with it, group by group, in one
+    // sweep in registers.  The same operations on every value.
     if constexpr (l.blocked + 1 < l.count) {
         constexpr std::int64_t G = std::int64_t(1) << l.logv[l.blocked];
         for (std::int64_t g = 0; g < M; g += G) {
             blocks(g, g + G);
-            staticStages<V, Inv, C, l.blocked, l.blocked + 1>(scratch + 2 * g, nullptr, G, layout, false, scale);
+            staticStages<V, Inv, C, inBlocks, l.blocked + 1>(scratch + 2 * g, nullptr, G, layout, false, scale);
         }
         staticStages<V, Inv, C, l.blocked + 1, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale,
                                                                           last);
