@@ -1473,6 +1473,16 @@ struct StaticStageList {
     static constexpr List list = make();
 };
 
+// Whether the first two stages of StaticStageList<V, C> after the gather
+// (radixStagesStaticAfterGather) run in one sweep too, group by group of
+// the second one's span right after the span-16 stage of the group.  Eight
+// lanes at complex order 14 (spans 64 and 256, then kStaticPairAt's pair of
+// spans 1024 and 4096): in-process A/B of the real order-15 transforms
+// against the single first stage, forward 0.982-0.984, inverse 0.971-0.977,
+// pair 0.979-0.991.
+template <class V, int C>
+inline constexpr bool kStaticFrontPair = V::width == 8 && C == 14;
+
 // The stage of StaticStageList<V, C> that runs in one sweep with the next
 // (radix4PairColumns), or -1.  Eight lanes at complex order 12 (the real
 // order-13 transforms): the block-by-block radix-4 stages of spans 256 and
@@ -1487,8 +1497,8 @@ struct StaticStageList {
 // complex order 15 (real order 16) those of spans 512 and 2048 too: pair
 // 0.98-0.99.  At complex order 14 (real order 15) the last stage of the
 // blocks, span 1024, pairs with the whole-array stage of span 4096 after
-// it, group by group of 4096 values (32 KB, two blocks still in the
-// first-level cache; radixStagesStaticAfterGather): pair 0.97-0.99.  The
+// it, group by group of 4096 values (32 KB, two blocks;
+// radixStagesStaticAfterGather): pair 0.97-0.99.  The
 // same pairing at complex order 15 (spans 2048 and 8192 over 64 KB groups)
 // measured 1.08-1.11: its sixteen rows, 4 KB apart, share one set of the
 // first-level cache.
@@ -1523,7 +1533,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         const float* tw = layout + l.offset[I];
         // The span as a constant: a column's rows are one pointer plus constant offsets.
         constexpr std::integral_constant<std::int64_t, h> span{};
-        constexpr bool pair = I == kStaticPairAt<V, C> && I + 1 < End && I + 2 < l.count;
+        constexpr bool pair = (I == kStaticPairAt<V, C> || (I == 0 && kStaticFrontPair<V, C>)) && I + 1 < End &&
+                              I + 2 < l.count;
         constexpr bool pairLast = I == kStaticPairLastAt<V, C> && I + 2 == End && End == l.count &&
                                   std::is_same_v<Last, NoJoinedLast>;
         if constexpr (pair || pairLast) {
@@ -1690,22 +1701,24 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
                   "eight lanes, blocked stages, no paired ones");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C, S = std::int64_t(1) << kStageBlockLog;
-    // The span-16 sweep runs group by group of the first blocked stage, each
-    // group's stage right after it: the sweep's reads of the block from the
+    // The span-16 sweep runs group by group of the first blocked stage (of
+    // the second where kStaticFrontPair), each group's stage (or pair) right
+    // after it: the sweep's reads of the block from the
     // second-level cache (where the gather left it) then overlap with that
     // stage's arithmetic instead of running as a pass of their own.  Every
     // value goes through the same operations in the same order.
     static_assert(l.blocked > 0, "a stage that fits a block");
-    constexpr std::int64_t K = std::int64_t(1) << l.logv[0];
+    constexpr int front = kStaticFrontPair<V, C> ? 2 : 1;
+    constexpr std::int64_t K = std::int64_t(1) << l.logv[front - 1];
     constexpr bool groupPair = kStaticPairAt<V, C> == l.blocked - 1 && l.blocked + 1 < l.count;
     constexpr int inBlocks = groupPair ? l.blocked - 1 : l.blocked;
     const auto blocks = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t b = from; b < to; b += S) {
             for (std::int64_t k = b; k < b + S; k += K) {
                 radix2Span16<V, Inv>(scratch + 2 * k, K);
-                staticStages<V, Inv, C, 0, 1>(scratch + 2 * k, nullptr, K, layout, false, scale);
+                staticStages<V, Inv, C, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
             }
-            staticStages<V, Inv, C, 1, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            staticStages<V, Inv, C, front, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
         }
     };
     static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
