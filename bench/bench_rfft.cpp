@@ -9,7 +9,12 @@
 // Prints, per order, nanoseconds per pair for each and the speed-ups
 // (FFTW time / our time) of the AVX2 path over the fastest FFTW and over the
 // AVX2-only FFTW, and of the AVX-512 path over the fastest FFTW where the
-// processor runs it (it says so when it does not).  Everything runs out of
+// processor runs it (it says so when it does not).  The last column, paired,
+// is the median over the rounds of the fastest FFTW's time in a round over the
+// AVX2 time in the same round: on a shared machine a core can run 1.2-2x
+// slower for seconds at a time (another thread on the same physical core), so
+// the best rounds of two contenders can fall into different states, while
+// rounds a few milliseconds apart see the same one.  Everything runs out of
 // place from a fixed input (forward x -> y, inverse y -> z); ours includes its
 // 1/N scaling of the inverse, FFTW has none.
 // Usage: bench_rfft [first order [last order]] [--plans]; --plans also prints
@@ -264,6 +269,7 @@ int main(int argc, char** argv) {
     std::printf(" %12s", "speed-up");
     if (avx2Only.usable()) std::printf(" %12s", "vs-avx2-fftw");
     if (wide) std::printf(" %12s", "speed-up-512");
+    if (!references.empty()) std::printf(" %12s", "paired");
     std::printf("\n");
     for (int m = lo; m <= hi; ++m) {
         std::vector<float> input(std::size_t(1) << m);
@@ -287,11 +293,21 @@ int main(int argc, char** argv) {
         std::vector<std::size_t> reps;
         for (Contender* c : all) reps.push_back(calibrate([c] { c->pair(); }, kRoundSeconds));
         // Alternate the contenders so that all see the same machine load; keep
-        // the best round of each.
+        // the best round of each, and each round's fastest FFTW over its AVX2 time.
         std::vector<double> best(all.size(), 1e300);
-        for (int round = 0; round < kRounds; ++round)
-            for (std::size_t i = 0; i < all.size(); ++i)
-                best[i] = std::min(best[i], nsPerCall([c = all[i]] { c->pair(); }, reps[i]));
+        std::vector<double> pairedRatios;
+        for (int round = 0; round < kRounds; ++round) {
+            double roundAvx2 = 0, roundFftw = 1e300;
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const double ns = nsPerCall([c = all[i]] { c->pair(); }, reps[i]);
+                best[i] = std::min(best[i], ns);
+                if (i >= variants.size())
+                    roundFftw = std::min(roundFftw, ns);
+                else if (variants[i]->index == 1)
+                    roundAvx2 = ns;
+            }
+            if (roundAvx2 > 0 && roundFftw < 1e300) pairedRatios.push_back(roundFftw / roundAvx2);
+        }
         std::printf("%5d", m);
         double avx2 = 0, avx512 = 0, fftwBest = 1e300, fftwAvx2 = 0;
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -313,6 +329,15 @@ int main(int argc, char** argv) {
         ratio(fftwBest, avx2);
         if (avx2Only.usable()) ratio(fftwAvx2, avx2);
         if (wide) ratio(fftwBest, avx512);
+        if (!references.empty()) {
+            if (pairedRatios.empty()) {
+                std::printf(" %12s", "-");
+            } else {
+                auto mid = pairedRatios.begin() + pairedRatios.size() / 2;
+                std::nth_element(pairedRatios.begin(), mid, pairedRatios.end());
+                std::printf(" %12.2f", *mid);
+            }
+        }
         std::printf("\n");
         if (plans)
             for (std::size_t j = 0; j < fftws.size(); ++j) fftws[j]->printPlans(references[j].name);
