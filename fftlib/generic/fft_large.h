@@ -282,8 +282,11 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         if (b > Shape::leafMaxOrder) {
             cfftLargeRec<V, Inv, Shape>(T, blk, b, depth + 1, work, doScale, scale, leavesGathered);
         } else if (leavesGathered) {
-            radixStages<V, Inv, false, Schedule>(blk, blk, b, Schedule::firstPass(b, V::width), T.leafLayout,
-                                                 doScale, scale, true);
+            // Through the static stage lists where they cover the leaves'
+            // order (complex order 12 at real order 18: its register-paired
+            // stages; the inverse there 0.94-0.97 of the time with the stage
+            // list built at run time).
+            radixStagesAfterSpan16<V, Inv, Schedule, false>(blk, blk, b, T.leafLayout, doScale, scale);
         } else {
             cfftRecursionKernel<V, Inv, Schedule>(blk, b, T.leafLayout, doScale, scale);
         }
