@@ -1634,9 +1634,12 @@ inline constexpr int kGatherInBlocksFromOrder = 16;
 // 1.0-1.02 (there the arrays stay in the second-level cache and the block's
 // sweep in the first-level one costs less than the joined steps' extra
 // register traffic); plain rows from 16 on, since the even segments wait in
-// a buffer of their own (AVX2 forward of real order 17 0.95-0.97).
+// a buffer of their own (AVX2 forward of real order 17 0.95-0.97), and from
+// 13 on (the complex orders of the plain gather, cfftOrder6to17: the forward
+// of AVX2 real order 14 0.92-0.95, 15 0.92-0.96, 16 0.89-0.93; with the
+// inverse's rows with mirrors there the inverse measured 1.02-1.10).
 inline constexpr int kGatherSpan16FromOrder = 17;
-inline constexpr int kGatherSpan16PlainFromOrder = 16;
+inline constexpr int kGatherSpan16PlainFromOrder = 13;
 
 // At this complex order the blocked gather over rows with mirrors (the
 // folded inverse) fills blocks of twice 2^kStageBlockLog values (32 KB,
@@ -1694,14 +1697,15 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
 // group by group after its blocks), the last one last's kernel where one is
 // joined (see NoJoinedLast).  The same stages in the same order as radixStages, each
 // span a constant, so a column's rows are one pointer plus constant offsets.
-template <class V, bool Inv, int C, bool Interleave, class Last>
+template <class V, bool Inv, int C, bool Interleave, class Last, bool Span16Done = false>
 void radixStagesStaticAfterGather(float* scratch, float* out, const float* layout, bool doScale, float scale,
                                   const Last& last) {
     static_assert(kRadix2Front<V, WideSchedule> && C > kStageBlockLog && C < kPairFromOrder,
                   "eight lanes, blocked stages, no paired ones");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C, S = std::int64_t(1) << kStageBlockLog;
-    // The span-16 sweep runs group by group of the first blocked stage (of
+    // Span16Done: the gather did the span-16 stage (gatherRowsStepSpan16).
+    // Otherwise the span-16 sweep runs group by group of the first blocked stage (of
     // the second where kStaticFrontPair), each group's stage (or pair) right
     // after it: the sweep's reads of the block from the
     // second-level cache (where the gather left it) then overlap with that
@@ -1715,7 +1719,7 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     const auto blocks = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t b = from; b < to; b += S) {
             for (std::int64_t k = b; k < b + S; k += K) {
-                radix2Span16<V, Inv>(scratch + 2 * k, K);
+                if constexpr (!Span16Done) radix2Span16<V, Inv>(scratch + 2 * k, K);
                 staticStages<V, Inv, C, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
             }
             staticStages<V, Inv, C, front, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
@@ -1745,30 +1749,33 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
 }
 
 // radixStages after the wide schedule's first pass without the span-16
-// stage, through radixStagesStaticAfterGather at the orders of the plain
-// eight-point gather (complex 13 to 15).  In-process A/B of the AVX2
-// forward (with the joined last stage) against the dynamic list: order 14
-// 0.975, orders 15 and 16 0.99-1.0; the inverse 0.99-1.01.
-template <class V, bool Inv, bool Interleave, class Schedule, class Last = NoJoinedLast>
+// stage (with it where Span16Done), through radixStagesStaticAfterGather at
+// the orders of the plain eight-point gather (complex 13 to 15).  In-process
+// A/B of the AVX2 forward (with the joined last stage) against the dynamic
+// list: order 14 0.975, orders 15 and 16 0.99-1.0; the inverse 0.99-1.01.
+template <class V, bool Inv, bool Interleave, class Schedule, class Last = NoJoinedLast, bool Span16Done = false>
 FPS_INLINE void radixStagesAfterGather(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
     if constexpr (kRadix2Front<V, Schedule>) {
         static_assert(kSpan16FoldMaxOrder == 12 && kGatherInBlocksFromOrder == 16, "the plain gather's orders");
         switch (c) {
             case 13:
-                radixStagesStaticAfterGather<V, Inv, 13, Interleave>(scratch, out, layout, doScale, scale, last);
+                radixStagesStaticAfterGather<V, Inv, 13, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
+                                                                                       scale, last);
                 return;
             case 14:
-                radixStagesStaticAfterGather<V, Inv, 14, Interleave>(scratch, out, layout, doScale, scale, last);
+                radixStagesStaticAfterGather<V, Inv, 14, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
+                                                                                       scale, last);
                 return;
             case 15:
-                radixStagesStaticAfterGather<V, Inv, 15, Interleave>(scratch, out, layout, doScale, scale, last);
+                radixStagesStaticAfterGather<V, Inv, 15, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
+                                                                                       scale, last);
                 return;
             default: break;
         }
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
-                                              scale, false, false, last);
+                                              scale, Span16Done, false, last);
 }
 
 // Whether the vector kernels of width V::width cover complex order c: the
@@ -1811,6 +1818,17 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
             const int done = firstPassGatherBlockStages<V, Inv, Schedule>(PairRows<V>{src}, scratch, c, layout, bitrev);
             radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, true,
                                                       last, done);
+            return;
+        }
+        // Below, from kGatherSpan16PlainFromOrder on, the gather's steps do
+        // the span-16 stage as the blocked gather's do (its steps over one
+        // block of the whole array, no stages per block), and the stages
+        // after it skip the span-16 sweep.
+        if (c >= kGatherSpan16PlainFromOrder) {
+            firstPassGatherInBlocks<V, 8, Inv, true>(PairRows<V>{src}, scratch, M, bitrev, c - 3,
+                                                     [](std::int64_t) {});
+            radixStagesAfterGather<V, Inv, Interleave, Schedule, Last, true>(scratch, dst, c, layout, doScale, scale,
+                                                                             last);
             return;
         }
     }
