@@ -285,7 +285,18 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             // Through the static stage lists where they cover the leaves'
             // order (complex order 12 at real order 18: its register-paired
             // stages; the inverse there 0.94-0.97 of the time with the stage
-            // list built at run time).
+            // list built at run time.  Complex order 13 at real order 19,
+            // the blocked stages block by block: pair 0.98-0.99; 15 at 20).
+            if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+                if (b == 13) {
+                    radixStagesStatic<V, Inv, 13, false>(blk, blk, T.leafLayout, doScale, scale);
+                    continue;
+                }
+                if (b == 15) {
+                    radixStagesStatic<V, Inv, 15, false>(blk, blk, T.leafLayout, doScale, scale);
+                    continue;
+                }
+            }
             radixStagesAfterSpan16<V, Inv, Schedule, false>(blk, blk, b, T.leafLayout, doScale, scale);
         } else {
             cfftRecursionKernel<V, Inv, Schedule>(blk, b, T.leafLayout, doScale, scale);
