@@ -289,13 +289,14 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
 // the transposes each odd segment is multiplied by the span-16 twiddles, its
 // even segment loaded from `evens`, and both sums stored: the same
 // operations as the stage's sweep, without the sweep's pass over the block.
-template <class V, bool Inv, class Rows>
+// Live = 4: the rows 4..7 are zero (as in firstPassGatherRows).
+template <class V, bool Inv, class Rows, int Live = 8>
 FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
                                      const std::int32_t* bitrev, const float* evens) {
     constexpr int L = 8, W = V::width;
     static_assert(W == 8, "one split block holds the eight positions of a half");
     V re[L], im[L];
-    loadRowsDft<L, Inv, L>(rows, r, stride, re, im);
+    loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
     V::transpose(re);
     V::transpose(im);
     for (int l = 0; l < W; ++l) {
@@ -395,8 +396,8 @@ inline constexpr std::int64_t kGatherStepStride = kMirrorRows<Rows> ? 1 : 5;
 // consecutive r of a step lie in W blocks G apart (G = 2^(n - sb - log2 W)),
 // which the group fills completely.  The steps and the blocks' stages are
 // those of the sweeps one after the other (the same values); M/L >=
-// 2^blockLog / L * W.
-template <class V, int L, bool Inv, bool Span16 = false, class Rows, class Blocks>
+// 2^blockLog / L * W.  Live as for firstPassGatherRows (with Span16).
+template <class V, int L, bool Inv, bool Span16 = false, int Live = L, class Rows, class Blocks>
 void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev,
                              int blockLog, Blocks&& blockStages) {
     constexpr int W = V::width;
@@ -431,11 +432,11 @@ void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, c
                 const std::int64_t u = (v * kGatherStepStride<Rows>) & (tops / 2 - 1);
                 {
                     V re[L], im[L];
-                    loadRowsDft<L, Inv, L>(rows, (u << lowBits) + low, stride, re, im);
+                    loadRowsDft<L, Inv, Live>(rows, (u << lowBits) + low, stride, re, im);
                     storeTransposed<V, L>(re, im, evens, [](int l) { return static_cast<std::int64_t>(L) * l; });
                 }
-                gatherRowsStepSpan16<V, Inv>(rows, ((u + tops / 2) << lowBits) + low, stride, scratch, bitrev,
-                                             evens);
+                gatherRowsStepSpan16<V, Inv, Rows, Live>(rows, ((u + tops / 2) << lowBits) + low, stride, scratch,
+                                                         bitrev, evens);
             }
         } else {
             for (std::int64_t u = 0; u < tops; ++u)
@@ -1890,6 +1891,14 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
         }
     }
     const PrefixPairRows<V> rows{in};
+    if constexpr (kRadix2Front<V, Schedule>) {
+        // the span-16 stage in the gather's steps, as cfftOrder6to17 runs it
+        if (c >= kGatherSpan16PlainFromOrder && c < kGatherInBlocksFromOrder) {
+            firstPassGatherInBlocks<V, 8, Inv, true, UpperZero ? 4 : 8>(rows, scratch, M, bitrev, c - 3,
+                                                                      [](std::int64_t) {});
+            return;
+        }
+    }
     const int first = Schedule::firstPass(c, W);
     switch (kRadix2Front<V, Schedule> ? first - 1 : first) {
         case 2: firstPassGatherRows<V, 4, Inv, PrefixPairRows<V>, UpperZero ? 2 : 4>(rows, scratch, M, bitrev); break;
@@ -1925,7 +1934,11 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
             radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
             return;
         }
-        radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
+        if (c >= kGatherSpan16PlainFromOrder && c < kGatherInBlocksFromOrder)
+            radixStagesAfterGather<V, Inv, Interleave, Schedule, Last, true>(scratch, dst, c, layout, doScale, scale,
+                                                                             last);
+        else
+            radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
         return;
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
