@@ -1947,7 +1947,10 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in
 // bit-reversed order, multiplied by `scale` when doScale; the result stays in
-// split blocks.
+// split blocks.  The stages after the first pass go through the static
+// stage lists where they cover the order (complex orders 13 to 15: the
+// AVX2 in-place transforms of real orders 19 and 20, 0.96-0.97 of the time
+// with the list built at run time).
 template <class V, bool Inv, class Schedule = SseSchedule>
 void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1959,7 +1962,7 @@ void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale =
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
         default: firstPassPermuted<V, 32, Inv>(data, B); break;
     }
-    radixStages<V, Inv, false, Schedule>(data, data, b, first, layout, doScale, scale);
+    radixStagesAfterGather<V, Inv, false, Schedule>(data, data, b, layout, doScale, scale);
 }
 
 // ---- convolutions without bit reversal -------------------------------------
