@@ -317,6 +317,103 @@ FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int6
 template <class Rows>
 inline constexpr bool kMirrorRows = requires { Rows::mirrorRows; };
 
+// Row loaders that also hand out the results of their lower rows' mirrors
+// (InvPrePassRows::lowerShared), from which the upper rows of the partner
+// steps follow.
+template <class Rows>
+inline constexpr bool kSharedMirrors = requires { requires Rows::sharesMirrors; };
+
+// The eight rows of gather step r whose rows 0-3 are in re, im and whose
+// rows 4-7 follow from the lower rows' mirrors of the partner steps: row
+// 4 + j, points P .. P + 7, from row 3 - j's mirrors in a (step stride - W -
+// r: points P + 8 - pairLane(l) in lane l) and b (the step after that one:
+// P - pairLane(l)), moved to their lanes by mirrorFromBlocks.  Then the
+// step's DFTs and stores.
+template <class V, bool Inv>
+FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, std::int64_t r, float* scratch,
+                                 const std::int32_t* bitrev) {
+    for (int j = 0; j < 4; ++j) {
+        re[4 + j] = V::mirrorFromBlocks(V::load(a + 16 * (3 - j)), V::load(b + 16 * (3 - j)));
+        im[4 + j] = V::mirrorFromBlocks(V::load(a + 16 * (3 - j) + 8), V::load(b + 16 * (3 - j) + 8));
+    }
+    dft<8, Inv>(re, im);
+    storeTransposed<V, 8>(re, im, scratch, [&](int l) -> std::int64_t {
+        return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * 8;
+    });
+}
+// Rows 0-3 of step r into re, im, their mirrors' results at m + 16 i (row i).
+// (Not through a lambda, which the compiler kept out of line: see
+// loadRowsOf.)
+template <class V, class Rows, int... I>
+FPS_INLINE void gatherSharedLowerOf(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im, float* m,
+                                    std::integer_sequence<int, I...>) {
+    (rows.lowerShared(std::integral_constant<int, I>{}, r + stride * I, re[I], im[I], m + 16 * I), ...);
+}
+template <class V, class Rows>
+FPS_INLINE void gatherSharedLower(const Rows& rows, std::int64_t r, std::int64_t stride, V* re, V* im, float* m) {
+    gatherSharedLowerOf(rows, r, stride, re, im, m, std::make_integer_sequence<int, 4>{});
+}
+// The lower rows of step r into `out` (real parts of row i at rows + 16 i,
+// imaginary parts 8 after), their mirrors' results into m.
+template <class V, class Rows>
+FPS_INLINE void gatherSharedLowerToBuffer(const Rows& rows, std::int64_t r, std::int64_t stride, float* out,
+                                          float* m) {
+    V lr[4], li[4];
+    gatherSharedLower(rows, r, stride, lr, li, m);
+    for (int i = 0; i < 4; ++i) {
+        lr[i].store(out + 16 * i);
+        li[i].store(out + 16 * i + 8);
+    }
+}
+
+// firstPassGatherRows over rows that share their mirrors (eight lanes, eight
+// rows): row 4 + j of step s takes the mirrors' results of row 3 - j of steps
+// s' = stride - W - s and s' + W, so each bin pair's step runs once instead of
+// twice (once in each of the rows that hold its two bins).  The steps run in
+// pairs r, r' = stride - W - r as in firstPassGatherRows; step r needs the
+// lower rows of r' and r' + W (the pair before), step r' those of r and r + W
+// (the pair after), so step r' waits for the next pair, its lower rows in a
+// buffer.  Step 0's upper rows run their own steps (its row 4 starts at M/2).
+// The same operations on the same values as the steps apart: each step
+// writes its own segments, only their order differs.
+template <class V, bool Inv, class Rows>
+void gatherRowsSharedMirrors(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev) {
+    constexpr int W = V::width;
+    static_assert(W == 8, "eight lanes");
+    const std::int64_t stride = M / 8;
+    // mirrors of the lower rows of the last two pairs' steps r (up) and r'
+    // (down), and the lower rows of the last pair's step r'
+    alignas(64) float up[2][64], down[2][64], wait[2][64];
+    V re[8], im[8];
+    gatherSharedLowerToBuffer<V>(rows, stride - W, stride, wait[0], down[0]);
+    gatherSharedLower(rows, 0, stride, re, im, up[0]);
+    loadRowsOf(rows, 0, stride, re, im, std::integer_sequence<int, 4, 5, 6, 7>{});
+    dft<8, Inv>(re, im);
+    storeTransposed<V, 8>(re, im, scratch, [&](int l) -> std::int64_t {
+        return static_cast<std::int64_t>((bitrev[V::pairLane(l)] >> 1) >> 1) * 8;
+    });
+    int last = 0;
+    for (std::int64_t r = W; r < stride / 2; r += W) {
+        const int cur = last ^ 1;
+        const std::int64_t d = stride - W - r;
+        gatherSharedLowerToBuffer<V>(rows, d, stride, wait[cur], down[cur]);
+        gatherSharedLower(rows, r, stride, re, im, up[cur]);
+        gatherSharedStep<V, Inv>(re, im, down[cur], down[last], r, scratch, bitrev);
+        for (int i = 0; i < 4; ++i) {
+            re[i] = V::load(wait[last] + 16 * i);
+            im[i] = V::load(wait[last] + 16 * i + 8);
+        }
+        gatherSharedStep<V, Inv>(re, im, up[last], up[cur], d + W, scratch, bitrev);
+        last = cur;
+    }
+    // the last pair's step r' = stride / 2: its partners are r = r' - W and r'
+    for (int i = 0; i < 4; ++i) {
+        re[i] = V::load(wait[last] + 16 * i);
+        im[i] = V::load(wait[last] + 16 * i + 8);
+    }
+    gatherSharedStep<V, Inv>(re, im, up[last], down[last], stride / 2, scratch, bitrev);
+}
+
 // Bit-reversal gather folded into the first pass: for every sub-sequence
 // x[r + (M/L) i], i = 0..L-1, its L-point DFT goes to segment rev(r) of the
 // scratch.  Lanes run over W consecutive r, so every load is contiguous.
@@ -335,6 +432,10 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
     constexpr int W = V::width;
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     const std::int64_t stride = M / L, blockStep = 2 * (M / W);
+    if constexpr (W == 8 && L == 8 && Live == L && kSharedMirrors<Rows>) {
+        gatherRowsSharedMirrors<V, Inv>(rows, scratch, M, bitrev);
+        return;
+    }
     if constexpr (W != 16 && kMirrorRows<Rows>) {
         // Steps r and stride - W - r in turn (stride a multiple of 2 W): the
         // mirror points of row i of the one are the points of row L - 1 - i

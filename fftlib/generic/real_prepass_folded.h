@@ -198,6 +198,45 @@ struct InvPrePassRows {
         V::loadPairsReversed(top, under, br, bi);
         step(p, br, bi, wr, wi, re, im);
     }
+    // Rows below M/2 whose mirrors' results are kept too (the eight-lane
+    // gather over plain tables in blocks, gatherRowsSharedMirrors): the step
+    // of point j and the one of M - j seen from j run the same operations
+    // (see the top of this file), so the upper rows are these results moved
+    // to their lanes (mirrorFromBlocks) instead of a second step each.  The
+    // mirrors' results go to `mirror` (real parts) and mirror + W.
+    static constexpr bool sharesMirrors = Blocks && !TwoLevel && !BlocksApart && W == 8;
+    template <class Row>
+    FPS_INLINE void lowerShared(Row, std::int64_t p, V& re, V& im, float* mirror) const {
+        static_assert(Row::value < L / 2, "a row below M/2");
+        const std::int64_t q = M - p;
+        V wr, wi, br, bi;
+        lowerTwiddles(p, wr, wi);  // with p = 0 lane 0's twiddle is not used
+        if constexpr (Row::value == 0)
+            if (p == 0) {
+                alignas(64) float top[W] = {};
+                std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
+                V::loadPairsReversed(top, spec + 2 * (M - g - H + 1), br, bi);
+                stepBoth(p, br, bi, wr, wi, re, im);
+                br.store(mirror);
+                bi.store(mirror + W);
+                alignas(64) float r[W], i[W];
+                re.store(r);
+                im.store(i);
+                r[0] = spec[0] + spec[1];
+                i[0] = spec[0] - spec[1];
+                re = V::load(r);
+                im = V::load(i);
+                return;
+            }
+        V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
+        stepBoth(p, br, bi, wr, wi, re, im);
+        br.store(mirror);
+        bi.store(mirror + W);
+    }
+    FPS_INLINE void stepBoth(std::int64_t p, V& br, V& bi, V wr, V wi, V& re, V& im) const {
+        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + g)), re, im);
+        invPreTw(re, im, br, bi, wr, wi);
+    }
     FPS_INLINE void step(std::int64_t p, V br, V bi, V wr, V wi, V& re, V& im) const {
         V fr, fi;
         V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + g)), fr, fi);
