@@ -219,13 +219,7 @@ struct InvPrePassRows {
                 stepBoth(p, br, bi, wr, wi, re, im);
                 br.store(mirror);
                 bi.store(mirror + W);
-                alignas(64) float r[W], i[W];
-                re.store(r);
-                im.store(i);
-                r[0] = spec[0] + spec[1];
-                i[0] = spec[0] - spec[1];
-                re = V::load(r);
-                im = V::load(i);
+                setPointZero(re, im);
                 return;
             }
         V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
@@ -258,6 +252,11 @@ struct InvPrePassRows {
         else
             startTwiddles(wr, wi);
         lowerRow(0, top, spec + 2 * (M - g - H + 1), wr, wi, re, im);
+        setPointZero(re, im);
+    }
+    // Lane 0 of row 0 is point 0, which pairs bins 0 and M (entries 0 and 1
+    // of the Perm spectrum) rather than a bin with its mirror.
+    FPS_INLINE void setPointZero(V& re, V& im) const {
         alignas(64) float r[W], i[W];
         re.store(r);
         im.store(i);
