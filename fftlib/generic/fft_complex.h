@@ -1769,21 +1769,39 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
     const bool joinsNext = kMirrorRows<Rows> && c == kGatherJoinsNextStageOrder && blocked < count - 1 &&
                            stages[blocked].radix == 4 && stages[blocked].logv == kStageBlockLog + 1;
     const int blockLog = joinsNext ? kStageBlockLog + 1 : kStageBlockLog;
-    const auto gather = [&]<bool Span16>(std::bool_constant<Span16>) {
-        firstPassGatherInBlocks<V, 8, Inv, Span16>(
-            rows, scratch, std::int64_t(1) << c, bitrev, blockLog, [&](std::int64_t b) {
-                float* const block = scratch + (b << (blockLog + 1));
-                for (int half = 0; half < (joinsNext ? 2 : 1); ++half)
-                    radixBlockStages<V, Inv, Schedule>(block + (std::int64_t(half) << (kStageBlockLog + 1)), stages,
-                                                       blocked, Span16);
-                if (joinsNext) {
-                    // as radixStages runs the stage over the whole array
-                    const std::int64_t h = std::int64_t(1) << (kStageBlockLog - 1);
-                    radixColumns<V, 4, Inv, false, false, V::width == 16>(block, block, h, 1, stages[blocked].tw, 0,
-                                                                          h);
-                }
-            });
+    // the stages of block b (of 2^blockLog values); Span16: the gather did
+    // the span-16 stage
+    const auto blockStages = [&]<bool Span16>(std::int64_t b, std::bool_constant<Span16>) {
+        float* const block = scratch + (b << (blockLog + 1));
+        for (int half = 0; half < (joinsNext ? 2 : 1); ++half)
+            radixBlockStages<V, Inv, Schedule>(block + (std::int64_t(half) << (kStageBlockLog + 1)), stages, blocked,
+                                               Span16);
+        if (joinsNext) {
+            // as radixStages runs the stage over the whole array
+            const std::int64_t h = std::int64_t(1) << (kStageBlockLog - 1);
+            radixColumns<V, 4, Inv, false, false, V::width == 16>(block, block, h, 1, stages[blocked].tw, 0, h);
+        }
     };
+    const auto gather = [&]<bool Span16>(std::bool_constant<Span16> span16) {
+        firstPassGatherInBlocks<V, 8, Inv, Span16>(rows, scratch, std::int64_t(1) << c, bitrev, blockLog,
+                                                   [&](std::int64_t b) { blockStages(b, span16); });
+    };
+    if constexpr (kSharedMirrors<Rows>) {
+        if (c < kGatherSpan16FromOrder) {
+            // Rows that share their mirrors (the folded inverse over tables
+            // in blocks): the gather over the whole array, each bin pair's
+            // pre-pass step once, then the blocks' stages.  The steps of
+            // group t need the mirrors of group groups - 1 - t, and a
+            // group's blocks fill only when its last step has run, so the
+            // groups gave the blocks' stages nothing the second-level cache
+            // does not (the AVX2 inverse of real order 17: two groups of
+            // 256 KB).  In-process A/B there: inverse 0.875-0.94, pair
+            // 0.965-0.99.
+            gatherRowsSharedMirrors<V, Inv>(rows, scratch, std::int64_t(1) << c, bitrev);
+            for (std::int64_t b = 0; b < (std::int64_t(1) << (c - blockLog)); ++b) blockStages(b, std::false_type{});
+            return joinsNext ? 1 : 0;
+        }
+    }
     if (c >= (kMirrorRows<Rows> ? kGatherSpan16FromOrder : kGatherSpan16PlainFromOrder))
         gather(std::true_type{});
     else

@@ -199,12 +199,13 @@ struct InvPrePassRows {
         step(p, br, bi, wr, wi, re, im);
     }
     // Rows below M/2 whose mirrors' results are kept too (the eight-lane
-    // gather over plain tables in blocks, gatherRowsSharedMirrors): the step
-    // of point j and the one of M - j seen from j run the same operations
-    // (see the top of this file), so the upper rows are these results moved
-    // to their lanes (mirrorFromBlocks) instead of a second step each.  The
-    // mirrors' results go to `mirror` (real parts) and mirror + W.
-    static constexpr bool sharesMirrors = Blocks && !TwoLevel && !BlocksApart && W == 8;
+    // gather over tables in blocks, plain or two-level,
+    // gatherRowsSharedMirrors): the step of point j and the one of M - j seen
+    // from j run the same operations (see the top of this file), so the upper
+    // rows are these results moved to their lanes (mirrorFromBlocks) instead
+    // of a second step each.  The mirrors' results go to `mirror` (real
+    // parts) and mirror + W.
+    static constexpr bool sharesMirrors = Blocks && !BlocksApart && W == 8;
     template <class Row>
     FPS_INLINE void lowerShared(Row, std::int64_t p, V& re, V& im, float* mirror) const {
         static_assert(Row::value < L / 2, "a row below M/2");
