@@ -1414,6 +1414,23 @@ inline int blockedStageCount(int c, const RadixStage* stages, int count) {
     return blocked;
 }
 
+// Whether the block-by-block stages are the radix-4 ones of spans 64, 256
+// and 1024 (the eight-lane kernel of complex order 16: the AVX2 real
+// order-17 transforms), which the static lists of complex order 12 run with
+// the spans as constants and the last two in one sweep in registers
+// (kStaticPairAt); radixBlockStages runs them so too, and the folded
+// inverse's blocks of twice 2^kStageBlockLog values
+// (kGatherJoinsNextStageOrder) the first two in one sweep in each half and
+// the third with the stage of span 4096 over the block.  The same
+// operations on the same values.  Callgrind per transform: forward -5 %,
+// inverse -7.5 % (instructions); in-process A/B of the real order-17
+// transforms against the stages one by one: forward 0.95-0.97, inverse
+// 0.93-0.97, pair 0.94-0.965.
+inline bool blockStagesOf64To1024(const RadixStage* stages, int blocked) {
+    return blocked == 3 && stages[0].radix == 4 && stages[0].logv == 6 && stages[1].radix == 4 &&
+           stages[1].logv == 8 && stages[2].radix == 4 && stages[2].logv == 10;
+}
+
 // The block-by-block part of radixStages on one block: the span-16 stage
 // (eight lanes, unless done), then stages 0 .. blocked-1.
 template <class V, bool Inv, class Schedule>
@@ -1422,6 +1439,17 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
     constexpr bool inPlace = V::width == 16;  // as in radixStages
     if constexpr (kRadix2Front<V, Schedule>)
         if (!span16Done) radix2Span16<V, Inv>(block, S);
+    if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+        // the spans as constants, the last two stages in one sweep in
+        // registers (see blockStagesOf64To1024)
+        if (blockStagesOf64To1024(stages, blocked)) {
+            radixColumns<V, 4, Inv, false, false, inPlace>(block, block, std::integral_constant<std::int64_t, 16>{},
+                                                           S / 64, stages[0].tw, 0, 16);
+            radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 64>{}, S / 1024,
+                                             stages[1].tw, stages[2].tw);
+            return;
+        }
+    }
     for (int i = 0; i < blocked; ++i) {
         const RadixStage& st = stages[i];
         const std::int64_t v = std::int64_t(1) << st.logv, h = v / st.radix;
@@ -1771,8 +1799,25 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
     const int blockLog = joinsNext ? kStageBlockLog + 1 : kStageBlockLog;
     // the stages of block b (of 2^blockLog values); Span16: the gather did
     // the span-16 stage
+    const bool pairsJoined = joinsNext && blockStagesOf64To1024(stages, blocked);
     const auto blockStages = [&]<bool Span16>(std::int64_t b, std::bool_constant<Span16>) {
         float* const block = scratch + (b << (blockLog + 1));
+        if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+            // spans 64 and 256 in each half, then 1024 and 4096 over the
+            // block, each two in one sweep in registers
+            if (pairsJoined) {
+                const std::int64_t S = std::int64_t(1) << kStageBlockLog;
+                for (int half = 0; half < 2; ++half) {
+                    float* const hb = block + (std::int64_t(half) << (kStageBlockLog + 1));
+                    if constexpr (!Span16) radix2Span16<V, Inv>(hb, S);
+                    radix4PairColumns<V, Inv, false>(hb, hb, std::integral_constant<std::int64_t, 16>{}, S / 256,
+                                                     stages[0].tw, stages[1].tw);
+                }
+                radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 256>{}, 1,
+                                                 stages[2].tw, stages[3].tw);
+                return;
+            }
+        }
         for (int half = 0; half < (joinsNext ? 2 : 1); ++half)
             radixBlockStages<V, Inv, Schedule>(block + (std::int64_t(half) << (kStageBlockLog + 1)), stages, blocked,
                                                Span16);
