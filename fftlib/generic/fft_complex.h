@@ -328,15 +328,36 @@ inline constexpr bool kSharedMirrors = requires { requires Rows::sharesMirrors; 
 // 4 + j, points P .. P + 7, from row 3 - j's mirrors in a (step stride - W -
 // r: points P + 8 - pairLane(l) in lane l) and b (the step after that one:
 // P - pairLane(l)), moved to their lanes by mirrorFromBlocks.  Then the
-// step's DFTs and stores.
+// step's DFTs and stores.  dft<8>'s halves run one after the other, each
+// with its upper rows formed just before it (the odd rows 1, 3, 5 and 7
+// first), so that fewer values are live at once on sixteen registers than
+// with all eight rows formed before the DFT (as span16RowsStep does; the
+// same operations as dft<8>).  Callgrind: the inverse of real orders 14
+// to 17 0.5-1.5 % fewer instructions; in-process A/B, inverse 0.955-0.985.
+template <class V>
+FPS_INLINE void gatherSharedUpper(const float* a, const float* b, int j, V& re, V& im) {
+    re = V::mirrorFromBlocks(V::load(a + 16 * (3 - j)), V::load(b + 16 * (3 - j)));
+    im = V::mirrorFromBlocks(V::load(a + 16 * (3 - j) + 8), V::load(b + 16 * (3 - j) + 8));
+}
 template <class V, bool Inv>
 FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, std::int64_t r, float* scratch,
                                  const std::int32_t* bitrev) {
-    for (int j = 0; j < 4; ++j) {
-        re[4 + j] = V::mirrorFromBlocks(V::load(a + 16 * (3 - j)), V::load(b + 16 * (3 - j)));
-        im[4 + j] = V::mirrorFromBlocks(V::load(a + 16 * (3 - j) + 8), V::load(b + 16 * (3 - j) + 8));
-    }
-    dft<8, Inv>(re, im);
+    V er[4], ei[4], orr[4], oi[4];
+    orr[0] = re[1];
+    oi[0] = im[1];
+    orr[1] = re[3];
+    oi[1] = im[3];
+    gatherSharedUpper(a, b, 1, orr[2], oi[2]);
+    gatherSharedUpper(a, b, 3, orr[3], oi[3]);
+    dft<4, Inv>(orr, oi);
+    er[0] = re[0];
+    ei[0] = im[0];
+    er[1] = re[2];
+    ei[1] = im[2];
+    gatherSharedUpper(a, b, 0, er[2], ei[2]);
+    gatherSharedUpper(a, b, 2, er[3], ei[3]);
+    dft<4, Inv>(er, ei);
+    combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
     storeTransposed<V, 8>(re, im, scratch, [&](int l) -> std::int64_t {
         return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * 8;
     });
@@ -397,13 +418,21 @@ void gatherRowsSharedMirrors(const Rows& rows, float* scratch, std::int64_t M, c
         const int cur = last ^ 1;
         const std::int64_t d = stride - W - r;
         gatherSharedLowerToBuffer<V>(rows, d, stride, wait[cur], down[cur]);
-        gatherSharedLower(rows, r, stride, re, im, up[cur]);
-        gatherSharedStep<V, Inv>(re, im, down[cur], down[last], r, scratch, bitrev);
-        for (int i = 0; i < 4; ++i) {
-            re[i] = V::load(wait[last] + 16 * i);
-            im[i] = V::load(wait[last] + 16 * i + 8);
+        // each step's rows in arrays of their own (one pair of arrays for
+        // both steps kept more of them on the stack)
+        {
+            V sr[8], si[8];
+            gatherSharedLower(rows, r, stride, sr, si, up[cur]);
+            gatherSharedStep<V, Inv>(sr, si, down[cur], down[last], r, scratch, bitrev);
         }
-        gatherSharedStep<V, Inv>(re, im, up[last], up[cur], d + W, scratch, bitrev);
+        {
+            V sr[8], si[8];
+            for (int i = 0; i < 4; ++i) {
+                sr[i] = V::load(wait[last] + 16 * i);
+                si[i] = V::load(wait[last] + 16 * i + 8);
+            }
+            gatherSharedStep<V, Inv>(sr, si, up[last], up[cur], d + W, scratch, bitrev);
+        }
         last = cur;
     }
     // the last pair's step r' = stride / 2: its partners are r = r' - W and r'
