@@ -267,6 +267,19 @@ FPS_INLINE void loadRowsDft(const Rows& rows, std::int64_t r, std::int64_t strid
         dftUpperZero<L, Inv>(re, im);
 }
 
+// The segment (in values) of the eight-point DFT of sub-sequence r + j of
+// an eight-point gather (r a multiple of 8, j < 8; stride = M/8 values):
+// the segment index rev(r + j) over the bits of the stride is rev(r) plus
+// rev(j) over three bits times stride/8, so a step loads one table entry
+// for its eight lanes instead of one per lane.  first: the segment of r.
+FPS_INLINE std::int64_t gatherSegment8(const std::int32_t* bitrev, std::int64_t r) {
+    return static_cast<std::int64_t>((bitrev[r] >> 1) >> 1) * 8;
+}
+FPS_INLINE std::int64_t gatherSegment8(std::int64_t first, int j, std::int64_t stride) {
+    constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return first + rev3[j] * stride;
+}
+
 // One step of firstPassGatherRows below sixteen lanes: the sub-sequences
 // r .. r+W-1.
 template <class V, int L, bool Inv, int Live, class Rows>
@@ -275,9 +288,15 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
     constexpr int logL = L == 4 ? 2 : L == 8 ? 3 : L == 16 ? 4 : L == 32 ? 5 : 6;
     V re[L], im[L];
     loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
-    storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
-        return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
-    });
+    if constexpr (L == 8 && V::width == 8) {
+        const std::int64_t first = gatherSegment8(bitrev, r);
+        storeTransposed<V, L>(re, im, scratch,
+                              [&](int l) { return gatherSegment8(first, V::pairLane(l), stride); });
+    } else {
+        storeTransposed<V, L>(re, im, scratch, [&](int l) -> std::int64_t {
+            return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> (logL - 2)) * L;
+        });
+    }
 }
 
 // gatherRowsStep with the radix-2 stage of span 16 (radix2Span16) joined,
@@ -299,8 +318,9 @@ FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int6
     loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
     V::transpose(re);
     V::transpose(im);
+    const std::int64_t first = gatherSegment8(bitrev, r);
     for (int l = 0; l < W; ++l) {
-        float* const o = scratch + 2 * static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * L;
+        float* const o = scratch + 2 * gatherSegment8(first, V::pairLane(l), stride);
         float* const e = o - 2 * L;
         mulTwiddle<Inv>(re[l], im[l], V::load(kSpan16Cos), V::load(kSpan16NegSin));
         const V er = V::load(evens + 2 * L * l), ei = V::load(evens + 2 * L * l + W);
@@ -341,7 +361,7 @@ FPS_INLINE void gatherSharedUpper(const float* a, const float* b, int j, V& re, 
 }
 template <class V, bool Inv>
 FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, std::int64_t r, float* scratch,
-                                 const std::int32_t* bitrev) {
+                                 const std::int32_t* bitrev, std::int64_t stride) {
     V er[4], ei[4], orr[4], oi[4];
     orr[0] = re[1];
     oi[0] = im[1];
@@ -358,9 +378,8 @@ FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, s
     gatherSharedUpper(a, b, 2, er[3], ei[3]);
     dft<4, Inv>(er, ei);
     combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
-    storeTransposed<V, 8>(re, im, scratch, [&](int l) -> std::int64_t {
-        return static_cast<std::int64_t>((bitrev[r + V::pairLane(l)] >> 1) >> 1) * 8;
-    });
+    const std::int64_t first = gatherSegment8(bitrev, r);
+    storeTransposed<V, 8>(re, im, scratch, [&](int l) { return gatherSegment8(first, V::pairLane(l), stride); });
 }
 // Rows 0-3 of step r into re, im, their mirrors' results at m + 16 i (row i).
 // (Not through a lambda, which the compiler kept out of line: see
@@ -423,7 +442,7 @@ void gatherRowsSharedMirrors(const Rows& rows, float* scratch, std::int64_t M, c
         {
             V sr[8], si[8];
             gatherSharedLower(rows, r, stride, sr, si, up[cur]);
-            gatherSharedStep<V, Inv>(sr, si, down[cur], down[last], r, scratch, bitrev);
+            gatherSharedStep<V, Inv>(sr, si, down[cur], down[last], r, scratch, bitrev, stride);
         }
         {
             V sr[8], si[8];
@@ -431,7 +450,7 @@ void gatherRowsSharedMirrors(const Rows& rows, float* scratch, std::int64_t M, c
                 sr[i] = V::load(wait[last] + 16 * i);
                 si[i] = V::load(wait[last] + 16 * i + 8);
             }
-            gatherSharedStep<V, Inv>(sr, si, up[last], up[cur], d + W, scratch, bitrev);
+            gatherSharedStep<V, Inv>(sr, si, up[last], up[cur], d + W, scratch, bitrev, stride);
         }
         last = cur;
     }
@@ -440,7 +459,7 @@ void gatherRowsSharedMirrors(const Rows& rows, float* scratch, std::int64_t M, c
         re[i] = V::load(wait[last] + 16 * i);
         im[i] = V::load(wait[last] + 16 * i + 8);
     }
-    gatherSharedStep<V, Inv>(re, im, up[last], down[last], stride / 2, scratch, bitrev);
+    gatherSharedStep<V, Inv>(re, im, up[last], down[last], stride / 2, scratch, bitrev, stride);
 }
 
 // Bit-reversal gather folded into the first pass: for every sub-sequence
