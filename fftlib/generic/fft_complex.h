@@ -1931,9 +1931,15 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     constexpr int inBlocks = groupPair ? l.blocked - 1 : l.blocked;
     const auto blocks = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t b = from; b < to; b += S) {
-            for (std::int64_t k = b; k < b + S; k += K) {
-                if constexpr (!Span16Done) radix2Span16<V, Inv>(scratch + 2 * k, K);
-                staticStages<V, Inv, C, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
+            if constexpr (Span16Done) {
+                // one call over the block, whose groups it runs in the same
+                // order (the calls per group cost ~30 instructions each)
+                staticStages<V, Inv, C, 0, front>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            } else {
+                for (std::int64_t k = b; k < b + S; k += K) {
+                    radix2Span16<V, Inv>(scratch + 2 * k, K);
+                    staticStages<V, Inv, C, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
+                }
             }
             staticStages<V, Inv, C, front, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
         }
