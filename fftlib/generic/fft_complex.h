@@ -1479,6 +1479,17 @@ inline bool blockStagesOf64To1024(const RadixStage* stages, int blocked) {
            stages[1].logv == 8 && stages[2].radix == 4 && stages[2].logv == 10;
 }
 
+// Whether the block-by-block stages are the radix-8 one of span 128 and the
+// radix-4 ones of spans 512 and 2048 (the eight-lane kernel of complex order
+// 17: the AVX2 real order-18 forward), which the static lists of complex
+// order 13 run with the spans as constants and the last two in one sweep in
+// registers (kStaticPairAt); radixBlockStages runs them so too.  The same
+// operations on the same values.
+inline bool blockStagesOf128To2048(const RadixStage* stages, int blocked) {
+    return blocked == 3 && stages[0].radix == 8 && stages[0].logv == 7 && stages[1].radix == 4 &&
+           stages[1].logv == 9 && stages[2].radix == 4 && stages[2].logv == 11;
+}
+
 // The block-by-block part of radixStages on one block: the span-16 stage
 // (eight lanes, unless done), then stages 0 .. blocked-1.
 template <class V, bool Inv, class Schedule>
@@ -1494,6 +1505,13 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
             radixColumns<V, 4, Inv, false, false, inPlace>(block, block, std::integral_constant<std::int64_t, 16>{},
                                                            S / 64, stages[0].tw, 0, 16);
             radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 64>{}, S / 1024,
+                                             stages[1].tw, stages[2].tw);
+            return;
+        }
+        if (blockStagesOf128To2048(stages, blocked)) {
+            radixColumns<V, 8, Inv, false, false, inPlace>(block, block, std::integral_constant<std::int64_t, 16>{},
+                                                           S / 128, stages[0].tw, 0, 16);
+            radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 128>{}, S / 2048,
                                              stages[1].tw, stages[2].tw);
             return;
         }
