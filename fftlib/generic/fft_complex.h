@@ -756,29 +756,12 @@ FPS_INLINE void nextReversed(std::int64_t& rev, std::int64_t top) {
     rev |= h;
 }
 
-// One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
-// their partners, stored at segment revq = rev(r / 4) and the lanes' others.
-template <class V, bool Inv, int Live, class Rows>
-FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
-                               std::int64_t revq, std::int64_t top, const V* cs, const V* sn) {
+// The transposes, span-16 butterflies and stores of span16RowsStep (below),
+// from the eight DFT values of its sequences in re, im.
+template <class V, bool Inv>
+FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t revq, std::int64_t top, const V* cs,
+                                     const V* sn) {
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
-    V re[8], im[8];
-    if constexpr (Live == 8) {
-        // dft<8>'s halves one after the other: the odd rows loaded and
-        // transformed before the even ones are loaded, so that fewer values
-        // are live at once on sixteen registers (the same operations as
-        // dft<8>, which splits into the same four-point DFTs and
-        // combineStep).
-        V er[4], ei[4], orr[4], oi[4];
-        loadHalfRows<1>(rows, r, stride, orr, oi, std::make_integer_sequence<int, 4>{});
-        dft<4, Inv>(orr, oi);
-        loadHalfRows<0>(rows, r, stride, er, ei, std::make_integer_sequence<int, 4>{});
-        dft<4, Inv>(er, ei);
-        combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
-    } else {
-        loadRows<Live>(rows, r, stride, re, im);
-        dftUpperZero<8, Inv>(re, im);
-    }
     // re[4g + j] after the transposes (j = 0, 1): DFT values 4g..4g+3 of
     // sequence r + j (low half) and r + 2 + j (high half); re[4g + j + 2]:
     // their partners'.  One group of four values is transposed and stored
@@ -799,6 +782,131 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
             (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
         }
     }
+}
+
+// One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
+// their partners, stored at segment revq = rev(r / 4) and the lanes' others.
+template <class V, bool Inv, int Live, class Rows>
+FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
+                               std::int64_t revq, std::int64_t top, const V* cs, const V* sn) {
+    V re[8], im[8];
+    if constexpr (Live == 8) {
+        // dft<8>'s halves one after the other: the odd rows loaded and
+        // transformed before the even ones are loaded, so that fewer values
+        // are live at once on sixteen registers (the same operations as
+        // dft<8>, which splits into the same four-point DFTs and
+        // combineStep).
+        V er[4], ei[4], orr[4], oi[4];
+        loadHalfRows<1>(rows, r, stride, orr, oi, std::make_integer_sequence<int, 4>{});
+        dft<4, Inv>(orr, oi);
+        loadHalfRows<0>(rows, r, stride, er, ei, std::make_integer_sequence<int, 4>{});
+        dft<4, Inv>(er, ei);
+        combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+    } else {
+        loadRows<Live>(rows, r, stride, re, im);
+        dftUpperZero<8, Inv>(re, im);
+    }
+    span16RowsStepStores<V, Inv>(re, im, scratch, revq, top, cs, sn);
+}
+
+// Row loaders with mirrors whose lower rows hand out their mirrors' results
+// (lowerShared) for the span-16 pass over the whole array, from which the
+// upper rows of the partner steps follow (span16RowsSharedMirrors).
+// Up to complex order 18 (the AVX2 inverse of real orders 18 and 19, whose
+// arrays stay within the outer caches): above, the partner steps' order
+// measured 1.03-1.1 of the steps apart.
+template <class Rows>
+inline constexpr bool kSpan16SharedMirrors = requires { requires Rows::span16SharesMirrors; };
+inline constexpr int kSpan16SharedMirrorsMaxOrder = 18;
+
+// A step of span16RowsSharedMirrors: rows 0-3 in re, im, rows 4-7 from the
+// lower rows' mirrors of the partner steps, then the DFTs and stores as in
+// span16RowsStep.  Row 7 - i, points P + off(l) (off = 0, 1, g, g+1, 2, 3,
+// g+2, g+3, splitPairs' order), holds the mirrors of p + g + 4 - off(l) (p =
+// P's partner row i): lanes 2 7 0 5 6 3 4 1 of row i's mirrors in a (the step
+// whose rows are P's mirrors but for one point each), lanes 0 and 2 from b
+// (the step after that one: bins p + 4 and p + g + 4), moved by
+// rowLanesOfNext.
+template <class V, bool Inv>
+FPS_INLINE void span16SharedStep(V* re, V* im, const float* a, const float* b, float* scratch, std::int64_t revq,
+                                 std::int64_t top, const V* cs, const V* sn) {
+    // row 7 - i from row i's mirrors
+    const auto upper = [&](int i, V& r, V& m) {
+        r = V::rowLanesOfNext(V::blendLanes0And2(V::load(a + 16 * i), V::load(b + 16 * i)));
+        m = V::rowLanesOfNext(V::blendLanes0And2(V::load(a + 16 * i + 8), V::load(b + 16 * i + 8)));
+    };
+    // as span16RowsStep: dft<8> as its two halves (the odd rows first, each
+    // half's upper rows formed just before its four-point DFT) and
+    // combineStep
+    V er[4], ei[4], orr[4], oi[4];
+    orr[0] = re[1], oi[0] = im[1], orr[1] = re[3], oi[1] = im[3];
+    upper(2, orr[2], oi[2]);
+    upper(0, orr[3], oi[3]);
+    dft<4, Inv>(orr, oi);
+    er[0] = re[0], ei[0] = im[0], er[1] = re[2], ei[1] = im[2];
+    upper(3, er[2], ei[2]);
+    upper(1, er[3], ei[3]);
+    dft<4, Inv>(er, ei);
+    combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+    span16RowsStepStores<V, Inv>(re, im, scratch, revq, top, cs, sn);
+}
+
+// The steps of firstPassSpan16Rows over rows with mirrors whose lower rows
+// share them (kSpan16SharedMirrors), at orders above kSpan16FoldMaxOrder:
+// rows 4-7 of step r (r a multiple of 4 below half = M/16) take the mirrors'
+// results of rows 3-0 of steps r' = half - 4 - r and r' + 4, so each bin
+// pair's pre-pass step runs once instead of twice (once in each of the rows
+// that hold its two bins), as gatherRowsSharedMirrors does for the gather.
+// The steps run in pairs r, r' as in firstPassSpan16Rows; step r' waits for
+// the next pair (its partners are r and r + 4), its lower rows in a buffer.
+// Step 0's upper rows run their own steps (its row 4 starts at M/2).  The
+// same operations on the same values as the steps apart: each step writes
+// its own segments, only their order differs.
+template <class V, bool Inv, class Rows>
+void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
+    const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
+    const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
+    const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    const std::int64_t top = std::int64_t(1) << (c - 5), lastRevq = 2 * (half / 4 - 1);
+    // mirrors of the lower rows of the last two pairs' steps r (up) and r'
+    // (down), and the lower rows of the last pair's step r'
+    alignas(64) float up[2][64], down[2][64], wait[2][64];
+    V re[8], im[8];
+    gatherSharedLowerToBuffer<V>(rows, half - 4, stride, wait[0], down[0]);
+    gatherSharedLower(rows, 0, stride, re, im, up[0]);
+    {
+        loadRowsOf(rows, 0, stride, re, im, std::integer_sequence<int, 4, 5, 6, 7>{});
+        V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
+        V orr[4] = {re[1], re[3], re[5], re[7]}, oi[4] = {im[1], im[3], im[5], im[7]};
+        dft<4, Inv>(orr, oi);
+        dft<4, Inv>(er, ei);
+        combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+        span16RowsStepStores<V, Inv>(re, im, scratch, 0, top, cs, sn);
+    }
+    std::int64_t revq = 0, before = 0;  // segments of steps r and r - 4
+    nextReversed(revq, top);
+    int last = 0;
+    for (std::int64_t r = 4; r < half / 2; r += 4) {
+        const int cur = last ^ 1;
+        const std::int64_t d = half - 4 - r;
+        gatherSharedLowerToBuffer<V>(rows, d, stride, wait[cur], down[cur]);
+        gatherSharedLower(rows, r, stride, re, im, up[cur]);
+        span16SharedStep<V, Inv>(re, im, down[cur], down[last], scratch, revq, top, cs, sn);
+        for (int i = 0; i < 4; ++i) {
+            re[i] = V::load(wait[last] + 16 * i);
+            im[i] = V::load(wait[last] + 16 * i + 8);
+        }
+        span16SharedStep<V, Inv>(re, im, up[last], up[cur], scratch, lastRevq - before, top, cs, sn);
+        before = revq;
+        nextReversed(revq, top);
+        last = cur;
+    }
+    // the last pair's step r' = half / 2: its partners are r = r' - 4 and r'
+    for (int i = 0; i < 4; ++i) {
+        re[i] = V::load(wait[last] + 16 * i);
+        im[i] = V::load(wait[last] + 16 * i + 8);
+    }
+    span16SharedStep<V, Inv>(re, im, up[last], down[last], scratch, lastRevq - before, top, cs, sn);
 }
 
 // The eight-lane first pass with the radix-2 span-16 stage folded in: the
@@ -839,6 +947,12 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
         // Q - 1 - q (Q = half / 4 steps): their segments rev(q) and
         // 2 (Q - 1) - rev(q) (revq over c - 5 bits is twice the reversal over
         // c - 6).
+        if constexpr (kSpan16SharedMirrors<Rows>) {
+            if (c <= kSpan16SharedMirrorsMaxOrder) {
+                span16RowsSharedMirrors<V, Inv>(rows, scratch, c);
+                return;
+            }
+        }
         const std::int64_t lastRevq = 2 * (half / 4 - 1);
         for (std::int64_t r = 0; r < half / 2; r += 4) {
             span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);

@@ -206,6 +206,9 @@ struct InvPrePassRows {
     // of a second step each.  The mirrors' results go to `mirror` (real
     // parts) and mirror + W.
     static constexpr bool sharesMirrors = Blocks && !BlocksApart && W == 8;
+    // The same for the span-16 pass of the large transforms (BlocksApart),
+    // whose rows hold the points from p and p + g (span16RowsSharedMirrors).
+    static constexpr bool span16SharesMirrors = BlocksApart && W == 8;
     template <class Row>
     FPS_INLINE void lowerShared(Row, std::int64_t p, V& re, V& im, float* mirror) const {
         static_assert(Row::value < L / 2, "a row below M/2");
