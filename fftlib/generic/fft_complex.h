@@ -359,24 +359,24 @@ FPS_INLINE void gatherSharedUpper(const float* a, const float* b, int j, V& re, 
     re = V::mirrorFromBlocks(V::load(a + 16 * (3 - j)), V::load(b + 16 * (3 - j)));
     im = V::mirrorFromBlocks(V::load(a + 16 * (3 - j) + 8), V::load(b + 16 * (3 - j) + 8));
 }
+// The four-point DFT of dft<8>'s half over rows j, j + 2, 4 + j and 6 + j
+// (j = 1: the odd rows, j = 0: the even ones) into hr, hi.
+template <class V, bool Inv>
+FPS_INLINE void gatherSharedHalf(const V* re, const V* im, const float* a, const float* b, int j, V* hr, V* hi) {
+    hr[0] = re[j];
+    hi[0] = im[j];
+    hr[1] = re[j + 2];
+    hi[1] = im[j + 2];
+    gatherSharedUpper(a, b, j, hr[2], hi[2]);
+    gatherSharedUpper(a, b, j + 2, hr[3], hi[3]);
+    dft<4, Inv>(hr, hi);
+}
 template <class V, bool Inv>
 FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, std::int64_t r, float* scratch,
                                  const std::int32_t* bitrev, std::int64_t stride) {
     V er[4], ei[4], orr[4], oi[4];
-    orr[0] = re[1];
-    oi[0] = im[1];
-    orr[1] = re[3];
-    oi[1] = im[3];
-    gatherSharedUpper(a, b, 1, orr[2], oi[2]);
-    gatherSharedUpper(a, b, 3, orr[3], oi[3]);
-    dft<4, Inv>(orr, oi);
-    er[0] = re[0];
-    ei[0] = im[0];
-    er[1] = re[2];
-    ei[1] = im[2];
-    gatherSharedUpper(a, b, 0, er[2], ei[2]);
-    gatherSharedUpper(a, b, 2, er[3], ei[3]);
-    dft<4, Inv>(er, ei);
+    gatherSharedHalf<V, Inv>(re, im, a, b, 1, orr, oi);
+    gatherSharedHalf<V, Inv>(re, im, a, b, 0, er, ei);
     combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
     const std::int64_t first = gatherSegment8(bitrev, r);
     storeTransposed<V, 8>(re, im, scratch, [&](int l) { return gatherSegment8(first, V::pairLane(l), stride); });
