@@ -757,10 +757,15 @@ FPS_INLINE void nextReversed(std::int64_t& rev, std::int64_t top) {
 }
 
 // The transposes, span-16 butterflies and stores of span16RowsStep (below),
-// from the eight DFT values of its sequences in re, im.
-template <class V, bool Inv>
+// from the eight DFT values of its sequences in re, im.  Scaled: the
+// butterflies' outputs multiplied by vs, a power of two, whose factor the
+// twiddles cs, sn carry already: the sums take it in FMAs (ar vs + br for
+// ar + br), so the scale costs no instruction, and the outputs are those
+// of the plain butterflies times vs, bit for bit, wherever nothing is
+// subnormal (see firstPassSpan16Rows).
+template <class V, bool Inv, bool Scaled = false>
 FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t revq, std::int64_t top, const V* cs,
-                                     const V* sn) {
+                                     const V* sn, V vs = V(1.0f)) {
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     // re[4g + j] after the transposes (j = 0, 1): DFT values 4g..4g+3 of
     // sequence r + j (low half) and r + 2 + j (high half); re[4g + j + 2]:
@@ -776,19 +781,27 @@ FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t 
             const V ar = re[4 * g + j], ai = im[4 * g + j];
             V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
             mulTwiddle<Inv>(br, bi, cs[g], sn[g]);
-            (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
-            (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
-            (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
-            (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+            if constexpr (Scaled) {
+                V::mulAdd(ar, vs, br).storeHalves(lo + 4 * g, hi + 4 * g);
+                V::mulAdd(ai, vs, bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
+                V::mulSub(ar, vs, br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
+                V::mulSub(ai, vs, bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+            } else {
+                (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
+                (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
+                (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
+                (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+            }
         }
     }
 }
 
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
-// their partners, stored at segment revq = rev(r / 4) and the lanes' others.
-template <class V, bool Inv, int Live, class Rows>
+// their partners, stored at segment revq = rev(r / 4) and the lanes' others
+// (scaled by vs where Scaled, see span16RowsStepStores).
+template <class V, bool Inv, int Live, class Rows, bool Scaled = false>
 FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
-                               std::int64_t revq, std::int64_t top, const V* cs, const V* sn) {
+                               std::int64_t revq, std::int64_t top, const V* cs, const V* sn, V vs = V(1.0f)) {
     V re[8], im[8];
     if constexpr (Live == 8) {
         // dft<8>'s halves one after the other: the odd rows loaded and
@@ -806,7 +819,7 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
         loadRows<Live>(rows, r, stride, re, im);
         dftUpperZero<8, Inv>(re, im);
     }
-    span16RowsStepStores<V, Inv>(re, im, scratch, revq, top, cs, sn);
+    span16RowsStepStores<V, Inv, Scaled>(re, im, scratch, revq, top, cs, sn, vs);
 }
 
 // Row loaders with mirrors whose lower rows hand out their mirrors' results
@@ -929,16 +942,31 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
 // over the destination, so where it is far beyond the second-level cache
 // (the large transforms' whole array) each store waits for its line, and for
 // its page's translation, which the hardware prefetchers cannot foresee.
-template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false>
-void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
+// Scaled: the pass's outputs multiplied by `scale`, a power of two (the
+// inverse's 1/N, or 1/sqrt(N) at even real orders), for the stages after
+// it to run unscaled: the span-16 twiddles times the scale (four products
+// per pass) and the butterflies' sums through FMAs (span16RowsStepStores).
+// Scaling by a power of two commutes with every operation of the
+// transform, so its outputs are those of the scaled last stage, bit for
+// bit, wherever nothing is subnormal; the last stage's two products per
+// vector of outputs go.  Complex orders up to kSpan16FoldMaxOrder.
+template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false,
+          bool Scaled = false>
+void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale = 1.0f) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
-    const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
-    const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    const V vs(scale);
+    V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
+    V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    if constexpr (Scaled)
+        for (int g = 0; g < 2; ++g) {
+            cs[g] = cs[g] * vs;
+            sn[g] = sn[g] * vs;
+        }
     const std::int64_t top = std::int64_t(1) << (c - 5);
     std::int64_t revq = 0;
-    if (kMirrorRows<Rows> && c > kSpan16FoldMaxOrder) {
+    if (!Scaled && kMirrorRows<Rows> && c > kSpan16FoldMaxOrder) {
         // The steps from both ends in turn: r, then half - 4 - r, whose rows
         // hold the mirror points of r's rows (but for one point per row) and
         // read r's rows as their mirrors, so those lines come once from the
@@ -977,7 +1005,8 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
             const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
             std::int64_t revh = 0;
             for (std::int64_t r = 4 * l; r < half; r += 16) {
-                span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, lowSegments + revh, top, cs, sn);
+                span16RowsStep<V, Inv, Live, Rows, Scaled>(rows, r, stride, scratch, lowSegments + revh, top, cs,
+                                                           sn, vs);
                 nextReversed(revh, quarter);
             }
         }
@@ -1000,7 +1029,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
             }
             nextReversed(revAhead, top);
         }
-        span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
+        span16RowsStep<V, Inv, Live, Rows, Scaled>(rows, r, stride, scratch, revq, top, cs, sn, vs);
         nextReversed(revq, top);
     }
 }
@@ -1015,11 +1044,13 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c) {
 // forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
 // operations on the same values.  Other orders (the large recursion's
 // leaves) keep the run-time order.
-template <class V, bool Inv, template <class, class> class Rows>
-void firstPassSpan16Over(const float* src, float* scratch, int c) {
+// Scaled: see firstPassSpan16Rows.
+template <class V, bool Inv, template <class, class> class Rows, bool Scaled = false>
+void firstPassSpan16Over(const float* src, float* scratch, int c, float scale = 1.0f) {
     withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
         auto g = pow2Over<16>(order);
-        firstPassSpan16Rows<V, Inv>(Rows<V, decltype(g)>{src, g}, scratch, order);
+        using R = Rows<V, decltype(g)>;
+        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, Scaled>(R{src, g}, scratch, order, scale);
     });
 }
 
@@ -2213,15 +2244,18 @@ void cfftOrder6to17FromSplit(const float* src, float* dst, int c, const float* l
 
 // cfftOrder6to17 of the eight-lane kernel (complex orders up to
 // kSpan16FoldMaxOrder) from an input laid out in the rows of its span-16
-// first pass (SplitRowPairs); src == dst allowed.
-template <class V, bool Inv, class Schedule, template <class, class> class Rows = SplitRowPairs>
+// first pass (SplitRowPairs); src == dst allowed.  ScaledFirst: the first
+// pass applies the scale (a power of two; see firstPassSpan16Rows) and the
+// stages run unscaled; otherwise the last stage applies it where doScale.
+template <class V, bool Inv, class Schedule, template <class, class> class Rows = SplitRowPairs,
+          bool ScaledFirst = false>
 void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* layout, float* work,
                             bool doScale = false, float scale = 1.0f) {
     static_assert(kRadix2Front<V, Schedule>, "the eight-lane span-16 first pass");
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
-    firstPassSpan16Over<V, Inv, Rows>(src, scratch, c);
-    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+    firstPassSpan16Over<V, Inv, Rows, ScaledFirst>(src, scratch, c, scale);
+    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale && !ScaledFirst, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first

@@ -771,14 +771,21 @@ void realInvPrePassRowsAt(const float* src, float* dst, int c, const float* tw) 
 // values, the descending one started with steps (s, g - 4) before the
 // loop; the two meet at r = g/2 - 4.  The steps run the same operations on
 // the same values as the two passes apart; only their order and the rows'
-// place differ.  Eight lanes.
-template <class V, bool Inv, int C>
-void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) {
+// place differ.  Scaled: the first pass's outputs multiplied by `scale`, a
+// power of two, as firstPassSpan16Rows' are.  Eight lanes.
+template <class V, bool Inv, int C, bool Scaled = false>
+void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");
     constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
-    const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
-    const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    const V vs(scale);
+    V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
+    V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    if constexpr (Scaled)
+        for (int i = 0; i < 2; ++i) {
+            cs[i] = cs[i] * vs;
+            sn[i] = sn[i] * vs;
+        }
     alignas(64) float up[2][128], down[128];
     const float z0r = src[0] + src[1], z0i = src[0] - src[1];
     V lastR[4], lastI[4], pr[4], pi[4], dr[4], di[4];
@@ -811,7 +818,7 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) 
             pr[s] = yr;
             pi[s] = yi;
         }
-        span16RowsStep<V, Inv, 8>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs, sn);
+        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs, sn, vs);
         for (int s = 0; s < 4; ++s) {
             V yr = pr[s], yi = pi[s];  // where the chains meet, d == r
             if constexpr (!Meet)
@@ -823,7 +830,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw) 
             dr[s] = yr;
             di[s] = yi;
         }
-        span16RowsStep<V, Inv, 8>(OneStepRows<V>{down}, g - 4 - r, S, scratch, top - 2 - revq, top, cs, sn);
+        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled>(OneStepRows<V>{down}, g - 4 - r, S, scratch,
+                                                          top - 2 - revq, top, cs, sn, vs);
         nextReversed(revq, top);
     };
     for (std::int64_t r = 0; r < g / 2 - 4; r += 4) pair(r, std::false_type{});

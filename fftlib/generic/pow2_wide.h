@@ -295,6 +295,24 @@ constexpr bool rowPrePass(int m) {
            m - 1 <= kSpan16FoldMaxOrder;
 }
 
+// Whether the inverse of the plan applies its scale in the span-16 first
+// pass after its pre-pass into rows (rowPrePass) instead of in the radix
+// kernel's last stage: where that scale is a power of two (FLAG_SCALE_INV,
+// and FLAG_SCALE_SQRT at even orders), at orders 8 to 11.  The pass's
+// twiddles take the factor and its butterflies' sums take it in FMAs
+// (firstPassSpan16Rows), so the last stage's two products per vector of
+// outputs go; the outputs are the same, bit for bit, wherever nothing is
+// subnormal.  In-process A/B (FLAG_SCALE_INV, p25): inverse order 8 0.96,
+// 9 0.97-0.98, 10 0.98-1.0, 11 0.955-0.97; at order 12, whose pre-pass and
+// first pass run in one loop (realInvPrePassFirstPass) short of registers,
+// 1.006-1.013, at 13 1.00.
+template <class Rules>
+inline bool scalesInFirstPass(const Pow2RealPlan* plan) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &plan->scale, sizeof bits);
+    return rowPrePass<Rules>(plan->order) && plan->order <= 11 && plan->scaleInv != 0 && (bits & 0x7fffffu) == 0;
+}
+
 // Whether the inverse of real order m runs the pre-pass folded into the
 // radix kernel's first pass, in place too, over the table laid out for it
 // (foldedPrePassTwiddles): the sixteen-lane kernel where it folds, and the
@@ -745,22 +763,33 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             // (inverse 0.91 of the two passes apart; at orders 10 and 11 it
             // measured 1.01-1.04, at 9 the same).  Elsewhere the pre-pass
             // runs with the order as a constant (realInvPrePassRowsAt).
+            // The first pass applies a scale that is a power of two
+            // (scalesInFirstPass).
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-            if (src != dst && dstAligned && (m >= 12 || m == 8)) {
-                if (m == 13)
-                    realInvPrePassFirstPass<V, true, 12>(src, dst, plan->invRealTwiddles);
-                else if (m == 12)
-                    realInvPrePassFirstPass<V, true, 11>(src, dst, plan->invRealTwiddles);
-                else
-                    realInvPrePassFirstPass<V, true, 7>(src, dst, plan->invRealTwiddles);
-                radixStagesAfterSpan16<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles, scaled,
-                                                              plan->scale);
-                return;
-            }
-            float* const rows = (src != dst && dstAligned) ? work : dst;
-            realInvPrePassRowsAt<V>(src, rows, m - 1, plan->invRealTwiddles);
-            cfftOrder6to17FromRows<V, true, WideSchedule>(rows, dst, m - 1, plan->radixTwiddles, work, scaled,
-                                                          plan->scale);
+            const auto run = [&]<bool S>(std::bool_constant<S>) {
+                const float* tw = plan->invRealTwiddles;
+                if (src != dst && dstAligned && (m >= 12 || m == 8)) {
+                    if constexpr (S)  // order 8
+                        realInvPrePassFirstPass<V, true, 7, true>(src, dst, tw, plan->scale);
+                    else if (m == 13)
+                        realInvPrePassFirstPass<V, true, 12>(src, dst, tw);
+                    else if (m == 12)
+                        realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
+                    else
+                        realInvPrePassFirstPass<V, true, 7>(src, dst, tw);
+                    radixStagesAfterSpan16<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles,
+                                                                  scaled && !S, plan->scale);
+                    return;
+                }
+                float* const rows = (src != dst && dstAligned) ? work : dst;
+                realInvPrePassRowsAt<V>(src, rows, m - 1, tw);
+                cfftOrder6to17FromRows<V, true, WideSchedule, SplitRowPairs, S>(rows, dst, m - 1, plan->radixTwiddles,
+                                                                                work, scaled, plan->scale);
+            };
+            if (scalesInFirstPass<Rules>(plan))
+                run(std::true_type{});
+            else
+                run(std::false_type{});
             return;
         }
     }

@@ -16,8 +16,9 @@
 //
 // The span-16 first passes of complex order 10 (real order 11), forward from
 // the input and inverse from the pre-pass's rows: FPS_AVX2_FIRST_PASSES(X)
-// calls X(Inv, Rows) for each, FPS_AVX2_FIRST_PASS(...) names it.  (At other
-// orders the pass measured slower so scheduled.)
+// calls X(Inv, Rows, Scaled) for each (the inverse's unscaled, and scaled by
+// a power of two), FPS_AVX2_FIRST_PASS(...) names it.  (At other orders the
+// pass measured slower so scheduled.)
 //
 // The names follow `template` (pressure_scheduled.cpp) or `extern template`
 // (pow2_plan_avx2.cpp).
@@ -39,11 +40,13 @@
         const float*, float*, std::integral_constant<std::int64_t, h>, std::int64_t, const float*, std::int64_t, \
         std::int64_t, float);
 
-#define FPS_AVX2_FIRST_PASSES(X) \
-    X(false, GroupRows)          \
-    X(true, SplitRowPairs)
+#define FPS_AVX2_FIRST_PASSES(X)   \
+    X(false, GroupRows, false)     \
+    X(true, SplitRowPairs, false)  \
+    X(true, SplitRowPairs, true)
 
-#define FPS_AVX2_FIRST_PASS(Inv, Rows)                                                                           \
+#define FPS_AVX2_FIRST_PASS(Inv, Rows, Scaled)                                                                   \
     void firstPassSpan16Rows<VecF<8>, Inv, Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>, 8,            \
-                             std::integral_constant<int, 10>, false>(                                            \
-        const Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>&, float*, std::integral_constant<int, 10>);
+                             std::integral_constant<int, 10>, false, Scaled>(                                    \
+        const Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>&, float*, std::integral_constant<int, 10>,  \
+        float);
