@@ -808,10 +808,83 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     complexFft<Rules, true>(plan, dst, dst, work, scaled);
 }
 
+// Whether real order m runs the eight-lane radix kernel's span-16 path and
+// nothing else: the span-16 first pass and the static stage list, the split
+// post-pass after them, the inverse from the pre-pass into rows; up to
+// kSpan16PathMaxOrder (from order 12 on the forward joins its last stage to
+// the post-pass, see joinsPostPass).  The AVX2 orders 8 to 11.  Those orders
+// take the entries below, one per order, in place of forward and inverse: no
+// dispatch over every order's paths and no frame for them, and the order a
+// constant in the first passes, which forward and inverse reach through a
+// dispatch on the order at run time.
+inline constexpr int kSpan16PathMaxOrder = 11;
+template <class Rules>
+constexpr bool span16Path(int m) {
+    return Rules::Vec::width == 8 && splitPostPass<Rules>(m) && rowPrePass<Rules>(m) && m <= kSpan16PathMaxOrder;
+}
+
+// forward of span16Path's order C + 1: the same passes on the same values.
+template <class Rules, int C>
+[[gnu::noinline]] void forwardSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
+    using V = typename Rules::Vec;
+    constexpr std::int64_t M = std::int64_t(1) << C;
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+    float* const scratch = (src != dst && dstAligned) ? dst : work;
+    firstPassSpan16Rows<V, false>(GroupRows<V, std::integral_constant<std::int64_t, M / 16>>{src, {}}, scratch,
+                                  std::integral_constant<int, C>{});
+    radixStagesStatic<V, false, C, false>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0, plan->scale);
+    realFwdPostPassSplit<V>(dst, M, plan->fwdRealTwiddles);
+}
+
+// inverse of span16Path's order C + 1: the same passes on the same values
+// (at order 8 out of place to an aligned destination the pre-pass and the
+// first pass in one loop, elsewhere the rows in the work area or in dst).
+template <class Rules, int C, bool S>
+FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
+    using V = typename Rules::Vec;
+    constexpr std::int64_t M = std::int64_t(1) << C;
+    const bool scaled = plan->scaleInv != 0;
+    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+    if constexpr (C == 7) {
+        if (src != dst && dstAligned) {
+            realInvPrePassFirstPass<V, true, C, S>(src, dst, plan->invRealTwiddles, plan->scale);
+            radixStagesStatic<V, true, C>(dst, dst, plan->radixTwiddles, scaled && !S, plan->scale);
+            return;
+        }
+    }
+    float* const rows = (src != dst && dstAligned) ? work : dst;
+    realInvPrePassRows<V>(src, rows, std::integral_constant<std::int64_t, M>{}, plan->invRealTwiddles);
+    float* const scratch = (rows != dst && dstAligned) ? dst : work;
+    using R = SplitRowPairs<V, std::integral_constant<std::int64_t, M / 16>>;
+    firstPassSpan16Rows<V, true, R, 8, std::integral_constant<int, C>, false, S>(
+        R{rows, {}}, scratch, std::integral_constant<int, C>{}, plan->scale);
+    radixStagesStatic<V, true, C>(scratch, dst, plan->radixTwiddles, scaled && !S, plan->scale);
+}
+template <class Rules, int C>
+[[gnu::noinline]] void inverseSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
+    if (scalesInFirstPass<Rules>(plan))
+        inverseSpan16Passes<Rules, C, true>(plan, src, dst, work);
+    else
+        inverseSpan16Passes<Rules, C, false>(plan, src, dst, work);
+}
+
 // The Perm transform of a plan whose checks passed.
 template <class Rules, bool Inverse>
 void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {
     float* area = plan->workBytes > 0 ? reinterpret_cast<float*>(alignUp64(work)) : nullptr;
+    if constexpr (Rules::Vec::width == 8 && kRadix2Front<typename Rules::Vec, WideSchedule>) {
+        if (span16Path<Rules>(plan->order)) {
+            withConstantOrder<Rules::codeletOrder, kSpan16PathMaxOrder - 1>(plan->order - 1, [&](auto order) {
+                if constexpr (!std::is_same_v<decltype(order), int>) {
+                    if constexpr (Inverse)
+                        inverseSpan16<Rules, order.value>(plan, src, dst, area);
+                    else
+                        forwardSpan16<Rules, order.value>(plan, src, dst, area);
+                }
+            });
+            return;
+        }
+    }
     if constexpr (Inverse)
         inverse<Rules>(plan, src, dst, area);
     else
