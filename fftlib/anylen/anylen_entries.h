@@ -757,8 +757,9 @@ int cfftPlanRun(const float* src, float* dst, const CfftPlan* plan, unsigned cha
     }
     auto* w = reinterpret_cast<float*>(nextBoundary(work));
     if (plan->order <= CFFT_RADIX_MAX_ORDER) {
-        cfftOrder6to17<VecT, Inv, WideSchedule>(src, dst, plan->order, plan->radixTwiddles, plan->bitrevTable, w,
-                                                scaled, plan->scale);
+        // natural lanes: the convolutions read the same layout
+        cfftOrder6to17<VecT, Inv, WideNaturalLanesSchedule>(src, dst, plan->order, plan->radixTwiddles,
+                                                            plan->bitrevTable, w, scaled, plan->scale);
         return STATUS_OK;
     }
     const FactorView view{plan->deepestLevel, plan->levels, plan->blockOffsets};

@@ -45,6 +45,15 @@ FPS_INLINE void storePairs(float* p, V re, V im) {
     a.store(p);
     b.store(p + V::width);
 }
+// storeComplex from a block in pairLane order (PairLanes, see
+// pairLaneBlocks) or in natural order.
+template <bool PairLanes, class V>
+FPS_INLINE void storeComplexFrom(float* p, V re, V im) {
+    if constexpr (PairLanes)
+        storePairs(p, re, im);
+    else
+        storeComplex(p, re, im);
+}
 
 // Multiply (re, im) by the stored forward twiddle (c, s) = (cos, -sin), or by
 // its conjugate for the inverse.
@@ -82,6 +91,14 @@ struct WideSchedule {
     // twiddles joins them into 16-point ones.
     static constexpr int firstPass(int, int) { return 4; }
     static constexpr bool radix2Front = true;
+    // The split blocks of the static stage lists in pairLane order
+    // (pairLaneBlocks).
+    static constexpr bool pairLanes = true;
+};
+// WideSchedule with the blocks in natural order at every order, for a layout
+// that other kernels read so too (the convolutions of the any-length plans).
+struct WideNaturalLanesSchedule : WideSchedule {
+    static constexpr bool pairLanes = false;
 };
 
 // Whether the first pass of Schedule at width V::width is the 8-point gather
@@ -709,6 +726,58 @@ void firstPassGather(const float* src, float* scratch, std::int64_t M, const std
 // The highest complex order whose radix kernel runs the folded pass below.
 inline constexpr int kSpan16FoldMaxOrder = 12;
 
+// Whether the split blocks of complex order c hold their positions in
+// V::pairLane's order (lane l of a block holds position pairLane(l); eight
+// lanes: 0 1 4 5 2 3 6 7) instead of in natural order: the eight-lane kernels
+// whose first pass is the folded span-16 pass and whose stage lists are fixed
+// (complex orders 7 to kSpan16FoldMaxOrder).  The first pass produces that
+// order at no cost (its in-half transposes take the rows of DFT values 0, 1,
+// 4, 5 and 2, 3, 6, 7 instead of 0-3 and 4-7), the stages are lane-wise over
+// twiddle blocks permuted alike (pairLaneTwiddleLayout), and the passes that
+// take the blocks apart store whole vectors: joinPairs' two vectors hold
+// positions 0-3 and 4-7 interleaved, so an interleaving store is two 32-byte
+// stores where natural lanes took four 16-byte ones after the same two
+// shuffles, and the forward post-pass stores its mirror bins so and its front
+// bins with one lane-crossing permute per vector in place of the in-half one.
+// Callgrind per pair, real orders 8 to 13: 2310 -> 2239 instructions, 4997
+// -> 4841, 10600 -> 10286, 22047 -> 21340, 45442 -> 44415, 97470 -> 95480.
+// In-process A/B against natural lanes, p25 of the pair: order 8
+// 0.97-0.99, 9 0.96-0.98, 10 0.965-0.98, 11 0.984-0.996, 12 0.96-0.98, 13
+// 0.97-0.985.
+// Schedules without pairLanes (WideNaturalLanesSchedule) keep natural order.
+template <class V, class Schedule>
+FPS_INLINE constexpr bool pairLaneBlocks(int c) {
+    if constexpr (requires { Schedule::pairLanes; })
+        return Schedule::pairLanes && kRadix2Front<V, Schedule> && c >= 7 && c <= kSpan16FoldMaxOrder;
+    return false;
+}
+
+// Each run of W floats of a table laid out by position (lane l holding
+// position l) laid out in pairLane order instead, in place.
+template <class V>
+void toPairLanes(float* table, std::int64_t floats) {
+    constexpr int W = V::width;
+    for (float* b = table; b < table + floats; b += W) {
+        float t[W];
+        for (int l = 0; l < W; ++l) t[l] = b[V::pairLane(l)];
+        for (int l = 0; l < W; ++l) b[l] = t[l];
+    }
+}
+// The wide twiddle layout of complex order c (wideRadixTwiddleLayout) with
+// every stage after the first pass laid out for split blocks in pairLane
+// order: in each group of W positions lane l holds the twiddle of position
+// pairLane(l).  In place; where pairLaneBlocks holds.
+template <class V>
+void pairLaneTwiddleLayout(float* layout, int c) {
+    constexpr int W = V::width;
+    std::int64_t offset = 0;
+    WideSchedule::forEach(c, W, [&](int R, int logv) {
+        const std::int64_t size = 2 * (R - 1) * ((std::int64_t(1) << logv) / R);
+        if (logv > WideSchedule::firstPass(c, W)) toPairLanes<V>(layout + offset, size);
+        offset += size;
+    });
+}
+
 // f(std::integral_constant<int, c>{}) where Lo <= c <= Hi, f(c) at other
 // orders: the callee then sees the order, and every size derived from it, as
 // a constant at the orders it is instantiated for.
@@ -744,6 +813,17 @@ constexpr float kSpan16NegSinHalves[16] = {
     kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7],
     kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[6], kSpan16NegSin[7]};
 
+// The same for blocks in pairLane order: k = 0, 1, 4, 5 in both halves, then
+// k = 2, 3, 6, 7.
+constexpr float kSpan16CosPairHalves[16] = {kSpan16Cos[0], kSpan16Cos[1], kSpan16Cos[4], kSpan16Cos[5],
+                                            kSpan16Cos[0], kSpan16Cos[1], kSpan16Cos[4], kSpan16Cos[5],
+                                            kSpan16Cos[2], kSpan16Cos[3], kSpan16Cos[6], kSpan16Cos[7],
+                                            kSpan16Cos[2], kSpan16Cos[3], kSpan16Cos[6], kSpan16Cos[7]};
+constexpr float kSpan16NegSinPairHalves[16] = {
+    kSpan16NegSin[0], kSpan16NegSin[1], kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[0], kSpan16NegSin[1],
+    kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[6], kSpan16NegSin[7],
+    kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[6], kSpan16NegSin[7]};
+
 // rev <- the bit reversal of (the number whose reversal rev is) + 1, over
 // the bits below 2 top: the reversed increment of the first passes' segment
 // index.
@@ -762,11 +842,20 @@ FPS_INLINE void nextReversed(std::int64_t& rev, std::int64_t top) {
 // twiddles cs, sn carry already: the sums take it in FMAs (ar vs + br for
 // ar + br), so the scale costs no instruction, and the outputs are those
 // of the plain butterflies times vs, bit for bit, wherever nothing is
-// subnormal (see firstPassSpan16Rows).
-template <class V, bool Inv, bool Scaled = false>
+// subnormal (see firstPassSpan16Rows).  PairLanes: the blocks in pairLane
+// order (pairLaneBlocks): the values 0, 1, 4, 5 take the place of 0-3 (they
+// fill the low half of a block, lanes 0-3) and 2, 3, 6, 7 that of 4-7 (a
+// renaming of registers), with cs, sn in that order too
+// (kSpan16CosPairHalves).
+template <class V, bool Inv, bool Scaled = false, bool PairLanes = false>
 FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t revq, std::int64_t top, const V* cs,
                                      const V* sn, V vs = V(1.0f)) {
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
+    if constexpr (PairLanes) {
+        V r2 = re[2], r3 = re[3], i2 = im[2], i3 = im[3];
+        re[2] = re[4], re[3] = re[5], im[2] = im[4], im[3] = im[5];
+        re[4] = r2, re[5] = r3, im[4] = i2, im[5] = i3;
+    }
     // re[4g + j] after the transposes (j = 0, 1): DFT values 4g..4g+3 of
     // sequence r + j (low half) and r + 2 + j (high half); re[4g + j + 2]:
     // their partners'.  One group of four values is transposed and stored
@@ -798,8 +887,8 @@ FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t 
 
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others
-// (scaled by vs where Scaled, see span16RowsStepStores).
-template <class V, bool Inv, int Live, class Rows, bool Scaled = false>
+// (scaled by vs where Scaled, see span16RowsStepStores; PairLanes: see there).
+template <class V, bool Inv, int Live, class Rows, bool Scaled = false, bool PairLanes = false>
 FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
                                std::int64_t revq, std::int64_t top, const V* cs, const V* sn, V vs = V(1.0f)) {
     V re[8], im[8];
@@ -819,7 +908,7 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
         loadRows<Live>(rows, r, stride, re, im);
         dftUpperZero<8, Inv>(re, im);
     }
-    span16RowsStepStores<V, Inv, Scaled>(re, im, scratch, revq, top, cs, sn, vs);
+    span16RowsStepStores<V, Inv, Scaled, PairLanes>(re, im, scratch, revq, top, cs, sn, vs);
 }
 
 // Row loaders with mirrors whose lower rows hand out their mirrors' results
@@ -936,7 +1025,8 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
 // A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
 // order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
 // neither loaded nor added.  c may be a std::integral_constant (see
-// firstPassSpan16Over).
+// firstPassSpan16Over).  PairLanes: the blocks in pairLane order
+// (pairLaneBlocks).
 // PrefetchStores: the lines the step eight ahead stores are fetched (for
 // writing) now.  The steps store 64-byte segments at bit-reversed places all
 // over the destination, so where it is far beyond the second-level cache
@@ -951,14 +1041,16 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
 // bit, wherever nothing is subnormal; the last stage's two products per
 // vector of outputs go.  Complex orders up to kSpan16FoldMaxOrder.
 template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false,
-          bool Scaled = false>
+          bool Scaled = false, bool PairLanes = false>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale = 1.0f) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V vs(scale);
-    V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
-    V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    const float* const csT = PairLanes ? kSpan16CosPairHalves : kSpan16CosHalves;
+    const float* const snT = PairLanes ? kSpan16NegSinPairHalves : kSpan16NegSinHalves;
+    V cs[2] = {V::load(csT), V::load(csT + 8)};
+    V sn[2] = {V::load(snT), V::load(snT + 8)};
     if constexpr (Scaled)
         for (int g = 0; g < 2; ++g) {
             cs[g] = cs[g] * vs;
@@ -983,8 +1075,9 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
         }
         const std::int64_t lastRevq = 2 * (half / 4 - 1);
         for (std::int64_t r = 0; r < half / 2; r += 4) {
-            span16RowsStep<V, Inv, Live>(rows, r, stride, scratch, revq, top, cs, sn);
-            span16RowsStep<V, Inv, Live>(rows, half - 4 - r, stride, scratch, lastRevq - revq, top, cs, sn);
+            span16RowsStep<V, Inv, Live, Rows, false, PairLanes>(rows, r, stride, scratch, revq, top, cs, sn);
+            span16RowsStep<V, Inv, Live, Rows, false, PairLanes>(rows, half - 4 - r, stride, scratch,
+                                                                 lastRevq - revq, top, cs, sn);
             nextReversed(revq, top);
         }
         return;
@@ -1005,8 +1098,8 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
             std::int64_t revh = 0;
             for (std::int64_t r = 4 * l; r < half; r += 16) {
-                span16RowsStep<V, Inv, Live, Rows, Scaled>(rows, r, stride, scratch, lowSegments + revh, top, cs,
-                                                           sn, vs);
+                span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes>(rows, r, stride, scratch, lowSegments + revh,
+                                                                      top, cs, sn, vs);
                 nextReversed(revh, quarter);
             }
         }
@@ -1029,7 +1122,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             }
             nextReversed(revAhead, top);
         }
-        span16RowsStep<V, Inv, Live, Rows, Scaled>(rows, r, stride, scratch, revq, top, cs, sn, vs);
+        span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes>(rows, r, stride, scratch, revq, top, cs, sn, vs);
         nextReversed(revq, top);
     }
 }
@@ -1044,19 +1137,21 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
 // forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
 // operations on the same values.  Other orders (the large recursion's
 // leaves) keep the run-time order.
-// Scaled: see firstPassSpan16Rows.
-template <class V, bool Inv, template <class, class> class Rows, bool Scaled = false>
+// Scaled: see firstPassSpan16Rows; PairLanes: the blocks in pairLane order
+// (pairLaneBlocks).
+template <class V, bool Inv, template <class, class> class Rows, bool Scaled = false, bool PairLanes = false>
 void firstPassSpan16Over(const float* src, float* scratch, int c, float scale = 1.0f) {
     withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
         auto g = pow2Over<16>(order);
         using R = Rows<V, decltype(g)>;
-        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, Scaled>(R{src, g}, scratch, order, scale);
+        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, Scaled, PairLanes>(R{src, g}, scratch, order,
+                                                                                     scale);
     });
 }
 
-template <class V, bool Inv>
+template <class V, bool Inv, bool PairLanes = false>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
-    firstPassSpan16Over<V, Inv, GroupRows>(src, scratch, c);
+    firstPassSpan16Over<V, Inv, GroupRows, false, PairLanes>(src, scratch, c);
 }
 
 // The same pass into a destination far beyond the second-level cache (the
@@ -1122,8 +1217,10 @@ void firstPassPermuted(float* data, std::int64_t B) {
 // computed (multiples of W).  Kept out of line: where the stage list is fixed
 // at compile time (radixStagesStatic) an inlined copy with constant spans
 // measured slower at complex order 11.  h may be a std::integral_constant
-// (radix8ColumnsInPlace).
-template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false, class H = std::int64_t>
+// (radix8ColumnsInPlace).  PairLanes: the blocks in pairLane order
+// (pairLaneBlocks), interleaved as whole vectors.
+template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false, class H = std::int64_t,
+          bool PairLanes = false>
 [[gnu::noinline]] void radixColumns(const float* in, float* out, H h, std::int64_t groups, const float* tw,
                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1179,7 +1276,7 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
             for (int q = 0; q < R; ++q) {
                 float* d = out + 2 * (p + q * h);
                 if constexpr (Interleave) {
-                    storeComplex(d, re[q], im[q]);
+                    storeComplexFrom<PairLanes>(d, re[q], im[q]);
                 } else {
                     re[q].store(d);
                     im[q].store(d + W);
@@ -1195,8 +1292,9 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
 // elements go through both stages before they are stored (the values of the
 // two stages, value for value).  In place on data; the second stage writes to
 // out (interleaved when Interleave), multiplied by `scale` when Scale.
-// ha may be a std::integral_constant (radix4PairColumnsAt).
-template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t>
+// ha may be a std::integral_constant (radix4PairColumnsAt).  PairLanes as for
+// radixColumns.
+template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false>
 void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
                        const float* twB, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1243,7 +1341,7 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
                     }
                     float* d = out + 2 * (pb + 4 * ha * o);
                     if constexpr (Interleave) {
-                        storeComplex(d, re[o], im[o]);
+                        storeComplexFrom<PairLanes>(d, re[o], im[o]);
                     } else {
                         re[o].store(d);
                         im[o].store(d + W);
@@ -1861,8 +1959,10 @@ inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11) ? 1 : -1;
 
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
-// Interleave, scaled when doScale).
-template <class V, bool Inv, int C, int I, int End, bool Interleave = true, class Last = NoJoinedLast>
+// Interleave, scaled when doScale).  PairLanes: the blocks in pairLane order
+// (pairLaneBlocks), for the interleaving stores and last's kernel.
+template <class V, bool Inv, int C, int I, int End, bool Interleave = true, class Last = NoJoinedLast,
+          bool PairLanes = false>
 FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
                              float scale, const Last& last = Last{}) {
     if constexpr (I < End) {
@@ -1873,7 +1973,10 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         const std::int64_t groups = elements / v;
         const float* tw = layout + l.offset[I];
         // The span as a constant: a column's rows are one pointer plus constant offsets.
-        constexpr std::integral_constant<std::int64_t, h> span{};
+        using Span = std::integral_constant<std::int64_t, h>;
+        constexpr Span span{};
+        // blocks in pairLane order stored interleaved (storeComplexFrom)
+        constexpr bool pairStores = PairLanes && Interleave;
         constexpr bool pair = (I == kStaticPairAt<V, C> || (I == 0 && kStaticFrontPair<V, C>)) && I + 1 < End &&
                               I + 2 < l.count;
         constexpr bool pairLast = I == kStaticPairLastAt<V, C> && I + 2 == End && End == l.count &&
@@ -1885,20 +1988,22 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             if constexpr (pair)
                 radix4PairColumns<V, Inv, false>(base, base, span, pairGroups, tw, twB);
             else if (doScale)
-                radix4PairColumns<V, Inv, Interleave, true>(base, out, span, pairGroups, tw, twB, scale);
+                radix4PairColumns<V, Inv, Interleave, true, Span, pairStores>(base, out, span, pairGroups, tw, twB,
+                                                                              scale);
             else
-                radix4PairColumns<V, Inv, Interleave>(base, out, span, pairGroups, tw, twB);
+                radix4PairColumns<V, Inv, Interleave, false, Span, pairStores>(base, out, span, pairGroups, tw, twB);
         } else if constexpr (I + 1 < l.count)
             radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
         else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
             static_assert(R == 4, "a joined last stage is a radix-4 one");
-            last(base, out, span, tw);
+            last.template operator()<PairLanes>(base, out, span, tw);
         } else if (doScale)
-            radixColumns<V, R, Inv, Interleave, true>(base, out, span, groups, tw, 0, h, scale);
+            radixColumns<V, R, Inv, Interleave, true, false, Span, pairStores>(base, out, span, groups, tw, 0, h,
+                                                                               scale);
         else
-            radixColumns<V, R, Inv, Interleave>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last>(base, out, elements, layout,
-                                                                                      doScale, scale, last);
+            radixColumns<V, R, Inv, Interleave, false, false, Span, pairStores>(base, out, span, groups, tw, 0, h);
+        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last, PairLanes>(
+            base, out, elements, layout, doScale, scale, last);
     }
 }
 
@@ -1910,7 +2015,7 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // stages start above these orders; kStaticPairAt pairs block stages,
 // kStaticPairLastAt the last two).  Interleave as for
 // radixStages.
-template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast>
+template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast, bool PairLanes = false>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
                        const Last& last = Last{}) {
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
@@ -1921,36 +2026,55 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
         for (std::int64_t b = 0; b < M; b += S)
             staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
-    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
+    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last, PairLanes>(scratch, out, M, layout, doScale, scale,
+                                                                            last);
 }
 
 // radixStages after a first pass that did the span-16 stage, through
 // radixStagesStatic where it covers the order; the last stage interleaves
 // when Interleave, or is last's kernel (see NoJoinedLast; from the static
 // lists at complex orders 11 and 12, whose last stages are radix-4 ones).
-template <class V, bool Inv, class Schedule, bool Interleave = true, class Last = NoJoinedLast>
+// PairLanes: the blocks in pairLane order (pairLaneBlocks: complex orders 7
+// to 12, the static lists).
+template <class V, bool Inv, class Schedule, bool Interleave = true, class Last = NoJoinedLast,
+          bool PairLanes = false>
 FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
     if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
         if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
             if (c == 11) {
-                radixStagesStatic<V, Inv, 11, Interleave, Last>(scratch, out, layout, doScale, scale, last);
+                radixStagesStatic<V, Inv, 11, Interleave, Last, PairLanes>(scratch, out, layout, doScale, scale,
+                                                                           last);
                 return;
             }
             if (c == 12) {
-                radixStagesStatic<V, Inv, 12, Interleave, Last>(scratch, out, layout, doScale, scale, last);
+                radixStagesStatic<V, Inv, 12, Interleave, Last, PairLanes>(scratch, out, layout, doScale, scale,
+                                                                           last);
                 return;
             }
         }
     } else if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
         static_assert(kSpan16FoldMaxOrder <= 12, "static stage lists for complex orders 7 to 12");
+        using N = NoJoinedLast;
         switch (c) {
-            case 7: radixStagesStatic<V, Inv, 7, Interleave>(scratch, out, layout, doScale, scale); return;
-            case 8: radixStagesStatic<V, Inv, 8, Interleave>(scratch, out, layout, doScale, scale); return;
-            case 9: radixStagesStatic<V, Inv, 9, Interleave>(scratch, out, layout, doScale, scale); return;
-            case 10: radixStagesStatic<V, Inv, 10, Interleave>(scratch, out, layout, doScale, scale); return;
-            case 11: radixStagesStatic<V, Inv, 11, Interleave>(scratch, out, layout, doScale, scale); return;
-            case 12: radixStagesStatic<V, Inv, 12, Interleave>(scratch, out, layout, doScale, scale); return;
+            case 7:
+                radixStagesStatic<V, Inv, 7, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
+            case 8:
+                radixStagesStatic<V, Inv, 8, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
+            case 9:
+                radixStagesStatic<V, Inv, 9, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
+            case 10:
+                radixStagesStatic<V, Inv, 10, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
+            case 11:
+                radixStagesStatic<V, Inv, 11, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
+            case 12:
+                radixStagesStatic<V, Inv, 12, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
+                return;
             default: break;
         }
     }
@@ -2191,6 +2315,12 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // and 12 (radixStagesAfterSpan16), the blocked gather from complex
         // order 16 on (radixStages runs it); at complex orders 13 to 15 the
         // plain gather and radixStagesAfterGather below run.
+        if (pairLaneBlocks<V, Schedule>(c)) {
+            firstPassGatherSpan16<V, Inv, true>(src, scratch, c);
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave, Last, true>(scratch, dst, c, layout, doScale, scale,
+                                                                             last);
+            return;
+        }
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
             radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
@@ -2254,6 +2384,12 @@ void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* la
     static_assert(kRadix2Front<V, Schedule>, "the eight-lane span-16 first pass");
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
+    if (pairLaneBlocks<V, Schedule>(c)) {
+        firstPassSpan16Over<V, Inv, Rows, ScaledFirst, true>(src, scratch, c, scale);
+        radixStagesAfterSpan16<V, Inv, Schedule, true, NoJoinedLast, true>(scratch, dst, c, layout,
+                                                                           doScale && !ScaledFirst, scale);
+        return;
+    }
     firstPassSpan16Over<V, Inv, Rows, ScaledFirst>(src, scratch, c, scale);
     radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale && !ScaledFirst, scale);
 }
@@ -2268,6 +2404,11 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
     const std::int64_t M = std::int64_t(1) << c;
     const PrefixChunks<W> in(src, count);
     if constexpr (kRadix2Front<V, Schedule>) {
+        if (pairLaneBlocks<V, Schedule>(c)) {
+            firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true>(
+                PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            return;
+        }
         if (c <= kSpan16FoldMaxOrder) {
             firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8>(PrefixGroupRows<V>{in, M / 16},
                                                                             scratch, c);
@@ -2314,6 +2455,11 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
     else
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
+        if (pairLaneBlocks<V, Schedule>(c)) {
+            radixStagesAfterSpan16<V, Inv, Schedule, Interleave, Last, true>(scratch, dst, c, layout, doScale, scale,
+                                                                             last);
+            return;
+        }
         if (c <= kSpan16FoldMaxOrder) {
             radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
             return;

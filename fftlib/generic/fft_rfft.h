@@ -447,32 +447,58 @@ void realFwdPostPass(float* data, std::int64_t M, int m, const float* tw, int tw
 // operations, bin for bin, as realFwdPostPass on the interleaved spectrum;
 // the self-paired bin M/2 keeps its mirror's result, stored last there too.
 // W lanes with the descending members (VecF<16>, VecF<8>).
+// PairLanes: the blocks in pairLane order (pairLaneBlocks): a block of
+// mirrors as loaded holds bin M - W (j + 1) + pairLane(l) in lane l, so the
+// front bins go to the lanes of 8 j + 8 - pairLane(l) (mirrorFromBlocks, one
+// permute per part as well), their twiddles from a table in that order, and
+// both are stored as whole vectors (storeFrontAndMirrors).
+// The front bins of step j from block j (c) and block j + 1 (n), in the
+// lanes of their mirrors.
+template <class V, bool PairLanes>
+FPS_INLINE V frontBins(V c, V n) {
+    if constexpr (PairLanes)
+        return V::mirrorFromBlocks(c, n);
+    else
+        return V::descendingFromNext(c, n);
+}
+// Step j's front bins and their mirrors stored as the Perm spectrum's pairs.
+template <class V, bool PairLanes>
+FPS_INLINE void storeFrontAndMirrors(float* data, std::int64_t M, std::int64_t j, V fr, V fi, V br, V bi) {
+    constexpr int W = V::width;
+    if constexpr (PairLanes) {
+        V::storePairsDescendingWhole(data + 2 * (W * j + 1), fr, fi);
+        storePairs(data + 2 * (M - W * (j + 1)), br, bi);
+    } else {
+        V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
+        V::storeInterleaved(data + 2 * (M - W * (j + 1)), br, bi);
+    }
+}
 // The sweep of realFwdPostPassSplit; twiddleStep(j, fr, fi, br, bi) turns
 // step j's front bins and mirrors with their twiddles.
-template <class V, class TwiddleStep>
+template <class V, bool PairLanes = false, class TwiddleStep>
 FPS_INLINE void fwdPostPassSplitSweep(float* data, std::int64_t M, TwiddleStep twiddleStep) {
     constexpr int W = V::width;
     const float z0r = data[0], z0i = data[W];
     V cr = V::load(data), ci = V::load(data + W);
     for (std::int64_t j = 0; W * j < M / 2; ++j) {
         const float* next = data + 2 * W * (j + 1);
-        float* back = data + 2 * (M - W * (j + 1));
+        const float* back = data + 2 * (M - W * (j + 1));
         const V nr = V::load(next), ni = V::load(next + W);
-        V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
+        V fr = frontBins<V, PairLanes>(cr, nr), fi = frontBins<V, PairLanes>(ci, ni);
         V br = V::load(back), bi = V::load(back + W);
         twiddleStep(j, fr, fi, br, bi);
-        V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
-        V::storeInterleaved(back, br, bi);
+        storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
         cr = nr;
         ci = ni;
     }
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
-template <class V>
+template <class V, bool PairLanes = false>
 void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     constexpr int W = V::width;
-    fwdPostPassSplitSweep<V>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
+    fwdPostPassSplitSweep<V, PairLanes>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi)
+                                                      __attribute__((always_inline)) {
         const float* t = tw + 2 * W * j;
         const V a = V::load(t), b = V::load(t + W);
         fwdPostHalfTw(fr, fi, br, bi, a, b);
@@ -509,20 +535,20 @@ void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) 
 // One step of realFwdPostPassSplit from registers: bins k .. k + W - 1
 // (k = 1 + W j) from block j (c) and lane 0 of block j + 1 (n), their mirrors
 // block M/W - 1 - j (b); the front bins are stored first.
-// TwoLevel: over the two-level tables (realFwdPostPassSplitTwoLevel).
-template <class V, bool TwoLevel = false>
+// TwoLevel: over the two-level tables (realFwdPostPassSplitTwoLevel);
+// PairLanes: the blocks in pairLane order (realFwdPostPassSplit).
+template <class V, bool TwoLevel = false, bool PairLanes = false>
 FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, const float* tw, V cr, V ci, V nr,
                                  V ni, V br, V bi) {
     constexpr int W = V::width;
-    V fr = V::descendingFromNext(cr, nr), fi = V::descendingFromNext(ci, ni);
+    V fr = frontBins<V, PairLanes>(cr, nr), fi = frontBins<V, PairLanes>(ci, ni);
     if constexpr (TwoLevel) {
         fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
     } else {
         const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
         fwdPostHalfTw(fr, fi, br, bi, a, b);
     }
-    V::storeInterleavedDescending(data + 2 * (W * j + 1), fr, fi);
-    V::storeInterleaved(data + 2 * (M - W * (j + 1)), br, bi);
+    storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
 }
 
 // realFwdPostPassSplit's steps run with the cache-blocked recursion's last
@@ -578,8 +604,9 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const flo
 // place (bin M/2: front first, then its mirror), as the stage followed by
 // realFwdPostPassSplit.  Eight or sixteen lanes (the descending members); h
 // may be a std::integral_constant.  TwoLevel: realFwdPostPassSplitTwoLevel's
-// steps over two-level tables instead.
-template <class V, bool TwoLevel = false, class Hs = std::int64_t>
+// steps over two-level tables instead; PairLanes: the blocks in pairLane
+// order (realFwdPostPassSplit).
+template <class V, bool TwoLevel = false, class Hs = std::int64_t, bool PairLanes = false>
 void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float* tw, const float* realTw) {
     constexpr int W = V::width;
     const std::int64_t M = 4 * h, H = h / W;
@@ -589,23 +616,23 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
     xi[0].store(data + W);
     const float z0r = data[0], z0i = data[W];
     radix4FwdColumn<V>(in, H - 1, h, tw, yr, yi);
-    fwdPostSplitStep<V, TwoLevel>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
-    fwdPostSplitStep<V, TwoLevel>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
+    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
+    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
     // Carried: block i's front blocks and their mirrors, the mirror's fronts.
     V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
     V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     for (std::int64_t i = 1; i < H / 2; ++i) {
         radix4FwdColumn<V>(in, i, h, tw, xr, xi);
-        fwdPostSplitStep<V, TwoLevel>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
-        fwdPostSplitStep<V, TwoLevel>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
+        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
         radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
-        fwdPostSplitStep<V, TwoLevel>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
-        fwdPostSplitStep<V, TwoLevel>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
+        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
         c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
         p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     }
-    fwdPostSplitStep<V, TwoLevel>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
-    fwdPostSplitStep<V, TwoLevel>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
+    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
+    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
@@ -615,13 +642,14 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // orders 12 to 16) hand it the span as a std::integral_constant: the rows
 // of a column are one pointer plus constant offsets, which spares registers
 // the sweep runs short of (89 stack references in the sweep with the span
-// a variable, 50 with it a constant).
+// a variable, 50 with it a constant).  PairLanes: the stage lists' blocks in
+// pairLane order (pairLaneBlocks).
 template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;
-    template <class Hs>
+    template <bool PairLanes = false, class Hs>
     void operator()(const float* in, float* data, Hs h, const float* tw) const {
-        radix4LastFwdPostPassSplit<V, TwoLevel>(in, data, h, tw, realTw);
+        radix4LastFwdPostPassSplit<V, TwoLevel, Hs, PairLanes>(in, data, h, tw, realTw);
     }
 };
 
@@ -776,11 +804,14 @@ void realInvPrePassRowsAt(const float* src, float* dst, int c, const float* tw) 
 template <class V, bool Inv, int C, bool Scaled = false>
 void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");
+    constexpr bool PairLanes = pairLaneBlocks<V, WideSchedule>(C);
     constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
     const V vs(scale);
-    V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
-    V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
+    const float* const csT = PairLanes ? kSpan16CosPairHalves : kSpan16CosHalves;
+    const float* const snT = PairLanes ? kSpan16NegSinPairHalves : kSpan16NegSinHalves;
+    V cs[2] = {V::load(csT), V::load(csT + 8)};
+    V sn[2] = {V::load(snT), V::load(snT + 8)};
     if constexpr (Scaled)
         for (int i = 0; i < 2; ++i) {
             cs[i] = cs[i] * vs;
@@ -818,7 +849,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
             pr[s] = yr;
             pi[s] = yi;
         }
-        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs, sn, vs);
+        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled, PairLanes>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs,
+                                                                     sn, vs);
         for (int s = 0; s < 4; ++s) {
             V yr = pr[s], yi = pi[s];  // where the chains meet, d == r
             if constexpr (!Meet)
@@ -830,8 +862,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
             dr[s] = yr;
             di[s] = yi;
         }
-        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled>(OneStepRows<V>{down}, g - 4 - r, S, scratch,
-                                                          top - 2 - revq, top, cs, sn, vs);
+        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled, PairLanes>(OneStepRows<V>{down}, g - 4 - r, S, scratch,
+                                                                     top - 2 - revq, top, cs, sn, vs);
         nextReversed(revq, top);
     };
     for (std::int64_t r = 0; r < g / 2 - 4; r += 4) pair(r, std::false_type{});

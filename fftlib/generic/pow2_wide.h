@@ -215,10 +215,18 @@ template <class Rules>
 void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
     const int m = plan->order;
     const std::int64_t M = std::int64_t(1) << (m - 1);
-    if (splitPostPassTwoLevel<Rules>(m))
-        realFwdPostPassSplitTwoLevel<typename Rules::Vec>(dst, M, plan->fwdRealTwiddles);
-    else
-        realFwdPostPassSplit<typename Rules::Vec>(dst, M, plan->fwdRealTwiddles);
+    using V = typename Rules::Vec;
+    if (splitPostPassTwoLevel<Rules>(m)) {
+        realFwdPostPassSplitTwoLevel<V>(dst, M, plan->fwdRealTwiddles);
+        return;
+    }
+    if constexpr (kRadix2Front<V, WideSchedule>) {
+        if (pairLaneBlocks<V, WideSchedule>(m - 1)) {
+            realFwdPostPassSplit<V, true>(dst, M, plan->fwdRealTwiddles);
+            return;
+        }
+    }
+    realFwdPostPassSplit<V>(dst, M, plan->fwdRealTwiddles);
 }
 
 // Whether the forward of real order m (over splitPostPass) runs its last
@@ -389,6 +397,8 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
             plan->radixTwiddles = reinterpret_cast<const float*>(p);
             const int groupWidth = radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : Rules::Vec::width;
             end = wideRadixTwiddleLayout(k, groupWidth, sine, p);
+            if (!radixOnLargeVec<Rules>(m) && pairLaneBlocks<typename Rules::Vec, WideSchedule>(k))
+                pairLaneTwiddleLayout<typename Rules::Vec>(reinterpret_cast<float*>(p), k);
             if (largeInverse<Rules>(m)) {
                 end = cfftLargePlanInit<WideLargeShape>(plan, k, LargeVec<Rules>::width, sine, 0, end);
                 plan->levelTwiddles[1] = plan->radixTwiddles;  // the leaves' layout
@@ -404,7 +414,12 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     plan->invRealTwiddles = inv;
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);
     // The split passes read their twiddles in their own order.
-    if (splitPostPass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
+    if (splitPostPass<Rules>(m)) {
+        splitDescendingTwiddles<Rules::Vec::width>(fwd, m);
+        // the post-pass's front bins in the lanes of the mirrors' pairLane order
+        if (pairLaneBlocks<typename Rules::Vec, WideSchedule>(k))
+            toPairLanes<typename Rules::Vec>(fwd, std::int64_t(1) << k);
+    }
     if (splitPostPassTwoLevel<Rules>(m) || joinsLargePostPass<Rules>(m))
         splitDescendingFineTwiddles<Rules::Vec::width>(fwd);
     if (splitPrePass<Rules>(m)) splitDescendingTwiddles<Rules::Vec::width>(inv, m);
@@ -777,8 +792,9 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
                         realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
                     else
                         realInvPrePassFirstPass<V, true, 7>(src, dst, tw);
-                    radixStagesAfterSpan16<V, true, WideSchedule>(dst, dst, m - 1, plan->radixTwiddles,
-                                                                  scaled && !S, plan->scale);
+                    // complex orders 7, 11 and 12: blocks in pairLane order
+                    radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(
+                        dst, dst, m - 1, plan->radixTwiddles, scaled && !S, plan->scale);
                     return;
                 }
                 float* const rows = (src != dst && dstAligned) ? work : dst;
@@ -830,10 +846,13 @@ template <class Rules, int C>
     constexpr std::int64_t M = std::int64_t(1) << C;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
     float* const scratch = (src != dst && dstAligned) ? dst : work;
-    firstPassSpan16Rows<V, false>(GroupRows<V, std::integral_constant<std::int64_t, M / 16>>{src, {}}, scratch,
-                                  std::integral_constant<int, C>{});
-    radixStagesStatic<V, false, C, false>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0, plan->scale);
-    realFwdPostPassSplit<V>(dst, M, plan->fwdRealTwiddles);
+    constexpr bool P = pairLaneBlocks<V, WideSchedule>(C);
+    using R = GroupRows<V, std::integral_constant<std::int64_t, M / 16>>;
+    firstPassSpan16Rows<V, false, R, 8, std::integral_constant<int, C>, false, false, P>(
+        R{src, {}}, scratch, std::integral_constant<int, C>{});
+    radixStagesStatic<V, false, C, false, NoJoinedLast, P>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0,
+                                                           plan->scale);
+    realFwdPostPassSplit<V, P>(dst, M, plan->fwdRealTwiddles);
 }
 
 // inverse of span16Path's order C + 1: the same passes on the same values
@@ -845,10 +864,12 @@ FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, 
     constexpr std::int64_t M = std::int64_t(1) << C;
     const bool scaled = plan->scaleInv != 0;
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
+    constexpr bool P = pairLaneBlocks<V, WideSchedule>(C);
     if constexpr (C == 7) {
         if (src != dst && dstAligned) {
             realInvPrePassFirstPass<V, true, C, S>(src, dst, plan->invRealTwiddles, plan->scale);
-            radixStagesStatic<V, true, C>(dst, dst, plan->radixTwiddles, scaled && !S, plan->scale);
+            radixStagesStatic<V, true, C, true, NoJoinedLast, P>(dst, dst, plan->radixTwiddles, scaled && !S,
+                                                                 plan->scale);
             return;
         }
     }
@@ -856,9 +877,10 @@ FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, 
     realInvPrePassRows<V>(src, rows, std::integral_constant<std::int64_t, M>{}, plan->invRealTwiddles);
     float* const scratch = (rows != dst && dstAligned) ? dst : work;
     using R = SplitRowPairs<V, std::integral_constant<std::int64_t, M / 16>>;
-    firstPassSpan16Rows<V, true, R, 8, std::integral_constant<int, C>, false, S>(
+    firstPassSpan16Rows<V, true, R, 8, std::integral_constant<int, C>, false, S, P>(
         R{rows, {}}, scratch, std::integral_constant<int, C>{}, plan->scale);
-    radixStagesStatic<V, true, C>(scratch, dst, plan->radixTwiddles, scaled && !S, plan->scale);
+    radixStagesStatic<V, true, C, true, NoJoinedLast, P>(scratch, dst, plan->radixTwiddles, scaled && !S,
+                                                         plan->scale);
 }
 template <class Rules, int C>
 [[gnu::noinline]] void inverseSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {

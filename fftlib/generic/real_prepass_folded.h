@@ -287,6 +287,13 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     const float* tw = P->invRealTwiddles;
     constexpr bool radix2Front = kRadix2Front<V, WideSchedule>;
     if constexpr (radix2Front) {
+        if (!TwoLevel && pairLaneBlocks<V, WideSchedule>(c)) {
+            firstPassSpan16Rows<V, true, InvPrePassRows<V, 8>, 8, int, false, false, true>(
+                InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
+            radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(scratch, dst, c, P->radixTwiddles,
+                                                                                  scaled, P->scale);
+            return;
+        }
         if (!TwoLevel && c <= kSpan16FoldMaxOrder) {
             firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
             radixStagesAfterSpan16<V, true, WideSchedule>(scratch, dst, c, P->radixTwiddles, scaled, P->scale);

@@ -271,6 +271,16 @@ struct VecF<8> {
         _mm_storeu_ps(p + 4, _mm256_castps256_ps128(b));
         _mm_storeu_ps(p, _mm256_extractf128_ps(b, 1));
     }
+    // storePairsReversed as two whole stores: each of joinPairs' vectors
+    // holds four pairs in descending order, reversed by one permute of
+    // 64-bit elements (one port, where the in-half exchange takes two; but
+    // two stores fewer).
+    static inline void storePairsDescendingWhole(float* p, VecF re, VecF im) {
+        const __m256 a = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_unpacklo_ps(re.v, im.v)), 0x1B));
+        const __m256 b = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_unpackhi_ps(re.v, im.v)), 0x1B));
+        _mm256_storeu_ps(p, b);
+        _mm256_storeu_ps(p + 8, a);
+    }
     static inline VecF swapPairs(VecF a) { return {_mm256_permute_ps(a.v, _MM_SHUFFLE(2, 3, 0, 1))}; }
     static inline VecF reverse(VecF a) {
         return {_mm256_permutevar8x32_ps(a.v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0))};

@@ -284,30 +284,39 @@ TEST_F(Avx2Rfft, PlanTables) {
                 EXPECT_NEAR(l[8 * (k - 1) + 4 + j], -std::sin(a), 1e-7);
             }
         EXPECT_TRUE(std::signbit(l[4]));  // -sin 0 is stored as -0.0
-        // radix-8 span-128 block: groups of 8 positions, legs 1..7
+        // radix-8 span-128 block: groups of 8 positions, legs 1..7, position
+        // j of a group in lane pairLane(j), as the split blocks of complex
+        // orders 7 to 12 hold their positions
         for (int g = 0; g < 2; ++g)
             for (int k = 1; k <= 7; ++k)
                 for (int j = 0; j < 8; ++j) {
                     const double a = 2 * M_PI * k * (8 * g + j) / 128;
-                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + j], std::cos(a), 1e-7);
-                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + 8 + j], -std::sin(a), 1e-7);
+                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + pairLane8(j)], std::cos(a), 1e-7);
+                    EXPECT_NEAR(l[24 + 112 * g + 16 * (k - 1) + 8 + pairLane8(j)], -std::sin(a), 1e-7);
                 }
     }
     {
         // A layout of an even order from 12 on begins with the layout of the
-        // next smaller even order (the same sine table serves both).
+        // next smaller even order (the same sine table serves both), but for
+        // the lane order: complex order 12 holds the groups of 8 positions
+        // after the first pass's blocks (24 floats) in pairLane order,
+        // complex order 14 in natural order.
         Plan small(v, 13, FLAG_SCALE_INV), large(v, 15, FLAG_SCALE_INV);
         const std::size_t floats = (std::size_t(2) << 12) - 8;
-        std::vector<float> a(small.plan->radixTwiddles, small.plan->radixTwiddles + floats);
-        std::vector<float> b(large.plan->radixTwiddles, large.plan->radixTwiddles + floats);
-        for (std::size_t i = 0; i < floats; ++i) EXPECT_NEAR(a[i], b[i], 1e-7) << i;
+        const float* a = small.plan->radixTwiddles;
+        const float* b = large.plan->radixTwiddles;
+        for (std::size_t i = 0; i < floats; ++i) {
+            const std::size_t j = i < 24 ? i : i - i % 8 + pairLane8(i % 8);
+            EXPECT_NEAR(a[j], b[i], 1e-7) << i;
+        }
     }
     {
         // Every index k = 1 .. N/4 of the real twiddles where the pass loads
         // it.  The forwards of orders 8 to 16 run their post-pass on split
         // blocks: block j of their table holds the first parts of the
         // twiddles of k = 8 j + 8, .., 8 j + 1 (descending), then their second
-        // parts.  The inverses of orders 8 to 13, whose pre-pass is always a
+        // parts; at orders 8 to 13, whose split blocks hold their positions
+        // in pairLane order, k = 8 j + 8 - pairLane(l) in lane l.  The inverses of orders 8 to 13, whose pre-pass is always a
         // pass of its own into the rows of the span-16 first pass, hold the
         // twiddles in that pass's steps: with S = N/16 and g = S/2, the step
         // of block s and offset j (a multiple of 4 below g) is block
@@ -319,16 +328,16 @@ TEST_F(Avx2Rfft, PlanTables) {
         // k = 0, then the second parts.  The tables of the real passes in
         // registers (orders 6 and 7) keep the swapped pairs (k at pair
         // (k - 1) xor 1).
-        enum class Layout { SwappedPairs, Descending, RowLanes, Folded };
+        enum class Layout { SwappedPairs, Descending, DescendingPairLanes, RowLanes, Folded };
         struct Case {
             int order;
             bool forward;
             Layout layout;
         };
-        const Case cases[] = {{8, true, Layout::Descending},    {8, false, Layout::RowLanes},
-                              {9, false, Layout::RowLanes},     {10, true, Layout::Descending},
+        const Case cases[] = {{8, true, Layout::DescendingPairLanes},    {8, false, Layout::RowLanes},
+                              {9, false, Layout::RowLanes},     {10, true, Layout::DescendingPairLanes},
                               {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
-                              {12, false, Layout::RowLanes},    {13, true, Layout::Descending},
+                              {12, false, Layout::RowLanes},    {13, true, Layout::DescendingPairLanes},
                               {13, false, Layout::RowLanes},    {14, true, Layout::Descending},
                               {14, false, Layout::Folded},      {15, false, Layout::Folded},
                               {16, true, Layout::Descending},   {16, false, Layout::Folded},
@@ -342,8 +351,8 @@ TEST_F(Avx2Rfft, PlanTables) {
                 const std::int64_t j = (k - 1) / 8, i = (k - 1) % 8;
                 const float* first = t + 2 * ((k - 1) ^ 1);
                 int apart = 1;
-                if (c.layout == Layout::Descending) {
-                    first = t + 16 * j + (7 - i);
+                if (c.layout == Layout::Descending || c.layout == Layout::DescendingPairLanes) {
+                    first = t + 16 * j + (c.layout == Layout::Descending ? 7 - i : pairLane8(7 - i));
                     apart = 8;
                 } else if (c.layout == Layout::RowLanes) {
                     const std::int64_t S = std::int64_t(1) << (c.order - 4), g = S / 2;

@@ -11,11 +11,14 @@
 // stages 7-8 -> 3, the interleaving ones 10 -> 5, the scaled interleaving
 // ones 14-15 -> 10.  The interleaving stages of span 16 (the last stage of
 // complex order 7) stay in the plan's translation unit, where they measured
-// faster.  FPS_AVX2_RADIX8_COLUMNS(X) calls X(Inv, Interleave, Scale, InPlace,
-// h) for each; FPS_AVX2_RADIX8_COLUMN(...) names the instantiation.
+// faster.  The interleaving ones (complex order 10's last stage) take their
+// blocks in pairLane order (pairLaneBlocks).  FPS_AVX2_RADIX8_COLUMNS(X) calls
+// X(Inv, Interleave, Scale, InPlace, h) for each; FPS_AVX2_RADIX8_COLUMN(...)
+// names the instantiation.
 //
-// The span-16 first passes of complex order 10 (real order 11), forward from
-// the input and inverse from the pre-pass's rows: FPS_AVX2_FIRST_PASSES(X)
+// The span-16 first passes of complex order 10 (real order 11; blocks in
+// pairLane order), forward from the input and inverse from the pre-pass's
+// rows: FPS_AVX2_FIRST_PASSES(X)
 // calls X(Inv, Rows, Scaled) for each (the inverse's unscaled, and scaled by
 // a power of two), FPS_AVX2_FIRST_PASS(...) names it.  (At other orders the
 // pass measured slower so scheduled.)
@@ -36,7 +39,8 @@
     X(true, true, true, false, 128)
 
 #define FPS_AVX2_RADIX8_COLUMN(Inv, Interleave, Scale, InPlace, h)                                         \
-    void radixColumns<VecF<8>, 8, Inv, Interleave, Scale, InPlace, std::integral_constant<std::int64_t, h>>( \
+    void radixColumns<VecF<8>, 8, Inv, Interleave, Scale, InPlace, std::integral_constant<std::int64_t, h>,   \
+                      Interleave>(                                                                            \
         const float*, float*, std::integral_constant<std::int64_t, h>, std::int64_t, const float*, std::int64_t, \
         std::int64_t, float);
 
@@ -47,6 +51,6 @@
 
 #define FPS_AVX2_FIRST_PASS(Inv, Rows, Scaled)                                                                   \
     void firstPassSpan16Rows<VecF<8>, Inv, Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>, 8,            \
-                             std::integral_constant<int, 10>, false, Scaled>(                                    \
+                             std::integral_constant<int, 10>, false, Scaled, true>(                              \
         const Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>&, float*, std::integral_constant<int, 10>,  \
         float);
