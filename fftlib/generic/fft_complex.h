@@ -15,6 +15,7 @@
 // carry W consecutive positions, so a twiddle multiplication is whole-vector
 // arithmetic.  The last stage writes interleaved output in natural order.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -1286,6 +1287,40 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
     }
 }
 
+// Whether a scale is a power of two (no mantissa bits): scaling by it
+// commutes with every operation of a transform, so a stage may apply it
+// before the last one (radix4PairColumns with ScaleFirst).
+inline bool powerOfTwoScale(float scale) {
+    return (std::bit_cast<std::uint32_t>(scale) & 0x7fffffu) == 0;
+}
+
+// dft<4> of (re, im) with input 0 times vs and inputs 1 to 3 already scaled
+// (their twiddles times vs): input 0's product folds into the FMAs that
+// replace its sum and difference.  Where vs is a power of two the outputs
+// are those of dft<4> times vs, bit for bit (nothing subnormal).
+template <bool Inv, class V>
+FPS_INLINE void dft4ScaledX0(V* re, V* im, V vs) {
+    const V s0r = V::mulAdd(re[0], vs, re[2]), s0i = V::mulAdd(im[0], vs, im[2]);
+    const V d0r = V::mulSub(re[0], vs, re[2]), d0i = V::mulSub(im[0], vs, im[2]);
+    const V s1r = re[1] + re[3], s1i = im[1] + im[3];
+    const V d1r = re[1] - re[3], d1i = im[1] - im[3];
+    re[0] = s0r + s1r;
+    im[0] = s0i + s1i;
+    re[2] = s0r - s1r;
+    im[2] = s0i - s1i;
+    if constexpr (!Inv) {
+        re[1] = d0r + d1i;
+        im[1] = d0i - d1r;
+        re[3] = d0r - d1i;
+        im[3] = d0i + d1r;
+    } else {
+        re[1] = d0r - d1i;
+        im[1] = d0i + d1r;
+        re[3] = d0r + d1i;
+        im[3] = d0i - d1r;
+    }
+}
+
 // Two radix-4 stages of spans 4 ha and 16 ha (as radixColumns, one after the
 // other) in one sweep, W positions at a time in registers: for positions p of
 // the first stage, the sixteen values at p + ha j of each group of 16 ha
@@ -1293,8 +1328,13 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
 // two stages, value for value).  In place on data; the second stage writes to
 // out (interleaved when Interleave), multiplied by `scale` when Scale.
 // ha may be a std::integral_constant (radix4PairColumnsAt).  PairLanes as for
-// radixColumns.
-template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false>
+// radixColumns.  ScaleFirst (with Scale, for a scale that is a power of
+// two: powerOfTwoScale): the first stage applies the scale instead, its
+// three twiddles times the scale once per column and input 0's product in
+// the FMAs of dft4ScaledX0, six products per sixteen vectors where the
+// outputs took 32; the same outputs, bit for bit.
+template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false,
+          bool ScaleFirst = false>
 void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
                        const float* twB, float scale = 1.0f) {
     constexpr int W = V::width;
@@ -1304,6 +1344,13 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
         for (std::int64_t p = base; p < base + ha; p += W) {
             const float* ta = twA + 6 * (p - base);
             V yr[4][4], yi[4][4];  // [sub-group a][output q of the first stage]
+            V tc[3], ts[3];        // ScaleFirst: the first stage's twiddles times the scale
+            if constexpr (ScaleFirst) {
+                for (int u = 0; u < 3; ++u) {
+                    tc[u] = V::load(ta + 2 * u * W) * vs;
+                    ts[u] = V::load(ta + 2 * u * W + W) * vs;
+                }
+            }
 #pragma GCC unroll 4
             for (int a = 0; a < 4; ++a) {
                 V re[4], im[4];
@@ -1312,9 +1359,16 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
                     re[reverseBits(q, 2)] = V::load(s);
                     im[reverseBits(q, 2)] = V::load(s + W);
                 }
-                for (int u = 1; u < 4; ++u)
-                    mulTwiddle<Inv>(re[u], im[u], V::load(ta + 2 * (u - 1) * W), V::load(ta + 2 * (u - 1) * W + W));
-                dft<4, Inv>(re, im);
+                if constexpr (ScaleFirst) {
+                    for (int u = 1; u < 4; ++u)
+                        mulTwiddle<Inv>(re[u], im[u], tc[u - 1], ts[u - 1]);
+                    dft4ScaledX0<Inv>(re, im, vs);
+                } else {
+                    for (int u = 1; u < 4; ++u)
+                        mulTwiddle<Inv>(re[u], im[u], V::load(ta + 2 * (u - 1) * W),
+                                        V::load(ta + 2 * (u - 1) * W + W));
+                    dft<4, Inv>(re, im);
+                }
                 for (int q = 0; q < 4; ++q) {
                     yr[a][q] = re[q];
                     yi[a][q] = im[q];
@@ -1335,7 +1389,7 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
                     mulTwiddle<Inv>(re[u], im[u], V::load(tb + 2 * (u - 1) * W), V::load(tb + 2 * (u - 1) * W + W));
                 dft<4, Inv>(re, im);
                 for (int o = 0; o < 4; ++o) {
-                    if constexpr (Scale) {
+                    if constexpr (Scale && !ScaleFirst) {
                         re[o] = re[o] * vs;
                         im[o] = im[o] * vs;
                     }
@@ -1953,7 +2007,10 @@ inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13 || C 
 // Eight lanes at complex order 11 (the real order-12 transforms): the
 // stages of spans 512 and 2048 over the whole 16 KB array.  In-process A/B:
 // real order-12 inverse 0.98-0.986, in place 0.96-0.967, pair 0.995;
-// complex order 11 forward 0.96-0.977, inverse 0.96-0.967.
+// complex order 11 forward 0.96-0.977, inverse 0.96-0.967.  A scale that
+// is a power of two goes into the pair's first stage (ScaleFirst): ~400
+// instructions fewer per real order-12 inverse (1.8 %); in-process A/B
+// inverse 0.975-0.99, pair 0.984-0.989.
 template <class V, int C>
 inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11) ? 1 : -1;
 
@@ -1987,6 +2044,9 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             const std::int64_t pairGroups = elements / (16 * h);
             if constexpr (pair)
                 radix4PairColumns<V, Inv, false>(base, base, span, pairGroups, tw, twB);
+            else if (doScale && powerOfTwoScale(scale))
+                radix4PairColumns<V, Inv, Interleave, true, Span, pairStores, true>(base, out, span, pairGroups, tw,
+                                                                                    twB, scale);
             else if (doScale)
                 radix4PairColumns<V, Inv, Interleave, true, Span, pairStores>(base, out, span, pairGroups, tw, twB,
                                                                               scale);
