@@ -1730,6 +1730,21 @@ constexpr bool pairsStages(int c) {
 template <class V>
 inline constexpr bool kRegisterPairs = V::width == 16;
 
+// Whether radixStages runs its whole-array stages (but the last) in blocks
+// of kColumnBlock positions across the groups: positions c0 .. c0 + 511 of
+// every group, then the next 512, so each 12 KB of a radix-4 stage's
+// twiddles is read once into the first-level cache and serves all groups,
+// where group after group read the whole block of twiddles again (48 KB x
+// 16 groups for the span-2^13 stage, 192 KB x 4 for the span-2^15 one at
+// complex order 17).  The same operations on the same values.  Eight lanes
+// at complex order 17 (the AVX2 real order-18 forward): in-process A/B,
+// forward 0.975-0.977; with 256 positions 0.95-0.98, with 64 1.02-1.03.
+inline constexpr std::int64_t kColumnBlock = 512;
+template <class V>
+constexpr bool columnBlocksAcrossGroups(int c) {
+    return V::width == 8 && c == 17;
+}
+
 // A twiddle stage of a complex FFT: radix, log2 of its span, twiddle block.
 struct RadixStage {
     int radix, logv;
@@ -1877,6 +1892,13 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     };
     auto run = [&](const RadixStage& st, float* base, std::int64_t elements, bool last) {
         const std::int64_t h = (std::int64_t(1) << st.logv) / st.radix;
+        const std::int64_t v = std::int64_t(1) << st.logv;
+        if (columnBlocksAcrossGroups<V>(c) && !last && elements > v && h > kColumnBlock) {
+            for (std::int64_t c0 = 0; c0 < h; c0 += kColumnBlock)
+                for (std::int64_t g = 0; g < elements; g += v)
+                    columns(st, base + 2 * g, out, v, false, c0, c0 + kColumnBlock);
+            return;
+        }
         columns(st, base, out, elements, last, 0, h);
     };
     // Two radix-4 stages of spans v and 4v over the whole array, column block

@@ -78,6 +78,7 @@ struct VecF<8> {
     static inline VecF mulAdd(VecF a, VecF b, VecF c) { return {_mm256_fmadd_ps(a.v, b.v, c.v)}; }
     static inline VecF mulSub(VecF a, VecF b, VecF c) { return {_mm256_fmsub_ps(a.v, b.v, c.v)}; }
     static inline VecF negMulAdd(VecF a, VecF b, VecF c) { return {_mm256_fnmadd_ps(a.v, b.v, c.v)}; }
+    static inline VecF negMulSub(VecF a, VecF b, VecF c) { return {_mm256_fnmsub_ps(a.v, b.v, c.v)}; }
 
     static inline void deinterleave(VecF a, VecF b, VecF& re, VecF& im) {
         // regroup the 128-bit halves first, (a.lo, b.lo) and (a.hi, b.hi),
