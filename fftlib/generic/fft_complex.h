@@ -1454,15 +1454,34 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
 // second half uses w * e^(-i*pi/4) and w^2 * (-i) (conjugated for the inverse).
 // Reads position x at data + 2x and writes it at out(x) (W positions from
 // there on, x a multiple of W).
-template <class V, bool Inv, bool Interleave, class Out>
-const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw, const Out& out) {
+// Coarse: w and w^2 times the coarse factors at co, co + 2 (the split level
+// twiddles of the large transforms, levelTwiddleInit).
+template <class V, bool Inv, bool Interleave, bool Coarse = false, class Out>
+const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw, const Out& out,
+                             const float* co = nullptr) {
     constexpr int W = V::width;
     const V rs(0.70710677f);
+    [[maybe_unused]] V c1r, c1i, c2r, c2i;
+    // the products of the first half, for the second (up to h = 512)
+    [[maybe_unused]] alignas(64) float formed[Coarse ? 1024 : 1];
+    if constexpr (Coarse) {
+        c1r = V(co[0]), c1i = V(co[1]), c2r = V(co[2]), c2i = V(co[3]);
+    }
     for (int half = 0; half < 2; ++half) {
         const float* t = tw;
         for (std::int64_t p0 = 0; p0 < h / 2; p0 += W, t += 4 * W) {
             const std::int64_t p = p0 + half * (h / 2);
             V w1r = V::load(t), w1i = V::load(t + W), w2r = V::load(t + 2 * W), w2i = V::load(t + 3 * W);
+            if constexpr (Coarse) {
+                float* f = formed + 4 * p0;
+                if (half) {
+                    w1r = V::load(f), w1i = V::load(f + W), w2r = V::load(f + 2 * W), w2i = V::load(f + 3 * W);
+                } else {
+                    mulTwiddle<false>(w1r, w1i, c1r, c1i);
+                    mulTwiddle<false>(w2r, w2i, c2r, c2i);
+                    w1r.store(f), w1i.store(f + W), w2r.store(f + 2 * W), w2i.store(f + 3 * W);
+                }
+            }
             if (half) {
                 // w1 * e^(-i pi/4) = ((re + im), (im - re)) / sqrt2;  w2 * (-i) = (im, -re)
                 V nr = (w1r + w1i) * rs, ni = (w1i - w1r) * rs;

@@ -26,6 +26,7 @@ inline int largeSplitOrder(int c) { return (c == 18 || c == 19) ? 4 : (c >= 20 &
 // schedule of the leaves.
 struct SseLargeShape {
     static int split(int c) { return largeSplitOrder(c); }
+    static bool coarseLevels(int) { return false; }
     static constexpr int leafMaxOrder = 17;
     using Schedule = SseSchedule;
 };
@@ -34,6 +35,11 @@ struct SseLargeShape {
 // 0.96-0.98 of the time with 16 leaves of order 14 and two radix-4 stages.
 struct WideLargeShape {
     static int split(int c) { return c == 17 || c == 18 ? 5 : (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
+    // The last combining stage's twiddles of complex orders 19 to 22 as
+    // group 0's and coarse factors (levelTwiddleInit).  At complex order 18
+    // (its last stage's tables 4 KB of a group's 7.5 KB) the pair measured
+    // 0.978-0.998.
+    static bool coarseLevels(int c) { return c >= 19 && c <= 22; }
     static constexpr int leafMaxOrder = 18;
     using Schedule = WideSchedule;
 };
@@ -79,39 +85,87 @@ inline unsigned char* bitrevBlockTablesInit(int c, std::int32_t* mem) {
     return alignUp64(out);
 }
 
+// Floats of the level twiddles of one group of 64 columns (split order s),
+// and of its last stage (a radix-4 one at split orders 4 and 5).
+inline std::int64_t levelGroupFloats(int s) {
+    std::int64_t n = 0;
+    forEachCombineStage(s, [&](int R, int prev, bool last) {
+        const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+        n += last && R == 4 ? 2 * h : 2 * (R - 1) * h;
+    });
+    return n;
+}
+inline std::int64_t levelLastFloats(int s) {
+    std::int64_t n = 0;
+    forEachCombineStage(s, [&](int, int prev, bool last) {
+        if (last) n = 128 * static_cast<std::int64_t>(prev);
+    });
+    return n;
+}
+
 // Level twiddle table of one combination (complex order c, split s, group
 // width G): per group of 64 columns g0, per stage, per group of G positions
 // p = col + 64 t: k = g0 + col + B t, th = 2 pi k / (R * prev * B); rows
 // cos(u th), -sin(u th) for u = 1..R-1, or for the last radix-4 stage only the
 // first half of the positions with rows cos th, -sin th, cos 2th, -sin 2th.
+// Shape::coarseLevels(c) (split orders 4 and 5, whose last stage is a
+// radix-4 one after the first): the last stage's twiddles are split.  Its
+// position p of group g0 has k = g0 + k0 (k0 = col + B t), and its twiddles
+// e^(-i u (g0 + k0) th) are those of group 0 times the coarse e^(-i u g0 th)
+// of the group.  Layout: the first stages of all groups, then the last
+// stage of group 0, then per group the coarse (cos, -sin) of u = 1, 2.  The
+// last stage reads 16 bytes per group besides the 2 KB shared by all
+// groups, where each group read its own 2 KB (1 MB per transform at complex
+// order 19, a quarter of the array's bytes), for two products per twiddle
+// vector of half its positions (the other half takes them from the first,
+// lastRadix4Stage).  The first stage keeps its own table per group: split
+// the same way too (R - 1 products per vector, one per twiddle it loads),
+// the pair measured 0.975-1.016 at complex order 19, against 0.966-0.983
+// with the last stage's alone.
 template <class Shape = SseLargeShape>
 unsigned char* levelTwiddleInit(int c, int G, const SineSource& src, void* mem) {
     const int s = Shape::split(c), b = c - s;
     const std::int64_t B = std::int64_t(1) << b;
     float* out = static_cast<float*>(mem);
-    for (std::int64_t g0 = 0; g0 < B; g0 += 64) {
-        forEachCombineStage(s, [&](int R, int prev, bool last) {
-            const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
-            int logD = b;
-            for (int x = R * prev; x > 1; x >>= 1) ++logD;
-            const bool halfTable = last && R == 4;
-            const std::int64_t positions = halfTable ? h / 2 : h;
-            const int rows = halfTable ? 2 : R - 1;
-            for (std::int64_t p0 = 0; p0 < positions; p0 += G) {
-                for (int u = 1; u <= rows; ++u) {
-                    for (int l = 0; l < G; ++l) {
-                        const std::int64_t p = p0 + l;
-                        const std::int64_t k = g0 + (p & 63) + B * (p >> 6);
-                        float cs, sn;
-                        src.cosSin(u * k, logD, cs, sn);
-                        out[l] = cs;
-                        out[G + l] = -sn;
-                    }
-                    out += 2 * G;
+    const auto stageRows = [&](std::int64_t g0, int R, int prev, bool last) {
+        const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
+        int logD = b;
+        for (int x = R * prev; x > 1; x >>= 1) ++logD;
+        const bool halfTable = last && R == 4;
+        const std::int64_t positions = halfTable ? h / 2 : h;
+        const int rows = halfTable ? 2 : R - 1;
+        for (std::int64_t p0 = 0; p0 < positions; p0 += G) {
+            for (int u = 1; u <= rows; ++u) {
+                for (int l = 0; l < G; ++l) {
+                    const std::int64_t p = p0 + l;
+                    const std::int64_t k = g0 + (p & 63) + B * (p >> 6);
+                    float cs, sn;
+                    src.cosSin(u * k, logD, cs, sn);
+                    out[l] = cs;
+                    out[G + l] = -sn;
                 }
+                out += 2 * G;
             }
+        }
+        return logD;
+    };
+    const bool coarse = Shape::coarseLevels(c);
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64)
+        forEachCombineStage(s, [&](int R, int prev, bool last) {
+            if (!coarse || !last) stageRows(g0, R, prev, last);
         });
-    }
+    if (coarse)
+        forEachCombineStage(s, [&](int R, int prev, bool last) {
+            if (!last) return;
+            const int logD = stageRows(0, R, prev, last);
+            for (std::int64_t g0 = 0; g0 < B; g0 += 64)
+                for (int u = 1; u <= 2; ++u) {
+                    float cs, sn;
+                    src.cosSin(u * g0, logD, cs, sn);
+                    *out++ = cs;
+                    *out++ = -sn;
+                }
+        });
     return static_cast<unsigned char*>(mem) + (std::int64_t(4) << c);
 }
 
@@ -230,9 +284,13 @@ struct NoJoinedPass {};
 // work.
 // InMat: the last stage writes its outputs back into the matrix, in split
 // blocks (position x at mat + 2x), instead of into the array.
-template <class V, bool Inv, bool InMat = false>
+// Coarse: the last stage's twiddles are group 0's at lastTw times the
+// group's coarse factors at co (levelTwiddleInit; split orders 4 and 5, no
+// stage between the first and the last); the return value is then the
+// first stage's end.
+template <class V, bool Inv, bool InMat = false, bool Coarse = false>
 const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, int depth, float* work,
-                          const float* tw) {
+                          const float* tw, const float* co = nullptr, const float* lastTw = nullptr) {
     float* rows = data + 2 * g0;
     float* mat = work;
     std::int64_t groups = std::int64_t(1) << s;
@@ -242,11 +300,14 @@ const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, i
         if (last && R == 4) {
             // position x of the matrix is row x / 64, column x % 64
             const auto out = [&](std::int64_t x) { return rows + 2 * ((x >> 6) * B + (x & 63)); };
+            const float* t = Coarse ? lastTw : tw;
             if constexpr (InMat)
-                tw = lastRadix4Stage<V, Inv, false>(mat, h, tw, [&](std::int64_t x) { return mat + 2 * x; });
+                t = lastRadix4Stage<V, Inv, false, Coarse>(mat, h, t, [&](std::int64_t x) { return mat + 2 * x; },
+                                                           co);
             else
-                tw = depth == 0 ? lastRadix4Stage<V, Inv, true>(mat, h, tw, out)
-                                : lastRadix4Stage<V, Inv, false>(mat, h, tw, out);
+                t = depth == 0 ? lastRadix4Stage<V, Inv, true, Coarse>(mat, h, t, out, co)
+                               : lastRadix4Stage<V, Inv, false, Coarse>(mat, h, t, out, co);
+            if constexpr (!Coarse) tw = t;
         } else if (prev == 1) {
             tw = R == 4 ? combineFirstStage<V, 4, Inv>(rows, B, mat, groups, tw)
                         : combineFirstStage<V, 8, Inv>(rows, B, mat, groups, tw);
@@ -332,7 +393,20 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             float* const matH = work + matFloats;
             float* const kept = work + 2 * matFloats;  // row t: 48 floats
             const float* tw0 = tw;
-            std::int64_t stride = 0;
+            const std::int64_t stride = levelGroupFloats(s);
+            // coarse: the last stage on group 0's table and the group's
+            // factors (levelTwiddleInit)
+            const bool coarse = Shape::coarseLevels(c);
+            const std::int64_t firstFloats = levelGroupFloats(s) - levelLastFloats(s);
+            const float* const lastTw = tw + (B >> 6) * firstFloats;
+            const float* const co0 = lastTw + levelLastFloats(s);
+            const auto combine = [&](std::int64_t g, float* mat) {
+                if (coarse)
+                    combineGroup<V, Inv, true, true>(data, g, B, s, 0, mat, tw0 + (g >> 6) * firstFloats,
+                                                     co0 + 4 * (g >> 6), lastTw);
+                else
+                    combineGroup<V, Inv, true>(data, g, B, s, 0, mat, tw0 + (g >> 6) * stride);
+            };
             const Joined post = joined;  // a copy the steps' stores cannot alias
             const auto step = [&](std::int64_t j, const float* c, const float* n, const float* b) {
                 post.step(data, j, V::load(c), V::load(c + 8), V::load(n), V::load(n + 8), V::load(b),
@@ -342,12 +416,12 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             for (std::int64_t g0 = 0; g0 < B / 2; g0 += 64) {
                 const std::int64_t g1 = B - 64 - g0;
                 if (g0 == 0) {
-                    stride = combineGroup<V, Inv, true>(data, 0, B, s, 0, matG, tw0) - tw0;
+                    combine(0, matG);
                     post.zero(data, matG[0], matG[8]);
                 } else {
-                    combineGroup<V, Inv, true>(data, g0, B, s, 0, matG, tw0 + (g0 >> 6) * stride);
+                    combine(g0, matG);
                 }
-                combineGroup<V, Inv, true>(data, g1, B, s, 0, matH, tw0 + (g1 >> 6) * stride);
+                combine(g1, matH);
                 for (std::int64_t t = 0; t < K / 2; ++t) {
                     const std::int64_t u = K - 1 - t;
                     float* const k = kept + 48 * t;
@@ -375,6 +449,14 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             }
             return;
         }
+    }
+    if (Shape::coarseLevels(c)) {
+        const std::int64_t firstFloats = levelGroupFloats(s) - levelLastFloats(s);
+        const float* const lastTw = tw + (B >> 6) * firstFloats;
+        const float* const co0 = lastTw + levelLastFloats(s);
+        for (std::int64_t g0 = 0; g0 < B; g0 += 64)
+            tw = combineGroup<V, Inv, false, true>(data, g0, B, s, depth, work, tw, co0 + 4 * (g0 >> 6), lastTw);
+        return;
     }
     for (std::int64_t g0 = 0; g0 < B; g0 += 64) tw = combineGroup<V, Inv>(data, g0, B, s, depth, work, tw);
 }
