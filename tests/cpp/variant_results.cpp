@@ -1,7 +1,10 @@
 // Prints, for each variant this processor runs, a digest of its results on
 // fixed inputs: the sine and cosine by every method, and the real FFT forward
 // and inverse at every scaling flag for orders 0 to 16, and the forward of
-// frames zero from some sample on (fps/zero_tail.h).  The test command
+// frames zero from some sample on (fps/zero_tail.h); then, for orders 17 to
+// 21, where the large-order paths run (the cache-blocked recursion among
+// them), the forward and inverse out of place and in place and one zero-tail
+// forward at the usual scaling.  The test command
 // compares the lines of the native build with those of the emulated build of
 // the 512-bit variants: wherever the processor runs a variant natively, its
 // emulated code must give the same bits.
@@ -134,6 +137,34 @@ std::uint64_t zeroTailDigest(int variant) {
     return d.h;
 }
 
+// Orders 17 to 21 at FLAG_SCALE_INV: out of place, in place, and the
+// zero-tail forward of a third of the frame.
+std::uint64_t largeDigest(int variant) {
+    fps::testing::forceVariant(variant);
+    Digest d;
+    std::mt19937 gen(78);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int order = 17; order <= 21; ++order) {
+        const int n = 1 << order;
+        std::vector<float> x(n), y(n), z(n), w(n);
+        for (float& v : x) v = u(gen);
+        withPlan(d, order, FLAG_SCALE_INV, [&](const FFTSpec_R_32f* handle, unsigned char* work) {
+            const auto add = [&](int status, const std::vector<float>& out) {
+                d.add(&status, sizeof status);
+                d.add(out.data(), out.size() * sizeof(float));
+            };
+            add(fpsFFTFwd_RToPerm_32f(x.data(), y.data(), handle, work), y);
+            add(fpsFFTInv_PermToR_32f(y.data(), z.data(), handle, work), z);
+            w = x;
+            add(fpsFFTFwd_RToPerm_32f(w.data(), w.data(), handle, work), w);
+            add(fpsFFTInv_PermToR_32f(w.data(), w.data(), handle, work), w);
+            add(fpsFFTFwdZeroTail_RToPerm_32f(x.data(), n / 3, y.data(), handle, work), y);
+        });
+    }
+    fps::testing::resetDispatch();
+    return d.h;
+}
+
 }  // namespace
 
 int main() {
@@ -142,6 +173,7 @@ int main() {
         std::printf("%s trig %016llx\n", kNames[v], static_cast<unsigned long long>(trigDigest(v)));
         std::printf("%s rfft %016llx\n", kNames[v], static_cast<unsigned long long>(fftDigest(v)));
         std::printf("%s zerotail %016llx\n", kNames[v], static_cast<unsigned long long>(zeroTailDigest(v)));
+        std::printf("%s large %016llx\n", kNames[v], static_cast<unsigned long long>(largeDigest(v)));
     }
     return 0;
 }
