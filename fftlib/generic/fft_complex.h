@@ -1138,21 +1138,19 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
 // forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
 // operations on the same values.  Other orders (the large recursion's
 // leaves) keep the run-time order.
-// Scaled: see firstPassSpan16Rows; PairLanes: the blocks in pairLane order
-// (pairLaneBlocks).
-template <class V, bool Inv, template <class, class> class Rows, bool Scaled = false, bool PairLanes = false>
-void firstPassSpan16Over(const float* src, float* scratch, int c, float scale = 1.0f) {
+// PairLanes: the blocks in pairLane order (pairLaneBlocks).
+template <class V, bool Inv, template <class, class> class Rows, bool PairLanes = false>
+void firstPassSpan16Over(const float* src, float* scratch, int c) {
     withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
         auto g = pow2Over<16>(order);
         using R = Rows<V, decltype(g)>;
-        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, Scaled, PairLanes>(R{src, g}, scratch, order,
-                                                                                     scale);
+        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, false, PairLanes>(R{src, g}, scratch, order);
     });
 }
 
 template <class V, bool Inv, bool PairLanes = false>
 void firstPassGatherSpan16(const float* src, float* scratch, int c) {
-    firstPassSpan16Over<V, Inv, GroupRows, false, PairLanes>(src, scratch, c);
+    firstPassSpan16Over<V, Inv, GroupRows, PairLanes>(src, scratch, c);
 }
 
 // The same pass into a destination far beyond the second-level cache (the
@@ -2475,24 +2473,20 @@ void cfftOrder6to17FromSplit(const float* src, float* dst, int c, const float* l
 
 // cfftOrder6to17 of the eight-lane kernel (complex orders up to
 // kSpan16FoldMaxOrder) from an input laid out in the rows of its span-16
-// first pass (SplitRowPairs); src == dst allowed.  ScaledFirst: the first
-// pass applies the scale (a power of two; see firstPassSpan16Rows) and the
-// stages run unscaled; otherwise the last stage applies it where doScale.
-template <class V, bool Inv, class Schedule, template <class, class> class Rows = SplitRowPairs,
-          bool ScaledFirst = false>
+// first pass (SplitRowPairs); src == dst allowed.
+template <class V, bool Inv, class Schedule, template <class, class> class Rows = SplitRowPairs>
 void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* layout, float* work,
                             bool doScale = false, float scale = 1.0f) {
     static_assert(kRadix2Front<V, Schedule>, "the eight-lane span-16 first pass");
     const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
     float* scratch = (src != dst && dstAligned) ? dst : work;
     if (pairLaneBlocks<V, Schedule>(c)) {
-        firstPassSpan16Over<V, Inv, Rows, ScaledFirst, true>(src, scratch, c, scale);
-        radixStagesAfterSpan16<V, Inv, Schedule, true, NoJoinedLast, true>(scratch, dst, c, layout,
-                                                                           doScale && !ScaledFirst, scale);
+        firstPassSpan16Over<V, Inv, Rows, true>(src, scratch, c);
+        radixStagesAfterSpan16<V, Inv, Schedule, true, NoJoinedLast, true>(scratch, dst, c, layout, doScale, scale);
         return;
     }
-    firstPassSpan16Over<V, Inv, Rows, ScaledFirst>(src, scratch, c, scale);
-    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale && !ScaledFirst, scale);
+    firstPassSpan16Over<V, Inv, Rows>(src, scratch, c);
+    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first

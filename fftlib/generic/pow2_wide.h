@@ -696,6 +696,22 @@ void inverseFoldedLarge(const Pow2RealPlan* plan, const float* src, float* dst, 
     realInverseFoldedLarge<LargeVec<Rules>>(plan, src, dst, work, scaled);
 }
 
+// Whether real order m runs the eight-lane radix kernel's span-16 path and
+// nothing else: the span-16 first pass and the static stage list, the split
+// post-pass after them, the inverse from the pre-pass into rows; up to
+// kSpan16PathMaxOrder (from order 12 on the forward joins its last stage to
+// the post-pass, see joinsPostPass).  The AVX2 orders 8 to 11.  runPerm
+// takes those orders to forwardSpan16 and inverseSpan16 (below), one entry
+// per order, in place of forward and inverse: no dispatch over every order's
+// paths and no frame for them, and the order a constant in the first passes,
+// which forward and inverse reach through a dispatch on the order at run
+// time.  (forward still runs them for the zero-tail forward's full frames.)
+inline constexpr int kSpan16PathMaxOrder = 11;
+template <class Rules>
+constexpr bool span16Path(int m) {
+    return Rules::Vec::width == 8 && splitPostPass<Rules>(m) && rowPrePass<Rules>(m) && m <= kSpan16PathMaxOrder;
+}
+
 template <class Rules>
 void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     using V = typename Rules::Vec;
@@ -765,47 +781,30 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         }
     }
     if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
-        if (rowPrePass<Rules>(m)) {
-            // Out of place to an aligned destination the rows go to the work
-            // area (the first pass then writes into dst), otherwise to dst.
-            // At orders 12 and 13 out of place to an aligned destination the
-            // pre-pass and the first pass run in one loop, the rows in a
-            // small buffer in the first-level cache (realInvPrePassFirstPass):
-            // a row array in the work area made a round trip through the
-            // second-level cache, and at order 13 a step's sixteen half-line
-            // loads from it fell into the same two first-level cache sets.
-            // At order 8 the one loop spares the rows' stores and loads too
-            // (inverse 0.91 of the two passes apart; at orders 10 and 11 it
-            // measured 1.01-1.04, at 9 the same).  Elsewhere the pre-pass
-            // runs with the order as a constant (realInvPrePassRowsAt).
-            // The first pass applies a scale that is a power of two
-            // (scalesInFirstPass).
+        if (rowPrePass<Rules>(m) && !span16Path<Rules>(m)) {
+            // Orders 12 and 13 (runPerm takes the lower ones to inverseSpan16).
+            // Out of place to an aligned destination the pre-pass and the
+            // first pass run in one loop, the rows in a small buffer in the
+            // first-level cache (realInvPrePassFirstPass): a row array in the
+            // work area made a round trip through the second-level cache, and
+            // at order 13 a step's sixteen half-line loads from it fell into
+            // the same two first-level cache sets.  Otherwise the rows go to
+            // dst, with the order as a constant (realInvPrePassRowsAt).
+            const float* tw = plan->invRealTwiddles;
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-            const auto run = [&]<bool S>(std::bool_constant<S>) {
-                const float* tw = plan->invRealTwiddles;
-                if (src != dst && dstAligned && (m >= 12 || m == 8)) {
-                    if constexpr (S)  // order 8
-                        realInvPrePassFirstPass<V, true, 7, true>(src, dst, tw, plan->scale);
-                    else if (m == 13)
-                        realInvPrePassFirstPass<V, true, 12>(src, dst, tw);
-                    else if (m == 12)
-                        realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
-                    else
-                        realInvPrePassFirstPass<V, true, 7>(src, dst, tw);
-                    // complex orders 7, 11 and 12: blocks in pairLane order
-                    radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(
-                        dst, dst, m - 1, plan->radixTwiddles, scaled && !S, plan->scale);
-                    return;
-                }
-                float* const rows = (src != dst && dstAligned) ? work : dst;
-                realInvPrePassRowsAt<V>(src, rows, m - 1, tw);
-                cfftOrder6to17FromRows<V, true, WideSchedule, SplitRowPairs, S>(rows, dst, m - 1, plan->radixTwiddles,
-                                                                                work, scaled, plan->scale);
-            };
-            if (scalesInFirstPass<Rules>(plan))
-                run(std::true_type{});
-            else
-                run(std::false_type{});
+            if (src != dst && dstAligned && (m == 12 || m == 13)) {
+                if (m == 13)
+                    realInvPrePassFirstPass<V, true, 12>(src, dst, tw);
+                else
+                    realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
+                // complex orders 11 and 12: blocks in pairLane order
+                radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(
+                    dst, dst, m - 1, plan->radixTwiddles, scaled, plan->scale);
+                return;
+            }
+            realInvPrePassRowsAt<V>(src, dst, m - 1, tw);
+            cfftOrder6to17FromRows<V, true, WideSchedule, SplitRowPairs>(dst, dst, m - 1, plan->radixTwiddles, work,
+                                                                         scaled, plan->scale);
             return;
         }
     }
@@ -822,21 +821,6 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     dst[0] = a + b;
     dst[1] = a - b;
     complexFft<Rules, true>(plan, dst, dst, work, scaled);
-}
-
-// Whether real order m runs the eight-lane radix kernel's span-16 path and
-// nothing else: the span-16 first pass and the static stage list, the split
-// post-pass after them, the inverse from the pre-pass into rows; up to
-// kSpan16PathMaxOrder (from order 12 on the forward joins its last stage to
-// the post-pass, see joinsPostPass).  The AVX2 orders 8 to 11.  Those orders
-// take the entries below, one per order, in place of forward and inverse: no
-// dispatch over every order's paths and no frame for them, and the order a
-// constant in the first passes, which forward and inverse reach through a
-// dispatch on the order at run time.
-inline constexpr int kSpan16PathMaxOrder = 11;
-template <class Rules>
-constexpr bool span16Path(int m) {
-    return Rules::Vec::width == 8 && splitPostPass<Rules>(m) && rowPrePass<Rules>(m) && m <= kSpan16PathMaxOrder;
 }
 
 // forward of span16Path's order C + 1: the same passes on the same values.
