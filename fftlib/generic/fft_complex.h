@@ -2033,9 +2033,11 @@ inline constexpr bool kStaticFrontPair = V::width == 8 && C == 14;
 // radixStagesStaticAfterGather): pair 0.97-0.99.  The
 // same pairing at complex order 15 (spans 2048 and 8192 over 64 KB groups)
 // measured 1.08-1.11: its sixteen rows, 4 KB apart, share one set of the
-// first-level cache.
-template <class V, int C>
-inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13 || C == 15)) ? 1
+// first-level cache.  The inverse of complex order 12 pairs its spans 64
+// and 256 instead, see kStaticPairLastAt.
+template <class V, int C, bool Inv = false>
+inline constexpr int kStaticPairAt = (V::width == 8 && C == 12 && Inv)                     ? 0
+                                     : (V::width == 8 && (C == 12 || C == 13 || C == 15)) ? 1
                                      : (V::width == 8 && C == 14)                         ? 2
                                                                                           : -1;
 
@@ -2049,9 +2051,18 @@ inline constexpr int kStaticPairAt = (V::width == 8 && (C == 12 || C == 13 || C 
 // complex order 11 forward 0.96-0.977, inverse 0.96-0.967.  A scale that
 // is a power of two goes into the pair's first stage (ScaleFirst): ~400
 // instructions fewer per real order-12 inverse (1.8 %); in-process A/B
-// inverse 0.975-0.99, pair 0.984-0.989.
-template <class V, int C>
-inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11) ? 1 : -1;
+// inverse 0.975-0.99, pair 0.984-0.989.  The inverse of complex order 12
+// (real order 13) runs its four radix-4 stages as two pairs: spans 64 and
+// 256 in each 16 KB block (kStaticPairAt), then spans 1024 and 4096 over the
+// whole 64 KB array, the scale in the first of them where it is a power of
+// two: ~2.6K instructions fewer per real order-13 inverse (5 %); in-process
+// A/B inverse 0.968-0.982, pair 0.986-0.994 (a same-code control
+// 0.998-1.012).  Stages in such a last pair run after the blocks, never in
+// them (radixStagesStatic).
+template <class V, int C, bool Inv = false>
+inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11)          ? 1
+                                         : (V::width == 8 && C == 12 && Inv) ? 2
+                                                                             : -1;
 
 // Stages I .. End-1 of that list over `elements` values from base, as
 // radixStages runs them (the last one of the list to out, interleaved when
@@ -2073,9 +2084,9 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
         constexpr Span span{};
         // blocks in pairLane order stored interleaved (storeComplexFrom)
         constexpr bool pairStores = PairLanes && Interleave;
-        constexpr bool pair = (I == kStaticPairAt<V, C> || (I == 0 && kStaticFrontPair<V, C>)) && I + 1 < End &&
-                              I + 2 < l.count;
-        constexpr bool pairLast = I == kStaticPairLastAt<V, C> && I + 2 == End && End == l.count &&
+        constexpr bool pair = (I == kStaticPairAt<V, C, Inv> || (I == 0 && kStaticFrontPair<V, C>)) &&
+                              I + 1 < End && I + 2 < l.count;
+        constexpr bool pairLast = I == kStaticPairLastAt<V, C, Inv> && I + 2 == End && End == l.count &&
                                   std::is_same_v<Last, NoJoinedLast>;
         if constexpr (pair || pairLast) {
             static_assert(R == 4 && l.radix[I + 1] == 4 && l.logv[I + 1] == l.logv[I] + 2, "two radix-4 stages");
@@ -2120,13 +2131,15 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C;
-    if constexpr (l.blocked > 0) {
+    constexpr int lastPair = std::is_same_v<Last, NoJoinedLast> ? kStaticPairLastAt<V, C, Inv> : -1;
+    constexpr int blocked = lastPair >= 0 ? std::min(l.blocked, lastPair) : l.blocked;
+    if constexpr (blocked > 0) {
         constexpr std::int64_t S = std::int64_t(1) << kStageBlockLog;
         for (std::int64_t b = 0; b < M; b += S)
-            staticStages<V, Inv, C, 0, l.blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            staticStages<V, Inv, C, 0, blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
     }
-    staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last, PairLanes>(scratch, out, M, layout, doScale, scale,
-                                                                            last);
+    staticStages<V, Inv, C, blocked, l.count, Interleave, Last, PairLanes>(scratch, out, M, layout, doScale, scale,
+                                                                          last);
 }
 
 // radixStages after a first pass that did the span-16 stage, through
@@ -2313,7 +2326,7 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     static_assert(l.blocked > 0, "a stage that fits a block");
     constexpr int front = kStaticFrontPair<V, C> ? 2 : 1;
     constexpr std::int64_t K = std::int64_t(1) << l.logv[front - 1];
-    constexpr bool groupPair = kStaticPairAt<V, C> == l.blocked - 1 && l.blocked + 1 < l.count;
+    constexpr bool groupPair = kStaticPairAt<V, C, Inv> == l.blocked - 1 && l.blocked + 1 < l.count;
     constexpr int inBlocks = groupPair ? l.blocked - 1 : l.blocked;
     const auto blocks = [&](std::int64_t from, std::int64_t to) {
         for (std::int64_t b = from; b < to; b += S) {
