@@ -825,6 +825,22 @@ constexpr float kSpan16NegSinPairHalves[16] = {
     kSpan16NegSin[4], kSpan16NegSin[5], kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[6], kSpan16NegSin[7],
     kSpan16NegSin[2], kSpan16NegSin[3], kSpan16NegSin[6], kSpan16NegSin[7]};
 
+// The span-16 twiddles of the first passes' two row halves (cos in cs,
+// -sin in sn), in pairLane order where PairLanes, times vs where Scaled
+// (see span16RowsStepStores).
+template <class V, bool PairLanes, bool Scaled>
+FPS_INLINE void span16Twiddles(V (&cs)[2], V (&sn)[2], V vs) {
+    const float* const csT = PairLanes ? kSpan16CosPairHalves : kSpan16CosHalves;
+    const float* const snT = PairLanes ? kSpan16NegSinPairHalves : kSpan16NegSinHalves;
+    cs[0] = V::load(csT), cs[1] = V::load(csT + 8);
+    sn[0] = V::load(snT), sn[1] = V::load(snT + 8);
+    if constexpr (Scaled)
+        for (int g = 0; g < 2; ++g) {
+            cs[g] = cs[g] * vs;
+            sn[g] = sn[g] * vs;
+        }
+}
+
 // rev <- the bit reversal of (the number whose reversal rev is) + 1, over
 // the bits below 2 top: the reversed increment of the first passes' segment
 // index.
@@ -1048,15 +1064,8 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V vs(scale);
-    const float* const csT = PairLanes ? kSpan16CosPairHalves : kSpan16CosHalves;
-    const float* const snT = PairLanes ? kSpan16NegSinPairHalves : kSpan16NegSinHalves;
-    V cs[2] = {V::load(csT), V::load(csT + 8)};
-    V sn[2] = {V::load(snT), V::load(snT + 8)};
-    if constexpr (Scaled)
-        for (int g = 0; g < 2; ++g) {
-            cs[g] = cs[g] * vs;
-            sn[g] = sn[g] * vs;
-        }
+    V cs[2], sn[2];
+    span16Twiddles<V, PairLanes, Scaled>(cs, sn, vs);
     const std::int64_t top = std::int64_t(1) << (c - 5);
     std::int64_t revq = 0;
     if (!Scaled && kMirrorRows<Rows> && c > kSpan16FoldMaxOrder) {

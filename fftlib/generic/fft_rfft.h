@@ -870,15 +870,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
     constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
     const V vs(scale);
-    const float* const csT = PairLanes ? kSpan16CosPairHalves : kSpan16CosHalves;
-    const float* const snT = PairLanes ? kSpan16NegSinPairHalves : kSpan16NegSinHalves;
-    V cs[2] = {V::load(csT), V::load(csT + 8)};
-    V sn[2] = {V::load(snT), V::load(snT + 8)};
-    if constexpr (Scaled)
-        for (int i = 0; i < 2; ++i) {
-            cs[i] = cs[i] * vs;
-            sn[i] = sn[i] * vs;
-        }
+    V cs[2], sn[2];
+    span16Twiddles<V, PairLanes, Scaled>(cs, sn, vs);
     alignas(64) float up[2][128], down[128];
     const float z0r = src[0] + src[1], z0i = src[0] - src[1];
     V lastR[4], lastI[4], pr[4], pi[4], dr[4], di[4];
