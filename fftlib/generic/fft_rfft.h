@@ -849,76 +849,126 @@ void realInvPrePassRowsAt(const float* src, float* dst, int c, const float* tw) 
         c, [&](auto order) { realInvPrePassRows<V, Place>(src, dst, pow2Over<1>(order), tw); });
 }
 
+// The rows of one span-16 step in realInvPrePassFirstPass: rows 0-3 joined
+// from the row-lane outputs of two pre-pass steps of a chain (lanes 0 and 2
+// from b, the others from a, as blendLanes0And2 takes them), rows 4-7 (the
+// mirrors' rows) stored whole at 16 k floats from m (real parts, then
+// imaginary parts).
+template <class V>
+struct JoinedStepRows {
+    const float *a, *b, *m;
+    template <class Row>
+    FPS_INLINE void operator()(Row, std::int64_t, V& re, V& im) const {
+        if constexpr (Row::value < 4) {
+            re = V::blendLanes0And2(V::load(a + 16 * Row::value), V::load(b + 16 * Row::value));
+            im = V::blendLanes0And2(V::load(a + 16 * Row::value + 8), V::load(b + 16 * Row::value + 8));
+        } else {
+            re = V::load(m + 16 * Row::value);
+            im = V::load(m + 16 * Row::value + 8);
+        }
+    }
+};
+
 // realInvPrePassRows and the span-16 first pass over its rows
 // (firstPassSpan16Rows) in one loop, for complex order C, out of place:
-// the rows pass through a 1.5 KB buffer that stays in the first-level cache
-// instead of a row array of 2^(C+1) floats.  A first-pass step r loads the
-// rows S b + r (b = 0..7): rows S s + r (s = 0..3) join pre-pass steps
+// the rows pass through buffers of 2.5 KB that stay in the first-level
+// cache instead of a row array of 2^(C+1) floats.  A first-pass step r loads
+// the rows S b + r (b = 0..7): rows S s + r (s = 0..3) join pre-pass steps
 // (s, r) and (s, r - 4), rows S (7 - s) + r are the mirrors of step
 // (s, g - 4 - r).  So the loop runs first-pass steps r and g - 4 - r
 // together (r = 0, 4, .. g/2 - 4): an ascending chain of pre-pass steps
-// (s, r) and a descending one (s, g - 8 - r), each carrying its last step's
-// values, the descending one started with steps (s, g - 4) before the
-// loop; the two meet at r = g/2 - 4.  The steps run the same operations on
-// the same values as the two passes apart; only their order and the rows'
-// place differ.  Scaled: the first pass's outputs multiplied by `scale`, a
-// power of two, as firstPassSpan16Rows' are.  Eight lanes.
+// (s, r) and a descending one (s, g - 8 - r), the descending one started
+// with steps (s, g - 4) before the loop; the two meet at r = g/2 - 4.
+// Each pre-pass step stores its row-lane outputs whole, beside the step
+// before's of its chain (two buffers per chain, in turn), and the first-pass
+// step joins its rows 0-3 from the two as it loads them (JoinedStepRows),
+// where the chains' last outputs were carried in sixteen registers, which
+// the loop spilled.  And both chains' pre-pass steps run before either
+// first-pass step, so that the first of those (r) finds its rows stored
+// half an iteration before, not right behind it (GCC keeps the source's
+// order of the steps).  Stack moves per real inverse: order 13 2085 ->
+// 1330, order 12 1051 -> 686.  The joins alone (steps in the old order,
+// 1020 stack moves at order 13) measured the same as the carried outputs;
+// the steps' order alone 0.98-0.995 of the inverse.  Both, in-process A/B
+// (p25): real order-13 inverse 0.974-0.994, pair 0.976-1.000 (median
+// 0.987); order 12 inverse 0.962-0.987, pair 0.978-0.996.  Written as four
+// inlined lambdas in this order: the same steps written straight out
+// compiled to other register choices and measured 0.5-1 % slower.  The
+// steps run the same operations on the same values as the two passes
+// apart; only their order and the rows' place differ.  Scaled: the first
+// pass's outputs multiplied by `scale`, a power of two, as
+// firstPassSpan16Rows' are.  Eight lanes.
 template <class V, bool Inv, int C, bool Scaled = false>
 void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");
     constexpr bool PairLanes = pairLaneBlocks<V, WideSchedule>(C);
     constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
+    using MC = std::integral_constant<std::int64_t, M>;
+    using GC = std::integral_constant<std::int64_t, g>;
     const V vs(scale);
     V cs[2], sn[2];
     span16Twiddles<V, PairLanes, Scaled>(cs, sn, vs);
-    alignas(64) float up[2][128], down[128];
+    // up[i], down: the mirrors' rows (4-7) of the first-pass steps r and
+    // g - 4 - r; ra[i], rd[i]: the row-lane outputs of the ascending and
+    // descending chains' steps, i = (r / 4) mod 2
+    alignas(64) float up[2][128], down[128], ra[2][64], rd[2][64];
     const float z0r = src[0] + src[1], z0i = src[0] - src[1];
-    V lastR[4], lastI[4], pr[4], pi[4], dr[4], di[4];
     for (int s = 0; s < 4; ++s) {
-        invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{}, std::integral_constant<std::int64_t, g>{},
-                            s, g - 4, tw + blockTw * s + 4 * (g - 4), up[0] + 16 * (7 - s), 8, lastR[s], lastI[s]);
-        dr[s] = lastR[s];
-        di[s] = lastI[s];
+        V lr, li;
+        invPrePassRowStepTo(src, MC{}, GC{}, s, g - 4, tw + blockTw * s + 4 * (g - 4), up[0] + 16 * (7 - s), 8, lr,
+                            li);
+        lr.store(rd[1] + 16 * s);
+        li.store(rd[1] + 16 * s + 8);
     }
-    // row S s of the first pair: bin S s (lane 2 of the block before's last
-    // row; bin 0 in block 0) in lane 0, bin S s + g (lane 0 of this block's
-    // last row) in lane 2, as the rows after it take those lanes from the
-    // step before
+    // before row S s of the first step: bin S s (lane 2 of the block
+    // before's last row; bin 0 in block 0) in lane 0, bin S s + g (lane 0 of
+    // this block's last row) in lane 2, as the rows after it take those
+    // lanes from the step before
     for (int s = 3; s >= 0; --s) {
-        pr[s] = V::lane2ThenLane0(lastR[s], s == 0 ? V(z0r) : lastR[s - 1]);
-        pi[s] = V::lane2ThenLane0(lastI[s], s == 0 ? V(z0i) : lastI[s - 1]);
+        V::lane2ThenLane0(V::load(rd[1] + 16 * s), s == 0 ? V(z0r) : V::load(rd[1] + 16 * (s - 1)))
+            .store(ra[1] + 16 * s);
+        V::lane2ThenLane0(V::load(rd[1] + 16 * s + 8), s == 0 ? V(z0i) : V::load(rd[1] + 16 * (s - 1) + 8))
+            .store(ra[1] + 16 * s + 8);
     }
     std::int64_t revq = 0;
     const auto pair = [&]<bool Meet>(std::int64_t r, std::bool_constant<Meet>) {
-        float* const a = up[(r >> 2) & 1];
-        float* const next = up[((r >> 2) & 1) ^ 1];
+        const int i = (r >> 2) & 1;
+        float* const a = up[i];
+        float* const next = up[i ^ 1];
         const std::int64_t d = g - 8 - r;
-        for (int s = 0; s < 4; ++s) {
-            V yr, yi;
-            invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{},
-                                std::integral_constant<std::int64_t, g>{}, s, r, tw + blockTw * s + 4 * r,
-                                down + 16 * (7 - s), 8, yr, yi);
-            V::blendLanes0And2(yr, pr[s]).store(a + 16 * s);
-            V::blendLanes0And2(yi, pi[s]).store(a + 16 * s + 8);
-            pr[s] = yr;
-            pi[s] = yi;
-        }
-        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled, PairLanes>(OneStepRows<V>{a}, r, S, scratch, revq, top, cs,
-                                                                     sn, vs);
-        for (int s = 0; s < 4; ++s) {
-            V yr = pr[s], yi = pi[s];  // where the chains meet, d == r
+        const auto ascending = [&]() __attribute__((always_inline)) {
+            for (int s = 0; s < 4; ++s) {
+                V yr, yi;
+                invPrePassRowStepTo(src, MC{}, GC{}, s, r, tw + blockTw * s + 4 * r, down + 16 * (7 - s), 8, yr, yi);
+                yr.store(ra[i] + 16 * s);
+                yi.store(ra[i] + 16 * s + 8);
+            }
+        };
+        const auto descending = [&]() __attribute__((always_inline)) {
             if constexpr (!Meet)
-                invPrePassRowStepTo(src, std::integral_constant<std::int64_t, M>{},
-                                    std::integral_constant<std::int64_t, g>{}, s, d, tw + blockTw * s + 4 * d,
-                                    next + 16 * (7 - s), 8, yr, yi);
-            V::blendLanes0And2(dr[s], yr).store(down + 16 * s);
-            V::blendLanes0And2(di[s], yi).store(down + 16 * s + 8);
-            dr[s] = yr;
-            di[s] = yi;
-        }
-        span16RowsStep<V, Inv, 8, OneStepRows<V>, Scaled, PairLanes>(OneStepRows<V>{down}, g - 4 - r, S, scratch,
-                                                                     top - 2 - revq, top, cs, sn, vs);
+                for (int s = 0; s < 4; ++s) {
+                    V yr, yi;
+                    invPrePassRowStepTo(src, MC{}, GC{}, s, d, tw + blockTw * s + 4 * d, next + 16 * (7 - s), 8, yr,
+                                        yi);
+                    yr.store(rd[i] + 16 * s);
+                    yi.store(rd[i] + 16 * s + 8);
+                }
+        };
+        const auto firstPassUp = [&]() __attribute__((always_inline)) {
+            span16RowsStep<V, Inv, 8, JoinedStepRows<V>, Scaled, PairLanes>(JoinedStepRows<V>{ra[i], ra[i ^ 1], a}, r,
+                                                                             S, scratch, revq, top, cs, sn, vs);
+        };
+        // where the chains meet, d == r: the ascending step's outputs
+        const auto firstPassDown = [&]() __attribute__((always_inline)) {
+            span16RowsStep<V, Inv, 8, JoinedStepRows<V>, Scaled, PairLanes>(
+                JoinedStepRows<V>{rd[i ^ 1], Meet ? ra[i] : rd[i], down}, g - 4 - r, S, scratch, top - 2 - revq, top,
+                cs, sn, vs);
+        };
+        ascending();
+        descending();
+        firstPassUp();
+        firstPassDown();
         nextReversed(revq, top);
     };
     for (std::int64_t r = 0; r < g / 2 - 4; r += 4) pair(r, std::false_type{});
