@@ -1339,16 +1339,25 @@ FPS_INLINE void dft4ScaledX0(V* re, V* im, V vs) {
 // two: powerOfTwoScale): the first stage applies the scale instead, its
 // three twiddles times the scale once per column and input 0's product in
 // the FMAs of dft4ScaledX0, six products per sixteen vectors where the
-// outputs took 32; the same outputs, bit for bit.
+// outputs took 32; the same outputs, bit for bit.  PrefetchLines: with next
+// (not null), each step of W positions fetches that many lines from next on
+// into the first-level cache (see kLeafPrefetchLines).
 template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false,
-          bool ScaleFirst = false>
+          bool ScaleFirst = false, int PrefetchLines = 0>
 void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
-                       const float* twB, float scale = 1.0f) {
+                       const float* twB, float scale = 1.0f, const float* next = nullptr) {
     constexpr int W = V::width;
+    static_assert(PrefetchLines <= 2 * W, "the steps' lines within the next 16 ha groups values");
     const V vs(scale);
     for (std::int64_t g = 0; g < groups; ++g) {
         const std::int64_t base = g * 16 * ha;
         for (std::int64_t p = base; p < base + ha; p += W) {
+            if constexpr (PrefetchLines > 0) {
+                if (next) {
+                    for (int i = 0; i < PrefetchLines; ++i) __builtin_prefetch(next + 16 * i, 0, 3);
+                    next += 16 * PrefetchLines;
+                }
+            }
             const float* ta = twA + 6 * (p - base);
             V yr[4][4], yi[4][4];  // [sub-group a][output q of the first stage]
             V tc[3], ts[3];        // ScaleFirst: the first stage's twiddles times the scale
@@ -2077,10 +2086,12 @@ inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11)          ? 1
 // radixStages runs them (the last one of the list to out, interleaved when
 // Interleave, scaled when doScale).  PairLanes: the blocks in pairLane order
 // (pairLaneBlocks), for the interleaving stores and last's kernel.
+// PrefetchLines, next: a pair of stages in blocks (kStaticPairAt) fetches
+// the lines from next on as it goes (radix4PairColumns).
 template <class V, bool Inv, int C, int I, int End, bool Interleave = true, class Last = NoJoinedLast,
-          bool PairLanes = false>
+          bool PairLanes = false, int PrefetchLines = 0>
 FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
-                             float scale, const Last& last = Last{}) {
+                             float scale, const Last& last = Last{}, const float* next = nullptr) {
     if constexpr (I < End) {
         constexpr auto& l = StaticStageList<V, C>::list;
         constexpr int R = l.radix[I];
@@ -2102,7 +2113,9 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             const float* twB = layout + l.offset[I + 1];
             const std::int64_t pairGroups = elements / (16 * h);
             if constexpr (pair)
-                radix4PairColumns<V, Inv, false>(base, base, span, pairGroups, tw, twB);
+                radix4PairColumns<V, Inv, false, false, Span, false, false, PrefetchLines>(base, base, span,
+                                                                                           pairGroups, tw, twB, 1.0f,
+                                                                                           next);
             else if (doScale && powerOfTwoScale(scale))
                 radix4PairColumns<V, Inv, Interleave, true, Span, pairStores, true>(base, out, span, pairGroups, tw,
                                                                                     twB, scale);
@@ -2121,8 +2134,8 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
                                                                                scale);
         else
             radixColumns<V, R, Inv, Interleave, false, false, Span, pairStores>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last, PairLanes>(
-            base, out, elements, layout, doScale, scale, last);
+        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last, PairLanes, PrefetchLines>(
+            base, out, elements, layout, doScale, scale, last, next);
     }
 }
 
@@ -2133,10 +2146,13 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // part of a small order's time.  Eight lanes (the pairs of whole-array
 // stages start above these orders; kStaticPairAt pairs block stages,
 // kStaticPairLastAt the last two).  Interleave as for
-// radixStages.
-template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast, bool PairLanes = false>
+// radixStages.  PrefetchLines: the pair of stages in each block fetches
+// lines of the block after it (of `after` after the last block, unless
+// null) as it goes.
+template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast, bool PairLanes = false,
+          int PrefetchLines = 0>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
-                       const Last& last = Last{}) {
+                       const Last& last = Last{}, const float* after = nullptr) {
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C;
@@ -2145,7 +2161,9 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
     if constexpr (blocked > 0) {
         constexpr std::int64_t S = std::int64_t(1) << kStageBlockLog;
         for (std::int64_t b = 0; b < M; b += S)
-            staticStages<V, Inv, C, 0, blocked>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            staticStages<V, Inv, C, 0, blocked, true, NoJoinedLast, false, PrefetchLines>(
+                scratch + 2 * b, nullptr, S, layout, false, scale, NoJoinedLast{},
+                b + S < M ? scratch + 2 * (b + S) : after);
     }
     staticStages<V, Inv, C, blocked, l.count, Interleave, Last, PairLanes>(scratch, out, M, layout, doScale, scale,
                                                                           last);

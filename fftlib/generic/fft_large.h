@@ -320,6 +320,25 @@ const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, i
     return tw;
 }
 
+// The leaves after the gather (complex orders 13 and 15, 16 KB blocks, each
+// through the radix-8 stage and then kStaticPairAt's pair of radix-4 stages
+// from the first-level cache): each step of the pair fetches this many lines
+// of the next block (of the next leaf after a leaf's last block) into the
+// first-level cache, 4 KB of the block's 16 over the pair's sixteen steps.
+// The block's first stage then starts on lines at hand while the hardware
+// prefetchers catch up with the rest.  The gather writes the array at
+// bit-reversed places all over it, so when the leaves run about half of
+// every leaf's lines are in the second-level cache and the rest in the
+// third; fetching more of the next block, or the whole next leaf, into the
+// second-level cache measured slower: the cache is full of lines of the
+// leaves still to come, and each line fetched early evicts one of them.
+// In-process A/B of the pair (p25, 801 rounds, mean of 2 to 8 runs; a
+// same-code control 0.997-1.004): 2, 4, 8, 16 lines per step at order 19
+// 0.988/0.983/0.986/0.994, at order 20 0.994/0.988/0.995/0.994; the whole
+// next leaf into the second-level cache over the leaf's last stage 1.016
+// and 1.030.
+inline constexpr int kLeafPrefetchLines = 4;
+
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
 // 0 and in split blocks deeper down.  Leaves are scaled by `scale` when
 // doScale.
@@ -349,12 +368,15 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             // list built at run time.  Complex order 13 at real order 19,
             // the blocked stages block by block: pair 0.98-0.99; 15 at 20).
             if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
+                const float* const after = j + 1 < K ? blk + 2 * B : nullptr;
                 if (b == 13) {
-                    radixStagesStatic<V, Inv, 13, false>(blk, blk, T.leafLayout, doScale, scale);
+                    radixStagesStatic<V, Inv, 13, false, NoJoinedLast, false, kLeafPrefetchLines>(
+                        blk, blk, T.leafLayout, doScale, scale, NoJoinedLast{}, after);
                     continue;
                 }
                 if (b == 15) {
-                    radixStagesStatic<V, Inv, 15, false>(blk, blk, T.leafLayout, doScale, scale);
+                    radixStagesStatic<V, Inv, 15, false, NoJoinedLast, false, kLeafPrefetchLines>(
+                        blk, blk, T.leafLayout, doScale, scale, NoJoinedLast{}, after);
                     continue;
                 }
             }
