@@ -669,6 +669,12 @@ struct GroupRows {
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
         V::splitPairs(V::load(src + 2 * p), V::load(src + 2 * (p + g)), re, im);
     }
+    // Fetches the lines row p loads into the second-level cache (see
+    // firstPassSpan16Rows' PrefetchStores).
+    FPS_INLINE void prefetch(std::int64_t p) const {
+        __builtin_prefetch(src + 2 * p, 0, 2);
+        __builtin_prefetch(src + 2 * (p + g), 0, 2);
+    }
 };
 
 // An input of which only the first `count` floats exist, the rest standing for
@@ -1049,6 +1055,22 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
 // over the destination, so where it is far beyond the second-level cache
 // (the large transforms' whole array) each store waits for its line, and for
 // its page's translation, which the hardware prefetchers cannot foresee.
+// And where the rows can fetch their lines (GroupRows: the forward's gather
+// from the source as it is), every other step (two steps read the two
+// halves of a line) fetches the lines of the step sixteen ahead into the
+// second-level cache.  The sixteen rows are sixteen streams 2^(c-1) and
+// 2^c bytes apart: all in one set of the first-level cache (hence not
+// into it) and of the second, their pages changing every 128 steps,
+// and where the source comes from memory or the third-level cache (the
+// benchmark's calls, between other work) the hardware prefetchers do not
+// keep the streams ahead: the AVX2 forward of real orders 19 and 20 after a
+// 64 MB walk took 1.1-1.6x its time in a loop.  In-process A/B of those
+// calls (walk, forward, inverse; new/old, p25/p50): forward 19
+// 0.79/0.81, 0.94/0.94, 20 0.77/0.78, 0.90/0.92; the pair 19 0.91/0.91,
+// 0.96/0.96, 20 0.87/0.87, 0.96/0.95 (the gain grows with the machine's
+// load); in a loop the same (pair 0.99-1.01).  Into the first-level cache
+// the same within the spread (forward 0.78-0.85); eight steps ahead forward
+// 0.79-0.88, 24 0.85-0.94, 32 0.84-0.85.
 // Scaled: the pass's outputs multiplied by `scale`, a power of two (the
 // inverse's 1/N, or 1/sqrt(N) at even real orders), for the stages after
 // it to run unscaled: the span-16 twiddles times the scale (four products
@@ -1131,6 +1153,11 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
                 }
             }
             nextReversed(revAhead, top);
+        }
+        if constexpr (PrefetchStores && requires { rows.prefetch(std::int64_t{0}); }) {
+            constexpr int rowsAhead = 16;
+            if ((r & 4) == 0 && r + 4 * rowsAhead < half)
+                for (int i = 0; i < 8; ++i) rows.prefetch(r + 4 * rowsAhead + stride * i);
         }
         span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes>(rows, r, stride, scratch, revq, top, cs, sn, vs);
         nextReversed(revq, top);
