@@ -908,6 +908,18 @@ FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t 
     }
 }
 
+// Fetches for writing the eight lines span16RowsStepStores stores at
+// segment revq and the lanes' others (four pieces of 128 bytes, a quarter
+// of the destination apart).
+FPS_INLINE void prefetchStepStores(float* scratch, std::int64_t revq, std::int64_t top) {
+    const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
+    for (int j = 0; j < 4; ++j) {
+        const float* seg = scratch + 16 * (revq + laneSegment[j]);
+        __builtin_prefetch(seg, 1, 3);
+        __builtin_prefetch(seg + 16, 1, 3);
+    }
+}
+
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others
 // (scaled by vs where Scaled, see span16RowsStepStores; PairLanes: see there).
@@ -943,6 +955,13 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
 template <class Rows>
 inline constexpr bool kSpan16SharedMirrors = requires { requires Rows::span16SharesMirrors; };
 inline constexpr int kSpan16SharedMirrorsMaxOrder = 18;
+// The pairs of steps span16RowsSharedMirrors fetches the stores' lines ahead:
+// in-process A/B of the AVX2 inverse at real orders 18 and 19, each call
+// after a 64 MB walk and the forward (p25 of the inverse, two runs per
+// distance): 4 pairs 0.928/0.940, 0.933/0.989; 8 pairs 0.856/0.929,
+// 0.931/0.965; 12 0.870/0.896, 0.919/0.995; 16 0.938/0.995, 0.961/0.998;
+// 32 0.944/0.968, 0.974/0.987.
+inline constexpr int kSharedMirrorsPrefetchAhead = 8;
 
 // A step of span16RowsSharedMirrors: rows 0-3 in re, im, rows 4-7 from the
 // lower rows' mirrors of the partner steps, then the DFTs and stores as in
@@ -987,6 +1006,15 @@ FPS_INLINE void span16SharedStep(V* re, V* im, const float* a, const float* b, f
 // Step 0's upper rows run their own steps (its row 4 starts at M/2).  The
 // same operations on the same values as the steps apart: each step writes
 // its own segments, only their order differs.
+// Each pair of steps fetches for writing the lines the pair
+// kSharedMirrorsPrefetchAhead pairs on stores (prefetchStepStores), as the
+// forward's gather does (PrefetchStores in firstPassSpan16Rows): the steps
+// store 64-byte halves of 128-byte pieces at bit-reversed places all over
+// the destination, and where the destination comes from beyond the
+// second-level cache (the inverse's z in a benchmark that runs other
+// transforms between ours) each store waits for its line's ownership and
+// its page's translation, eight lines per step, more than the store buffer
+// keeps in flight.
 template <class V, bool Inv, class Rows>
 void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
@@ -1010,9 +1038,16 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
     }
     std::int64_t revq = 0, before = 0;  // segments of steps r and r - 4
     nextReversed(revq, top);
+    // the segment of step r + 4 kSharedMirrorsPrefetchAhead; the pair that
+    // step is in stores lastRevq minus it too, in the iteration after
+    std::int64_t revAhead = revq;
+    for (int k = 0; k < kSharedMirrorsPrefetchAhead; ++k) nextReversed(revAhead, top);
     int last = 0;
     for (std::int64_t r = 4; r < half / 2; r += 4) {
         const int cur = last ^ 1;
+        prefetchStepStores(scratch, revAhead, top);
+        prefetchStepStores(scratch, lastRevq - revAhead, top);
+        nextReversed(revAhead, top);
         const std::int64_t d = half - 4 - r;
         gatherSharedLowerToBuffer<V>(rows, d, stride, wait[cur], down[cur]);
         gatherSharedLower(rows, r, stride, re, im, up[cur]);
@@ -1144,14 +1179,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
         for (int d = 0; d < ahead; ++d) nextReversed(revAhead, top);
     for (std::int64_t r = 0; r < half; r += 4) {
         if constexpr (PrefetchStores) {
-            if (r + 4 * ahead < half) {
-                const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
-                for (int j = 0; j < 4; ++j) {
-                    const float* seg = scratch + 16 * (revAhead + laneSegment[j]);
-                    __builtin_prefetch(seg, 1, 3);
-                    __builtin_prefetch(seg + 16, 1, 3);
-                }
-            }
+            if (r + 4 * ahead < half) prefetchStepStores(scratch, revAhead, top);
             nextReversed(revAhead, top);
         }
         if constexpr (PrefetchStores && requires { rows.prefetch(std::int64_t{0}); }) {
