@@ -668,6 +668,15 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
     V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
     V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     for (std::int64_t i = 1; i < H / 2; ++i) {
+        if constexpr (MirrorTwiddles) {
+            // the twiddles of column i + 16 (three lines) fetched now (see
+            // FwdPostPassLast)
+            constexpr std::int64_t ahead = 16;
+            if (i + ahead < H / 2) {
+                const float* const t = tw + 6 * W * (i + ahead);
+                for (int k = 0; k < 6 * W; k += 16) __builtin_prefetch(t + k, 0, 3);
+            }
+        }
         radix4FwdColumn<V>(in, i, h, tw, xr, xi);
         fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
         fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
@@ -699,7 +708,20 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // from the front columns' (MirrorTwiddles): 384 KB less read per forward,
 // for two lane permutes per twiddle vector.  In-process A/B: forward
 // 0.94-0.96, the pair 1.00 (there the inverse's lines, not the twiddles,
-// fill the second-level cache).
+// fill the second-level cache).  The sweep fetches its twiddles 16 columns
+// (3 KB) ahead: where they come from the third-level cache or memory (the
+// benchmark's calls, each after the other contenders' rounds) the hardware
+// prefetchers, with the sweep's sixteen other streams of rows (eight read,
+// half of them descending, eight written) to follow, do not keep them
+// ahead.  In-process A/B after a 64 MB walk (new/old, p25/p50, 401-601
+// rounds): forward 0.934/0.932, 0.957/0.918, 0.948/0.944; pair
+// 0.970/0.958, 0.968/0.974, 0.973/0.982.  Into the second-level cache only
+// (prefetcht1) the forward gains as much (0.924-0.972) but the inverse
+// after it loses 1-2 % (pair 0.97-0.99); non-temporal 1.04-1.09; 8 columns
+// ahead forward 0.930/0.930, 0.948/0.898, 32 0.942/0.938 (into the
+// second-level cache); the rows of the column 8 ahead fetched too
+// 0.956/0.967; the column blocks' twiddles of the stages of spans 2^13 and
+// 2^15 fetched a block ahead 0.973/0.972.
 template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;
