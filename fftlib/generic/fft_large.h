@@ -444,9 +444,34 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
                     combine(g0, matG);
                 }
                 combine(g1, matH);
+                // Where each group has its own whole level table (7.5 KB
+                // at complex order 18: not coarse), the steps of row t
+                // fetch their share of the next pair's tables, which the
+                // combining of that pair reads next from the third-level
+                // cache or memory along with the groups' rows: the steps
+                // run from the first-level cache, so the lines come in
+                // while they compute.  In-process A/B of the AVX2 real
+                // order-19 forward after a 64 MB walk (new/old, p25/p50):
+                // 0.959/0.966, 0.954/0.949, 0.956/0.959, 0.960/0.963; pair
+                // 0.973/0.964, 0.979/0.981, 0.979/0.969, 0.979/0.983; in a
+                // loop forward 0.962 and 0.990, pair 0.999 and 0.996.  Into
+                // the second-level cache only: forward 0.926-0.962, pair
+                // 0.970-0.986.  At complex order 19 (coarse: 1.5 KB per
+                // group) the forward measured 0.96-0.99 but the inverse
+                // after it 1.01-1.04, the pair 0.975-1.006.
+                const std::int64_t tableLines = stride / 16, linesPerRow = (tableLines + K / 2 - 1) / (K / 2);
+                const float* const nextG = tw0 + ((g0 + 64) >> 6) * stride;
+                const float* const nextH = tw0 + ((g1 - 64) >> 6) * stride;
                 for (std::int64_t t = 0; t < K / 2; ++t) {
                     const std::int64_t u = K - 1 - t;
                     float* const k = kept + 48 * t;
+                    if (!coarse && g0 + 64 < B / 2) {
+                        const std::int64_t l0 = t * linesPerRow;
+                        for (std::int64_t l = l0; l < l0 + linesPerRow && l < tableLines; ++l) {
+                            __builtin_prefetch(nextG + 16 * l, 0, 3);
+                            __builtin_prefetch(nextH + 16 * l, 0, 3);
+                        }
+                    }
                     if (g0 > 0) step((g0 - 64 + B * t + 56) >> 3, k, at(matG, t, 0), k + 16);
                     for (std::int64_t col = 0; col < 56; col += 8)
                         step((g0 + B * t + col) >> 3, at(matG, t, col), at(matG, t, col + 8), at(matH, u, 56 - col));
