@@ -371,6 +371,18 @@ constexpr bool largeInverse(int m) {
         return false;
 }
 
+// Whether the forward of real order m runs the recursion too, with the
+// post-pass joined to its last combining stage (FwdPostPassJoined), over the
+// tables the plan holds for the inverse (largeInverse; Rules::largeForwardOrder,
+// optional).
+template <class Rules>
+constexpr bool largeForward(int m) {
+    if constexpr (requires { Rules::largeForwardOrder; })
+        return m == Rules::largeForwardOrder && largeInverse<Rules>(m);
+    else
+        return false;
+}
+
 // Tables of a plan whose header is written; initBuffer is not null from
 // kSineFromOrder on.
 template <class Rules>
@@ -525,10 +537,12 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
 // The forward of a plan that runs the cache-blocked recursion with the
 // post-pass joined to its last combining stage (joinsLargePostPass;
 // FwdPostPassJoined): the array makes no trip through memory for the
-// post-pass alone.
+// post-pass alone.  A radix kernel's plan that runs it (largeForward) holds
+// the leaves' layout at levelTwiddles[1].
 template <class Rules>
 void forwardLarge(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
-    const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+    const float* const leaves = largeForward<Rules>(plan->order) ? plan->levelTwiddles[1] : plan->radixTwiddles;
+    const LargeTables tables{leaves, plan->levelTwiddles, plan->workBytes};
     const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (plan->order - 1),
                                                           plan->fwdRealTwiddles};
     cfftLarge<LargeVec<Rules>, false, WideLargeShape>(tables, src, dst, plan->order - 1, work, scaled, plan->scale,
@@ -566,6 +580,18 @@ void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work
                 realForward128Grid<VecF<8>, CodeletScale::None>(src, dst, tw, plan->scale);
         }
         return;
+    }
+    if constexpr (Rules::Vec::width == 8) {
+        if (largeForward<Rules>(m)) {
+            // In place through a copy in the work area, as the inverse (the
+            // gather reads all of it before the matrices take its start).
+            if (src == dst) {
+                std::memcpy(work, src, sizeof(float) * (std::size_t(1) << m));
+                src = work;
+            }
+            forwardLarge<Rules>(plan, src, dst, work, scaled);
+            return;
+        }
     }
     if constexpr (Rules::Vec::width >= 8) {
         if (joinsPostPass<Rules>(m, scaled)) {
@@ -607,7 +633,7 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
         forward<Rules>(plan, src, dst, work);
         return;
     }
-    if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder) {
+    if (count > 0 && m > Rules::codeletOrder && m <= Rules::radixOrder && !largeForward<Rules>(m)) {
         const bool scaled = plan->scaleFwd != 0;
         if constexpr (Rules::Vec::width >= 8) {
             if (joinsPostPass<Rules>(m, scaled)) {
@@ -638,10 +664,12 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     // (count N/2: 0.78-0.80 of the time of the zero-padded copy and the
     // in-place transform at order 19, 0.79-0.82 at order 20).
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
-        if (count > 0 && src != dst && m > Rules::radixOrder) {
-            const LargeTables tables{plan->radixTwiddles, plan->levelTwiddles, plan->workBytes};
+        const bool large = largeForward<Rules>(m);
+        if (count > 0 && src != dst && (m > Rules::radixOrder || large)) {
+            const LargeTables tables{large ? plan->levelTwiddles[1] : plan->radixTwiddles, plan->levelTwiddles,
+                                     plan->workBytes};
             const bool scaled = plan->scaleFwd != 0;
-            if (Rules::Vec::width == 8 && joinsLargePostPass<Rules>(m)) {
+            if (Rules::Vec::width == 8 && (joinsLargePostPass<Rules>(m) || large)) {
                 const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (m - 1),
                                                                       plan->fwdRealTwiddles};
                 cfftLargeZeroTail<LargeVec<Rules>, false, WideLargeShape>(tables, src, count, dst, m - 1, work,

@@ -31,8 +31,9 @@ struct Pow2Rules {
     // forward 1.01-1.04; 32 leaves then 0.96-0.98 of that.  The size query
     // keeps reporting the radix kernel's tables and work area there; the
     // recursion's are smaller (plan 1.2 MB against 2.4 MB, work 64 KB against
-    // 2 MB).  At order 18 the recursion measured pair 0.95-0.98 but forward
-    // 1.10.
+    // 2 MB).  Order 18 keeps the radix kernel's plan and reports its sizes,
+    // but runs both directions through the recursion (largeInverseOrder,
+    // largeForwardOrder).
     static constexpr int radixOrder = 18;                                    // radix kernel up to here
     static constexpr int sizedRadixOrder = 19;                               // sizes reported as the radix kernel's
     // Real orders 17 and 18 touch more than the second-level cache holds
@@ -45,12 +46,26 @@ struct Pow2Rules {
     static constexpr int sizedTwoLevelFrom = 19;                             // sizes reported as two-level from here
     // At order 18 the inverse runs the recursion (32 leaves of complex order
     // 12), whose tables the plan also holds (544 KB beside the radix
-    // kernel's: 1.75 MB of the 2.2 MB reported), the forward the radix
-    // kernel: the recursion's inverse measured 0.88-0.94 of the radix
-    // kernel's, its forward 1.07-1.11; the pair 0.94-0.96.  In place too (every
-    // placement gives the same values), through a copy in the work area.  At
-    // order 17 the same measured 1.00-1.03.
+    // kernel's: 1.75 MB of the 2.2 MB reported): the recursion's inverse
+    // measured 0.88-0.94 of the radix kernel's, the pair 0.94-0.96.  In place
+    // too (every placement gives the same values), through a copy in the work
+    // area.  At order 17 the same measured 1.00-1.03.
     static constexpr int largeInverseOrder = 18;
+    // And the forward, with the post-pass joined to the last combining stage
+    // (forwardLarge), in place through a copy in the work area as the
+    // inverse.  In a loop it measured 1.00-1.04 of the radix kernel's
+    // forward (the pair 0.97-1.02: the radix kernel's gather with its 16 KB
+    // blocks' stages beats the recursion's bare gather and leaves there), but
+    // the benchmark's calls find the arrays and tables beyond the
+    // second-level cache, where the recursion, with its gather's and
+    // combining's fetches ahead, reads less from the outer caches: three
+    // passes over the array against four (the gather, the leaves one 32 KB
+    // leaf at a time, the combining with the post-pass) and 480 KB of level
+    // tables against the radix stages' ~0.9 MB of twiddles.  After a 64 MB
+    // walk, two pairs (new/old, p25/p50) 0.957/0.938, 0.949/0.957,
+    // 0.949/0.933, the forward alone 0.930/0.930.  In place it pays the copy:
+    // 1.09 in a loop.
+    static constexpr int largeForwardOrder = 18;
     static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
     static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx2, vecCos_avx2); }
 };
