@@ -1349,6 +1349,82 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
     }
 }
 
+// radixColumns<V, 4, ...> for positions from..to-1 of a single group's
+// second half (h / 2 <= from), with each column's twiddles formed from those
+// of its mirror column H - 1 - a and the column after it (H = h / W) as
+// radix4FwdMirrorColumn forms them: (c, s) the stored (cos, -sin) of the
+// front position q = h - p, the stored entries at p are (-s, -c), (-c, s)
+// and (s, c) for u = 1, 2, 3, bit for bit, and the products are
+// mulTwiddle's with those signs moved into the fused operations.  A stage
+// over the whole array then reads the first half of its twiddles only (and
+// column H / 2's).  Eight or sixteen lanes (the descending members).
+template <class V, bool Inv, bool Interleave, bool Scale = false>
+[[gnu::noinline]] void radix4MirrorTwiddleColumns(const float* in, float* out, std::int64_t h, const float* tw,
+                                                  std::int64_t from, std::int64_t to, float scale = 1.0f) {
+    constexpr int W = V::width;
+    const std::int64_t H = h / W;
+    const V vs(scale);
+    for (std::int64_t p = from; p < to; p += W) {
+        const float* const ta = tw + 6 * W * (H - 1 - p / W);
+        const float* const tn = ta + 6 * W;
+        V re[4], im[4];
+        for (int q = 0; q < 4; ++q) {
+            const int u = reverseBits(q, 2);
+            const float* src = in + 2 * (p + q * h);
+            re[u] = V::load(src);
+            im[u] = V::load(src + W);
+        }
+        const auto twiddle = [&](int u, V& c, V& s) {
+            c = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W), V::load(tn + 2 * (u - 1) * W));
+            s = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W + W), V::load(tn + 2 * (u - 1) * W + W));
+        };
+        V c, s, r, i;
+        twiddle(1, c, s);  // (c', s') = (-s, -c)
+        if constexpr (Inv) {
+            r = V::negMulSub(im[1], c, re[1] * s);
+            i = V::mulSub(re[1], c, im[1] * s);
+        } else {
+            r = V::mulSub(im[1], c, re[1] * s);
+            i = V::negMulSub(re[1], c, im[1] * s);
+        }
+        re[1] = r, im[1] = i;
+        twiddle(2, c, s);  // (c', s') = (-c, s)
+        if constexpr (Inv) {
+            r = V::mulSub(im[2], s, re[2] * c);
+            i = V::negMulSub(re[2], s, im[2] * c);
+        } else {
+            r = V::negMulSub(im[2], s, re[2] * c);
+            i = V::mulSub(re[2], s, im[2] * c);
+        }
+        re[2] = r, im[2] = i;
+        twiddle(3, c, s);  // (c', s') = (s, c)
+        if constexpr (Inv) {
+            r = V::mulAdd(im[3], c, re[3] * s);
+            i = V::negMulAdd(re[3], c, im[3] * s);
+        } else {
+            r = V::negMulAdd(im[3], c, re[3] * s);
+            i = V::mulAdd(re[3], c, im[3] * s);
+        }
+        re[3] = r, im[3] = i;
+        dft<4, Inv>(re, im);
+        if constexpr (Scale) {
+            for (int q = 0; q < 4; ++q) {
+                re[q] = re[q] * vs;
+                im[q] = im[q] * vs;
+            }
+        }
+        for (int q = 0; q < 4; ++q) {
+            float* d = out + 2 * (p + q * h);
+            if constexpr (Interleave) {
+                storeComplexFrom<false>(d, re[q], im[q]);
+            } else {
+                re[q].store(d);
+                im[q].store(d + W);
+            }
+        }
+    }
+}
+
 // Whether a scale is a power of two (no mantissa bits): scaling by it
 // commutes with every operation of a transform, so a stage may apply it
 // before the last one (radix4PairColumns with ScaleFirst).
@@ -1996,6 +2072,23 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     // c0..c0+B-1 of its four sub-groups through the first stage, then the
     // positions these outputs feed in the second (one sweep of the array
     // instead of two).
+    // The last stage of a pair over the whole array of complex order 16 (the
+    // eight-lane real order-17 inverse) takes the twiddles of its second
+    // half's columns from the first half's (radix4MirrorTwiddleColumns), as
+    // the forward's joined last stage there does (FwdPostPassLast): the
+    // pair's arrays and tables then fit the second-level cache with 192 KB
+    // to spare.
+    const bool mirrorLast = V::width == 8 && c == 16;
+    auto mirrorColumns = [&](const RadixStage& st, const float* base, float* dst, std::int64_t from,
+                             std::int64_t to) {
+        if constexpr (V::width == 8) {
+            const std::int64_t h = (std::int64_t(1) << st.logv) / 4;
+            if (doScale)
+                radix4MirrorTwiddleColumns<V, Inv, Interleave, true>(base, dst, h, st.tw, from, to, scale);
+            else
+                radix4MirrorTwiddleColumns<V, Inv, Interleave>(base, dst, h, st.tw, from, to);
+        }
+    };
     auto runPair = [&](const RadixStage& a, const RadixStage& b, bool last) {
         const std::int64_t va = std::int64_t(1) << a.logv, ha = va / 4;
         const std::int64_t B = ha < kPairColumns ? ha : kPairColumns;
@@ -2004,7 +2097,13 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
             float* dst = out + 2 * g;
             for (std::int64_t c0 = 0; c0 < ha; c0 += B) {
                 for (int j = 0; j < 4; ++j) columns(a, base + 2 * j * va, nullptr, va, false, c0, c0 + B);
-                for (int q = 0; q < 4; ++q) columns(b, base, dst, 4 * va, last, c0 + q * ha, c0 + q * ha + B);
+                for (int q = 0; q < 4; ++q) {
+                    const std::int64_t from = c0 + q * ha;
+                    if (mirrorLast && last && from >= 2 * ha)
+                        mirrorColumns(b, base, dst, from, from + B);
+                    else
+                        columns(b, base, dst, 4 * va, last, from, from + B);
+                }
             }
         }
     };

@@ -722,13 +722,19 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // second-level cache); the rows of the column 8 ahead fetched too
 // 0.956/0.967; the column blocks' twiddles of the stages of spans 2^13 and
 // 2^15 fetched a block ahead 0.973/0.972.
+// At h = 2^14 (the AVX2 real order-17 forward) the same, as the inverse's
+// last stage there does (radix4MirrorTwiddleColumns): the pair (x, y, z and
+// the tables, 2.06 MB) then reads 192 KB less, the second half of the last
+// stage's twiddles, and fits the 2 MB second-level cache.  In-process A/B
+// (both changes, new/old p25/p50): pair 0.967/0.972, 0.936/0.932,
+// 0.957/0.960, forward 0.95-0.98, inverse 0.98-1.0.
 template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;
     template <bool PairLanes = false, class Hs>
     void operator()(const float* in, float* data, Hs h, const float* tw) const {
         if constexpr (TwoLevel && !PairLanes && V::width == 8 && std::is_same_v<Hs, std::int64_t>) {
-            if (h == (std::int64_t(1) << 15)) {
+            if (h == (std::int64_t(1) << 15) || h == (std::int64_t(1) << 14)) {
                 radix4LastFwdPostPassSplit<V, TwoLevel, Hs, false, true>(in, data, h, tw, realTw);
                 return;
             }
