@@ -15,6 +15,7 @@
 // carry W consecutive positions, so a twiddle multiplication is whole-vector
 // arithmetic.  The last stage writes interleaved output in natural order.
 #pragma once
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <type_traits>
@@ -293,6 +294,27 @@ FPS_INLINE void loadRowsDft(const Rows& rows, std::int64_t r, std::int64_t strid
 FPS_INLINE std::int64_t gatherSegment8(const std::int32_t* bitrev, std::int64_t r) {
     return static_cast<std::int64_t>((bitrev[r] >> 1) >> 1) * 8;
 }
+
+// The bits of a byte in reverse order.
+inline constexpr auto kReversedBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 8; ++b)
+            if (i >> b & 1) t[i] |= static_cast<std::uint8_t>(0x80 >> b);
+    return t;
+}();
+
+// gatherSegment8 for a gather of stride M/8 values: at complex order 16
+// (stride 2^13) the segment rev(r) over the 14 bits of the table, times 2
+// (its lowest three bits are r's zero bits 13 to 15), from two bytes of a
+// 256-byte table instead of the 64 KB bit-reversal table, which the steps
+// read one line per step pair all over it: the AVX2 real order-17 pair
+// (x, y, z and its tables) then touches 64 KB less.  The same values.
+FPS_INLINE std::int64_t gatherSegment8(const std::int32_t* bitrev, std::int64_t r, std::int64_t stride) {
+    if (stride == (std::int64_t(1) << 13))
+        return std::int64_t(kReversedBytes[r & 255]) << 8 | kReversedBytes[r >> 8 & 255];
+    return gatherSegment8(bitrev, r);
+}
 FPS_INLINE std::int64_t gatherSegment8(std::int64_t first, int j, std::int64_t stride) {
     constexpr int rev3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return first + rev3[j] * stride;
@@ -307,7 +329,7 @@ FPS_INLINE void gatherRowsStep(const Rows& rows, std::int64_t r, std::int64_t st
     V re[L], im[L];
     loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
     if constexpr (L == 8 && V::width == 8) {
-        const std::int64_t first = gatherSegment8(bitrev, r);
+        const std::int64_t first = gatherSegment8(bitrev, r, stride);
         storeTransposed<V, L>(re, im, scratch,
                               [&](int l) { return gatherSegment8(first, V::pairLane(l), stride); });
     } else {
@@ -336,7 +358,7 @@ FPS_INLINE void gatherRowsStepSpan16(const Rows& rows, std::int64_t r, std::int6
     loadRowsDft<L, Inv, Live>(rows, r, stride, re, im);
     V::transpose(re);
     V::transpose(im);
-    const std::int64_t first = gatherSegment8(bitrev, r);
+    const std::int64_t first = gatherSegment8(bitrev, r, stride);
     for (int l = 0; l < W; ++l) {
         float* const o = scratch + 2 * gatherSegment8(first, V::pairLane(l), stride);
         float* const e = o - 2 * L;
@@ -396,7 +418,7 @@ FPS_INLINE void gatherSharedStep(V* re, V* im, const float* a, const float* b, s
     gatherSharedHalf<V, Inv>(re, im, a, b, 1, orr, oi);
     gatherSharedHalf<V, Inv>(re, im, a, b, 0, er, ei);
     combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
-    const std::int64_t first = gatherSegment8(bitrev, r);
+    const std::int64_t first = gatherSegment8(bitrev, r, stride);
     storeTransposed<V, 8>(re, im, scratch, [&](int l) { return gatherSegment8(first, V::pairLane(l), stride); });
 }
 // Rows 0-3 of step r into re, im, their mirrors' results at m + 16 i (row i).
