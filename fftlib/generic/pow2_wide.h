@@ -665,6 +665,13 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
     // in-place transform at order 19, 0.79-0.82 at order 20).
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
         const bool large = largeForward<Rules>(m);
+        // In place, where the forward runs the recursion in place through a
+        // copy in the work area (largeForward), through a copy of the
+        // samples alone.
+        if (count > 0 && src == dst && large) {
+            std::memcpy(work, src, sizeof(float) * static_cast<std::size_t>(count));
+            src = work;
+        }
         if (count > 0 && src != dst && (m > Rules::radixOrder || large)) {
             const LargeTables tables{large ? plan->levelTwiddles[1] : plan->radixTwiddles, plan->levelTwiddles,
                                      plan->workBytes};
