@@ -37,7 +37,8 @@ constexpr float sin32(int a) { return cos32(a - 8); }
 // Whether the constant rotations over T fold their multiplications into the
 // butterflies' fused additions (T::foldedRotations, set by the sixteen-lane
 // type).  The other types keep the plain forms, one rounded product each, and
-// their values.
+// their values, but where a caller asks for the folded form (combineStep's and
+// dftUpperZero's Folded argument, which defaults to this).
 template <class T>
 concept FoldedRotations = requires { requires T::foldedRotations; };
 
@@ -155,9 +156,9 @@ FPS_INLINE void twiddleConst(T& a, T& b) {
     }
 }
 
-template <int N, int K, bool Inv, class T>
+template <int N, int K, bool Inv, class T, bool Folded = FoldedRotations<T>>
 FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr, const T* oi) {
-    if constexpr (K < N / 2 && FoldedRotations<T> && (4 * K) % N != 0) {
+    if constexpr (K < N / 2 && Folded && (4 * K) % N != 0) {
         // the rotation's factor applied by the butterfly's fused additions
         static_assert((32 * K) % N == 0, "angles in steps of 2 pi / 32");
         using R = FactoredRotation<32 * K / N, Inv>;
@@ -168,7 +169,7 @@ FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr
         im[K] = T::mulAdd(v, f, ei[K]);
         re[K + N / 2] = T::negMulAdd(u, f, er[K]);
         im[K + N / 2] = T::negMulAdd(v, f, ei[K]);
-        combineStep<N, K + 1, Inv>(re, im, er, ei, orr, oi);
+        combineStep<N, K + 1, Inv, T, Folded>(re, im, er, ei, orr, oi);
     } else if constexpr (K < N / 2) {
         T a = orr[K], b = oi[K];
         twiddleConst<N, K, Inv>(a, b);
@@ -176,13 +177,13 @@ FPS_INLINE void combineStep(T* re, T* im, const T* er, const T* ei, const T* orr
         im[K] = ei[K] + b;
         re[K + N / 2] = er[K] - a;
         im[K + N / 2] = ei[K] - b;
-        combineStep<N, K + 1, Inv>(re, im, er, ei, orr, oi);
+        combineStep<N, K + 1, Inv, T, Folded>(re, im, er, ei, orr, oi);
     }
 }
 
 template <int N, bool Inv, class T>
 FPS_INLINE void dft(T* re, T* im);
-template <int N, bool Inv, class T>
+template <int N, bool Inv, class T, bool Folded = FoldedRotations<T>>
 FPS_INLINE void dftUpperZero(T* re, T* im);
 
 // The factor that the 16-point DFT's fused form leaves out of the column
@@ -345,7 +346,7 @@ FPS_INLINE void dft(T* re, T* im) {
 // the butterflies that meet a zero input keep the other one (x + 0 = x,
 // x - 0 = x) and every other operation is dft's own, so the outputs are
 // dft's values on the zero-padded inputs (up to the sign of an exact zero).
-template <int N, bool Inv, class T>
+template <int N, bool Inv, class T, bool Folded>
 FPS_INLINE void dftUpperZero(T* re, T* im) {
     if constexpr (N == 1) {
         return;
@@ -390,9 +391,9 @@ FPS_INLINE void dftUpperZero(T* re, T* im) {
             orr[i] = re[2 * i + 1];
             oi[i] = im[2 * i + 1];
         }
-        dftUpperZero<N / 2, Inv>(er, ei);
-        dftUpperZero<N / 2, Inv>(orr, oi);
-        combineStep<N, 0, Inv>(re, im, er, ei, orr, oi);
+        dftUpperZero<N / 2, Inv, T, Folded>(er, ei);
+        dftUpperZero<N / 2, Inv, T, Folded>(orr, oi);
+        combineStep<N, 0, Inv, T, Folded>(re, im, er, ei, orr, oi);
     }
 }
 

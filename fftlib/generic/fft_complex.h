@@ -781,6 +781,28 @@ FPS_INLINE constexpr bool pairLaneBlocks(int c) {
     return false;
 }
 
+// The complex order whose span-16 first pass over blocks in pairLane order
+// (the eight-lane radix kernel of the AVX2 real transforms of order 13)
+// folds the constant rotations of its eight-point DFTs into their
+// butterflies' fused additions, as the sixteen-lane type does everywhere
+// (combineStep with Folded): a rotation by an odd multiple of pi/4 becomes
+// a sum and a difference with its factor in the butterfly's FMAs (per pass
+// 256 products fewer, 512 additions fused), and a smaller error (relative RMS against a double-precision DFT, real
+// order 13, FLAG_SCALE_INV: forward 1.2647e-7 -> 1.2621e-7, inverse
+// 1.3092e-7 -> 1.2945e-7).  The other orders keep one rounded product per
+// rotation: the sixteen-lane plans' eight-lane paths (the recursion, the
+// radix kernel of their orders 18 and 19) must give the AVX2 plan's values,
+// and never run this pass; at the other pairLane orders the fold measured
+// (pair, new/old p25) 0.987 at real order 8, 0.981 at 9, 0.999 at 10, 0.974
+// at 11, 0.987-0.997 at 12, and their values stay.
+inline constexpr int kSpan16FoldedRotationsOrder = 12;
+// Whether the span-16 first pass of order Order (a std::integral_constant,
+// or int where the order is known only at run time) with PairLanes folds
+// them.
+template <bool PairLanes, class Order>
+inline constexpr bool kSpan16FoldedRotations =
+    PairLanes && std::is_same_v<Order, std::integral_constant<int, kSpan16FoldedRotationsOrder>>;
+
 // Each run of W floats of a table laid out by position (lane l holding
 // position l) laid out in pairLane order instead, in place.
 template <class V>
@@ -945,7 +967,9 @@ FPS_INLINE void prefetchStepStores(float* scratch, std::int64_t revq, std::int64
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others
 // (scaled by vs where Scaled, see span16RowsStepStores; PairLanes: see there).
-template <class V, bool Inv, int Live, class Rows, bool Scaled = false, bool PairLanes = false>
+// Folded: the eight-point DFTs' constant rotations folded into their
+// butterflies (kSpan16FoldedRotationsOrder).
+template <class V, bool Inv, int Live, class Rows, bool Scaled = false, bool PairLanes = false, bool Folded = false>
 FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
                                std::int64_t revq, std::int64_t top, const V* cs, const V* sn, V vs = V(1.0f)) {
     V re[8], im[8];
@@ -960,10 +984,10 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
         dft<4, Inv>(orr, oi);
         loadHalfRows<0>(rows, r, stride, er, ei, std::make_integer_sequence<int, 4>{});
         dft<4, Inv>(er, ei);
-        combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
+        combineStep<8, 0, Inv, V, Folded>(re, im, er, ei, orr, oi);
     } else {
         loadRows<Live>(rows, r, stride, re, im);
-        dftUpperZero<8, Inv>(re, im);
+        dftUpperZero<8, Inv, V, Folded>(re, im);
     }
     span16RowsStepStores<V, Inv, Scaled, PairLanes>(re, im, scratch, revq, top, cs, sn, vs);
 }
@@ -1137,7 +1161,7 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
 // bit, wherever nothing is subnormal; the last stage's two products per
 // vector of outputs go.  Complex orders up to kSpan16FoldMaxOrder.
 template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false,
-          bool Scaled = false, bool PairLanes = false>
+          bool Scaled = false, bool PairLanes = false, bool Folded = kSpan16FoldedRotations<PairLanes, Order>>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale = 1.0f) {
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
@@ -1164,9 +1188,9 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
         }
         const std::int64_t lastRevq = 2 * (half / 4 - 1);
         for (std::int64_t r = 0; r < half / 2; r += 4) {
-            span16RowsStep<V, Inv, Live, Rows, false, PairLanes>(rows, r, stride, scratch, revq, top, cs, sn);
-            span16RowsStep<V, Inv, Live, Rows, false, PairLanes>(rows, half - 4 - r, stride, scratch,
-                                                                 lastRevq - revq, top, cs, sn);
+            span16RowsStep<V, Inv, Live, Rows, false, PairLanes, Folded>(rows, r, stride, scratch, revq, top, cs, sn);
+            span16RowsStep<V, Inv, Live, Rows, false, PairLanes, Folded>(rows, half - 4 - r, stride, scratch,
+                                                                         lastRevq - revq, top, cs, sn);
             nextReversed(revq, top);
         }
         return;
@@ -1187,8 +1211,8 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
             std::int64_t revh = 0;
             for (std::int64_t r = 4 * l; r < half; r += 16) {
-                span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes>(rows, r, stride, scratch, lowSegments + revh,
-                                                                      top, cs, sn, vs);
+                span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes, Folded>(rows, r, stride, scratch,
+                                                                              lowSegments + revh, top, cs, sn, vs);
                 nextReversed(revh, quarter);
             }
         }
@@ -1209,7 +1233,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             if ((r & 4) == 0 && r + 4 * rowsAhead < half)
                 for (int i = 0; i < 8; ++i) rows.prefetch(r + 4 * rowsAhead + stride * i);
         }
-        span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes>(rows, r, stride, scratch, revq, top, cs, sn, vs);
+        span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes, Folded>(rows, r, stride, scratch, revq, top, cs, sn, vs);
         nextReversed(revq, top);
     }
 }
@@ -2716,8 +2740,13 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
     const PrefixChunks<W> in(src, count);
     if constexpr (kRadix2Front<V, Schedule>) {
         if (pairLaneBlocks<V, Schedule>(c)) {
-            firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true>(
-                PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            // the rotations as the full input's pass computes them
+            if (c == kSpan16FoldedRotationsOrder)
+                firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true, true>(
+                    PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            else
+                firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true>(
+                    PrefixGroupRows<V>{in, M / 16}, scratch, c);
             return;
         }
         if (c <= kSpan16FoldMaxOrder) {

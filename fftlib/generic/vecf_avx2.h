@@ -71,7 +71,8 @@ struct VecF<8> {
     // The constant rotations keep one rounded product each: the eight-lane
     // kernels' values are fixed product by product (the sixteen-lane plans'
     // largest orders must give them value for value), and the folded form
-    // measured no faster on eight lanes.
+    // measured no faster on eight lanes but in the span-16 first pass of
+    // complex order 12 (kSpan16FoldedRotationsOrder), which asks for it.
     static constexpr bool foldedRotations = false;
 
     // a * b + c, a * b - c and c - a * b, each with one rounding.
