@@ -1265,8 +1265,25 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
 
 // The same pass into a destination far beyond the second-level cache (the
 // large transforms' whole array), the stores' lines fetched ahead.
+// The forward of complex order 17 (the AVX2 real order-18 forward) runs it
+// with the order and the rows' distance as constants, as
+// firstPassSpan16Over does below order 13: with both known only at run time
+// the loop kept the rows' offsets on the stack and reloaded them, and the
+// rows' pointer and distance, after every step's stores (which may alias
+// them), formed each row's addresses afresh: 310 instructions per step,
+// 240 with the constants (callgrind per real order-18 forward: the pass
+// 635K -> 491K).  The same operations on the same values.  In-process A/B
+// of the real order-18 forward (new/old p25/p50): in a loop 0.913/0.914,
+// pair 0.960/0.982; after a 64 MB walk, forward 0.973/0.979, 0.995/0.989,
+// two pairs 0.978/0.967, 0.982/0.978.
 template <class V, bool Inv>
 void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
+    if (!Inv && c == 17) {
+        using G = std::integral_constant<std::int64_t, (std::int64_t(1) << 17) / 16>;
+        using Order = std::integral_constant<int, 17>;
+        firstPassSpan16Rows<V, Inv, GroupRows<V, G>, 8, Order, true>(GroupRows<V, G>{src, G{}}, scratch, Order{});
+        return;
+    }
     firstPassSpan16Rows<V, Inv, GroupRows<V, std::int64_t>, 8, int, true>(
         GroupRows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
