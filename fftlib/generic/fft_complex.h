@@ -585,9 +585,10 @@ inline constexpr std::int64_t kGatherStepStride = kMirrorRows<Rows> ? 1 : 5;
 // consecutive r of a step lie in W blocks G apart (G = 2^(n - sb - log2 W)),
 // which the group fills completely.  The steps and the blocks' stages are
 // those of the sweeps one after the other (the same values); M/L >=
-// 2^blockLog / L * W.  Live as for firstPassGatherRows (with Span16).
-template <class V, int L, bool Inv, bool Span16 = false, int Live = L, class Rows, class Blocks>
-void firstPassGatherInBlocks(const Rows& rows, float* scratch, std::int64_t M, const std::int32_t* bitrev,
+// 2^blockLog / L * W.  Live as for firstPassGatherRows (with Span16).  M may
+// be a std::integral_constant (kGatherConstantOrder).
+template <class V, int L, bool Inv, bool Span16 = false, int Live = L, class Rows, class Blocks, class Mt = std::int64_t>
+void firstPassGatherInBlocks(const Rows& rows, float* scratch, Mt M, const std::int32_t* bitrev,
                              int blockLog, Blocks&& blockStages) {
     constexpr int W = V::width;
     static_assert(W < 16, "the sixteen-lane pass stores its blocks in another order");
@@ -2473,6 +2474,16 @@ inline constexpr int kGatherSpan16PlainFromOrder = 13;
 // for the span-2^13 stage) the pair 1.07-1.09.
 inline constexpr int kGatherJoinsNextStageOrder = 16;
 
+// The complex order at which firstPassGatherBlockStages runs the forward's
+// blocked gather (plain rows, the span-16 stage joined) with the length M a
+// constant (the AVX2 real order-17 forward): the row stride M/8 and the
+// eight segments' offsets rev(j) M/64 are then constant displacements from
+// one row pointer and one segment pointer, where with M at run time each
+// step formed them from registers.  The same steps on the same values.
+// Callgrind per real order-17 forward: the gather with its blocks' stages
+// 253K -> 246K instructions.
+inline constexpr int kGatherConstantOrder = 16;
+
 // The eight-point gather pass of the eight-lane radix kernel of order c and
 // the block-by-block stages after it, block by block (radixStages then runs
 // the rest with blocksDone, from the stage after those); returns how many
@@ -2519,6 +2530,16 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
         }
     };
     const auto gather = [&]<bool Span16>(std::bool_constant<Span16> span16) {
+        // The forward's plain rows: the length a constant at
+        // kGatherConstantOrder.
+        if constexpr (Span16 && !kMirrorRows<Rows> && !Inv) {
+            if (c == kGatherConstantOrder) {
+                firstPassGatherInBlocks<V, 8, Inv, Span16>(
+                    rows, scratch, std::integral_constant<std::int64_t, (std::int64_t(1) << kGatherConstantOrder)>{},
+                    bitrev, blockLog, [&](std::int64_t b) { blockStages(b, span16); });
+                return;
+            }
+        }
         firstPassGatherInBlocks<V, 8, Inv, Span16>(rows, scratch, std::int64_t(1) << c, bitrev, blockLog,
                                                    [&](std::int64_t b) { blockStages(b, span16); });
     };

@@ -525,6 +525,15 @@ FPS_INLINE void fwdPostTwoLevelTw(std::int64_t j, const float* tw, V& fr, V& fi,
     const V wr = gr * Gr - gi * Gi, wi = gi * Gr + gr * Gi;
     fwdPostFullTw(fr, fi, br, bi, wr, wi);
 }
+// fwdPostTwoLevelTw's twiddle (wr, wi) from fine entry (gr, gi) and coarse
+// entry q (fwdPostTwoLevelStepPair).
+template <class V>
+FPS_INLINE void twoLevelTwiddle(V gr, V gi, std::uint64_t q, const float* tw, V& wr, V& wi) {
+    const float* coarse = tw + 2048;
+    const V Gr(coarse[2 * q]), Gi(coarse[2 * q + 1]);
+    wr = gr * Gr - gi * Gi;
+    wi = gi * Gr + gr * Gi;
+}
 template <class V>
 void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) {
     fwdPostPassSplitSweep<V>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi) __attribute__((always_inline)) {
@@ -549,6 +558,39 @@ FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, co
         fwdPostHalfTw(fr, fi, br, bi, a, b);
     }
     storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
+}
+// fwdPostSplitStep over two-level tables with step j's twiddle (wr, wi)
+// formed by the caller.
+template <class V, bool PairLanes = false>
+FPS_INLINE void fwdPostSplitStepTwiddled(float* data, std::int64_t M, std::int64_t j, V wr, V wi, V cr, V ci, V nr,
+                                         V ni, V br, V bi) {
+    V fr = frontBins<V, PairLanes>(cr, nr), fi = frontBins<V, PairLanes>(ci, ni);
+    fwdPostFullTw(fr, fi, br, bi, wr, wi);
+    storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
+}
+// fwdPostSplitStep over two-level tables for steps j (block c, next n,
+// mirrors b) and H + j (blocks d, nd and mirrors e), one after the other,
+// where H is a multiple of the fine table's 1024/W blocks: the two steps
+// take the same fine entry, loaded once (their coarse entries are q and q +
+// H W/1024).  So in the joined last stage and post-pass
+// (radix4LastFwdPostPassSplit), whose steps come in such pairs: H = h / W
+// = 2^(m-6) at real order m on eight lanes, and the two-level tables start
+// at twoLevelFrom >= 14.  The same operations on the
+// same values.  Callgrind per real order-17 forward (the second step's
+// index arithmetic and loads go): -17K instructions, 5 % of the sweep.
+template <class V, bool PairLanes = false>
+FPS_INLINE void fwdPostTwoLevelStepPair(float* data, std::int64_t M, std::int64_t j, std::int64_t H, const float* tw,
+                                        V cr, V ci, V nr, V ni, V br, V bi, V dr, V di, V ndr, V ndi, V er, V ei) {
+    constexpr int W = V::width;
+    constexpr std::uint64_t kFineBlocks = 1024 / W;
+    const std::uint64_t u = static_cast<std::uint64_t>(j);  // j >= 0
+    const float* fine = tw + 2 * W * (u % kFineBlocks);
+    const V gr = V::load(fine), gi = V::load(fine + W);
+    V wr, wi;
+    twoLevelTwiddle<V>(gr, gi, u / kFineBlocks, tw, wr, wi);
+    fwdPostSplitStepTwiddled<V, PairLanes>(data, M, j, wr, wi, cr, ci, nr, ni, br, bi);
+    twoLevelTwiddle<V>(gr, gi, u / kFineBlocks + static_cast<std::uint64_t>(H) / kFineBlocks, tw, wr, wi);
+    fwdPostSplitStepTwiddled<V, PairLanes>(data, M, H + j, wr, wi, dr, di, ndr, ndi, er, ei);
 }
 
 // realFwdPostPassSplit's steps run with the cache-blocked recursion's last
@@ -678,14 +720,25 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
             }
         }
         radix4FwdColumn<V>(in, i, h, tw, xr, xi);
-        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
-        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+        if constexpr (TwoLevel) {
+            fwdPostTwoLevelStepPair<V, PairLanes>(data, M, i - 1, H, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i, c1r,
+                                                  c1i, xr[1], xi[1], m2r, m2i);
+        } else {
+            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
+            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+        }
         if constexpr (MirrorTwiddles)
             radix4FwdMirrorColumn<V>(in, i, h, tw + 6 * W * i, yr, yi);
         else
             radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
-        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
-        fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        if constexpr (TwoLevel) {
+            fwdPostTwoLevelStepPair<V, PairLanes>(data, M, H - 1 - i, H, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3],
+                                                  yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        } else {
+            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
+            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2],
+                                                     xi[2]);
+        }
         c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
         p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     }
@@ -728,14 +781,24 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // stage's twiddles, and fits the 2 MB second-level cache.  In-process A/B
 // (both changes, new/old p25/p50): pair 0.967/0.972, 0.936/0.932,
 // 0.957/0.960, forward 0.95-0.98, inverse 0.98-1.0.
+// There the span is a constant too (a column's rows one pointer plus
+// constant offsets, fewer stack references): with fwdPostTwoLevelStepPair
+// the sweep takes 327K instructions per forward where it took 360K
+// (callgrind; the constant span alone measured 1.007-1.03 of the forward's
+// time before the mirror twiddles).
 template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;
     template <bool PairLanes = false, class Hs>
     void operator()(const float* in, float* data, Hs h, const float* tw) const {
         if constexpr (TwoLevel && !PairLanes && V::width == 8 && std::is_same_v<Hs, std::int64_t>) {
-            if (h == (std::int64_t(1) << 15) || h == (std::int64_t(1) << 14)) {
+            if (h == (std::int64_t(1) << 15)) {
                 radix4LastFwdPostPassSplit<V, TwoLevel, Hs, false, true>(in, data, h, tw, realTw);
+                return;
+            }
+            if (h == (std::int64_t(1) << 14)) {
+                radix4LastFwdPostPassSplit<V, TwoLevel, std::integral_constant<std::int64_t, (std::int64_t(1) << 14)>,
+                                           false, true>(in, data, {}, tw, realTw);
                 return;
             }
         }
