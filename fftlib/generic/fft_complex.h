@@ -1068,12 +1068,32 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
     const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
     const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
     const std::int64_t top = std::int64_t(1) << (c - 5), lastRevq = 2 * (half / 4 - 1);
-    // mirrors of the lower rows of the last two pairs' steps r (up) and r'
-    // (down), and the lower rows of the last pair's step r'
-    alignas(64) float up[2][64], down[2][64], wait[2][64];
+    // Per pair of steps, a set of three buffers: the lower rows of step r'
+    // (wait), the mirrors of its lower rows (down) and those of step r's
+    // (up).  The steps' row loads are 32 bytes of sixteen streams 2^(c-1)
+    // bytes apart in each of two sets of the first-level cache (the rows
+    // r + S i and r + g + S i and the mirrors of r' ascend, the others
+    // descend); line by line two pairs of steps read a line's two halves.
+    // With the pairs one after the other, each line's second half came a
+    // pair later, after the other fifteen streams of its set had brought
+    // their lines into its twelve ways: the simulated first-level misses
+    // of the gather were twice its lines.  So the loop runs two pairs per
+    // iteration, r and r + 4 (r a multiple of 8) with r' and r' - 4, and
+    // loads both halves of the lines one after the other: the misses
+    // 30.6K -> 18.7K per inverse at real order 18 (16.4K lines).  In-process
+    // A/B, each call after a 64 MB walk (new/old p25/p50): the inverse of
+    // real order 18 0.964/0.959, 0.974/0.971, 0.961/0.984, 0.975/0.941; of
+    // order 19 0.964/0.978, 0.961/0.960; in a loop 0.975/0.974 (18),
+    // 0.961/0.958 (19).  Fetching the source's lines one or two iterations
+    // ahead into the second-level cache as well: the same within the spread.
+    alignas(64) float sets[3][3][64], lower[64];
+    float(*last)[64] = sets[0];
+    float(*setA)[64] = sets[1];
+    float(*setB)[64] = sets[2];
+    enum { Wait = 0, Down = 1, Up = 2 };
     V re[8], im[8];
-    gatherSharedLowerToBuffer<V>(rows, half - 4, stride, wait[0], down[0]);
-    gatherSharedLower(rows, 0, stride, re, im, up[0]);
+    gatherSharedLowerToBuffer<V>(rows, half - 4, stride, last[Wait], last[Down]);
+    gatherSharedLower(rows, 0, stride, re, im, last[Up]);
     {
         loadRowsOf(rows, 0, stride, re, im, std::integer_sequence<int, 4, 5, 6, 7>{});
         V er[4] = {re[0], re[2], re[4], re[6]}, ei[4] = {im[0], im[2], im[4], im[6]};
@@ -1089,31 +1109,59 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
     // step is in stores lastRevq minus it too, in the iteration after
     std::int64_t revAhead = revq;
     for (int k = 0; k < kSharedMirrorsPrefetchAhead; ++k) nextReversed(revAhead, top);
-    int last = 0;
-    for (std::int64_t r = 4; r < half / 2; r += 4) {
-        const int cur = last ^ 1;
+    const auto loadLower = [&](const float* from) __attribute__((always_inline)) {
+        for (int i = 0; i < 4; ++i) {
+            re[i] = V::load(from + 16 * i);
+            im[i] = V::load(from + 16 * i + 8);
+        }
+    };
+    const auto prefetchPair = [&]() __attribute__((always_inline)) {
         prefetchStepStores(scratch, revAhead, top);
         prefetchStepStores(scratch, lastRevq - revAhead, top);
         nextReversed(revAhead, top);
-        const std::int64_t d = half - 4 - r;
-        gatherSharedLowerToBuffer<V>(rows, d, stride, wait[cur], down[cur]);
-        gatherSharedLower(rows, r, stride, re, im, up[cur]);
-        span16SharedStep<V, Inv>(re, im, down[cur], down[last], scratch, revq, top, cs, sn);
-        for (int i = 0; i < 4; ++i) {
-            re[i] = V::load(wait[last] + 16 * i);
-            im[i] = V::load(wait[last] + 16 * i + 8);
-        }
-        span16SharedStep<V, Inv>(re, im, up[last], up[cur], scratch, lastRevq - before, top, cs, sn);
+    };
+    // the pair r = 4 alone, then two pairs per iteration
+    {
+        prefetchPair();
+        float(*const cur)[64] = setA;
+        gatherSharedLowerToBuffer<V>(rows, half - 8, stride, cur[Wait], cur[Down]);
+        gatherSharedLower(rows, 4, stride, re, im, cur[Up]);
+        span16SharedStep<V, Inv>(re, im, cur[Down], last[Down], scratch, revq, top, cs, sn);
+        loadLower(last[Wait]);
+        span16SharedStep<V, Inv>(re, im, last[Up], cur[Up], scratch, lastRevq - before, top, cs, sn);
         before = revq;
         nextReversed(revq, top);
+        setA = last;
         last = cur;
     }
-    // the last pair's step r' = half / 2: its partners are r = r' - 4 and r'
-    for (int i = 0; i < 4; ++i) {
-        re[i] = V::load(wait[last] + 16 * i);
-        im[i] = V::load(wait[last] + 16 * i + 8);
+    for (std::int64_t r = 8; r < half / 2; r += 8) {
+        prefetchPair();
+        prefetchPair();
+        const std::int64_t d = half - 4 - r;
+        float(*const one)[64] = setA;  // the pair r, d
+        float(*const two)[64] = setB;  // the pair r + 4, d - 4
+        gatherSharedLowerToBuffer<V>(rows, d, stride, one[Wait], one[Down]);
+        gatherSharedLowerToBuffer<V>(rows, d - 4, stride, two[Wait], two[Down]);
+        gatherSharedLowerToBuffer<V>(rows, r + 4, stride, lower, two[Up]);
+        gatherSharedLower(rows, r, stride, re, im, one[Up]);
+        span16SharedStep<V, Inv>(re, im, one[Down], last[Down], scratch, revq, top, cs, sn);
+        loadLower(last[Wait]);
+        span16SharedStep<V, Inv>(re, im, last[Up], one[Up], scratch, lastRevq - before, top, cs, sn);
+        before = revq;
+        nextReversed(revq, top);
+        loadLower(lower);
+        span16SharedStep<V, Inv>(re, im, two[Down], one[Down], scratch, revq, top, cs, sn);
+        loadLower(one[Wait]);
+        span16SharedStep<V, Inv>(re, im, one[Up], two[Up], scratch, lastRevq - before, top, cs, sn);
+        before = revq;
+        nextReversed(revq, top);
+        setA = last;
+        setB = one;
+        last = two;
     }
-    span16SharedStep<V, Inv>(re, im, up[last], down[last], scratch, lastRevq - before, top, cs, sn);
+    // the last pair's step r' = half / 2: its partners are r = r' - 4 and r'
+    loadLower(last[Wait]);
+    span16SharedStep<V, Inv>(re, im, last[Up], last[Down], scratch, lastRevq - before, top, cs, sn);
 }
 
 // The eight-lane first pass with the radix-2 span-16 stage folded in: the
