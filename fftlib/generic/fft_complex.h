@@ -1062,8 +1062,9 @@ FPS_INLINE void span16SharedStep(V* re, V* im, const float* a, const float* b, f
 // transforms between ours) each store waits for its line's ownership and
 // its page's translation, eight lines per step, more than the store buffer
 // keeps in flight.
-template <class V, bool Inv, class Rows>
-void span16RowsSharedMirrors(const Rows& rows, float* scratch, int c) {
+// c may be a std::integral_constant.
+template <class V, bool Inv, class Rows, class Order = int>
+void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V cs[2] = {V::load(kSpan16CosHalves), V::load(kSpan16CosHalves + 8)};
     const V sn[2] = {V::load(kSpan16NegSinHalves), V::load(kSpan16NegSinHalves + 8)};
@@ -1712,13 +1713,20 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
 // radix-2 levels from the stored w and w^2 of the first h/2 positions; the
 // second half uses w * e^(-i*pi/4) and w^2 * (-i) (conjugated for the inverse).
 // Reads position x at data + 2x and writes it at out(x) (W positions from
-// there on, x a multiple of W).
+// there on, x a multiple of W).  Where out has rowsApart(h) (ArrayRowsOut:
+// out(p + q h) = out(p) + q rowsApart(h) for p < h), a step's four outputs
+// are stored that far apart from one call of out: through out(p + q h) the
+// array's map cost a shift, a mask, a multiply and reloads of its
+// captures per store, 30 of the stage's 122 instructions per step.
 // Coarse: w and w^2 times the coarse factors at co, co + 2 (the split level
 // twiddles of the large transforms, levelTwiddleInit).
 template <class V, bool Inv, bool Interleave, bool Coarse = false, class Out>
 const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw, const Out& out,
                              const float* co = nullptr) {
     constexpr int W = V::width;
+    constexpr bool affine = requires { out.rowsApart(h); };
+    [[maybe_unused]] std::int64_t apart = 0;
+    if constexpr (affine) apart = out.rowsApart(h);
     const V rs(0.70710677f);
     [[maybe_unused]] V c1r, c1i, c2r, c2i;
     // the products of the first half, for the second (up to h = 512)
@@ -1778,8 +1786,9 @@ const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw,
                 o3i = upi - vpr;
             }
             V orr[4] = {o0r, o1r, o2r, o3r}, oi[4] = {o0i, o1i, o2i, o3i};
+            [[maybe_unused]] float* const d0 = affine ? out(p) : nullptr;
             for (int q = 0; q < 4; ++q) {
-                float* d = out(p + q * h);
+                float* d = affine ? d0 + q * apart : out(p + q * h);
                 if constexpr (Interleave) {
                     storeComplex(d, orr[q], oi[q]);
                 } else {

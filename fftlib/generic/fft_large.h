@@ -276,6 +276,17 @@ struct LargeTables {
 // No pass joined to the last combining stage.
 struct NoJoinedPass {};
 
+// Where the last combining stage writes position x of a group's matrix in
+// the array: row x / 64, column x % 64, the group's row j at rows + 2 j B
+// (lastRadix4Stage's out, with the rows of outputs q h apart, h a multiple
+// of 64, (h / 64) B apart).
+struct ArrayRowsOut {
+    float* rows;
+    std::int64_t B;
+    FPS_INLINE float* operator()(std::int64_t x) const { return rows + 2 * ((x >> 6) * B + (x & 63)); }
+    FPS_INLINE std::int64_t rowsApart(std::int64_t h) const { return 2 * (h >> 6) * B; }
+};
+
 // The combining stages of one group of 64 columns (g0) of the level of
 // complex order c at depth `depth` (row j of the group at data + 2 (g0 + j B)),
 // over its level twiddles from tw; returns the twiddle pointer after them.
@@ -299,7 +310,7 @@ const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, i
         groups /= R;
         if (last && R == 4) {
             // position x of the matrix is row x / 64, column x % 64
-            const auto out = [&](std::int64_t x) { return rows + 2 * ((x >> 6) * B + (x & 63)); };
+            const ArrayRowsOut out{rows, B};
             const float* t = Coarse ? lastTw : tw;
             if constexpr (InMat)
                 t = lastRadix4Stage<V, Inv, false, Coarse>(mat, h, t, [&](std::int64_t x) { return mat + 2 * x; },

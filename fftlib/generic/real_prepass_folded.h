@@ -38,9 +38,13 @@ namespace FPS_VARIANT {
 // a row from M/2 on takes them from two neighbouring blocks; with TwoLevel
 // too, the 1024 fine entries are laid out so (as the plain table of 1024
 // entries would be), and the coarse product follows as above.
-template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false>
+// Order (not 0): the complex order c of the span-16 pass (BlocksApart), fixed
+// at compile time: M = 2^c and g = M/16 are constants (the members M and g
+// hold the same values), so the rows' addresses are offsets of constants.
+template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false, int Order = 0>
 struct InvPrePassRows {
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
+    static_assert(Order == 0 || BlocksApart, "a fixed order for the span-16 pass");
     static_assert(!Blocks || ((V::width == 16 || V::width == 8) && !BlocksApart), "the table in blocks");
     static constexpr int W = V::width, H = W / 2;
     // Reads the mirror points too (the gathers pair their steps, kMirrorRows).
@@ -49,9 +53,12 @@ struct InvPrePassRows {
     const float* tw;    // the inverse real twiddles
     std::int64_t M, g;
 
+    FPS_INLINE std::int64_t size() const { return Order != 0 ? std::int64_t(1) << Order : M; }
+    FPS_INLINE std::int64_t apart() const { return Order != 0 ? std::int64_t(1) << (Order - 4) : g; }
+
     // Table entries between the halves' twiddles, and blocks between them.
-    FPS_INLINE std::int64_t fineApart() const { return BlocksApart ? 0 : g; }
-    FPS_INLINE std::int64_t coarseApart() const { return BlocksApart ? g >> 10 : 0; }
+    FPS_INLINE std::int64_t fineApart() const { return BlocksApart ? 0 : apart(); }
+    FPS_INLINE std::int64_t coarseApart() const { return BlocksApart ? apart() >> 10 : 0; }
 
     template <class Row>
     FPS_INLINE void operator()(Row, std::int64_t p, V& re, V& im) const {
@@ -61,16 +68,16 @@ struct InvPrePassRows {
                 firstRow(re, im);
                 return;
             }
-        const std::int64_t q = M - p;
+        const std::int64_t q = size() - p;
         V wr, wi;
         if constexpr (Row::value < L / 2) {
             lowerTwiddles(p, wr, wi);
-            lowerRow(p, spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), wr, wi, re, im);
+            lowerRow(p, spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), wr, wi, re, im);
         } else {
             // t = q, q-1, .. (and the same from q-g) at entries q-2, q-1,
             // q-4, q-3, ..; real parts negated
             V br, bi;
-            V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
+            V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), br, bi);
             if constexpr (Blocks && TwoLevel) {
                 // q is a multiple of W: t = q-W+1 .. q share their coarse
                 // twiddle; the fine ones of e = q - 1024 a as below (e =
@@ -79,7 +86,7 @@ struct InvPrePassRows {
                 mirrorTwiddles(e, 1024, wr, wi);
                 timesCoarse(a, a, wr, wi);
             } else if constexpr (Blocks) {
-                mirrorTwiddles(q, M / 2, wr, wi);
+                mirrorTwiddles(q, size() / 2, wr, wi);
             } else if constexpr (TwoLevel) {
                 // q is a multiple of H: t = q-H+1 .. q share their coarse
                 // twiddle, and so do those of the other half
@@ -87,7 +94,7 @@ struct InvPrePassRows {
                 V::loadSwappedPairsReversed(tw + 2 * (e - H), tw + 2 * (e - fineApart() - H), wr, wi);
                 timesCoarse(a, a - coarseApart(), wr, wi);
             } else {
-                V::loadSwappedPairsReversed(tw + 2 * (q - H), tw + 2 * (q - g - H), wr, wi);
+                V::loadSwappedPairsReversed(tw + 2 * (q - H), tw + 2 * (q - apart() - H), wr, wi);
             }
             step(p, br, bi, -wr, wi, re, im);
         }
@@ -109,7 +116,7 @@ struct InvPrePassRows {
             V::splitPairs(first, first, wr, wi);
             return;
         }
-        const float* u = at + 2 * g;
+        const float* u = at + 2 * apart();
         V::splitPairs(first, V::blendOddPairs(V::load(u - 4), V::load(u)), wr, wi);
     }
     // The twiddles of the points p, p+1, .. (and the same from p+g), p > 0.
@@ -212,32 +219,32 @@ struct InvPrePassRows {
     template <class Row>
     FPS_INLINE void lowerShared(Row, std::int64_t p, V& re, V& im, float* mirror) const {
         static_assert(Row::value < L / 2, "a row below M/2");
-        const std::int64_t q = M - p;
+        const std::int64_t q = size() - p;
         V wr, wi, br, bi;
         lowerTwiddles(p, wr, wi);  // with p = 0 lane 0's twiddle is not used
         if constexpr (Row::value == 0)
             if (p == 0) {
                 alignas(64) float top[W] = {};
-                std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
-                V::loadPairsReversed(top, spec + 2 * (M - g - H + 1), br, bi);
+                std::memcpy(top, spec + 2 * (size() - H + 1), sizeof(float) * (W - 2));
+                V::loadPairsReversed(top, spec + 2 * (size() - apart() - H + 1), br, bi);
                 stepBoth(p, br, bi, wr, wi, re, im);
                 br.store(mirror);
                 bi.store(mirror + W);
                 setPointZero(re, im);
                 return;
             }
-        V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - g - H + 1), br, bi);
+        V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), br, bi);
         stepBoth(p, br, bi, wr, wi, re, im);
         br.store(mirror);
         bi.store(mirror + W);
     }
     FPS_INLINE void stepBoth(std::int64_t p, V& br, V& bi, V wr, V wi, V& re, V& im) const {
-        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + g)), re, im);
+        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + apart())), re, im);
         invPreTw(re, im, br, bi, wr, wi);
     }
     FPS_INLINE void step(std::int64_t p, V br, V bi, V wr, V wi, V& re, V& im) const {
         V fr, fi;
-        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + g)), fr, fi);
+        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + apart())), fr, fi);
         invPreTw(fr, fi, br, bi, wr, wi);
         re = fr;
         im = fi;
@@ -247,7 +254,7 @@ struct InvPrePassRows {
     // stand in for them, and point 0 (lane 0) is set after.
     void firstRow(V& re, V& im) const {
         alignas(64) float top[W] = {};
-        std::memcpy(top, spec + 2 * (M - H + 1), sizeof(float) * (W - 2));
+        std::memcpy(top, spec + 2 * (size() - H + 1), sizeof(float) * (W - 2));
         V wr, wi;
         if constexpr (TwoLevel)
             blockStartTwiddles(0, wr, wi);  // with Blocks lane 0's twiddle is not used
@@ -255,7 +262,7 @@ struct InvPrePassRows {
             lowerTwiddles(0, wr, wi);  // lane 0's twiddle is not used
         else
             startTwiddles(wr, wi);
-        lowerRow(0, top, spec + 2 * (M - g - H + 1), wr, wi, re, im);
+        lowerRow(0, top, spec + 2 * (size() - apart() - H + 1), wr, wi, re, im);
         setPointZero(re, im);
     }
     // Lane 0 of row 0 is point 0, which pairs bins 0 and M (entries 0 and 1
@@ -341,8 +348,25 @@ void realInverseFoldedLarge(const Pow2RealPlan* P, const float* src, float* dst,
     static_assert(kRadix2Front<V, WideSchedule>, "the eight-lane span-16 first pass");
     const int c = P->order - 1;
     const std::int64_t M = std::int64_t(1) << c;
-    firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8, TwoLevel, TwoLevel>{src, P->invRealTwiddles, M, M / 16}, dst,
-                                 c);
+    // Complex orders 17 and 18 (the shared mirrors' steps) with the order a
+    // constant: the steps' row, twiddle and segment addresses are offsets
+    // of constants, where sixty-odd stack moves per pair of steps held the
+    // sizes and offsets.
+    const auto pass = [&](auto order) {
+        if constexpr (std::is_same_v<decltype(order), int>)
+            firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8, TwoLevel, TwoLevel>{src, P->invRealTwiddles, M, M / 16},
+                                         dst, order);
+        else
+            firstPassSpan16Rows<V, true>(
+                InvPrePassRows<V, 8, true, true, false, decltype(order)::value>{src, P->invRealTwiddles, M, M / 16},
+                dst, order);
+    };
+    if (TwoLevel && c == 17)
+        pass(std::integral_constant<int, 17>{});
+    else if (TwoLevel && c == 18)
+        pass(std::integral_constant<int, 18>{});
+    else
+        pass(c);
     const LargeTables tables{leafLayout ? leafLayout : P->radixTwiddles, P->levelTwiddles, P->workBytes};
     cfftLargeRec<V, true, WideLargeShape>(tables, dst, c, 0, work, scaled, P->scale, true);
 }
