@@ -1315,25 +1315,30 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
 
 // The same pass into a destination far beyond the second-level cache (the
 // large transforms' whole array), the stores' lines fetched ahead.
-// The forward of complex order 17 (the AVX2 real order-18 forward) runs it
-// with the order and the rows' distance as constants, as
+// The forward of complex orders 17 and 18 (the AVX2 real forward of orders
+// 18 and 19) runs it with the order and the rows' distance as constants, as
 // firstPassSpan16Over does below order 13: with both known only at run time
 // the loop kept the rows' offsets on the stack and reloaded them, and the
-// rows' pointer and distance, after every step's stores (which may alias
-// them), formed each row's addresses afresh: 310 instructions per step,
+// rows' pointer and distance after every step's stores (which may alias
+// them), forming each row's addresses afresh: 310 instructions per step,
 // 240 with the constants (callgrind per real order-18 forward: the pass
 // 635K -> 491K).  The same operations on the same values.  In-process A/B
-// of the real order-18 forward (new/old p25/p50): in a loop 0.913/0.914,
-// pair 0.960/0.982; after a 64 MB walk, forward 0.973/0.979, 0.995/0.989,
-// two pairs 0.978/0.967, 0.982/0.978.
+// (new/old p25/p50): real order 18 in a loop forward 0.913/0.914, pair
+// 0.960/0.982; after a 64 MB walk, forward 0.973/0.979, 0.995/0.989, two
+// pairs 0.978/0.967, 0.982/0.978.  Real order 19 in a loop forward
+// 0.963/0.962, pair 0.967/0.967; after a walk, forward then inverse, pair
+// 0.985/0.985, 0.998/0.988, 0.992/0.983, 0.983/0.983.  At complex order 19
+// (real order 20) the loop's forward measured 0.970/0.973 but the cold pair
+// 0.990/0.992, 0.980/0.990, 0.994/1.020, 0.997/0.999: kept at run time.
 template <class V, bool Inv>
 void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
-    if (!Inv && c == 17) {
-        using G = std::integral_constant<std::int64_t, (std::int64_t(1) << 17) / 16>;
-        using Order = std::integral_constant<int, 17>;
-        firstPassSpan16Rows<V, Inv, GroupRows<V, G>, 8, Order, true>(GroupRows<V, G>{src, G{}}, scratch, Order{});
-        return;
-    }
+    const auto constantOrder = [&](auto order) {
+        using G = std::integral_constant<std::int64_t, (std::int64_t(1) << decltype(order)::value) / 16>;
+        firstPassSpan16Rows<V, Inv, GroupRows<V, G>, 8, decltype(order), true>(GroupRows<V, G>{src, G{}}, scratch,
+                                                                               order);
+    };
+    if (!Inv && c == 17) return constantOrder(std::integral_constant<int, 17>{});
+    if (!Inv && c == 18) return constantOrder(std::integral_constant<int, 18>{});
     firstPassSpan16Rows<V, Inv, GroupRows<V, std::int64_t>, 8, int, true>(
         GroupRows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
