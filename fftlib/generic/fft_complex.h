@@ -298,9 +298,7 @@ FPS_INLINE std::int64_t gatherSegment8(const std::int32_t* bitrev, std::int64_t 
 // The bits of a byte in reverse order.
 inline constexpr auto kReversedBytes = [] {
     std::array<std::uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        for (int b = 0; b < 8; ++b)
-            if (i >> b & 1) t[i] |= static_cast<std::uint8_t>(0x80 >> b);
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<std::uint8_t>(reverseBits(i, 8));
     return t;
 }();
 
@@ -1467,15 +1465,67 @@ template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool In
     }
 }
 
+// Position block a of the radix-4 stage of span 4h over one group taken as
+// its mirror column H - 1 - a (H = h / W; radixColumns<V, 4, ...>'s
+// operations there), with the twiddles of columns a and a + 1 (ta,
+// tn = ta + 6 W): position h - q of the mirror (q = W a + W - l in lane l:
+// lane 0 of column a + 1, lanes W - 1 .. 1 of column a, descendingFromNext)
+// has the powers e^(-2 pi i u (h - q) / 4h) = (-i)^u conj(e^(-2 pi i u q / 4h)):
+// with (c, s) the stored (cos, -sin) at q, (-s, -c), (-c, s) and (s, c) for
+// u = 1, 2, 3, the same bits as the stored entries at h - q (the table's
+// entries are folded from one quarter wave exactly).  The products are
+// mulTwiddle's with those signs moved into the fused operations, so the
+// same values.  A stage read so takes the first half of its twiddles only
+// (and column H / 2's).  Eight or sixteen lanes (the descending members).
+template <class V, bool Inv, class Hs = std::int64_t>
+FPS_INLINE void radix4MirrorColumn(const float* in, std::int64_t a, Hs h, const float* ta, V (&re)[4], V (&im)[4]) {
+    constexpr int W = V::width;
+    const std::int64_t b = h / W - 1 - a;
+    const float* tn = ta + 6 * W;
+    for (int q = 0; q < 4; ++q) {
+        const int u = reverseBits(q, 2);
+        const float* s = in + 2 * (W * b + q * h);
+        re[u] = V::load(s);
+        im[u] = V::load(s + W);
+    }
+    const auto tw = [&](int u, V& c, V& s) {
+        c = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W), V::load(tn + 2 * (u - 1) * W));
+        s = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W + W), V::load(tn + 2 * (u - 1) * W + W));
+    };
+    V c, s, r, i;
+    tw(1, c, s);  // (c', s') = (-s, -c)
+    if constexpr (Inv) {
+        r = V::negMulSub(im[1], c, re[1] * s);
+        i = V::mulSub(re[1], c, im[1] * s);
+    } else {
+        r = V::mulSub(im[1], c, re[1] * s);
+        i = V::negMulSub(re[1], c, im[1] * s);
+    }
+    re[1] = r, im[1] = i;
+    tw(2, c, s);  // (c', s') = (-c, s)
+    if constexpr (Inv) {
+        r = V::mulSub(im[2], s, re[2] * c);
+        i = V::negMulSub(re[2], s, im[2] * c);
+    } else {
+        r = V::negMulSub(im[2], s, re[2] * c);
+        i = V::mulSub(re[2], s, im[2] * c);
+    }
+    re[2] = r, im[2] = i;
+    tw(3, c, s);  // (c', s') = (s, c)
+    if constexpr (Inv) {
+        r = V::mulAdd(im[3], c, re[3] * s);
+        i = V::negMulAdd(re[3], c, im[3] * s);
+    } else {
+        r = V::negMulAdd(im[3], c, re[3] * s);
+        i = V::mulAdd(re[3], c, im[3] * s);
+    }
+    re[3] = r, im[3] = i;
+    dft<4, Inv>(re, im);
+}
+
 // radixColumns<V, 4, ...> for positions from..to-1 of a single group's
-// second half (h / 2 <= from), with each column's twiddles formed from those
-// of its mirror column H - 1 - a and the column after it (H = h / W) as
-// radix4FwdMirrorColumn forms them: (c, s) the stored (cos, -sin) of the
-// front position q = h - p, the stored entries at p are (-s, -c), (-c, s)
-// and (s, c) for u = 1, 2, 3, bit for bit, and the products are
-// mulTwiddle's with those signs moved into the fused operations.  A stage
-// over the whole array then reads the first half of its twiddles only (and
-// column H / 2's).  Eight or sixteen lanes (the descending members).
+// second half (h / 2 <= from), each column through radix4MirrorColumn, so a
+// stage over the whole array reads the first half of its twiddles only.
 template <class V, bool Inv, bool Interleave, bool Scale = false>
 [[gnu::noinline]] void radix4MirrorTwiddleColumns(const float* in, float* out, std::int64_t h, const float* tw,
                                                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
@@ -1483,48 +1533,9 @@ template <class V, bool Inv, bool Interleave, bool Scale = false>
     const std::int64_t H = h / W;
     const V vs(scale);
     for (std::int64_t p = from; p < to; p += W) {
-        const float* const ta = tw + 6 * W * (H - 1 - p / W);
-        const float* const tn = ta + 6 * W;
+        const std::int64_t a = H - 1 - p / W;
         V re[4], im[4];
-        for (int q = 0; q < 4; ++q) {
-            const int u = reverseBits(q, 2);
-            const float* src = in + 2 * (p + q * h);
-            re[u] = V::load(src);
-            im[u] = V::load(src + W);
-        }
-        const auto twiddle = [&](int u, V& c, V& s) {
-            c = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W), V::load(tn + 2 * (u - 1) * W));
-            s = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W + W), V::load(tn + 2 * (u - 1) * W + W));
-        };
-        V c, s, r, i;
-        twiddle(1, c, s);  // (c', s') = (-s, -c)
-        if constexpr (Inv) {
-            r = V::negMulSub(im[1], c, re[1] * s);
-            i = V::mulSub(re[1], c, im[1] * s);
-        } else {
-            r = V::mulSub(im[1], c, re[1] * s);
-            i = V::negMulSub(re[1], c, im[1] * s);
-        }
-        re[1] = r, im[1] = i;
-        twiddle(2, c, s);  // (c', s') = (-c, s)
-        if constexpr (Inv) {
-            r = V::mulSub(im[2], s, re[2] * c);
-            i = V::negMulSub(re[2], s, im[2] * c);
-        } else {
-            r = V::negMulSub(im[2], s, re[2] * c);
-            i = V::mulSub(re[2], s, im[2] * c);
-        }
-        re[2] = r, im[2] = i;
-        twiddle(3, c, s);  // (c', s') = (s, c)
-        if constexpr (Inv) {
-            r = V::mulAdd(im[3], c, re[3] * s);
-            i = V::negMulAdd(re[3], c, im[3] * s);
-        } else {
-            r = V::negMulAdd(im[3], c, re[3] * s);
-            i = V::mulAdd(re[3], c, im[3] * s);
-        }
-        re[3] = r, im[3] = i;
-        dft<4, Inv>(re, im);
+        radix4MirrorColumn<V, Inv>(in, a, h, tw + 6 * W * a, re, im);
         if constexpr (Scale) {
             for (int q = 0; q < 4; ++q) {
                 re[q] = re[q] * vs;

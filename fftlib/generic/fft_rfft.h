@@ -631,48 +631,6 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const flo
     dft<4, false>(re, im);
 }
 
-// radix4FwdColumn for the mirror column H - 1 - a (H = h / W) with the
-// twiddles of columns a and a + 1 (ta, tn = ta + 6 W): position h - q of
-// the mirror (q = W a + W - l in lane l: lane 0 of column a + 1, lanes
-// W - 1 .. 1 of column a, descendingFromNext) has the powers
-// e^(-2 pi i u (h - q) / 4h) = (-i)^u conj(e^(-2 pi i u q / 4h)): with
-// (c, s) the stored (cos, -sin) at q, (-s, -c), (-c, s) and (s, c) for
-// u = 1, 2, 3, the same bits as the stored entries at h - q (the table's
-// entries are folded from one quarter wave exactly).  The products are
-// mulTwiddle's with those signs moved into the fused operations, so the
-// same values.
-template <class V, class Hs = std::int64_t>
-FPS_INLINE void radix4FwdMirrorColumn(const float* in, std::int64_t a, Hs h, const float* ta, V (&re)[4],
-                                      V (&im)[4]) {
-    constexpr int W = V::width;
-    const std::int64_t b = h / W - 1 - a;
-    const float* tn = ta + 6 * W;
-    for (int q = 0; q < 4; ++q) {
-        const int u = reverseBits(q, 2);
-        const float* s = in + 2 * (W * b + q * h);
-        re[u] = V::load(s);
-        im[u] = V::load(s + W);
-    }
-    const auto tw = [&](int u, V& c, V& s) {
-        c = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W), V::load(tn + 2 * (u - 1) * W));
-        s = V::descendingFromNext(V::load(ta + 2 * (u - 1) * W + W), V::load(tn + 2 * (u - 1) * W + W));
-    };
-    V c, s, r, i;
-    tw(1, c, s);  // (c', s') = (-s, -c)
-    r = V::mulSub(im[1], c, re[1] * s);
-    i = V::negMulSub(re[1], c, im[1] * s);
-    re[1] = r, im[1] = i;
-    tw(2, c, s);  // (c', s') = (-c, s)
-    r = V::negMulSub(im[2], s, re[2] * c);
-    i = V::mulSub(re[2], s, im[2] * c);
-    re[2] = r, im[2] = i;
-    tw(3, c, s);  // (c', s') = (s, c)
-    r = V::negMulAdd(im[3], c, re[3] * s);
-    i = V::mulAdd(re[3], c, im[3] * s);
-    re[3] = r, im[3] = i;
-    dft<4, false>(re, im);
-}
-
 // The forward kernel's last stage, radix 4 over the whole array of M = 4h
 // values in split blocks (in; twiddles tw), and realFwdPostPassSplit after it
 // (real twiddles realTw) in one sweep: the stage's outputs go to the post-pass
@@ -691,7 +649,7 @@ FPS_INLINE void radix4FwdMirrorColumn(const float* in, std::int64_t a, Hs h, con
 // steps over two-level tables instead; PairLanes: the blocks in pairLane
 // order (realFwdPostPassSplit).  MirrorTwiddles: the mirror columns H - 1 - i
 // take their twiddles from those of columns i and i + 1
-// (radix4FwdMirrorColumn), so the sweep reads the first half of the stage's
+// (radix4MirrorColumn), so the sweep reads the first half of the stage's
 // twiddles only (and column H - 1's); natural lanes.
 template <class V, bool TwoLevel = false, class Hs = std::int64_t, bool PairLanes = false,
           bool MirrorTwiddles = false>
@@ -728,7 +686,7 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
             fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
         }
         if constexpr (MirrorTwiddles)
-            radix4FwdMirrorColumn<V>(in, i, h, tw + 6 * W * i, yr, yi);
+            radix4MirrorColumn<V, false>(in, i, h, tw + 6 * W * i, yr, yi);
         else
             radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
         if constexpr (TwoLevel) {

@@ -534,15 +534,21 @@ void forwardPostPass(const Pow2RealPlan* plan, float* dst) {
                                          Rules::twoLevelFrom);
 }
 
+// The recursion's tables for the forward of a plan: a radix kernel's plan
+// that runs it (largeForward) holds the leaves' layout at levelTwiddles[1].
+template <class Rules>
+LargeTables forwardLargeTables(const Pow2RealPlan* plan) {
+    const float* const leaves = largeForward<Rules>(plan->order) ? plan->levelTwiddles[1] : plan->radixTwiddles;
+    return {leaves, plan->levelTwiddles, plan->workBytes};
+}
+
 // The forward of a plan that runs the cache-blocked recursion with the
 // post-pass joined to its last combining stage (joinsLargePostPass;
 // FwdPostPassJoined): the array makes no trip through memory for the
-// post-pass alone.  A radix kernel's plan that runs it (largeForward) holds
-// the leaves' layout at levelTwiddles[1].
+// post-pass alone.
 template <class Rules>
 void forwardLarge(const Pow2RealPlan* plan, const float* src, float* dst, float* work, bool scaled) {
-    const float* const leaves = largeForward<Rules>(plan->order) ? plan->levelTwiddles[1] : plan->radixTwiddles;
-    const LargeTables tables{leaves, plan->levelTwiddles, plan->workBytes};
+    const LargeTables tables = forwardLargeTables<Rules>(plan);
     const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (plan->order - 1),
                                                           plan->fwdRealTwiddles};
     cfftLarge<LargeVec<Rules>, false, WideLargeShape>(tables, src, dst, plan->order - 1, work, scaled, plan->scale,
@@ -673,8 +679,7 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
             src = work;
         }
         if (count > 0 && src != dst && (m > Rules::radixOrder || large)) {
-            const LargeTables tables{large ? plan->levelTwiddles[1] : plan->radixTwiddles, plan->levelTwiddles,
-                                     plan->workBytes};
+            const LargeTables tables = forwardLargeTables<Rules>(plan);
             const bool scaled = plan->scaleFwd != 0;
             if (Rules::Vec::width == 8 && (joinsLargePostPass<Rules>(m) || large)) {
                 const FwdPostPassJoined<LargeVec<Rules>, true> joined{std::int64_t(1) << (m - 1),

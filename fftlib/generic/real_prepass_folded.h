@@ -49,7 +49,7 @@ struct InvPrePassRows {
     static constexpr int W = V::width, H = W / 2;
     // Reads the mirror points too (the gathers pair their steps, kMirrorRows).
     static constexpr bool mirrorRows = true;
-    const float* spec;  // the Perm spectrum
+    const float* spectrum;  // the Perm spectrum
     const float* tw;    // the inverse real twiddles
     std::int64_t M, g;
 
@@ -72,12 +72,12 @@ struct InvPrePassRows {
         V wr, wi;
         if constexpr (Row::value < L / 2) {
             lowerTwiddles(p, wr, wi);
-            lowerRow(p, spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), wr, wi, re, im);
+            lowerRow(p, spectrum + 2 * (q - H + 1), spectrum + 2 * (q - apart() - H + 1), wr, wi, re, im);
         } else {
             // t = q, q-1, .. (and the same from q-g) at entries q-2, q-1,
             // q-4, q-3, ..; real parts negated
             V br, bi;
-            V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), br, bi);
+            V::loadPairsReversed(spectrum + 2 * (q - H + 1), spectrum + 2 * (q - apart() - H + 1), br, bi);
             if constexpr (Blocks && TwoLevel) {
                 // q is a multiple of W: t = q-W+1 .. q share their coarse
                 // twiddle; the fine ones of e = q - 1024 a as below (e =
@@ -225,26 +225,26 @@ struct InvPrePassRows {
         if constexpr (Row::value == 0)
             if (p == 0) {
                 alignas(64) float top[W] = {};
-                std::memcpy(top, spec + 2 * (size() - H + 1), sizeof(float) * (W - 2));
-                V::loadPairsReversed(top, spec + 2 * (size() - apart() - H + 1), br, bi);
+                std::memcpy(top, spectrum + 2 * (size() - H + 1), sizeof(float) * (W - 2));
+                V::loadPairsReversed(top, spectrum + 2 * (size() - apart() - H + 1), br, bi);
                 stepBoth(p, br, bi, wr, wi, re, im);
                 br.store(mirror);
                 bi.store(mirror + W);
                 setPointZero(re, im);
                 return;
             }
-        V::loadPairsReversed(spec + 2 * (q - H + 1), spec + 2 * (q - apart() - H + 1), br, bi);
+        V::loadPairsReversed(spectrum + 2 * (q - H + 1), spectrum + 2 * (q - apart() - H + 1), br, bi);
         stepBoth(p, br, bi, wr, wi, re, im);
         br.store(mirror);
         bi.store(mirror + W);
     }
     FPS_INLINE void stepBoth(std::int64_t p, V& br, V& bi, V wr, V wi, V& re, V& im) const {
-        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + apart())), re, im);
+        V::splitPairs(V::load(spectrum + 2 * p), V::load(spectrum + 2 * (p + apart())), re, im);
         invPreTw(re, im, br, bi, wr, wi);
     }
     FPS_INLINE void step(std::int64_t p, V br, V bi, V wr, V wi, V& re, V& im) const {
         V fr, fi;
-        V::splitPairs(V::load(spec + 2 * p), V::load(spec + 2 * (p + apart())), fr, fi);
+        V::splitPairs(V::load(spectrum + 2 * p), V::load(spectrum + 2 * (p + apart())), fr, fi);
         invPreTw(fr, fi, br, bi, wr, wi);
         re = fr;
         im = fi;
@@ -254,7 +254,7 @@ struct InvPrePassRows {
     // stand in for them, and point 0 (lane 0) is set after.
     void firstRow(V& re, V& im) const {
         alignas(64) float top[W] = {};
-        std::memcpy(top, spec + 2 * (size() - H + 1), sizeof(float) * (W - 2));
+        std::memcpy(top, spectrum + 2 * (size() - H + 1), sizeof(float) * (W - 2));
         V wr, wi;
         if constexpr (TwoLevel)
             blockStartTwiddles(0, wr, wi);  // with Blocks lane 0's twiddle is not used
@@ -262,7 +262,7 @@ struct InvPrePassRows {
             lowerTwiddles(0, wr, wi);  // lane 0's twiddle is not used
         else
             startTwiddles(wr, wi);
-        lowerRow(0, top, spec + 2 * (size() - apart() - H + 1), wr, wi, re, im);
+        lowerRow(0, top, spectrum + 2 * (size() - apart() - H + 1), wr, wi, re, im);
         setPointZero(re, im);
     }
     // Lane 0 of row 0 is point 0, which pairs bins 0 and M (entries 0 and 1
@@ -271,8 +271,8 @@ struct InvPrePassRows {
         alignas(64) float r[W], i[W];
         re.store(r);
         im.store(i);
-        r[0] = spec[0] + spec[1];
-        i[0] = spec[0] - spec[1];
+        r[0] = spectrum[0] + spectrum[1];
+        i[0] = spectrum[0] - spectrum[1];
         re = V::load(r);
         im = V::load(i);
     }
