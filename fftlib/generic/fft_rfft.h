@@ -372,6 +372,26 @@ FPS_INLINE void invPreTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
     bi = ti - si;
 }
 
+// invPreTw with the twiddle as (c, wi), c = wr / wi (rowLaneTwiddles from
+// rowLaneTangent's orders): w d = wi (dr - c di) + i wi (di + c dr), the
+// factor wi taken in the fused sums and differences of the outputs.  Four
+// additions and six fused products where invPreTw has eight additions, two
+// products and two fused products: the joined pre-pass and first pass
+// (realInvPrePassFirstPass) issue more of their operations on the ports of
+// the additions and shuffles than on those of the products.  The fused forms
+// take register copies (an FMA overwrites one of its sources, and sr, u are
+// each used twice), so the loop runs more instructions (callgrind, real
+// order 13: 21.4K -> 22.0K per inverse), yet fewer additions.
+template <class V>
+FPS_INLINE void invPreTwTangent(V& fr, V& fi, V& br, V& bi, V c, V wi) {
+    V sr = fr + br, si = fi - bi, dr = fr - br, di = fi + bi;
+    V u = V::negMulAdd(c, di, dr), v = V::mulAdd(c, dr, di);
+    fr = V::mulAdd(wi, u, sr);
+    fi = V::mulAdd(wi, v, si);
+    br = V::negMulAdd(wi, u, sr);
+    bi = V::mulSub(wi, v, si);
+}
+
 // Fine x coarse twiddle of the two-level tables: w = f * g.  FineBlocks:
 // the fine entries lie in blocks of W (foldedPrePassTwiddles over the 1024
 // fine entries: lane l of block j holds r = W j + V::pairLane(l), r = 1024
@@ -835,23 +855,33 @@ struct RowsAtPoints {
 // before their store: two lane-crossing permutes fewer per step than with
 // the front bins in the rows' order (those issue on one port, the one every
 // shuffle of the step competes for).
-template <class V, class M, class G>
+// Tangent: the twiddles as rowLaneTwiddles lays them out at
+// rowLaneTangent's orders (kRowLaneTangent).
+template <class M>
+inline constexpr bool kRowLaneTangent = false;
+template <std::int64_t Mv>
+inline constexpr bool kRowLaneTangent<std::integral_constant<std::int64_t, Mv>> =
+    rowLaneTangent(std::countr_zero(static_cast<std::uint64_t>(Mv)) + 1);
+template <class V, bool Tangent = false, class M, class G>
 FPS_INLINE void invPrePassRowStepTo(const float* src, M m, G g, std::int64_t s, std::int64_t j, const float* tw,
                                     float* mirror, std::int64_t im, V& yr, V& yi) {
     const std::int64_t k = m / 8 * s + j + 1, q = m - k;
     V fr, fi, br, bi;
     V::loadPairsReversed(src + 2 * (k + g), src + 2 * k, fr, fi);
     V::splitPairs(V::load(src + 2 * (q - g - 3)), V::load(src + 2 * (q - 3)), br, bi);
-    invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
+    if constexpr (Tangent)
+        invPreTwTangent(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
+    else
+        invPreTw(fr, fi, br, bi, V::load(tw), V::load(tw + 8));
     br.store(mirror);
     bi.store(mirror + im);
     yr = V::rowLanesOfNext(fr);
     yi = V::rowLanesOfNext(fi);
 }
-template <class V, class Place>
+template <class V, bool Tangent, class Place>
 FPS_INLINE void invPrePassRowStep(const float* src, const Place& rows, std::int64_t M, std::int64_t g,
                                   std::int64_t s, std::int64_t j, const float* tw, V& yr, V& yi) {
-    invPrePassRowStepTo(src, M, g, s, j, tw, rows.at(7 - s, g - 4 - j), rows.im, yr, yi);
+    invPrePassRowStepTo<V, Tangent>(src, M, g, s, j, tw, rows.at(7 - s, g - 4 - j), rows.im, yr, yi);
 }
 // M may be a std::integral_constant (realInvPrePassRowsAt).
 template <class V, class Place = RowsAtPoints, class MT = std::int64_t>
@@ -863,13 +893,13 @@ void realInvPrePassRows(const float* src, float* dst, MT M, const float* tw) {
     V cr(z0r), ci(z0i);  // lane 2: bin S s
     for (std::int64_t s = 0; s < 4; ++s) {
         V firstR, firstI, pr, pi;
-        invPrePassRowStep(src, rows, M, g, s, 0, tw, firstR, firstI);
+        invPrePassRowStep<V, kRowLaneTangent<MT>>(src, rows, M, g, s, 0, tw, firstR, firstI);
         tw += 16;
         pr = firstR;
         pi = firstI;
         for (std::int64_t j = 4; j < g; j += 4, tw += 16) {
             V yr, yi;
-            invPrePassRowStep(src, rows, M, g, s, j, tw, yr, yi);
+            invPrePassRowStep<V, kRowLaneTangent<MT>>(src, rows, M, g, s, j, tw, yr, yi);
             float* const row = rows.at(s, j);
             V::blendLanes0And2(yr, pr).store(row);
             V::blendLanes0And2(yi, pi).store(row + rows.im);
@@ -956,6 +986,7 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
     using MC = std::integral_constant<std::int64_t, M>;
     using GC = std::integral_constant<std::int64_t, g>;
+    constexpr bool Tangent = kRowLaneTangent<MC>;
     const V vs(scale);
     V cs[2], sn[2];
     span16Twiddles<V, PairLanes, Scaled>(cs, sn, vs);
@@ -966,8 +997,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
     const float z0r = src[0] + src[1], z0i = src[0] - src[1];
     for (int s = 0; s < 4; ++s) {
         V lr, li;
-        invPrePassRowStepTo(src, MC{}, GC{}, s, g - 4, tw + blockTw * s + 4 * (g - 4), up[0] + 16 * (7 - s), 8, lr,
-                            li);
+        invPrePassRowStepTo<V, Tangent>(src, MC{}, GC{}, s, g - 4, tw + blockTw * s + 4 * (g - 4), up[0] + 16 * (7 - s),
+                                        8, lr, li);
         lr.store(rd[1] + 16 * s);
         li.store(rd[1] + 16 * s + 8);
     }
@@ -990,7 +1021,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
         const auto ascending = [&]() __attribute__((always_inline)) {
             for (int s = 0; s < 4; ++s) {
                 V yr, yi;
-                invPrePassRowStepTo(src, MC{}, GC{}, s, r, tw + blockTw * s + 4 * r, down + 16 * (7 - s), 8, yr, yi);
+                invPrePassRowStepTo<V, Tangent>(src, MC{}, GC{}, s, r, tw + blockTw * s + 4 * r, down + 16 * (7 - s), 8,
+                                                yr, yi);
                 yr.store(ra[i] + 16 * s);
                 yi.store(ra[i] + 16 * s + 8);
             }
@@ -999,8 +1031,8 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
             if constexpr (!Meet)
                 for (int s = 0; s < 4; ++s) {
                     V yr, yi;
-                    invPrePassRowStepTo(src, MC{}, GC{}, s, d, tw + blockTw * s + 4 * d, next + 16 * (7 - s), 8, yr,
-                                        yi);
+                    invPrePassRowStepTo<V, Tangent>(src, MC{}, GC{}, s, d, tw + blockTw * s + 4 * d,
+                                                    next + 16 * (7 - s), 8, yr, yi);
                     yr.store(rd[i] + 16 * s);
                     yi.store(rd[i] + 16 * s + 8);
                 }

@@ -271,6 +271,23 @@ void splitDescendingFineTwiddles(float* table) {
 // splitPairs over the pairs at k and at k + g, reversed); block s g/4 + j/4
 // (16 floats) holds the first parts of their twiddles, then the second parts.
 // Every t = 1 .. 2^(m-2) once, so the blocks fill the table.
+// At real orders 12 and 13 (the rows of complex orders 11 and 12) the table
+// holds each twiddle w = wr + i wi as (wr / wi, wi) instead (rowLaneTangent):
+// the pre-pass then forms w times a difference as wi (d + (wr / wi) d'),
+// one fused product in the parentheses and the factor wi in the fused sums
+// and differences of the step's outputs (invPreTwTangent).  wi = -sin is
+// not zero for t = 1 .. 2^(m-2), and the quotient is finite.
+// wi is -sin rounded, and the quotient that of the cosine by it, in double,
+// so that wi (wr / wi) is the cosine within one rounding (the quotient of
+// the rounded cosine by wi gave a larger error of the inverse: order 13
+// 1.2945e-7 -> 1.3103e-7 against 1.2945e-7 -> 1.3037e-7).
+constexpr bool rowLaneTangent(int m) { return m == 12 || m == 13; }
+inline void tangentTwiddle(std::int64_t t, int m, float& c, float& wi) {
+    const double angle =
+        6.283185307179586476925286766559 * static_cast<double>(t) / static_cast<double>(std::int64_t(1) << m);
+    wi = static_cast<float>(-std::sin(angle));
+    c = static_cast<float>(std::cos(angle) / static_cast<double>(wi));
+}
 template <class V>
 void rowLaneTwiddles(float* table, int m) {
     static_assert(V::width == 8, "rows of eight lanes");
@@ -287,6 +304,7 @@ void rowLaneTwiddles(float* table, int m) {
                 const float* e = pairs + 2 * ((t - 1) ^ 1);  // entry e holds t = (e ^ 1) + 1
                 block[l] = e[0];
                 block[8 + l] = e[1];
+                if (rowLaneTangent(m)) tangentTwiddle(t, m, block[l], block[8 + l]);
             }
 }
 

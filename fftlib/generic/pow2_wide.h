@@ -833,13 +833,27 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             const float* tw = plan->invRealTwiddles;
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
             if (src != dst && dstAligned && (m == 12 || m == 13)) {
-                if (m == 13)
-                    realInvPrePassFirstPass<V, true, 12>(src, dst, tw);
-                else
-                    realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
+                // A scale that is a power of two (FLAG_SCALE_INV) is applied
+                // in the first pass (Scaled, as scalesInFirstPass does below
+                // order 12), which spares the last stage its products: with
+                // the tangent pre-pass (rowLaneTangent) the inverse measured
+                // 0.963-0.974 at order 12 and 0.980-0.991 at 13, the scale
+                // alone (invPreTw) 0.996-1.005.
+                const bool first = scaled && powerOfTwoScale(plan->scale);
+                if (m == 13) {
+                    if (first)
+                        realInvPrePassFirstPass<V, true, 12, true>(src, dst, tw, plan->scale);
+                    else
+                        realInvPrePassFirstPass<V, true, 12>(src, dst, tw);
+                } else {
+                    if (first)
+                        realInvPrePassFirstPass<V, true, 11, true>(src, dst, tw, plan->scale);
+                    else
+                        realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
+                }
                 // complex orders 11 and 12: blocks in pairLane order
                 radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(
-                    dst, dst, m - 1, plan->radixTwiddles, scaled, plan->scale);
+                    dst, dst, m - 1, plan->radixTwiddles, scaled && !first, plan->scale);
                 return;
             }
             realInvPrePassRowsAt<V>(src, dst, m - 1, tw);

@@ -322,13 +322,15 @@ TEST_F(Avx2Rfft, PlanTables) {
         // of block s and offset j (a multiple of 4 below g) is block
         // s g/4 + j/4, whose lane l holds the first part of k = S s + j + 1 +
         // off(7 - pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane
-        // exchanging bits 1 and 2 of l), then the second parts.  The inverses of orders
+        // exchanging bits 1 and 2 of l), then the second parts; at orders 12
+        // and 13 the first part is the quotient of the twiddle's real part by
+        // its imaginary part (RowLanesTangent).  The inverses of orders
         // 14 to 16, whose pre-pass runs in the eight-point gather, hold k =
         // 8 j + pairLane(l) in lane l of block j, the last k in the place of
         // k = 0, then the second parts.  The tables of the real passes in
         // registers (orders 6 and 7) keep the swapped pairs (k at pair
         // (k - 1) xor 1).
-        enum class Layout { SwappedPairs, Descending, DescendingPairLanes, RowLanes, Folded };
+        enum class Layout { SwappedPairs, Descending, DescendingPairLanes, RowLanes, RowLanesTangent, Folded };
         struct Case {
             int order;
             bool forward;
@@ -337,8 +339,8 @@ TEST_F(Avx2Rfft, PlanTables) {
         const Case cases[] = {{8, true, Layout::DescendingPairLanes},    {8, false, Layout::RowLanes},
                               {9, false, Layout::RowLanes},     {10, true, Layout::DescendingPairLanes},
                               {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
-                              {12, false, Layout::RowLanes},    {13, true, Layout::DescendingPairLanes},
-                              {13, false, Layout::RowLanes},    {14, true, Layout::Descending},
+                              {12, false, Layout::RowLanesTangent}, {13, true, Layout::DescendingPairLanes},
+                              {13, false, Layout::RowLanesTangent}, {14, true, Layout::Descending},
                               {14, false, Layout::Folded},      {15, false, Layout::Folded},
                               {16, true, Layout::Descending},   {16, false, Layout::Folded},
                               {7, true, Layout::SwappedPairs},  {7, false, Layout::SwappedPairs}};
@@ -354,7 +356,7 @@ TEST_F(Avx2Rfft, PlanTables) {
                 if (c.layout == Layout::Descending || c.layout == Layout::DescendingPairLanes) {
                     first = t + 16 * j + (c.layout == Layout::Descending ? 7 - i : pairLane8(7 - i));
                     apart = 8;
-                } else if (c.layout == Layout::RowLanes) {
+                } else if (c.layout == Layout::RowLanes || c.layout == Layout::RowLanesTangent) {
                     const std::int64_t S = std::int64_t(1) << (c.order - 4), g = S / 2;
                     const std::int64_t s = (k - 1) / S, r = (k - 1) % S, half = r / g, o = (r % g) % 4;
                     const std::int64_t pair = o + 4 * half;
@@ -366,7 +368,8 @@ TEST_F(Avx2Rfft, PlanTables) {
                     apart = 8;
                 }
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
-                ASSERT_NEAR(first[0], c.forward ? 0.5 * cs : cs, 1e-7) << k;
+                const double real = c.layout == Layout::RowLanesTangent ? double(first[0]) * first[apart] : first[0];
+                ASSERT_NEAR(real, c.forward ? 0.5 * cs : cs, 1e-7) << k;
                 ASSERT_NEAR(first[apart], c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
             }
         }
