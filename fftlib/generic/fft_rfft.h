@@ -348,6 +348,25 @@ FPS_INLINE void fwdPostHalfTw(V& fr, V& fi, V& br, V& bi, V a, V b) {
     bi = yi;
 }
 
+// fwdPostHalfTw with the twiddle as (a, t), t = b / a = (1 - sin) / cos
+// = tan(pi/4 - th/2) in [0, 1] (the forward tables of fwdTangentOrder):
+// a (t dr + di) and a (t di - dr) are the products b dr + a di and
+// b di - a dr, the factor a taken in the fused sums and differences of the
+// outputs.  Two additions and six fused products where fwdPostHalfTw has six
+// additions, two products and two fused products (one register copy: u and
+// v each need dr and di).  The quotient is bounded, unlike b / a's inverse.
+template <class V>
+FPS_INLINE void fwdPostHalfTwTangent(V& fr, V& fi, V& br, V& bi, V a, V t) {
+    const V dr = fr - br, di = fi + bi;
+    const V u = V::mulAdd(t, dr, di), v = V::mulSub(t, di, dr);
+    const V xr = V::mulAdd(a, u, br), xi = V::mulSub(a, v, bi);
+    const V yr = V::negMulAdd(a, u, fr), yi = V::mulSub(a, v, fi);
+    fr = xr;
+    fi = xi;
+    br = yr;
+    bi = yi;
+}
+
 // Forward post-pass step with w = e^(-i th) (two-level tables).
 template <class V>
 FPS_INLINE void fwdPostFullTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
@@ -514,14 +533,18 @@ FPS_INLINE void fwdPostPassSplitSweep(float* data, std::int64_t M, TwiddleStep t
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
-template <class V, bool PairLanes = false>
+// Tangent: the table as fwdTangentOrder's orders lay it out.
+template <class V, bool PairLanes = false, bool Tangent = false>
 void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
     constexpr int W = V::width;
     fwdPostPassSplitSweep<V, PairLanes>(data, M, [tw](std::int64_t j, V& fr, V& fi, V& br, V& bi)
                                                       __attribute__((always_inline)) {
         const float* t = tw + 2 * W * j;
         const V a = V::load(t), b = V::load(t + W);
-        fwdPostHalfTw(fr, fi, br, bi, a, b);
+        if constexpr (Tangent)
+            fwdPostHalfTwTangent(fr, fi, br, bi, a, b);
+        else
+            fwdPostHalfTw(fr, fi, br, bi, a, b);
     });
 }
 
@@ -566,7 +589,7 @@ void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) 
 // block M/W - 1 - j (b); the front bins are stored first.
 // TwoLevel: over the two-level tables (realFwdPostPassSplitTwoLevel);
 // PairLanes: the blocks in pairLane order (realFwdPostPassSplit).
-template <class V, bool TwoLevel = false, bool PairLanes = false>
+template <class V, bool TwoLevel = false, bool PairLanes = false, bool Tangent = false>
 FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, const float* tw, V cr, V ci, V nr,
                                  V ni, V br, V bi) {
     constexpr int W = V::width;
@@ -575,7 +598,10 @@ FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, co
         fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
     } else {
         const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
-        fwdPostHalfTw(fr, fi, br, bi, a, b);
+        if constexpr (Tangent)
+            fwdPostHalfTwTangent(fr, fi, br, bi, a, b);
+        else
+            fwdPostHalfTw(fr, fi, br, bi, a, b);
     }
     storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
 }
@@ -672,7 +698,7 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const flo
 // (radix4MirrorColumn), so the sweep reads the first half of the stage's
 // twiddles only (and column H - 1's); natural lanes.
 template <class V, bool TwoLevel = false, class Hs = std::int64_t, bool PairLanes = false,
-          bool MirrorTwiddles = false>
+          bool MirrorTwiddles = false, bool Tangent = false>
 void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float* tw, const float* realTw) {
     constexpr int W = V::width;
     const std::int64_t M = 4 * h, H = h / W;
@@ -682,8 +708,10 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
     xi[0].store(data + W);
     const float z0r = data[0], z0i = data[W];
     radix4FwdColumn<V>(in, H - 1, h, tw, yr, yi);
-    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
-    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
+    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3],
+                                                      xi[3]);
+    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2],
+                                                      xi[2]);
     // Carried: block i's front blocks and their mirrors, the mirror's fronts.
     V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
     V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
@@ -702,8 +730,10 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
             fwdPostTwoLevelStepPair<V, PairLanes>(data, M, i - 1, H, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i, c1r,
                                                   c1i, xr[1], xi[1], m2r, m2i);
         } else {
-            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
-            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
+            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r,
+                                                              m3i);
+            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r,
+                                                              m2i);
         }
         if constexpr (MirrorTwiddles)
             radix4MirrorColumn<V, false>(in, i, h, tw + 6 * W * i, yr, yi);
@@ -713,15 +743,16 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
             fwdPostTwoLevelStepPair<V, PairLanes>(data, M, H - 1 - i, H, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3],
                                                   yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
         } else {
-            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
-            fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2],
-                                                     xi[2]);
+            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i,
+                                                              xr[3], xi[3]);
+            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i,
+                                                              xr[2], xi[2]);
         }
         c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
         p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     }
-    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
-    fwdPostSplitStep<V, TwoLevel, PairLanes>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
+    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
+    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
@@ -777,6 +808,13 @@ struct FwdPostPassLast {
             if (h == (std::int64_t(1) << 14)) {
                 radix4LastFwdPostPassSplit<V, TwoLevel, std::integral_constant<std::int64_t, (std::int64_t(1) << 14)>,
                                            false, true>(in, data, {}, tw, realTw);
+                return;
+            }
+        }
+        if constexpr (!TwoLevel && V::width == 8) {
+            // the table of real order m, 2^m = 8 h, in tangent form
+            if (fwdTangentOrder(V::width, std::countr_zero(static_cast<std::uint64_t>(8 * h)))) {
+                radix4LastFwdPostPassSplit<V, false, Hs, PairLanes, false, true>(in, data, h, tw, realTw);
                 return;
             }
         }

@@ -220,6 +220,24 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
     return alignUp64(coarse + n / 2048);
 }
 
+// Whether the forward real twiddles of real order m hold, at W lanes, each
+// entry (a, b) = (0.5 cos, 0.5 - 0.5 sin) as (a, b / a) (fwdTangentTwiddles;
+// the post-pass's step is then fwdPostHalfTwTangent).
+constexpr bool fwdTangentOrder(int W, int m) { return W == 8 && (m == 12 || m == 13); }
+// The forward table of real order m as realTwiddleInit writes it below
+// twoLevelFrom, its second parts replaced by the quotients b / a =
+// (1 - sin) / cos = tan(pi/4 - th/2), in [0, 1]: from the same sine and
+// cosine in double, so that a times the quotient is b within one rounding.
+// The entry of th = pi/2 (cos 0, b 0) holds 0.
+inline void fwdTangentTwiddles(float* table, int m, const SineSource& src) {
+    for (std::int64_t p = 0; p < (std::int64_t(1) << (m - 2)); ++p) {
+        float c, s;
+        src.cosSin((p ^ 1) + 1, m, c, s);
+        const double a = 0.5 * static_cast<double>(c);
+        table[2 * p + 1] = c == 0.0f ? 0.0f : static_cast<float>((0.5 - 0.5 * static_cast<double>(s)) / a);
+    }
+}
+
 // Rearranges the plain real twiddles of real order m (as realTwiddleInit
 // writes them below twoLevelFrom: in swapped pairs, entry e of a block of W
 // entries holds the twiddle of t = (e ^ 1) + 1 of the block's range) in place

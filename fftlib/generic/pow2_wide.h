@@ -222,7 +222,10 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
     }
     if constexpr (kRadix2Front<V, WideSchedule>) {
         if (pairLaneBlocks<V, WideSchedule>(m - 1)) {
-            realFwdPostPassSplit<V, true>(dst, M, plan->fwdRealTwiddles);
+            if (fwdTangentOrder(V::width, m))
+                realFwdPostPassSplit<V, true, true>(dst, M, plan->fwdRealTwiddles);
+            else
+                realFwdPostPassSplit<V, true>(dst, M, plan->fwdRealTwiddles);
             return;
         }
     }
@@ -422,6 +425,7 @@ void buildTables(Pow2RealPlan* plan, unsigned char* initBuffer) {
     float* const fwd = reinterpret_cast<float*>(end);
     plan->fwdRealTwiddles = fwd;
     end = realTwiddleInit(m, true, sine, end, Rules::twoLevelFrom);
+    if (fwdTangentOrder(Rules::Vec::width, m)) fwdTangentTwiddles(fwd, m, sine);
     float* const inv = reinterpret_cast<float*>(end);
     plan->invRealTwiddles = inv;
     realTwiddleInit(m, false, sine, end, Rules::twoLevelFrom);

@@ -324,13 +324,23 @@ TEST_F(Avx2Rfft, PlanTables) {
         // off(7 - pairLane(l)) (off = 0 1 2 3 g g+1 g+2 g+3, pairLane
         // exchanging bits 1 and 2 of l), then the second parts; at orders 12
         // and 13 the first part is the quotient of the twiddle's real part by
-        // its imaginary part (RowLanesTangent).  The inverses of orders
+        // its imaginary part (RowLanesTangent), and the forward's second part
+        // the quotient of 0.5 - 0.5 sin by 0.5 cos (DescendingPairLanesTangent).
+        // The inverses of orders
         // 14 to 16, whose pre-pass runs in the eight-point gather, hold k =
         // 8 j + pairLane(l) in lane l of block j, the last k in the place of
         // k = 0, then the second parts.  The tables of the real passes in
         // registers (orders 6 and 7) keep the swapped pairs (k at pair
         // (k - 1) xor 1).
-        enum class Layout { SwappedPairs, Descending, DescendingPairLanes, RowLanes, RowLanesTangent, Folded };
+        enum class Layout {
+            SwappedPairs,
+            Descending,
+            DescendingPairLanes,
+            DescendingPairLanesTangent,
+            RowLanes,
+            RowLanesTangent,
+            Folded
+        };
         struct Case {
             int order;
             bool forward;
@@ -339,7 +349,8 @@ TEST_F(Avx2Rfft, PlanTables) {
         const Case cases[] = {{8, true, Layout::DescendingPairLanes},    {8, false, Layout::RowLanes},
                               {9, false, Layout::RowLanes},     {10, true, Layout::DescendingPairLanes},
                               {10, false, Layout::RowLanes},    {11, false, Layout::RowLanes},
-                              {12, false, Layout::RowLanesTangent}, {13, true, Layout::DescendingPairLanes},
+                              {12, false, Layout::RowLanesTangent}, {12, true, Layout::DescendingPairLanesTangent},
+                              {13, true, Layout::DescendingPairLanesTangent},
                               {13, false, Layout::RowLanesTangent}, {14, true, Layout::Descending},
                               {14, false, Layout::Folded},      {15, false, Layout::Folded},
                               {16, true, Layout::Descending},   {16, false, Layout::Folded},
@@ -353,7 +364,8 @@ TEST_F(Avx2Rfft, PlanTables) {
                 const std::int64_t j = (k - 1) / 8, i = (k - 1) % 8;
                 const float* first = t + 2 * ((k - 1) ^ 1);
                 int apart = 1;
-                if (c.layout == Layout::Descending || c.layout == Layout::DescendingPairLanes) {
+                if (c.layout == Layout::Descending || c.layout == Layout::DescendingPairLanes ||
+                    c.layout == Layout::DescendingPairLanesTangent) {
                     first = t + 16 * j + (c.layout == Layout::Descending ? 7 - i : pairLane8(7 - i));
                     apart = 8;
                 } else if (c.layout == Layout::RowLanes || c.layout == Layout::RowLanesTangent) {
@@ -370,7 +382,9 @@ TEST_F(Avx2Rfft, PlanTables) {
                 const double cs = std::cos(k * a1), sn = std::sin(k * a1);
                 const double real = c.layout == Layout::RowLanesTangent ? double(first[0]) * first[apart] : first[0];
                 ASSERT_NEAR(real, c.forward ? 0.5 * cs : cs, 1e-7) << k;
-                ASSERT_NEAR(first[apart], c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
+                const double second = c.layout == Layout::DescendingPairLanesTangent ? double(first[0]) * first[apart]
+                                                                                        : first[apart];
+                ASSERT_NEAR(second, c.forward ? 0.5 - 0.5 * sn : -sn, 1e-7) << k;
             }
         }
     }
