@@ -1602,6 +1602,26 @@ FPS_INLINE void dft4ScaledX0(V* re, V* im, V vs) {
 // outputs took 32; the same outputs, bit for bit.  PrefetchLines: with next
 // (not null), each step of W positions fetches that many lines from next on
 // into the first-level cache (see kLeafPrefetchLines).
+// The order in which radix4PairColumns runs a step's first-stage sub-groups
+// a and second-stage positions q: entry i of four, two bits each from the
+// lowest.  At eight lanes the forward's and the inverse's inner pairs run q
+// from 3 down to 0 and the inverse's last (interleaving) pair its sub-groups
+// as 3, 1, 2, 0; elsewhere both ascend.  The same operations on the same
+// values in another order: GCC schedules and spills each order differently.
+// Alone, against the ascending orders, the in-process A/B of real orders 12
+// and 13 measured the pair 0.99-1.016 (inverse 0.975-1.00); with the tangent
+// forms of the real passes at those orders (rowLaneTangent, fwdTangentOrder)
+// the three together measured the order-13 pair 0.970-0.989 where the
+// tangent forms alone measured 0.990-1.03.  Code placement has its part:
+// these orders kept to the pairs of complex orders 11 and 12 (their own
+// instantiations) measured the order-13 pair 0.987-0.993 with the tangent
+// forms.  Real orders 14-17 (pairs at 15-17): within the spread.
+constexpr int kPairAscending = 0xE4, kPairDescending = 0x1B, kPairA3120 = 0x27;
+constexpr int pairStepIndex(int order, int i) { return (order >> (2 * i)) & 3; }
+template <int W, bool Inv, bool Interleave>
+inline constexpr int kPairSubGroupOrder = W == 8 && Interleave ? kPairA3120 : kPairAscending;
+template <int W, bool Inv, bool Interleave>
+inline constexpr int kPairPositionOrder = W == 8 && !Interleave ? kPairDescending : kPairAscending;
 template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false,
           bool ScaleFirst = false, int PrefetchLines = 0>
 void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
@@ -1628,7 +1648,8 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
                 }
             }
 #pragma GCC unroll 4
-            for (int a = 0; a < 4; ++a) {
+            for (int ai = 0; ai < 4; ++ai) {
+                const int a = pairStepIndex(kPairSubGroupOrder<W, Inv, Interleave>, ai);
                 V re[4], im[4];
                 for (int q = 0; q < 4; ++q) {
                     const float* s = data + 2 * (p + 4 * ha * a + ha * q);
@@ -1651,7 +1672,8 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
                 }
             }
 #pragma GCC unroll 4
-            for (int q = 0; q < 4; ++q) {
+            for (int qi = 0; qi < 4; ++qi) {
+                const int q = pairStepIndex(kPairPositionOrder<W, Inv, Interleave>, qi);
                 // position p + ha q of the second stage: its inputs are output q
                 // of the four sub-groups
                 const std::int64_t pb = p + ha * q;
