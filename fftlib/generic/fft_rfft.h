@@ -366,6 +366,15 @@ FPS_INLINE void fwdPostHalfTwTangent(V& fr, V& fi, V& br, V& bi, V a, V t) {
     br = yr;
     bi = yi;
 }
+// fwdPostHalfTw over the table as it is laid out: (a, b), or (a, b / a)
+// where Tangent (fwdTangentOrder).
+template <bool Tangent, class V>
+FPS_INLINE void fwdPostHalfTwOf(V& fr, V& fi, V& br, V& bi, V a, V b) {
+    if constexpr (Tangent)
+        fwdPostHalfTwTangent(fr, fi, br, bi, a, b);
+    else
+        fwdPostHalfTw(fr, fi, br, bi, a, b);
+}
 
 // Forward post-pass step with w = e^(-i th) (two-level tables).
 template <class V>
@@ -541,10 +550,7 @@ void realFwdPostPassSplit(float* data, std::int64_t M, const float* tw) {
                                                       __attribute__((always_inline)) {
         const float* t = tw + 2 * W * j;
         const V a = V::load(t), b = V::load(t + W);
-        if constexpr (Tangent)
-            fwdPostHalfTwTangent(fr, fi, br, bi, a, b);
-        else
-            fwdPostHalfTw(fr, fi, br, bi, a, b);
+        fwdPostHalfTwOf<Tangent>(fr, fi, br, bi, a, b);
     });
 }
 
@@ -598,10 +604,7 @@ FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, co
         fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
     } else {
         const V a = V::load(tw + 2 * W * j), b = V::load(tw + 2 * W * j + W);
-        if constexpr (Tangent)
-            fwdPostHalfTwTangent(fr, fi, br, bi, a, b);
-        else
-            fwdPostHalfTw(fr, fi, br, bi, a, b);
+        fwdPostHalfTwOf<Tangent>(fr, fi, br, bi, a, b);
     }
     storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
 }

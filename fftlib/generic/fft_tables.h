@@ -220,10 +220,14 @@ inline unsigned char* realTwiddleInit(int m, bool forward, const SineSource& src
     return alignUp64(coarse + n / 2048);
 }
 
+// The real orders whose eight-lane real passes take their twiddles in
+// tangent form: the forward's post-pass (fwdTangentOrder) and the inverse's
+// pre-pass rows (rowLaneTangent).
+constexpr bool tangentRealOrder(int m) { return m == 12 || m == 13; }
 // Whether the forward real twiddles of real order m hold, at W lanes, each
 // entry (a, b) = (0.5 cos, 0.5 - 0.5 sin) as (a, b / a) (fwdTangentTwiddles;
 // the post-pass's step is then fwdPostHalfTwTangent).
-constexpr bool fwdTangentOrder(int W, int m) { return W == 8 && (m == 12 || m == 13); }
+constexpr bool fwdTangentOrder(int W, int m) { return W == 8 && tangentRealOrder(m); }
 // The forward table of real order m as realTwiddleInit writes it below
 // twoLevelFrom, its second parts replaced by the quotients b / a =
 // (1 - sin) / cos = tan(pi/4 - th/2), in [0, 1]: from the same sine and
@@ -299,7 +303,7 @@ void splitDescendingFineTwiddles(float* table) {
 // so that wi (wr / wi) is the cosine within one rounding (the quotient of
 // the rounded cosine by wi gave a larger error of the inverse: order 13
 // 1.2945e-7 -> 1.3103e-7 against 1.2945e-7 -> 1.3037e-7).
-constexpr bool rowLaneTangent(int m) { return m == 12 || m == 13; }
+constexpr bool rowLaneTangent(int m) { return tangentRealOrder(m); }
 inline void tangentTwiddle(std::int64_t t, int m, float& c, float& wi) {
     const double angle =
         6.283185307179586476925286766559 * static_cast<double>(t) / static_cast<double>(std::int64_t(1) << m);
