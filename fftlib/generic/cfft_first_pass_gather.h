@@ -74,15 +74,14 @@ void firstPassGatherRows(const Rows& rows, float* scratch, std::int64_t M, const
 }
 
 // The blocked gather's step pairs over plain rows run in the order u = 5 v
-// (mod the count) instead of u = v.  A step's eight rows lie M/8 values
-// apart, in one first-level cache set; consecutive u are 512 bytes apart, so
-// the rows of step u + 1 (which the hardware prefetches fetch early) land
-// eight sets on, and every eighth step pair meets the same set again.  Taken
-// 2.5 KB apart they measured faster (probably fewer lines fetched ahead into
-// the rows' sets; no counters to tell).  In-process A/B of
-// the AVX2 real order 18: forward 0.95-0.96, pair 0.97-0.98; in-place
-// inverse order 17 0.93-0.95.  Rows with mirrors (the folded inverse) keep
-// the order of u (1.00-1.03 with strides 3, 5 and 9).
+// (mod the count) instead of u = v.  A step's eight rows lie M/8 values apart,
+// in one first-level cache set; consecutive u are 512 bytes apart, so the rows
+// of step u + 1 (which the hardware prefetches fetch early) land eight sets
+// on, and every eighth step pair meets the same set again.  Taken 2.5 KB apart
+// they measured faster (probably fewer lines fetched ahead into the rows'
+// sets; no counters to tell).  Rows with mirrors (the folded inverse) keep the
+// order of u.
+// Measured (bench_ab): bench/results/first_passes.md, kGatherStepStride.
 template <class Rows>
 inline constexpr std::int64_t kGatherStepStride = kMirrorRows<Rows> ? 1 : 5;
 

@@ -262,17 +262,18 @@ inline constexpr bool kMirrorRows = requires { Rows::mirrorRows; };
 template <class Rows>
 inline constexpr bool kSharedMirrors = requires { requires Rows::sharesMirrors; };
 
-// The eight rows of gather step r whose rows 0-3 are in re, im and whose
-// rows 4-7 follow from the lower rows' mirrors of the partner steps: row
-// 4 + j, points P .. P + 7, from row 3 - j's mirrors in a (step stride - W -
-// r: points P + 8 - pairLane(l) in lane l) and b (the step after that one:
-// P - pairLane(l)), moved to their lanes by mirrorFromBlocks.  Then the
-// step's DFTs and stores.  dft<8>'s halves run one after the other, each
-// with its upper rows formed just before it (the odd rows 1, 3, 5 and 7
-// first), so that fewer values are live at once on sixteen registers than
-// with all eight rows formed before the DFT (as span16RowsStep does; the
-// same operations as dft<8>).  Callgrind: the inverse of real orders 14
-// to 17 0.5-1.5 % fewer instructions; in-process A/B, inverse 0.955-0.985.
+// The eight rows of gather step r whose rows 0-3 are in re, im and whose rows
+// 4-7 follow from the lower rows' mirrors of the partner steps: row 4 + j,
+// points P ..  P + 7, from row 3 - j's mirrors in a (step stride - W - r:
+// points P + 8 - pairLane(l) in lane l) and b (the step after that one: P -
+// pairLane(l)), moved to their lanes by mirrorFromBlocks.  Then the step's
+// DFTs and stores.  dft<8>'s halves run one after the other, each with its
+// upper rows formed just before it (the odd rows 1, 3, 5 and 7 first), so that
+// fewer values are live at once on sixteen registers than with all eight rows
+// formed before the DFT (as span16RowsStep does; the same operations as
+// dft<8>).
+// Measured (bench_ab, callgrind): bench/results/first_passes.md,
+// gatherSharedUpper.
 template <class V>
 FPS_INLINE void gatherSharedUpper(const float* a, const float* b, int j, V& re, V& im) {
     re = V::mirrorFromBlocks(V::load(a + 16 * (3 - j)), V::load(b + 16 * (3 - j)));

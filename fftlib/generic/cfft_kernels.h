@@ -24,30 +24,21 @@ namespace FPS_VARIANT {
 // sequential, measured as fast.
 inline constexpr int kGatherInBlocksFromOrder = 16;
 
-// From this complex order on, the blocked gather's steps do the span-16
-// stage (gatherRowsStepSpan16) instead of a sweep of each block before its
-// other stages.  In-process A/B of the AVX2 pair: real order 18 0.96-0.98,
-// 19 0.98-1.0.  Rows with mirrors (the folded inverse, which loads twice the
-// lines per row) from complex order 17 on: at 16 the joined steps measured
-// 1.0-1.02 (there the arrays stay in the second-level cache and the block's
-// sweep in the first-level one costs less than the joined steps' extra
-// register traffic); plain rows from 16 on, since the even segments wait in
-// a buffer of their own (AVX2 forward of real order 17 0.95-0.97), and from
-// 13 on (the complex orders of the plain gather, cfftOrder6to17: the forward
-// of AVX2 real order 14 0.92-0.95, 15 0.92-0.96, 16 0.89-0.93; with the
-// inverse's rows with mirrors there the inverse measured 1.02-1.10).
+// From this complex order on, the blocked gather's steps do the span-16 stage
+// (gatherRowsStepSpan16) instead of a sweep of each block before its other
+// stages.  Rows with mirrors (the folded inverse, which loads twice the lines
+// per row) from complex order 17 on.
+// Measured (bench_ab): bench/results/radix_stages.md, kGatherSpan16FromOrder.
 inline constexpr int kGatherSpan16FromOrder = 17;
 inline constexpr int kGatherSpan16PlainFromOrder = 13;
 
-// At this complex order the blocked gather over rows with mirrors (the
-// folded inverse) fills blocks of twice 2^kStageBlockLog values (32 KB,
-// which the first-level cache holds) and runs the next stage, the radix-4
-// one of span 2^(kStageBlockLog + 1), on each block after the blocked stages
-// of its two halves: one pass over the whole array less.  In-process A/B of
-// the AVX2 inverse of real order 17: 0.97-0.98.  The forward measured no
-// better (0.95-1.07, between processes), the in-place inverse (plain rows
-// into the work area) 1.07-1.12, and at complex order 17 (blocks of 64 KB
-// for the span-2^13 stage) the pair 1.07-1.09.
+// At this complex order the blocked gather over rows with mirrors (the folded
+// inverse) fills blocks of twice 2^kStageBlockLog values (32 KB, which the
+// first-level cache holds) and runs the next stage, the radix-4 one of span
+// 2^(kStageBlockLog + 1), on each block after the blocked stages of its two
+// halves: one pass over the whole array less.
+// Measured (bench_ab): bench/results/radix_stages.md,
+// kGatherJoinsNextStageOrder.
 inline constexpr int kGatherJoinsNextStageOrder = 16;
 
 // The complex order at which firstPassGatherBlockStages runs the forward's
@@ -56,8 +47,7 @@ inline constexpr int kGatherJoinsNextStageOrder = 16;
 // eight segments' offsets rev(j) M/64 are then constant displacements from
 // one row pointer and one segment pointer, where with M at run time each
 // step formed them from registers.  The same steps on the same values.
-// Callgrind per real order-17 forward: the gather with its blocks' stages
-// 253K -> 246K instructions.
+// Measured (callgrind): bench/results/radix_stages.md, kGatherConstantOrder.
 inline constexpr int kGatherConstantOrder = 16;
 
 // The eight-point gather pass of the eight-lane radix kernel of order c and
@@ -121,15 +111,15 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
     };
     if constexpr (kSharedMirrors<Rows>) {
         if (c < kGatherSpan16FromOrder) {
-            // Rows that share their mirrors (the folded inverse over tables
-            // in blocks): the gather over the whole array, each bin pair's
-            // pre-pass step once, then the blocks' stages.  The steps of
-            // group t need the mirrors of group groups - 1 - t, and a
-            // group's blocks fill only when its last step has run, so the
-            // groups gave the blocks' stages nothing the second-level cache
-            // does not (the AVX2 inverse of real order 17: two groups of
-            // 256 KB).  In-process A/B there: inverse 0.875-0.94, pair
-            // 0.965-0.99.
+            // Rows that share their mirrors (the folded inverse over tables in
+            // blocks): the gather over the whole array, each bin pair's
+            // pre-pass step once, then the blocks' stages.  The steps of group
+            // t need the mirrors of group groups - 1 - t, and a group's blocks
+            // fill only when its last step has run, so the groups gave the
+            // blocks' stages nothing the second-level cache does not (the AVX2
+            // inverse of real order 17: two groups of 256 KB).
+            // Measured (bench_ab): bench/results/radix_stages.md,
+            // firstPassGatherBlockStages.
             gatherRowsSharedMirrors<V, Inv>(rows, scratch, std::int64_t(1) << c, bitrev);
             for (std::int64_t b = 0; b < (std::int64_t(1) << (c - blockLog)); ++b) blockStages(b, std::false_type{});
             return joinsNext ? 1 : 0;
@@ -207,11 +197,10 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     }
 }
 
-// radixStages after the wide schedule's first pass without the span-16
-// stage (with it where Span16Done), through radixStagesStaticAfterGather at
-// the orders of the plain eight-point gather (complex 13 to 15).  In-process
-// A/B of the AVX2 forward (with the joined last stage) against the dynamic
-// list: order 14 0.975, orders 15 and 16 0.99-1.0; the inverse 0.99-1.01.
+// radixStages after the wide schedule's first pass without the span-16 stage
+// (with it where Span16Done), through radixStagesStaticAfterGather at the
+// orders of the plain eight-point gather (complex 13 to 15).
+// Measured (bench_ab): bench/results/radix_stages.md, radixStagesAfterGather.
 template <class V, bool Inv, bool Interleave, class Schedule, class Last = NoJoinedLast, bool Span16Done = false>
 FPS_INLINE void radixStagesAfterGather(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
@@ -431,10 +420,9 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
 
 // Leaf of the large transforms: in-place DFT of 2^b values already in
 // bit-reversed order, multiplied by `scale` when doScale; the result stays in
-// split blocks.  The stages after the first pass go through the static
-// stage lists where they cover the order (complex orders 13 to 15: the
-// AVX2 in-place transforms of real orders 19 and 20, 0.96-0.97 of the time
-// with the list built at run time).
+// split blocks.  The stages after the first pass go through the static stage
+// lists where they cover the order.
+// Measured (bench_ab): bench/results/radix_stages.md, cfftRecursionKernel.
 template <class V, bool Inv, class Schedule = SseSchedule>
 void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale = false, float scale = 1.0f) {
     constexpr int W = V::width;

@@ -237,15 +237,9 @@ FPS_INLINE void dft4ScaledX0(V* re, V* im, V vs) {
 // lowest.  At eight lanes the forward's and the inverse's inner pairs run q
 // from 3 down to 0 and the inverse's last (interleaving) pair its sub-groups
 // as 3, 1, 2, 0; elsewhere both ascend.  The same operations on the same
-// values in another order: GCC schedules and spills each order differently.
-// Alone, against the ascending orders, the in-process A/B of real orders 12
-// and 13 measured the pair 0.99-1.016 (inverse 0.975-1.00); with the tangent
-// forms of the real passes at those orders (rowLaneTangent, fwdTangentOrder)
-// the three together measured the order-13 pair 0.970-0.989 where the
-// tangent forms alone measured 0.990-1.03.  Code placement has its part:
-// these orders kept to the pairs of complex orders 11 and 12 (their own
-// instantiations) measured the order-13 pair 0.987-0.993 with the tangent
-// forms.  Real orders 14-17 (pairs at 15-17): within the spread.
+// values in another order: GCC schedules and spills each order differently,
+// and part of the gain is code placement.
+// Measured (bench_ab): bench/results/radix_stages.md, kPairAscending.
 constexpr int kPairAscending = 0xE4, kPairDescending = 0x1B, kPairA3120 = 0x27;
 constexpr int pairStepIndex(int order, int i) { return (order >> (2 * i)) & 3; }
 template <int W, bool Inv, bool Interleave>
@@ -335,12 +329,11 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
 }
 
 // radix4PairColumns with ha = 128 (complex order 11: the real order-12
-// transforms the engine runs most) as a constant: the sixteen rows of a
-// column are then one pointer plus constant offsets.  With ha known only at
-// run time GCC keeps a pointer per row and, short of registers, reloads them
-// from the stack (~80 scalar loads per column); the constant-ha copy measured
-// 0.97-0.98 of the whole order-12 forward's and inverse's time.  The same
-// operations.
+// transforms the engine runs most) as a constant: the sixteen rows of a column
+// are then one pointer plus constant offsets.  With ha known only at run time
+// GCC keeps a pointer per row and, short of registers, reloads them from the
+// stack (~80 scalar loads per column).  The same operations.
+// Measured (bench_ab): bench/results/radix_stages.md, radix4PairColumnsAt.
 template <class V, bool Inv, bool Interleave, bool Scale = false>
 void radix4PairColumnsAt(float* data, float* out, std::int64_t ha, std::int64_t groups, const float* twA,
                          const float* twB, float scale = 1.0f) {
@@ -352,10 +345,11 @@ void radix4PairColumnsAt(float* data, float* out, std::int64_t ha, std::int64_t 
 }
 
 // A radix-8 stage over split blocks in place (radixColumns), the forward's
-// stage of span 128 (h = 16, the first after the sixteen-point first pass)
-// at sixteen lanes with h as a constant, as in radix4PairColumnsAt: measured
-// 0.97-0.98 of the whole order-10, 12 and 13 forwards.  (The inverse's
-// measured no better and keeps the general copy.)  The same operations.
+// stage of span 128 (h = 16, the first after the sixteen-point first pass) at
+// sixteen lanes with h as a constant, as in radix4PairColumnsAt.  (The
+// inverse's measured no better and keeps the general copy.)  The same
+// operations.
+// Measured (bench_ab): bench/results/radix_stages.md, radix8ColumnsInPlace.
 template <class V, bool Inv, bool InPlace>
 FPS_INLINE void radix8ColumnsInPlace(float* data, std::int64_t h, std::int64_t groups, const float* tw,
                                      std::int64_t from, std::int64_t to) {

@@ -48,18 +48,16 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
     // bytes apart in each of two sets of the first-level cache (the rows
     // r + S i and r + g + S i and the mirrors of r' ascend, the others
     // descend); line by line two pairs of steps read a line's two halves.
-    // With the pairs one after the other, each line's second half came a
-    // pair later, after the other fifteen streams of its set had brought
-    // their lines into its twelve ways: the simulated first-level misses
-    // of the gather were twice its lines.  So the loop runs two pairs per
-    // iteration, r and r + 4 (r a multiple of 8) with r' and r' - 4, and
-    // loads both halves of the lines one after the other: the misses
-    // 30.6K -> 18.7K per inverse at real order 18 (16.4K lines).  In-process
-    // A/B, each call after a 64 MB walk (new/old p25/p50): the inverse of
-    // real order 18 0.964/0.959, 0.974/0.971, 0.961/0.984, 0.975/0.941; of
-    // order 19 0.964/0.978, 0.961/0.960; in a loop 0.975/0.974 (18),
-    // 0.961/0.958 (19).  Fetching the source's lines one or two iterations
-    // ahead into the second-level cache as well: the same within the spread.
+    // With the pairs one after the other, each line's second half came a pair
+    // later, after the other fifteen streams of its set had brought their
+    // lines into its twelve ways: the simulated first-level misses of the
+    // gather were twice its lines.  So the loop runs two pairs per iteration,
+    // r and r + 4 (r a multiple of 8) with r' and r' - 4, and loads both
+    // halves of the lines one after the other.  Fetching the source's lines
+    // one or two iterations ahead into the second-level cache as well: the
+    // same within the spread.
+    // Measured (bench_ab): bench/results/first_passes.md,
+    // span16RowsSharedMirrors.
     alignas(64) float sets[3][3][64], lower[64];
     float(*last)[64] = sets[0];
     float(*setA)[64] = sets[1];
@@ -160,21 +158,11 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
 // (the large transforms' whole array) each store waits for its line, and for
 // its page's translation, which the hardware prefetchers cannot foresee.
 // And where the rows can fetch their lines (GroupRows: the forward's gather
-// from the source as it is), every other step (two steps read the two
-// halves of a line) fetches the lines of the step sixteen ahead into the
-// second-level cache.  The sixteen rows are sixteen streams 2^(c-1) and
-// 2^c bytes apart: all in one set of the first-level cache (hence not
-// into it) and of the second, their pages changing every 128 steps,
-// and where the source comes from memory or the third-level cache (the
-// benchmark's calls, between other work) the hardware prefetchers do not
-// keep the streams ahead: the AVX2 forward of real orders 19 and 20 after a
-// 64 MB walk took 1.1-1.6x its time in a loop.  In-process A/B of those
-// calls (walk, forward, inverse; new/old, p25/p50): forward 19
-// 0.79/0.81, 0.94/0.94, 20 0.77/0.78, 0.90/0.92; the pair 19 0.91/0.91,
-// 0.96/0.96, 20 0.87/0.87, 0.96/0.95 (the gain grows with the machine's
-// load); in a loop the same (pair 0.99-1.01).  Into the first-level cache
-// the same within the spread (forward 0.78-0.85); eight steps ahead forward
-// 0.79-0.88, 24 0.85-0.94, 32 0.84-0.85.
+// from the source as it is), every other step (two steps read the two halves
+// of a line) fetches the lines of the step sixteen ahead into the second-level
+// cache.  The sixteen rows are sixteen streams 2^(c-1) and 2^c bytes apart,
+// all in one cache set, and where the source comes from memory or the
+// third-level cache the hardware prefetchers do not keep them ahead.
 // Scaled: the pass's outputs multiplied by `scale`, a power of two (the
 // inverse's 1/N, or 1/sqrt(N) at even real orders), for the stages after
 // it to run unscaled: the span-16 twiddles times the scale (four products
@@ -183,6 +171,7 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
 // transform, so its outputs are those of the scaled last stage, bit for
 // bit, wherever nothing is subnormal; the last stage's two products per
 // vector of outputs go.  Complex orders up to kSpan16FoldMaxOrder.
+// Measured (bench_ab): bench/results/first_passes.md, firstPassSpan16Rows.
 template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false,
           bool Scaled = false, bool PairLanes = false, bool Folded = kSpan16FoldedRotations<PairLanes, Order>>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale = 1.0f) {
@@ -219,16 +208,16 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
         return;
     }
     if constexpr (std::is_same_v<Order, std::integral_constant<int, kSpan16FoldMaxOrder>> && !PrefetchStores) {
-        // At complex order 12 the steps run by the low two bits of
-        // q = r / 4 first: q = 4 h + l, l = 0..3 in the outer loop, h in the
-        // inner, and the segment index rev(q) is l's two bits reversed on
-        // top of rev(h).  In the order of q, step q's row loads (32 q bytes
-        // into the rows, modulo 2048) met the stores of the steps just before
-        // it (64 rev(q) bytes into scratch) at the same address modulo 4096
-        // for many offsets of scratch against the rows, and the load waited
-        // (4K aliasing): the pass took 1070-1340 ns depending on that offset
-        // modulo 4096.  In this order it takes about 1085 ns at every offset.
+        // At complex order 12 the steps run by the low two bits of q = r / 4
+        // first: q = 4 h + l, l = 0..3 in the outer loop, h in the inner, and
+        // the segment index rev(q) is l's two bits reversed on top of rev(h).
+        // In the order of q, step q's row loads (32 q bytes into the rows,
+        // modulo 2048) met the stores of the steps just before it (64 rev(q)
+        // bytes into scratch) at the same address modulo 4096 for many offsets
+        // of scratch against the rows, and the load waited (4K aliasing).
         // At complex order 11 the pass is flat in either order.
+        // Measured (bench_ab): bench/results/first_passes.md,
+        // firstPassSpan16Rows.
         const std::int64_t quarter = top / 4;
         for (int l = 0; l < 4; ++l) {
             const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
@@ -261,17 +250,16 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
     }
 }
 
-// firstPassSpan16Rows over Rows<V, G>{src, M/16}, with the order as a
-// constant at the complex orders the pass runs whole, 6 to 12 (real orders
-// 7 to 13): a row's loads are then the step's one pointer plus constant
-// offsets.  With the order known only at run time the pass keeps an index per
-// row (eight of them, each stepped), the rows' second addresses formed afresh
-// each step, and the segment offsets in memory: about fifteen integer
-// instructions per step of some 240, and more spills (complex order 9
-// forward: 287 -> 224 instructions, 24 -> 11 stack references).  The same
-// operations on the same values.  Other orders (the large recursion's
-// leaves) keep the run-time order.
+// firstPassSpan16Rows over Rows<V, G>{src, M/16}, with the order as a constant
+// at the complex orders the pass runs whole, 6 to 12 (real orders 7 to 13): a
+// row's loads are then the step's one pointer plus constant offsets.  With the
+// order known only at run time the pass keeps an index per row (eight of them,
+// each stepped), the rows' second addresses formed afresh each step, and the
+// segment offsets in memory: about fifteen integer instructions per step of
+// some 240, and more spills.  The same operations on the same values.  Other
+// orders (the large recursion's leaves) keep the run-time order.
 // PairLanes: the blocks in pairLane order (pairLaneBlocks).
+// Measured (bench_ab): bench/results/first_passes.md, firstPassSpan16Over.
 template <class V, bool Inv, template <class, class> class Rows, bool PairLanes = false>
 void firstPassSpan16Over(const float* src, float* scratch, int c) {
     withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
@@ -288,21 +276,15 @@ void firstPassGatherSpan16(const float* src, float* scratch, int c) {
 
 // The same pass into a destination far beyond the second-level cache (the
 // large transforms' whole array), the stores' lines fetched ahead.
-// The forward of complex orders 17 and 18 (the AVX2 real forward of orders
-// 18 and 19) runs it with the order and the rows' distance as constants, as
+// The forward of complex orders 17 and 18 (the AVX2 real forward of orders 18
+// and 19) runs it with the order and the rows' distance as constants, as
 // firstPassSpan16Over does below order 13: with both known only at run time
 // the loop kept the rows' offsets on the stack and reloaded them, and the
-// rows' pointer and distance after every step's stores (which may alias
-// them), forming each row's addresses afresh: 310 instructions per step,
-// 240 with the constants (callgrind per real order-18 forward: the pass
-// 635K -> 491K).  The same operations on the same values.  In-process A/B
-// (new/old p25/p50): real order 18 in a loop forward 0.913/0.914, pair
-// 0.960/0.982; after a 64 MB walk, forward 0.973/0.979, 0.995/0.989, two
-// pairs 0.978/0.967, 0.982/0.978.  Real order 19 in a loop forward
-// 0.963/0.962, pair 0.967/0.967; after a walk, forward then inverse, pair
-// 0.985/0.985, 0.998/0.988, 0.992/0.983, 0.983/0.983.  At complex order 19
-// (real order 20) the loop's forward measured 0.970/0.973 but the cold pair
-// 0.990/0.992, 0.980/0.990, 0.994/1.020, 0.997/0.999: kept at run time.
+// rows' pointer and distance after every step's stores (which may alias them),
+// forming each row's addresses afresh: 310 instructions per step, 240 with the
+// constants.  The same operations on the same values.
+// Measured (bench_ab, callgrind): bench/results/first_passes.md,
+// firstPassGatherSpan16Large.
 template <class V, bool Inv>
 void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
     const auto constantOrder = [&](auto order) {

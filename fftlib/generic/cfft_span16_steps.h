@@ -28,12 +28,9 @@ inline constexpr int kSpan16FoldMaxOrder = 12;
 // stores where natural lanes took four 16-byte ones after the same two
 // shuffles, and the forward post-pass stores its mirror bins so and its front
 // bins with one lane-crossing permute per vector in place of the in-half one.
-// Callgrind per pair, real orders 8 to 13: 2310 -> 2239 instructions, 4997
-// -> 4841, 10600 -> 10286, 22047 -> 21340, 45442 -> 44415, 97470 -> 95480.
-// In-process A/B against natural lanes, p25 of the pair: order 8
-// 0.97-0.99, 9 0.96-0.98, 10 0.965-0.98, 11 0.984-0.996, 12 0.96-0.98, 13
-// 0.97-0.985.
 // Schedules without pairLanes (WideNaturalLanesSchedule) keep natural order.
+// Measured (bench_ab, callgrind): bench/results/first_passes.md,
+// pairLaneBlocks.
 template <class V, class Schedule>
 FPS_INLINE constexpr bool pairLaneBlocks(int c) {
     if constexpr (requires { Schedule::pairLanes; })
@@ -42,19 +39,18 @@ FPS_INLINE constexpr bool pairLaneBlocks(int c) {
 }
 
 // The complex order whose span-16 first pass over blocks in pairLane order
-// (the eight-lane radix kernel of the AVX2 real transforms of order 13)
-// folds the constant rotations of its eight-point DFTs into their
-// butterflies' fused additions, as the sixteen-lane type does everywhere
-// (combineStep with Folded): a rotation by an odd multiple of pi/4 becomes
-// a sum and a difference with its factor in the butterfly's FMAs (per pass
-// 256 products fewer, 512 additions fused), and a smaller error (relative RMS against a double-precision DFT, real
-// order 13, FLAG_SCALE_INV: forward 1.2647e-7 -> 1.2621e-7, inverse
-// 1.3092e-7 -> 1.2945e-7).  The other orders keep one rounded product per
-// rotation: the sixteen-lane plans' eight-lane paths (the recursion, the
-// radix kernel of their orders 18 and 19) must give the AVX2 plan's values,
-// and never run this pass; at the other pairLane orders the fold measured
-// (pair, new/old p25) 0.987 at real order 8, 0.981 at 9, 0.999 at 10, 0.974
-// at 11, 0.987-0.997 at 12, and their values stay.
+// (the eight-lane radix kernel of the AVX2 real transforms of order 13) folds
+// the constant rotations of its eight-point DFTs into their butterflies' fused
+// additions, as the sixteen-lane type does everywhere (combineStep with
+// Folded): a rotation by an odd multiple of pi/4 becomes a sum and a
+// difference with its factor in the butterfly's FMAs (per pass 256 products
+// fewer, 512 additions fused), and a smaller error.  The other orders keep one
+// rounded product per rotation: the sixteen-lane plans' eight-lane paths (the
+// recursion, the radix kernel of their orders 18 and 19) must give the AVX2
+// plan's values and never run this pass, and at the other pairLane orders the
+// fold measured no faster.
+// Measured (bench_ab): bench/results/first_passes.md,
+// kSpan16FoldedRotationsOrder.
 inline constexpr int kSpan16FoldedRotationsOrder = 12;
 // Whether the span-16 first pass of order Order (a std::integral_constant,
 // or int where the order is known only at run time) with PairLanes folds
@@ -256,17 +252,14 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
 // (lowerShared) for the span-16 pass over the whole array, from which the
 // upper rows of the partner steps follow (span16RowsSharedMirrors).
 // Up to complex order 18 (the AVX2 inverse of real orders 18 and 19, whose
-// arrays stay within the outer caches): above, the partner steps' order
-// measured 1.03-1.1 of the steps apart.
+// arrays stay within the outer caches).
+// Measured (bench_ab): bench/results/first_passes.md, kSpan16SharedMirrors.
 template <class Rows>
 inline constexpr bool kSpan16SharedMirrors = requires { requires Rows::span16SharesMirrors; };
 inline constexpr int kSpan16SharedMirrorsMaxOrder = 18;
-// The pairs of steps span16RowsSharedMirrors fetches the stores' lines ahead:
-// in-process A/B of the AVX2 inverse at real orders 18 and 19, each call
-// after a 64 MB walk and the forward (p25 of the inverse, two runs per
-// distance): 4 pairs 0.928/0.940, 0.933/0.989; 8 pairs 0.856/0.929,
-// 0.931/0.965; 12 0.870/0.896, 0.919/0.995; 16 0.938/0.995, 0.961/0.998;
-// 32 0.944/0.968, 0.974/0.987.
+// The pairs of steps span16RowsSharedMirrors fetches the stores' lines ahead.
+// Measured (bench_ab): bench/results/first_passes.md,
+// kSharedMirrorsPrefetchAhead.
 inline constexpr int kSharedMirrorsPrefetchAhead = 8;
 
 // A step of span16RowsSharedMirrors: rows 0-3 in re, im, rows 4-7 from the

@@ -26,10 +26,8 @@ inline constexpr std::int64_t kPairColumns = 128;
 inline constexpr int kPairFromOrder = 18;
 
 // Whether radixStages pairs two such stages at complex order c: from
-// kPairFromOrder on, and on eight lanes at complex order 16 too (real order
-// 17: the AVX2 forward and inverse, one after the other, measured 0.974-0.989
-// of their time in process, the inverse alone 0.99-1.0, the forward 1.0; at
-// complex order 17 pairing measured no gain, 0.997).
+// kPairFromOrder on, and on eight lanes at complex order 16 too.
+// Measured (bench_ab): bench/results/radix_stages.md, pairsStages.
 template <class V>
 constexpr bool pairsStages(int c) {
     return c >= kPairFromOrder || (V::width == 8 && c == 16);
@@ -41,15 +39,15 @@ constexpr bool pairsStages(int c) {
 template <class V>
 inline constexpr bool kRegisterPairs = V::width == 16;
 
-// Whether radixStages runs its whole-array stages (but the last) in blocks
-// of kColumnBlock positions across the groups: positions c0 .. c0 + 511 of
-// every group, then the next 512, so each 12 KB of a radix-4 stage's
-// twiddles is read once into the first-level cache and serves all groups,
-// where group after group read the whole block of twiddles again (48 KB x
-// 16 groups for the span-2^13 stage, 192 KB x 4 for the span-2^15 one at
-// complex order 17).  The same operations on the same values.  Eight lanes
-// at complex order 17 (the AVX2 real order-18 forward): in-process A/B,
-// forward 0.975-0.977; with 256 positions 0.95-0.98, with 64 1.02-1.03.
+// Whether radixStages runs its whole-array stages (but the last) in blocks of
+// kColumnBlock positions across the groups: positions c0 .. c0 + 511 of every
+// group, then the next 512, so each 12 KB of a radix-4 stage's twiddles is
+// read once into the first-level cache and serves all groups, where group
+// after group read the whole block of twiddles again (48 KB x 16 groups for
+// the span-2^13 stage, 192 KB x 4 for the span-2^15 one at complex order 17).
+// The same operations on the same values.  Eight lanes at complex order 17
+// (the AVX2 real order-18 forward).
+// Measured (bench_ab): bench/results/radix_stages.md, kColumnBlock.
 inline constexpr std::int64_t kColumnBlock = 512;
 template <class V>
 constexpr bool columnBlocksAcrossGroups(int c) {
@@ -85,18 +83,16 @@ inline int blockedStageCount(int c, const RadixStage* stages, int count) {
     return blocked;
 }
 
-// Whether the block-by-block stages are the radix-4 ones of spans 64, 256
-// and 1024 (the eight-lane kernel of complex order 16: the AVX2 real
-// order-17 transforms), which the static lists of complex order 12 run with
-// the spans as constants and the last two in one sweep in registers
-// (kStaticPairAt); radixBlockStages runs them so too, and the folded
-// inverse's blocks of twice 2^kStageBlockLog values
-// (kGatherJoinsNextStageOrder) the first two in one sweep in each half and
-// the third with the stage of span 4096 over the block.  The same
-// operations on the same values.  Callgrind per transform: forward -5 %,
-// inverse -7.5 % (instructions); in-process A/B of the real order-17
-// transforms against the stages one by one: forward 0.95-0.97, inverse
-// 0.93-0.97, pair 0.94-0.965.
+// Whether the block-by-block stages are the radix-4 ones of spans 64, 256 and
+// 1024 (the eight-lane kernel of complex order 16: the AVX2 real order-17
+// transforms), which the static lists of complex order 12 run with the spans
+// as constants and the last two in one sweep in registers (kStaticPairAt);
+// radixBlockStages runs them so too, and the folded inverse's blocks of twice
+// 2^kStageBlockLog values (kGatherJoinsNextStageOrder) the first two in one
+// sweep in each half and the third with the stage of span 4096 over the block.
+// The same operations on the same values.
+// Measured (bench_ab, callgrind): bench/results/radix_stages.md,
+// blockStagesOf64To1024.
 inline bool blockStagesOf64To1024(const RadixStage* stages, int blocked) {
     return blocked == 3 && stages[0].radix == 4 && stages[0].logv == 6 && stages[1].radix == 4 &&
            stages[1].logv == 8 && stages[2].radix == 4 && stages[2].logv == 10;
@@ -323,12 +319,11 @@ struct StaticStageList {
 };
 
 // Whether the first two stages of StaticStageList<V, C> after the gather
-// (radixStagesStaticAfterGather) run in one sweep too, group by group of
-// the second one's span right after the span-16 stage of the group.  Eight
-// lanes at complex order 14 (spans 64 and 256, then kStaticPairAt's pair of
-// spans 1024 and 4096): in-process A/B of the real order-15 transforms
-// against the single first stage, forward 0.982-0.984, inverse 0.971-0.977,
-// pair 0.979-0.991.
+// (radixStagesStaticAfterGather) run in one sweep too, group by group of the
+// second one's span right after the span-16 stage of the group.  Eight lanes
+// at complex order 14 (spans 64 and 256, then kStaticPairAt's pair of spans
+// 1024 and 4096).
+// Measured (bench_ab): bench/results/radix_stages.md, kStaticFrontPair.
 template <class V, int C>
 inline constexpr bool kStaticFrontPair = V::width == 8 && C == 14;
 
@@ -336,22 +331,15 @@ inline constexpr bool kStaticFrontPair = V::width == 8 && C == 14;
 // (radix4PairColumns), or -1.  Eight lanes at complex order 12 (the real
 // order-13 transforms): the block-by-block radix-4 stages of spans 256 and
 // 1024, in place in each 16 KB block.  Sixteen values do not fit sixteen
-// registers and the pair spills about a third of them, but it still saves
-// a load and a store of most values: in-process A/B of the whole real
-// order-13 forward 0.975, inverse 0.984, pair 0.987.  Pairing the spans 64
-// and 256 instead measured 0.995 (the span-64 stage's columns hold few
-// positions per group).  At complex order 13 (real order 14, after the
-// plain eight-point gather) the blocked stages of spans 512 and 2048 pair
-// the same way: forward 0.98, inverse 0.98-0.99, pair 0.985-0.99; at
-// complex order 15 (real order 16) those of spans 512 and 2048 too: pair
-// 0.98-0.99.  At complex order 14 (real order 15) the last stage of the
-// blocks, span 1024, pairs with the whole-array stage of span 4096 after
-// it, group by group of 4096 values (32 KB, two blocks;
-// radixStagesStaticAfterGather): pair 0.97-0.99.  The
-// same pairing at complex order 15 (spans 2048 and 8192 over 64 KB groups)
-// measured 1.08-1.11: its sixteen rows, 4 KB apart, share one set of the
-// first-level cache.  The inverse of complex order 12 pairs its spans 64
-// and 256 instead, see kStaticPairLastAt.
+// registers and the pair spills about a third of them, but it still saves a
+// load and a store of most values.  At complex order 13 (real order 14, after
+// the plain eight-point gather) the blocked stages of spans 512 and 2048 pair
+// the same way.  At complex order 14 (real order 15) the last stage of the
+// blocks, span 1024, pairs with the whole-array stage of span 4096 after it,
+// group by group of 4096 values (32 KB, two blocks;
+// radixStagesStaticAfterGather).  The inverse of complex order 12 pairs its
+// spans 64 and 256 instead, see kStaticPairLastAt.
+// Measured (bench_ab): bench/results/radix_stages.md, kStaticPairAt.
 template <class V, int C, bool Inv = false>
 inline constexpr int kStaticPairAt = (V::width == 8 && C == 12 && Inv)                     ? 0
                                      : (V::width == 8 && (C == 12 || C == 13 || C == 15)) ? 1
@@ -362,20 +350,13 @@ inline constexpr int kStaticPairAt = (V::width == 8 && C == 12 && Inv)          
 // one (radix4PairColumns writing the last stage's outputs to out,
 // interleaved when Interleave, scaled when doScale), or -1; only where no
 // kernel is joined to the last stage (the inverse and the complex kernel).
-// Eight lanes at complex order 11 (the real order-12 transforms): the
-// stages of spans 512 and 2048 over the whole 16 KB array.  In-process A/B:
-// real order-12 inverse 0.98-0.986, in place 0.96-0.967, pair 0.995;
-// complex order 11 forward 0.96-0.977, inverse 0.96-0.967.  A scale that
-// is a power of two goes into the pair's first stage (ScaleFirst): ~400
-// instructions fewer per real order-12 inverse (1.8 %); in-process A/B
-// inverse 0.975-0.99, pair 0.984-0.989.  The inverse of complex order 12
-// (real order 13) runs its four radix-4 stages as two pairs: spans 64 and
-// 256 in each 16 KB block (kStaticPairAt), then spans 1024 and 4096 over the
-// whole 64 KB array, the scale in the first of them where it is a power of
-// two: ~2.6K instructions fewer per real order-13 inverse (5 %); in-process
-// A/B inverse 0.968-0.982, pair 0.986-0.994 (a same-code control
-// 0.998-1.012).  Stages in such a last pair run after the blocks, never in
-// them (radixStagesStatic).
+// Eight lanes at complex order 11 (the real order-12 transforms): the stages
+// of spans 512 and 2048 over the whole 16 KB array.  A scale that is a power
+// of two goes into the pair's first stage (ScaleFirst).  The inverse of
+// complex order 12 (real order 13) runs its four radix-4 stages as two pairs.
+// Stages in such a last pair run after the blocks, never in them
+// (radixStagesStatic).
+// Measured (bench_ab): bench/results/radix_stages.md, kStaticPairLastAt.
 template <class V, int C, bool Inv = false>
 inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11)          ? 1
                                          : (V::width == 8 && C == 12 && Inv) ? 2

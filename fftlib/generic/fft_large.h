@@ -31,14 +31,13 @@ struct SseLargeShape {
     using Schedule = SseSchedule;
 };
 // Complex order 18 (the AVX2 plan's real order 19) splits into 32 leaves of
-// order 13 (64 KB each) and a radix-8 and a radix-4 combining stage: pair
-// 0.96-0.98 of the time with 16 leaves of order 14 and two radix-4 stages.
+// order 13 (64 KB each) and a radix-8 and a radix-4 combining stage.
+// Measured (bench_ab): bench/results/large_recursion.md, WideLargeShape.
 struct WideLargeShape {
     static int split(int c) { return c == 17 || c == 18 ? 5 : (c >= 19 && c <= 22) ? 4 : (c >= 23 && c <= 30) ? 8 : 0; }
-    // The last combining stage's twiddles of complex orders 19 to 22 as
-    // group 0's and coarse factors (levelTwiddleInit).  At complex order 18
-    // (its last stage's tables 4 KB of a group's 7.5 KB) the pair measured
-    // 0.978-0.998.
+    // The last combining stage's twiddles of complex orders 19 to 22 as group
+    // 0's and coarse factors (levelTwiddleInit).
+    // Measured (bench_ab): bench/results/large_recursion.md, WideLargeShape.
     static bool coarseLevels(int c) { return c >= 19 && c <= 22; }
     static constexpr int leafMaxOrder = 18;
     using Schedule = WideSchedule;
@@ -108,20 +107,18 @@ inline std::int64_t levelLastFloats(int s) {
 // p = col + 64 t: k = g0 + col + B t, th = 2 pi k / (R * prev * B); rows
 // cos(u th), -sin(u th) for u = 1..R-1, or for the last radix-4 stage only the
 // first half of the positions with rows cos th, -sin th, cos 2th, -sin 2th.
-// Shape::coarseLevels(c) (split orders 4 and 5, whose last stage is a
-// radix-4 one after the first): the last stage's twiddles are split.  Its
-// position p of group g0 has k = g0 + k0 (k0 = col + B t), and its twiddles
-// e^(-i u (g0 + k0) th) are those of group 0 times the coarse e^(-i u g0 th)
-// of the group.  Layout: the first stages of all groups, then the last
-// stage of group 0, then per group the coarse (cos, -sin) of u = 1, 2.  The
-// last stage reads 16 bytes per group besides the 2 KB shared by all
-// groups, where each group read its own 2 KB (1 MB per transform at complex
-// order 19, a quarter of the array's bytes), for two products per twiddle
-// vector of half its positions (the other half takes them from the first,
-// lastRadix4Stage).  The first stage keeps its own table per group: split
-// the same way too (R - 1 products per vector, one per twiddle it loads),
-// the pair measured 0.975-1.016 at complex order 19, against 0.966-0.983
-// with the last stage's alone.
+// Shape::coarseLevels(c) (split orders 4 and 5, whose last stage is a radix-4
+// one after the first): the last stage's twiddles are split.  Its position p
+// of group g0 has k = g0 + k0 (k0 = col + B t), and its twiddles e^(-i u (g0 +
+// k0) th) are those of group 0 times the coarse e^(-i u g0 th) of the group.
+// Layout: the first stages of all groups, then the last stage of group 0, then
+// per group the coarse (cos, -sin) of u = 1, 2.  The last stage reads 16 bytes
+// per group besides the 2 KB shared by all groups, where each group read its
+// own 2 KB (1 MB per transform at complex order 19, a quarter of the array's
+// bytes), for two products per twiddle vector of half its positions (the other
+// half takes them from the first, lastRadix4Stage).  The first stage keeps its
+// own table per group.
+// Measured (bench_ab): bench/results/large_recursion.md, levelTwiddleInit.
 template <class Shape = SseLargeShape>
 unsigned char* levelTwiddleInit(int c, int G, const SineSource& src, void* mem) {
     const int s = Shape::split(c), b = c - s;
@@ -343,11 +340,7 @@ const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, i
 // third; fetching more of the next block, or the whole next leaf, into the
 // second-level cache measured slower: the cache is full of lines of the
 // leaves still to come, and each line fetched early evicts one of them.
-// In-process A/B of the pair (p25, 801 rounds, mean of 2 to 8 runs; a
-// same-code control 0.997-1.004): 2, 4, 8, 16 lines per step at order 19
-// 0.988/0.983/0.986/0.994, at order 20 0.994/0.988/0.995/0.994; the whole
-// next leaf into the second-level cache over the leaf's last stage 1.016
-// and 1.030.
+// Measured (bench_ab): bench/results/large_recursion.md, kLeafPrefetchLines.
 inline constexpr int kLeafPrefetchLines = 4;
 
 // In-place DFT of 2^c bit-reversed values; the result is interleaved at depth
@@ -374,10 +367,9 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             cfftLargeRec<V, Inv, Shape>(T, blk, b, depth + 1, work, doScale, scale, leavesGathered);
         } else if (leavesGathered) {
             // Through the static stage lists where they cover the leaves'
-            // order (complex order 12 at real order 18: its register-paired
-            // stages; the inverse there 0.94-0.97 of the time with the stage
-            // list built at run time.  Complex order 13 at real order 19,
-            // the blocked stages block by block: pair 0.98-0.99; 15 at 20).
+            // order.
+            // Measured (bench_ab): bench/results/large_recursion.md,
+            // cfftLargeRec.
             if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
                 const float* const after = j + 1 < K ? blk + 2 * B : nullptr;
                 if (b == 13) {
@@ -455,21 +447,15 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
                     combine(g0, matG);
                 }
                 combine(g1, matH);
-                // Where each group has its own whole level table (7.5 KB
-                // at complex order 18: not coarse), the steps of row t
-                // fetch their share of the next pair's tables, which the
-                // combining of that pair reads next from the third-level
-                // cache or memory along with the groups' rows: the steps
-                // run from the first-level cache, so the lines come in
-                // while they compute.  In-process A/B of the AVX2 real
-                // order-19 forward after a 64 MB walk (new/old, p25/p50):
-                // 0.959/0.966, 0.954/0.949, 0.956/0.959, 0.960/0.963; pair
-                // 0.973/0.964, 0.979/0.981, 0.979/0.969, 0.979/0.983; in a
-                // loop forward 0.962 and 0.990, pair 0.999 and 0.996.  Into
-                // the second-level cache only: forward 0.926-0.962, pair
-                // 0.970-0.986.  At complex order 19 (coarse: 1.5 KB per
-                // group) the forward measured 0.96-0.99 but the inverse
-                // after it 1.01-1.04, the pair 0.975-1.006.
+                // Where each group has its own whole level table (7.5 KB at
+                // complex order 18: not coarse), the steps of row t fetch
+                // their share of the next pair's tables, which the combining
+                // of that pair reads next from the third-level cache or memory
+                // along with the groups' rows: the steps run from the
+                // first-level cache, so the lines come in while they compute.
+                // Into the second-level cache only.
+                // Measured (bench_ab): bench/results/large_recursion.md,
+                // cfftLargeRec.
                 const std::int64_t tableLines = stride / 16, linesPerRow = (tableLines + K / 2 - 1) / (K / 2);
                 const float* const nextG = tw0 + ((g0 + 64) >> 6) * stride;
                 const float* const nextH = tw0 + ((g1 - 64) >> 6) * stride;

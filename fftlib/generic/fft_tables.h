@@ -105,14 +105,12 @@ inline void forEachStage(int c, F&& f) {
     }
 }
 
-// Stage schedule of the wide variants' radix kernels over groups of G lanes:
-// a twiddle-free radix-4 stage, a radix-4 stage of span 16, then radix 8
-// where three bits remain, or where five or more remain (eight lanes: below
-// order 12), or as the third stage of an odd order from 12 on; radix 4
-// otherwise.  Sixteen lanes hold an 8-point butterfly's values in their
-// registers, and the fewer passes over the array measured 4-12 % faster from
-// order 12 on; on eight lanes the radix-4 stages measured as fast there.
+// Stage schedule of the wide variants' radix kernels over groups of G lanes: a
+// twiddle-free radix-4 stage, a radix-4 stage of span 16, then radix 8 where
+// three bits remain, or where five or more remain (eight lanes: below order
+// 12), or as the third stage of an odd order from 12 on; radix 4 otherwise.
 // Calls f(radix, log2 span) for every stage after the first.
+// Measured (bench_ab): bench/results/tables.md, forEachWideStage.
 template <class F>
 constexpr void forEachWideStage(int c, int G, F&& f) {
     if (c < 4) return;
@@ -295,14 +293,13 @@ void splitDescendingFineTwiddles(float* table) {
 // Every t = 1 .. 2^(m-2) once, so the blocks fill the table.
 // At real orders 12 and 13 (the rows of complex orders 11 and 12) the table
 // holds each twiddle w = wr + i wi as (wr / wi, wi) instead (rowLaneTangent):
-// the pre-pass then forms w times a difference as wi (d + (wr / wi) d'),
-// one fused product in the parentheses and the factor wi in the fused sums
-// and differences of the step's outputs (invPreTwTangent).  wi = -sin is
-// not zero for t = 1 .. 2^(m-2), and the quotient is finite.
-// wi is -sin rounded, and the quotient that of the cosine by it, in double,
-// so that wi (wr / wi) is the cosine within one rounding (the quotient of
-// the rounded cosine by wi gave a larger error of the inverse: order 13
-// 1.2945e-7 -> 1.3103e-7 against 1.2945e-7 -> 1.3037e-7).
+// the pre-pass then forms w times a difference as wi (d + (wr / wi) d'), one
+// fused product in the parentheses and the factor wi in the fused sums and
+// differences of the step's outputs (invPreTwTangent).  wi = -sin is not zero
+// for t = 1 .. 2^(m-2), and the quotient is finite. wi is -sin rounded, and
+// the quotient that of the cosine by it, in double, so that wi (wr / wi) is
+// the cosine within one rounding.
+// Measured (bench_ab): bench/results/tables.md, rowLaneTangent.
 constexpr bool rowLaneTangent(int m) { return tangentRealOrder(m); }
 inline void tangentTwiddle(std::int64_t t, int m, float& c, float& wi) {
     const double angle =

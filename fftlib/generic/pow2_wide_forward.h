@@ -248,9 +248,8 @@ void forwardZeroTail(const Pow2RealPlan* plan, const float* src, std::int64_t co
         forwardPostPass<Rules>(plan, dst);
         return;
     }
-    // Out of place the recursion's gather reads the samples where they are
-    // (count N/2: 0.78-0.80 of the time of the zero-padded copy and the
-    // in-place transform at order 19, 0.79-0.82 at order 20).
+    // Out of place the recursion's gather reads the samples where they are.
+    // Measured (bench_ab): bench/results/wide_plan.md, forwardZeroTail.
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
         const bool large = largeForward<Rules>(m);
         // In place, where the forward runs the recursion in place through a

@@ -113,8 +113,8 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
         if (largeInverse<Rules>(m)) {
             // In place the spectrum goes to the work area first (which the
             // radix kernel's size leaves room for; the gather reads all of it
-            // before the recursion's matrices take the area's start): pair
-            // in place 0.95 of the sweep and the tiled bit reversal.
+            // before the recursion's matrices take the area's start).
+            // Measured (bench_ab): bench/results/wide_plan.md, inverse.
             if (src == dst) {
                 std::memcpy(work, src, sizeof(float) * (std::size_t(1) << m));
                 src = work;
@@ -157,10 +157,8 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             if (src != dst && dstAligned && (m == 12 || m == 13)) {
                 // A scale that is a power of two (FLAG_SCALE_INV) is applied
                 // in the first pass (Scaled, as scalesInFirstPass does below
-                // order 12), which spares the last stage its products: with
-                // the tangent pre-pass (rowLaneTangent) the inverse measured
-                // 0.963-0.974 at order 12 and 0.980-0.991 at 13, the scale
-                // alone (invPreTw) 0.996-1.005.
+                // order 12), which spares the last stage its products.
+                // Measured (bench_ab): bench/results/wide_plan.md, inverse.
                 const bool first = scaled && powerOfTwoScale(plan->scale);
                 if (m == 13) {
                     if (first)

@@ -63,12 +63,10 @@ constexpr int kSineFromOrder = 11;  // below, the library's 1024-point table ser
 // cost more shuffles and arithmetic than the sweep (every point loads its
 // mirror and its twiddle, and the step's mirror half is dropped), which pays
 // only where the sweep's extra array no longer fits the first-level cache:
-// from order 14 on for eight lanes (at order 12 the pre-pass into the first
-// pass's rows measured 0.93 of the folded inverse's time; at 13 1.02-1.07
-// with the rows in dst, but 0.95-0.96 with the rows in the work area and
-// the first pass into dst, see rowPrePass); order 13 for sixteen, whose
-// sweep is cheaper (at order 12 the sweep into split blocks measured
-// faster, and no gain was measured above 13).
+// from order 14 on for eight lanes; order 13 for sixteen, whose sweep is
+// cheaper (at order 12 the sweep into split blocks measured faster, and no
+// gain was measured above 13).
+// Measured (bench_ab): bench/results/wide_plan.md, foldsPrePass.
 constexpr bool foldsPrePass(int width, int m) { return width == 8 ? m >= 14 : width == 16 && m == 13; }
 // Above the radix kernel, the eight-lane recursion's inverse, out of place,
 // runs the pre-pass on the loads of the span-16 first pass over the whole
@@ -151,8 +149,8 @@ constexpr bool splitPostPass(int m) {
 // Whether real order m runs the eight-lane radix kernel without the last
 // stage's interleave and the post-pass on its split blocks over two-level
 // tables (realFwdPostPassSplitTwoLevel): the orders of the eight-lane radix
-// kernel from twoLevelFrom on.  Measured at order 19: the forward 0.98 of
-// the interleaving stage and the bin-pair sweep's time.
+// kernel from twoLevelFrom on.
+// Measured (bench_ab): bench/results/wide_plan.md, splitPostPassTwoLevel.
 template <class Rules>
 constexpr bool splitPostPassTwoLevel(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
@@ -200,20 +198,12 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // from order 13 on, where the last stage is a radix-4 one of its own (not
 // the second of a register pair: breaking up the pair of order 12 cost more
 // than the sweep saved), and without scale (the stage would apply it).
-// Measured per transform: order 13 0.94-0.95, order 16 0.88-0.91; at order
-// 10 no gain.  Eight lanes: orders 14 to 18, whose last stage is a radix-4
-// one after the eight-point gather and the whole-array stages (none paired
-// there): the forward 0.975 at order 14, 0.955 at 15 and 16, 0.93-0.98 at
-// 17, 0.977-0.99 at 18 (over plain tables), though the sweep's carried
-// blocks spill part of the sixteen registers; the orders from twoLevelFrom
-// on (splitPostPassTwoLevel: 17 and 18 on AVX2), whose post-pass reads
-// two-level tables: its last stage then runs alone, not as the second of a
-// pair (the stage before it runs in place by itself), and the forward
-// measured 0.98-0.99 at order 19 when that ran the radix kernel (the
-// post-pass's own loads and stores of the array go); and orders 12 and 13,
-// the last stage of the static stage lists after the span-16 first pass
-// (eight lanes have no register pairs, so a last radix-4 stage stands alone
-// at order 12 too): the forward 0.95-0.97 at both.
+// Eight lanes: orders 14 to 18, whose last stage is a radix-4 one after the
+// eight-point gather and the whole-array stages (none paired there); the
+// orders from twoLevelFrom on, whose post-pass reads two-level tables; and
+// orders 12 and 13, the last stage of the static stage lists after the
+// span-16 first pass (eight lanes have no register pairs).
+// Measured (bench_ab): bench/results/wide_plan.md, joinsPostPass.
 template <class Rules>
 inline bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;
@@ -250,18 +240,16 @@ constexpr bool splitPrePass(int m) {
     return Rules::Vec::width == 16 && splitPostPass<Rules>(m) && !foldsPrePass(Rules::Vec::width, m);
 }
 
-// Whether the inverse of real order m runs the pre-pass into the rows of
-// the span-16 first pass (realInvPrePassRows) and the radix kernel's first
-// pass from them, over a table laid out for the pre-pass's lanes
-// (rowLaneTwiddles): the eight-lane radix kernel where the pre-pass is
-// always a pass of its own (orders 8 to 13; the folded pre-pass reads the
-// swapped pairs).  The pre-pass stores its rows as the first pass loads
-// them, so neither takes pairs apart or joins them.  Out of place to an
-// aligned destination the rows go to the work area and the first pass
-// writes into dst, where the stages then run: the transform touches the
-// work area only in its first two passes (at order 13, whose arrays no
-// longer fit the first-level cache together, the inverse measured 0.95-0.96
-// of its time with the rows in dst and the stages in the work area).
+// Whether the inverse of real order m runs the pre-pass into the rows of the
+// span-16 first pass (realInvPrePassRows) and the radix kernel's first pass
+// from them, over a table laid out for the pre-pass's lanes (rowLaneTwiddles):
+// the eight-lane radix kernel where the pre-pass is always a pass of its own
+// (orders 8 to 13; the folded pre-pass reads the swapped pairs).  The pre-pass
+// stores its rows as the first pass loads them, so neither takes pairs apart
+// or joins them.  Out of place to an aligned destination the rows go to the
+// work area and the first pass writes into dst, where the stages then run: the
+// transform touches the work area only in its first two passes.
+// Measured (bench_ab): bench/results/wide_plan.md, rowPrePass.
 template <class Rules>
 constexpr bool rowPrePass(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
@@ -269,17 +257,15 @@ constexpr bool rowPrePass(int m) {
            m - 1 <= kSpan16FoldMaxOrder;
 }
 
-// Whether the inverse of the plan applies its scale in the span-16 first
-// pass after its pre-pass into rows (rowPrePass) instead of in the radix
-// kernel's last stage: where that scale is a power of two (FLAG_SCALE_INV,
-// and FLAG_SCALE_SQRT at even orders), at orders 8 to 11.  The pass's
-// twiddles take the factor and its butterflies' sums take it in FMAs
+// Whether the inverse of the plan applies its scale in the span-16 first pass
+// after its pre-pass into rows (rowPrePass) instead of in the radix kernel's
+// last stage: where that scale is a power of two (FLAG_SCALE_INV, and
+// FLAG_SCALE_SQRT at even orders), at orders 8 to 11.  The pass's twiddles
+// take the factor and its butterflies' sums take it in FMAs
 // (firstPassSpan16Rows), so the last stage's two products per vector of
 // outputs go; the outputs are the same, bit for bit, wherever nothing is
-// subnormal.  In-process A/B (FLAG_SCALE_INV, p25): inverse order 8 0.96,
-// 9 0.97-0.98, 10 0.98-1.0, 11 0.955-0.97; at order 12, whose pre-pass and
-// first pass run in one loop (realInvPrePassFirstPass) short of registers,
-// 1.006-1.013, at 13 1.00.
+// subnormal.
+// Measured (bench_ab): bench/results/wide_plan.md, scalesInFirstPass.
 template <class Rules>
 inline bool scalesInFirstPass(const Pow2RealPlan* plan) {
     std::uint32_t bits;
@@ -306,14 +292,13 @@ constexpr bool foldedPrePassTable(int m) {
 
 // Whether the inverse of real order m, out of place, runs the pre-pass folded
 // into the eight-lane blocked gather over two-level tables whose 1024 fine
-// entries are laid out for it as foldedPrePassTwiddles lays out a plain
-// table of 1024 entries: the orders of splitPostPassTwoLevel.  A row below
-// M/2 then loads its fine twiddles as two vectors, where the swapped pairs
-// took four loads, two blends and two shuffles; a row from M/2 on takes them
-// with one blend and one permute per part.  In place the bin-pair sweep
-// reads them so too, with one blend and one permute per part
-// (twoLevelTwiddle<V, true>; the folded gather through the work area
-// measured 1.05-1.09 of the sweep's time in place).
+// entries are laid out for it as foldedPrePassTwiddles lays out a plain table
+// of 1024 entries: the orders of splitPostPassTwoLevel.  A row below M/2 then
+// loads its fine twiddles as two vectors, where the swapped pairs took four
+// loads, two blends and two shuffles; a row from M/2 on takes them with one
+// blend and one permute per part.  In place the bin-pair sweep reads them so
+// too, with one blend and one permute per part.
+// Measured (bench_ab): bench/results/wide_plan.md, largeInverse.
 template <class Rules>
 constexpr bool largeInverse(int m);
 

@@ -157,16 +157,15 @@ FPS_INLINE void fwdPostSplitStepTwiddled(float* data, std::int64_t M, std::int64
     fwdPostFullTw(fr, fi, br, bi, wr, wi);
     storeFrontAndMirrors<V, PairLanes>(data, M, j, fr, fi, br, bi);
 }
-// fwdPostSplitStep over two-level tables for steps j (block c, next n,
-// mirrors b) and H + j (blocks d, nd and mirrors e), one after the other,
-// where H is a multiple of the fine table's 1024/W blocks: the two steps
-// take the same fine entry, loaded once (their coarse entries are q and q +
-// H W/1024).  So in the joined last stage and post-pass
-// (radix4LastFwdPostPassSplit), whose steps come in such pairs: H = h / W
-// = 2^(m-6) at real order m on eight lanes, and the two-level tables start
-// at twoLevelFrom >= 14.  The same operations on the
-// same values.  Callgrind per real order-17 forward (the second step's
-// index arithmetic and loads go): -17K instructions, 5 % of the sweep.
+// fwdPostSplitStep over two-level tables for steps j (block c, next n, mirrors
+// b) and H + j (blocks d, nd and mirrors e), one after the other, where H is a
+// multiple of the fine table's 1024/W blocks: the two steps take the same fine
+// entry, loaded once (their coarse entries are q and q + H W/1024).  So in the
+// joined last stage and post-pass (radix4LastFwdPostPassSplit), whose steps
+// come in such pairs: H = h / W = 2^(m-6) at real order m on eight lanes, and
+// the two-level tables start at twoLevelFrom >= 14.  The same operations on
+// the same values.
+// Measured (callgrind): bench/results/real_passes.md, fwdPostTwoLevelStepPair.
 template <class V, bool PairLanes = false>
 FPS_INLINE void fwdPostTwoLevelStepPair(float* data, std::int64_t M, std::int64_t j, std::int64_t H, const float* tw,
                                         V cr, V ci, V nr, V ni, V br, V bi, V dr, V di, V ndr, V ndi, V er, V ei) {
@@ -309,35 +308,22 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
 // pairLane order (pairLaneBlocks).
 // Over two-level real tables, eight lanes, at span 2^15 (the AVX2 real
 // order-18 forward, whose 768 KB of stage twiddles come from beyond the
-// second-level cache every time) the mirror columns take their twiddles
-// from the front columns' (MirrorTwiddles): 384 KB less read per forward,
-// for two lane permutes per twiddle vector.  In-process A/B: forward
-// 0.94-0.96, the pair 1.00 (there the inverse's lines, not the twiddles,
-// fill the second-level cache).  The sweep fetches its twiddles 16 columns
+// second-level cache every time) the mirror columns take their twiddles from
+// the front columns' (MirrorTwiddles): 384 KB less read per forward, for two
+// lane permutes per twiddle vector.  The sweep fetches its twiddles 16 columns
 // (3 KB) ahead: where they come from the third-level cache or memory (the
 // benchmark's calls, each after the other contenders' rounds) the hardware
 // prefetchers, with the sweep's sixteen other streams of rows (eight read,
-// half of them descending, eight written) to follow, do not keep them
-// ahead.  In-process A/B after a 64 MB walk (new/old, p25/p50, 401-601
-// rounds): forward 0.934/0.932, 0.957/0.918, 0.948/0.944; pair
-// 0.970/0.958, 0.968/0.974, 0.973/0.982.  Into the second-level cache only
-// (prefetcht1) the forward gains as much (0.924-0.972) but the inverse
-// after it loses 1-2 % (pair 0.97-0.99); non-temporal 1.04-1.09; 8 columns
-// ahead forward 0.930/0.930, 0.948/0.898, 32 0.942/0.938 (into the
-// second-level cache); the rows of the column 8 ahead fetched too
-// 0.956/0.967; the column blocks' twiddles of the stages of spans 2^13 and
-// 2^15 fetched a block ahead 0.973/0.972.
-// At h = 2^14 (the AVX2 real order-17 forward) the same, as the inverse's
-// last stage there does (radix4MirrorTwiddleColumns): the pair (x, y, z and
-// the tables, 2.06 MB) then reads 192 KB less, the second half of the last
-// stage's twiddles, and fits the 2 MB second-level cache.  In-process A/B
-// (both changes, new/old p25/p50): pair 0.967/0.972, 0.936/0.932,
-// 0.957/0.960, forward 0.95-0.98, inverse 0.98-1.0.
-// There the span is a constant too (a column's rows one pointer plus
-// constant offsets, fewer stack references): with fwdPostTwoLevelStepPair
-// the sweep takes 327K instructions per forward where it took 360K
-// (callgrind; the constant span alone measured 1.007-1.03 of the forward's
-// time before the mirror twiddles).
+// half of them descending, eight written) to follow, do not keep them ahead.
+// At h = 2^14 (the AVX2 real order-17 forward) the same, as the inverse's last
+// stage there does (radix4MirrorTwiddleColumns): the pair (x, y, z and the
+// tables, 2.06 MB) then reads 192 KB less, the second half of the last stage's
+// twiddles, and fits the 2 MB second-level cache.
+// There the span is a constant too (a column's rows one pointer plus constant
+// offsets, fewer stack references): with fwdPostTwoLevelStepPair the sweep
+// takes 327K instructions per forward where it took 360K.
+// Measured (bench_ab, callgrind): bench/results/real_passes.md,
+// FwdPostPassLast.
 template <class V, bool TwoLevel = false>
 struct FwdPostPassLast {
     const float* realTw;

@@ -192,22 +192,17 @@ struct JoinedStepRows {
 // Each pre-pass step stores its row-lane outputs whole, beside the step
 // before's of its chain (two buffers per chain, in turn), and the first-pass
 // step joins its rows 0-3 from the two as it loads them (JoinedStepRows),
-// where the chains' last outputs were carried in sixteen registers, which
-// the loop spilled.  And both chains' pre-pass steps run before either
-// first-pass step, so that the first of those (r) finds its rows stored
-// half an iteration before, not right behind it (GCC keeps the source's
-// order of the steps).  Stack moves per real inverse: order 13 2085 ->
-// 1330, order 12 1051 -> 686.  The joins alone (steps in the old order,
-// 1020 stack moves at order 13) measured the same as the carried outputs;
-// the steps' order alone 0.98-0.995 of the inverse.  Both, in-process A/B
-// (p25): real order-13 inverse 0.974-0.994, pair 0.976-1.000 (median
-// 0.987); order 12 inverse 0.962-0.987, pair 0.978-0.996.  Written as four
-// inlined lambdas in this order: the same steps written straight out
-// compiled to other register choices and measured 0.5-1 % slower.  The
-// steps run the same operations on the same values as the two passes
-// apart; only their order and the rows' place differ.  Scaled: the first
-// pass's outputs multiplied by `scale`, a power of two, as
-// firstPassSpan16Rows' are.  Eight lanes.
+// where the chains' last outputs were carried in sixteen registers, which the
+// loop spilled.  And both chains' pre-pass steps run before either first-pass
+// step, so that the first of those (r) finds its rows stored half an iteration
+// before, not right behind it (GCC keeps the source's order of the steps).
+// The loop spills less.  Written as four inlined lambdas in this order: the
+// same steps written straight out compiled to other register choices and
+// measured slower.  The steps run the same operations on
+// the same values as the two passes apart; only their order and the rows'
+// place differ.  Scaled: the first pass's outputs multiplied by `scale`, a
+// power of two, as firstPassSpan16Rows' are.  Eight lanes.
+// Measured (bench_ab): bench/results/real_passes.md, realInvPrePassFirstPass.
 template <class V, bool Inv, int C, bool Scaled = false>
 void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");

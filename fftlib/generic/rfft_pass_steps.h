@@ -108,11 +108,11 @@ FPS_INLINE void invPreTw(V& fr, V& fi, V& br, V& bi, V wr, V wi) {
 // factor wi taken in the fused sums and differences of the outputs.  Four
 // additions and six fused products where invPreTw has eight additions, two
 // products and two fused products: the joined pre-pass and first pass
-// (realInvPrePassFirstPass) issue more of their operations on the ports of
-// the additions and shuffles than on those of the products.  The fused forms
-// take register copies (an FMA overwrites one of its sources, and sr, u are
-// each used twice), so the loop runs more instructions (callgrind, real
-// order 13: 21.4K -> 22.0K per inverse), yet fewer additions.
+// (realInvPrePassFirstPass) issue more of their operations on the ports of the
+// additions and shuffles than on those of the products.  The fused forms take
+// register copies (an FMA overwrites one of its sources, and sr, u are each
+// used twice), so the loop runs more instructions, yet fewer additions.
+// Measured (callgrind): bench/results/real_passes.md, invPreTwTangent.
 template <class V>
 FPS_INLINE void invPreTwTangent(V& fr, V& fi, V& br, V& bi, V c, V wi) {
     V sr = fr + br, si = fi - bi, dr = fr - br, di = fi + bi;
