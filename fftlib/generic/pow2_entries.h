@@ -82,18 +82,12 @@ inline void halfSpectrumToPerm(const float* src, float* dst, int n) {
 
 // Defines pow2FwdPerm ... pow2InvHalfSpectrum of the current variant namespace
 // from runPerm<Inverse>(plan, src, dst, work), a transform of a plan whose
-// checks passed.
-#define FPS_DEFINE_POW2_ENTRIES(runPerm, workFreeOrder)                                                      \
+// checks passed: the forward three, the inverse three, or all six.
+#define FPS_DEFINE_POW2_FORWARD_ENTRIES(runPerm, workFreeOrder)                                              \
     int pow2FwdPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work) {    \
         const int status = pow2entries::check(src, dst, plan, work, workFreeOrder);                          \
         if (status != STATUS_OK) return status;                                                              \
         runPerm<false>(plan, src, dst, work);                                                                \
-        return STATUS_OK;                                                                                    \
-    }                                                                                                        \
-    int pow2InvPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work) {    \
-        const int status = pow2entries::check(src, dst, plan, work, workFreeOrder);                          \
-        if (status != STATUS_OK) return status;                                                              \
-        runPerm<true>(plan, src, dst, work);                                                                 \
         return STATUS_OK;                                                                                    \
     }                                                                                                        \
     int pow2FwdPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work) {  \
@@ -101,18 +95,25 @@ inline void halfSpectrumToPerm(const float* src, float* dst, int n) {
         if (status == STATUS_OK) pow2entries::permToPacked(dst, 1 << plan->order);                           \
         return status;                                                                                       \
     }                                                                                                        \
+    int pow2FwdHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                   \
+                            unsigned char* work) {                                                           \
+        const int status = pow2FwdPerm(src, dst, plan, work);                                                \
+        if (status == STATUS_OK) pow2entries::permToHalfSpectrum(dst, 1 << plan->order);                     \
+        return status;                                                                                       \
+    }
+#define FPS_DEFINE_POW2_INVERSE_ENTRIES(runPerm, workFreeOrder)                                              \
+    int pow2InvPerm(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work) {    \
+        const int status = pow2entries::check(src, dst, plan, work, workFreeOrder);                          \
+        if (status != STATUS_OK) return status;                                                              \
+        runPerm<true>(plan, src, dst, work);                                                                 \
+        return STATUS_OK;                                                                                    \
+    }                                                                                                        \
     int pow2InvPacked(const float* src, float* dst, const ::fps::Pow2RealPlan* plan, unsigned char* work) {  \
         const int status = pow2entries::check(src, dst, plan, work, workFreeOrder);                          \
         if (status != STATUS_OK) return status;                                                              \
         pow2entries::packedToPerm(src, dst, 1 << plan->order);                                               \
         runPerm<true>(plan, dst, dst, work);                                                                 \
         return STATUS_OK;                                                                                    \
-    }                                                                                                        \
-    int pow2FwdHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                   \
-                            unsigned char* work) {                                                           \
-        const int status = pow2FwdPerm(src, dst, plan, work);                                                \
-        if (status == STATUS_OK) pow2entries::permToHalfSpectrum(dst, 1 << plan->order);                     \
-        return status;                                                                                       \
     }                                                                                                        \
     int pow2InvHalfSpectrum(const float* src, float* dst, const ::fps::Pow2RealPlan* plan,                   \
                             unsigned char* work) {                                                           \
@@ -122,3 +123,6 @@ inline void halfSpectrumToPerm(const float* src, float* dst, int n) {
         runPerm<true>(plan, dst, dst, work);                                                                 \
         return STATUS_OK;                                                                                    \
     }
+#define FPS_DEFINE_POW2_ENTRIES(runPerm, workFreeOrder)   \
+    FPS_DEFINE_POW2_FORWARD_ENTRIES(runPerm, workFreeOrder) \
+    FPS_DEFINE_POW2_INVERSE_ENTRIES(runPerm, workFreeOrder)

@@ -8,8 +8,10 @@
 // tables and results are those of the AVX2 plan, bit for bit.  Both 512-bit variants
 // build the same plans and compute the same bits; they differ only in the
 // instruction encodings their translation units are compiled with.
-// Included by one translation unit of the variant, after its wide_traits.h,
-// inside no namespace.
+// Included by the variant's three plan units (pow2_plan_<variant>.cpp,
+// pow2_forward_<variant>.cpp, pow2_inverse_<variant>.cpp), after its
+// wide_traits.h, inside no namespace; each then defines its part
+// (FPS_DEFINE_WIDE_POW2_SETUP, FPS_DEFINE_WIDE_POW2_DIRECTION).
 #pragma once
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -40,8 +42,6 @@ struct Pow2Rules {
 static_assert(Pow2Rules::Vec::width == FPS_VARIANT_LANES, "the 512-bit plans run on sixteen lanes");
 
 }  // namespace
-
-FPS_DEFINE_WIDE_POW2_ENTRIES(Pow2Rules)
 
 }  // namespace FPS_VARIANT
 }  // namespace fps

@@ -142,40 +142,49 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
 
 }  // namespace widepow2
 
-// The variant's size query, initialiser and six entries, over its rules.
-#define FPS_DEFINE_WIDE_POW2_ENTRIES(Rules)                                                                  \
+// The variant's size query, initialiser and six entries, over its rules.  A
+// variant's plan compiles in three translation units, so that the builds
+// spread over the cores: the size query and the initialiser
+// (FPS_DEFINE_WIDE_POW2_SETUP), and each direction's entries with the
+// transforms under them (FPS_DEFINE_WIDE_POW2_DIRECTION(Rules, Inverse)).
+#define FPS_DEFINE_WIDE_POW2_SETUP(Rules)                                                                    \
     int pow2GetSize(int order, int flag, int hint, int* specBytes, int* initBytes, int* workBytes) {         \
         return widepow2::getSize<Rules>(order, flag, hint, specBytes, initBytes, workBytes);                 \
     }                                                                                                        \
     int pow2Init(::fps::Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory,        \
                  unsigned char* initBuffer) {                                                                \
         return widepow2::init<Rules>(out, order, flag, hint, planMemory, initBuffer);                        \
-    }                                                                                                        \
-    template <bool Inverse>                                                                                  \
+    }
+#define FPS_DEFINE_WIDE_POW2_DIRECTION(Rules, Inverse)                                                       \
+    template <bool Inv>                                                                                      \
     void runWidePerm(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {   \
-        widepow2::runPerm<Rules, Inverse>(plan, src, dst, work);                                             \
+        widepow2::runPerm<Rules, Inv>(plan, src, dst, work);                                                 \
     }                                                                                                        \
+    FPS_WIDE_POW2_DIRECTION_##Inverse(Rules)
+#define FPS_WIDE_POW2_DIRECTION_false(Rules)                                                                 \
     void cfftFwdRadix(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,   \
                       float* work) {                                                                         \
         widepow2::radixComplexFft<Rules, false>(src, dst, n, layout, bitrev, work);                          \
-    }                                                                                                        \
-    void cfftInvRadix(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,   \
-                      float* work) {                                                                         \
-        widepow2::radixComplexFft<Rules, true>(src, dst, n, layout, bitrev, work);                           \
     }                                                                                                        \
     void cfftFwdLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
                       unsigned char* work) {                                                                 \
         widepow2::largeComplexFft<Rules, false>(plan, src, dst, k, work);                                    \
     }                                                                                                        \
-    void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
-                      unsigned char* work) {                                                                 \
-        widepow2::largeComplexFft<Rules, true>(plan, src, dst, k, work);                                     \
-    }                                                                                                        \
     int pow2FwdPermZeroTail(const float* src, int count, float* dst, const ::fps::Pow2RealPlan* plan,         \
                             unsigned char* work) {                                                           \
         return widepow2::fwdPermZeroTail<Rules>(src, count, dst, plan, work);                                \
     }                                                                                                        \
-    FPS_DEFINE_POW2_ENTRIES(runWidePerm, Rules::codeletOrder)
+    FPS_DEFINE_POW2_FORWARD_ENTRIES(runWidePerm, Rules::codeletOrder)
+#define FPS_WIDE_POW2_DIRECTION_true(Rules)                                                                  \
+    void cfftInvRadix(const float* src, float* dst, int n, const float* layout, const std::int32_t* bitrev,   \
+                      float* work) {                                                                         \
+        widepow2::radixComplexFft<Rules, true>(src, dst, n, layout, bitrev, work);                           \
+    }                                                                                                        \
+    void cfftInvLarge(const ::fps::Pow2RealPlan* plan, const float* src, float* dst, int k,                \
+                      unsigned char* work) {                                                                 \
+        widepow2::largeComplexFft<Rules, true>(plan, src, dst, k, work);                                     \
+    }                                                                                                        \
+    FPS_DEFINE_POW2_INVERSE_ENTRIES(runWidePerm, Rules::codeletOrder)
 
 }  // namespace FPS_VARIANT
 }  // namespace fps

@@ -1,4 +1,8 @@
-// The APX variant's power-of-two real-FFT plan: the AVX-512 plan's source in
-// the APX encodings.
+// The APX variant's power-of-two plan: its size query and initialiser,
+// in the APX encodings.
 #include "apx/wide_traits.h"
 #include "generic/pow2_plan_512.h"
+
+namespace fps::apx {
+FPS_DEFINE_WIDE_POW2_SETUP(Pow2Rules)
+}  // namespace fps::apx

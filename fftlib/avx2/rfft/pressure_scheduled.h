@@ -24,7 +24,7 @@
 // pass measured slower so scheduled.)
 //
 // The names follow `template` (pressure_scheduled.cpp) or `extern template`
-// (pow2_plan_avx2.cpp).
+// (the plan's units, through pow2_rules_avx2.h).
 #pragma once
 
 #define FPS_AVX2_RADIX8_COLUMNS(X)       \

@@ -1,3 +1,7 @@
-// The AVX-512 variant's power-of-two real-FFT plan.
+// The AVX-512 variant's power-of-two plan: its size query and initialiser.
 #include "avx512/wide_traits.h"
 #include "generic/pow2_plan_512.h"
+
+namespace fps::avx512 {
+FPS_DEFINE_WIDE_POW2_SETUP(Pow2Rules)
+}  // namespace fps::avx512

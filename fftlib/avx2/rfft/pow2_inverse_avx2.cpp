@@ -1,0 +1,6 @@
+// The AVX2 plan's inverse transforms and their entries.
+#include "avx2/rfft/pow2_rules_avx2.h"
+
+namespace fps::avx2 {
+FPS_DEFINE_WIDE_POW2_DIRECTION(Pow2Rules, true)
+}  // namespace fps::avx2
