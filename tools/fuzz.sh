@@ -11,7 +11,8 @@
 # tests/fuzz/corpus/<harness>, adding the new inputs it finds there.  A finding
 # stops that harness and leaves its input in build/fuzz/findings/.
 # --smoke replays every kept input and fuzzes each harness for a few seconds
-# without changing the corpus (what the test command runs).
+# without changing the corpus (what the test command runs), in a build of its
+# own (build/fuzz-smoke) whose FFT library compiles at -O0.
 # The fuzz build runs everything under AddressSanitizer and UndefinedBehaviorSanitizer;
 # --quick uses a build with the coverage instrumentation only (build/fuzz-quick), several
 # times as many executions per second, for long runs.
@@ -65,13 +66,17 @@ parallel=(-j "$jobs")
 
 build=build/fuzz
 sanitizers=address,undefined
+smoke_build=()
+# The smoke run's build compiles the FFT library at -O0 (tests/fuzz/CMakeLists.txt).
+if [ $smoke = 1 ]; then build=build/fuzz-smoke; smoke_build=(-DFUZZ_SMOKE_BUILD=ON); fi
 runtime=asan_with_fuzzer.so  # the runtime preloaded into Python for the module's harnesses
 if [ $quick = 1 ]; then build=build/fuzz-quick; sanitizers=; runtime=ubsan_with_fuzzer.so; fi
 
 configure() {  # build dir, extra CMake options
   local dir=$1; shift
   cmake -S tests/fuzz -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZERS="$sanitizers" "$@" >/dev/null
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZERS="$sanitizers" ${smoke_build[@]+"${smoke_build[@]}"} \
+        "$@" >/dev/null
 }
 
 findings=$root/build/fuzz/findings

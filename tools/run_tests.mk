@@ -1,16 +1,23 @@
 # The test stages of tools/run_tests.sh, which installs what they need and runs
-#   make -f tools/run_tests.mk -j<cores> -k --output-sync=target PYTHONS=... EMULATE_ARGS=...
+#   make -f tools/run_tests.mk -j<cores> -k --output-sync=target PYTHONS=... EMULATE_ARGS=... 3>&1
 # Independent stages overlap.  The builds and the C++ test runs take their
-# jobs from make's job slots (ninja and ctest join make's jobserver in the
-# recipes marked +), so the machine runs about <cores> compilers or tests at a
-# time, however the stages overlap.  Each stage's output is printed whole when
-# the stage ends; a failing stage fails the run, after the others finish (-k).
+# jobs from make's job slots (ninja and ctest join make's jobserver), so the
+# machine runs about <cores> compilers or tests at a time, however the stages
+# overlap.  Each stage announces its start and its end on descriptor 3 (the
+# terminal: make holds back the rest of a stage's output until the stage ends);
+# its own output is printed whole when it ends, the long parts of it from
+# build/logs/<stage>.log, where they can be followed while the stage runs.  A
+# failing stage fails the run, after the others finish (-k).
 #
 # PYTHONS: the interpreters for the Python tests; EMULATE_ARGS: extra CMake
 # options of the emulated build.
 
 SHELL := /bin/bash
+comma := ,
 .SHELLFLAGS := -euo pipefail -c
+# One shell per stage, so that a stage's end can report the processor time of
+# everything it ran.
+.ONESHELL:
 # The commands are below; the output is theirs alone.
 .SILENT:
 # The builds take their parallelism from the jobserver, not from a fixed -j.
@@ -18,12 +25,21 @@ unexport CMAKE_BUILD_PARALLEL_LEVEL
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 ROOT := $(CURDIR)
 START := $(shell date +%s)
-# The last line of every stage: when it ended, counted from the start of the run.
-finished = echo "== $@ finished after $$(( $$(date +%s) - $(START) )) s"
-# Make prints a stage's output in one piece when the stage ends, except that of
-# the lines marked + (ninja, ctest): theirs goes to build/logs/<stage>.log,
-# printed with the stage (at once if the line fails).
-to_log = >>build/logs/$@.log 2>&1 || { cat build/logs/$@.log; false; }
+elapsed = $$(( $$(date +%s) - $(START) ))
+# The first and the last line of every stage, on the terminal as they happen:
+# when it started and ended, counted from the start of the run, and the
+# processor seconds (user + system) of everything the stage ran.
+# (Without descriptor 3, as when make is run by hand, they join the stage's output.)
+say = { echo "$(1)" >&3; } 2>/dev/null || echo "$(1)"
+started = $(call say,== $@ started after $(elapsed) s)
+finished = times >$(ROOT)/build/logs/$@.times; \
+           cpu=$$(awk 'NR == 2 { gsub(/s/, ""); split($$1, u, "m"); split($$2, s, "m"); \
+                                printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' $(ROOT)/build/logs/$@.times); \
+           $(call say,== $@ finished after $(elapsed) s$(comma) $$cpu CPU-seconds)
+# Long output goes to build/logs/<stage>.log, printed with the stage (at once
+# if the command fails).  ninja's notice that make's jobserver is of the older
+# kind (make 4.3 offers no other) is left out.
+to_log = 2>&1 | { grep -v "^ninja: warning: Jobserver" || true; } >>build/logs/$@.log || { cat build/logs/$@.log; false; }
 show_log = cat build/logs/$@.log
 python_stages := $(addprefix python-tests-,$(shell seq $(words $(PYTHONS))))
 
@@ -32,27 +48,34 @@ all: sanitize-tests emulated-tests fuzz-smoke native-tests variant-results apx-o
 .PHONY: all native-build native-tests emulated-build emulated-tests variant-results sanitize-build \
         sanitize-tests apx-objects fuzz-smoke $(python_stages)
 
+# The release build of the C++ tests and benchmarks.  Its FFT library and
+# engine are also the ones the Python module of every interpreter links.
 native-build:
+	+$(started)
 	cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
-	+cmake --build build/ctest $(to_log)
+	cmake --build build/ctest $(to_log)
 	$(show_log)
 	$(finished)
 
 native-tests: native-build
-	+ctest --test-dir build/ctest --output-on-failure -j$(JOBS) $(to_log)
+	+$(started)
+	ctest --test-dir build/ctest --output-on-failure -j$(JOBS) $(to_log)
 	$(show_log)
 	$(finished)
 
 # The AVX-512 and APX variants compiled for AVX2, their 512-bit instructions
 # emulated: their code runs here whatever this processor has.
 emulated-build:
-	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON $(EMULATE_ARGS) >/dev/null
-	+cmake --build build/emulated $(to_log)
+	+$(started)
+	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON \
+	      -DLURVANTO_SHARED_LIBS=ON $(EMULATE_ARGS) >/dev/null
+	cmake --build build/emulated $(to_log)
 	$(show_log)
 	$(finished)
 
 emulated-tests: emulated-build
-	+ctest --test-dir build/emulated --output-on-failure -j$(JOBS) $(to_log)
+	+$(started)
+	ctest --test-dir build/emulated --output-on-failure -j$(JOBS) $(to_log)
 	$(show_log)
 	$(finished)
 
@@ -61,63 +84,75 @@ emulated-tests: emulated-build
 # results do not depend on the optimisation level: the sanitizer build (-O1)
 # gives the release build's bits for every variant run here.
 variant-results: native-build emulated-build sanitize-build
+	$(started)
 	build/ctest/tests/cpp/variant_results >build/variant-results-native.txt
 	build/emulated/tests/cpp/variant_results >build/variant-results-emulated.txt
 	build/sanitize/tests/cpp/variant_results >build/variant-results-sanitize.txt
-	if differing=$$(grep -vxF -f build/variant-results-emulated.txt build/variant-results-native.txt); then \
-	  echo "native and emulated results differ:" >&2; echo "$$differing" >&2; exit 1; \
+	if differing=$$(grep -vxF -f build/variant-results-emulated.txt build/variant-results-native.txt); then
+	  echo "native and emulated results differ:" >&2; echo "$$differing" >&2; exit 1
 	fi
 	echo "== native and emulated results identical for the variants run natively here:" \
 	     $$(cut -d' ' -f1 build/variant-results-native.txt | sort -u)
-	if ! differing=$$(diff build/variant-results-native.txt build/variant-results-sanitize.txt); then \
-	  echo "release (-O3) and sanitizer (-O1) results differ:" >&2; echo "$$differing" >&2; exit 1; \
+	if ! differing=$$(diff build/variant-results-native.txt build/variant-results-sanitize.txt); then
+	  echo "release (-O3) and sanitizer (-O1) results differ:" >&2; echo "$$differing" >&2; exit 1
 	fi
 	echo "== release and sanitizer builds give the same results"
 	$(finished)
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
+# The reports need the line tables of -g, not the variables' locations, whose
+# tracking took GCC about half the time of these units.
+sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
 sanitize-build:
-	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON \
-	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
-	+cmake --build build/sanitize $(to_log)
+	+$(started)
+	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
+	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
+	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" >/dev/null
+	cmake --build build/sanitize $(to_log)
 	$(show_log)
 	$(finished)
 
 sanitize-tests: sanitize-build
-	+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	+$(started)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/sanitize --output-on-failure -j$(JOBS) $(to_log)
 	$(show_log)
 	$(finished)
 
 # The APX variant compiled with APX encodings where a compiler has them.  No
-# processor here runs them: the library is built that way and its objects are
-# checked, APX encodings in the APX objects and in no other variant's.
+# processor here runs them: the variant's objects are built that way and
+# checked for APX encodings (the other variants' objects are checked for their
+# absence in the native and emulated builds).
 apx-objects:
-	if command -v clang++-19 >/dev/null; then \
+	+$(started)
+	if command -v clang++-19 >/dev/null; then
 	  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-	        -DLURVANTO_TESTS=ON >/dev/null; \
-	fi
-	+if [ -d build/apx-encoded ]; then cmake --build build/apx-encoded --target fps; fi $(to_log)
-	$(show_log)
-	if [ -d build/apx-encoded ]; then \
-	  ctest --test-dir build/apx-encoded -R '^VariantInstructionSet[.]' --output-on-failure; \
+	        -DLURVANTO_TESTS=ON >/dev/null
+	  cmake --build build/apx-encoded --target fps_apx $(to_log)
+	  $(show_log)
+	  ctest --test-dir build/apx-encoded -R '^VariantInstructionSet[.]apx$$' --output-on-failure
+	else
+	  echo "no clang++-19: the APX encodings are not built here"
 	fi
 	$(finished)
 
-# The Python tests against each interpreter, each installing the package (one
-# more build of the library, in a build directory of its interpreter's own).
+# The Python tests against each interpreter, each installing the package: the
+# module of its own, linked against the release build's library and engine.
 # pip closes the jobserver's descriptors, so that build runs on its own job
 # count, held back while the machine is busy (ninja -l).
-$(python_stages): python-tests-%:
-	py=$(word $*,$(PYTHONS)); \
-	echo "== Python tests with $$("$$py" --version)"; \
+$(python_stages): python-tests-%: native-build
+	$(started)
+	py=$(word $*,$(PYTHONS))
+	echo "== Python tests with $$("$$py" --version)"
 	env -u MAKEFLAGS -u MFLAGS CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) "$$py" -m pip install -q \
-	  --disable-pip-version-check --no-build-isolation -C build.tool-args=-l$(JOBS) "$(ROOT)"; \
+	  --disable-pip-version-check --no-build-isolation -C build.tool-args=-l$(JOBS) \
+	  -C cmake.define.LURVANTO_PREBUILT_DIR="$(ROOT)/build/ctest" "$(ROOT)"
 	cd /tmp && "$$py" -m pytest -q "$(ROOT)/tests/python"
 	$(finished)
 
 # The fuzz harnesses: replay every kept input and fuzz each entry point briefly.
 fuzz-smoke:
-	+bash tools/fuzz.sh --smoke $(to_log)
+	+$(started)
+	bash tools/fuzz.sh --smoke $(to_log)
 	$(show_log)
 	$(finished)

@@ -63,7 +63,7 @@ ls tests/python/test_*.py >/dev/null 2>&1 || pythons=()
 rm -rf build/logs
 mkdir -p build/logs
 if ! make -f tools/run_tests.mk -j"$jobs" -k --output-sync=target \
-       PYTHONS="${pythons[*]}" EMULATE_ARGS="${emulate_args[*]}"; then
+       PYTHONS="${pythons[*]}" EMULATE_ARGS="${emulate_args[*]}" 3>&1; then
   echo "!! some test stages failed (see above)" >&2
   exit 1
 fi
