@@ -129,9 +129,12 @@ TransformEngine::~TransformEngine() = default;
 //   sample the frame stands for) is the centre of the inner window: an unchanged signal
 //   comes out time-aligned, and the resampling, which is centred there, keeps a pitch-
 //   shifted frame at its own time.
-// * D is one period of the lowest f0 (f0_min, at least 20 Hz), so the synchronisation
-//   always finds a matching period of the previous output, also after the drift that a
-//   pitch factor other than 1 or a dropped or repeated frame adds from frame to frame.
+// * D is half a period of the lowest f0 (f0_min, at least 20 Hz): the lags -D ... D span
+//   a whole period, so the synchronisation always finds a matching period of the
+//   previous output, also after the drift that a pitch factor other than 1 or a dropped
+//   or repeated frame adds from frame to frame, while the output never strays more than
+//   half a period from its own input time (bench/bench_quality.py: a whole period let
+//   the lag drift up to ~20 ms and cost RPA50 on speech).
 // * S leaves room for the lag on both sides (O - D >= 1, O + L + D < W), for the hop
 //   (the synchronisation reads the previous inner window at O - h), and for the
 //   resampling: at the pitch factor psf_max the inner window, moved by up to D, reads the
@@ -205,20 +208,25 @@ FrameGeometry frame_geometry(const TransformParams& p) {
                                     std::to_string(2.0 * fs / static_cast<double>(MAX_TRANSFORM_WINDOW)) + " Hz");
     std::int64_t f0_len = std::max<std::int64_t>(static_cast<std::int64_t>(f0_len_f), 1);
 
-    // Inner window, when not given: two periods of the lowest f0 (36 ms at f0_min 55 Hz),
-    // at least two hops.  The cross-correlation of two inner windows weighs lag k by the
-    // overlap L - |k|, which pulls the peak of a low partial of angular frequency w
-    // towards lag 0 by about 1 / (w^2 (L - |k|)) samples; two periods keep that pull, and
-    // the phase steps it leaves between frames, small at the lowest f0, while a shorter
-    // window would smear less in time.  It must cover a hop, or output samples between the
-    // inner windows would get no frame at all.
+    // Inner window, when not given: one and a half periods of the lowest f0 (27 ms at
+    // f0_min 55 Hz), at least two hops.  The cross-correlation of two inner windows weighs
+    // lag k by the overlap L - |k|, which pulls the peak of a low partial of angular
+    // frequency w towards lag 0 by about 1 / (w^2 (L - |k|)) samples, and a lowered pitch
+    // needs a window that still holds most of a period of the output; a longer window
+    // smears in time and holds a pitch-shifted frame's content further from its own time.
+    // 1.5 periods measured best on speech (bench/bench_quality.py, against 1, 1.25 and 2).
+    // It must cover a hop, or output samples between the inner windows would get no frame
+    // at all.
     std::int64_t inner = p.winlen_inner;
-    if (inner < 0) inner = std::max<std::int64_t>(f0_len, 2 * hop);
+    if (inner < 0) {
+        const double periods = std::ceil(1.5 * static_cast<double>(fs) / static_cast<double>(p.f0_min));
+        inner = std::max<std::int64_t>(static_cast<std::int64_t>(periods), 2 * hop);
+    }
     require(inner >= hop, "winlen_inner must be at least the timestep");
     require(inner <= MAX_TRANSFORM_WINDOW, "winlen_inner is too large");
 
     const double lowest_f0 = std::max(static_cast<double>(p.f0_min), LOWEST_SYNC_F0);
-    std::int64_t lag = saturating_trunc64(std::ceil(static_cast<double>(fs) / lowest_f0));
+    std::int64_t lag = saturating_trunc64(std::ceil(0.5 * static_cast<double>(fs) / lowest_f0));
 
     std::int64_t side = 0;
     std::int64_t window = 0;

@@ -321,8 +321,8 @@ TRANSFORM_MAX_FRAME_WORK = 2.0 ** 28
 
 def transform_work(n, fs, curves, opts):
     """The frame samples of a transform call, (input + output + window) / hop x window, with the
-    frame laid out as the engine lays it out: the inner window (winlen_inner, else two periods of
-    f0_min, at least two hops), the lag room (a period of max(f0_min, 20 Hz)) and the room the
+    frame laid out as the engine lays it out: the inner window (winlen_inner, else 1.5 periods of
+    f0_min, at least two hops), the lag room (half a period of max(f0_min, 20 Hz)) and the room the
     resampling at the pitch-factor limit psf_max reads around it (psf_max: the option, else the
     largest value of the psfs curve, else 2).  0 for settings the engine refuses before any frame."""
     fs = float(np.float32(fs)) if isinstance(fs, float) and abs(fs) <= FLOAT32_MAX else math.nan
@@ -337,10 +337,10 @@ def transform_work(n, fs, curves, opts):
     if hop is None or hop < 1 or f0_min is None or not f0_min > 0:
         return 0.0
     f0_len = math.ceil(2.0 * fs / f0_min)
-    inner = read("winlen_inner", _integer, max(f0_len, 2 * hop))
+    inner = read("winlen_inner", _integer, max(math.ceil(1.5 * fs / f0_min), 2 * hop))
     if f0_len > TRANSFORM_MAX_WINDOW or inner is None or inner < hop:
         return 0.0
-    lag = math.ceil(fs / max(f0_min, 20.0))
+    lag = math.ceil(0.5 * fs / max(f0_min, 20.0))
     psf_max = 2.0
     v = _curve_words(curves.get("psfs_vs"))
     t = _curve_words(curves.get("psfs_ts"))

@@ -1,8 +1,8 @@
 """Outputs of a fixed set of transform and f0 calls against stored reference outputs.
 
 The reference (tests/python/data/transform_reference.npz, written by
-transform_reference.py) holds the middle of each output as the engine computed it before
-its loops were vectorised.  Speed work may change rounding, never the sound.
+transform_reference.py) holds the middle of each output as the engine computed it when
+the sound was last changed on purpose.  Speed work may change rounding, never the sound.
 
 Tolerances, per output:
 * signals: the short-time magnitude spectra (1024-point Hann frames, hop 256) within a
