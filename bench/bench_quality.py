@@ -37,8 +37,8 @@ over the pitch-factor cases and over the stretch cases, and the run time.
 """
 import argparse
 import concurrent.futures
-import importlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -53,7 +53,8 @@ from scipy.signal import resample_poly
 
 import lurvanto
 
-PACKAGES = {"python_stretch": "python-stretch", "pedalboard": "pedalboard", "parselmouth": "praat-parselmouth"}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench_transform import load  # noqa: E402 - installs a reference package on first use
 
 SENTENCES = {
     "en-us": "The quick brown fox jumps over the lazy dog, and then runs away into the old forest.",
@@ -75,22 +76,6 @@ PITCH_FACTORS = [0.75, 2.0 ** (3.0 / 12.0), 1.5, 2.0]
 STRETCHES = [0.75, 1.5]
 EDGE_S = 0.1
 STEP_S = 0.01
-
-
-def load(module):
-    """Imports a reference tool, installing its package with pip on first use."""
-    try:
-        return importlib.import_module(module)
-    except ImportError:
-        pass
-    in_venv = sys.prefix != getattr(sys, "base_prefix", sys.prefix)
-    cmd = [sys.executable, "-m", "pip", "install", "-q"] + ([] if in_venv else ["--user"]) + [PACKAGES[module]]
-    try:
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-        importlib.invalidate_caches()
-        return importlib.import_module(module)
-    except Exception:  # noqa: BLE001 - a missing reference only blanks its rows
-        return None
 
 
 def speak(lang, variant, pitch, folder):
@@ -260,6 +245,8 @@ def main():
         voices, rates = CHOOSE[:3], [16000.0]
 
     start = time.time()
+    if shutil.which("espeak-ng") is None:
+        sys.exit("espeak-ng speaks the inputs and is missing: apt-get install espeak-ng")
     # Installed here once, before the workers import them.
     if load("parselmouth") is None:
         sys.exit("praat-parselmouth is needed for the reference f0 and could not be installed")

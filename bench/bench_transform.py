@@ -20,8 +20,9 @@ f0 cases, at 16 and 44.1 kHz with a 5 ms hop: the autocorrelation pitch of PyPI
 `praat-parselmouth` (`to_pitch` at the same time step, its other defaults) and DIO of
 PyPI `pyworld` (same frame period, its defaults).
 
-The reference packages are installed by this script with pip when missing; it never
-runs in the tests.  A reference that cannot be installed or run is reported as "-".
+The reference packages are installed by this script with pip when missing (into the
+running venv, or the user site); it never runs in the tests.  A reference that cannot be
+installed or run is reported as "-".
 Thread counts are pinned to one so that every tool runs on one core.
 """
 import importlib
@@ -52,9 +53,11 @@ def load(module):
         return importlib.import_module(module)
     except ImportError:
         pass
+    # Into the running venv, or else the user site, never the interpreter's own.
+    in_venv = sys.prefix != getattr(sys, "base_prefix", sys.prefix)
+    cmd = [sys.executable, "-m", "pip", "install", "-q"] + ([] if in_venv else ["--user"]) + [REFERENCES[module]]
     try:
-        subprocess.run([sys.executable, "-m", "pip", "install", "-q", REFERENCES[module]], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
         importlib.invalidate_caches()
         return importlib.import_module(module)
     except Exception:  # noqa: BLE001 - a missing reference only blanks its column
