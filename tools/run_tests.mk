@@ -103,11 +103,14 @@ variant-results: native-build emulated-build sanitize-build
 # The reports need the line tables of -g, not the variables' locations, whose
 # tracking took GCC about half the time of these units.
 sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
+# Where this processor cannot run the 512-bit variants, their units are only
+# compiled and linked here: at -O0, a quarter of the time.
+sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
 sanitize-build:
 	+$(started)
 	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
-	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" >/dev/null
+	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_SANITIZE_O0_VARIANTS="$(sanitize_o0_variants)" >/dev/null
 	cmake --build build/sanitize $(to_log)
 	$(show_log)
 	$(finished)
