@@ -563,7 +563,7 @@ struct SplitFwdPair {
     FPS_ANYLEN_INLINE void operator()(L& fr, L& fi, L& br, L& bi, L ur, L ui) const {
         // D = Z_k - conj(Z_m), Q = -i U D; X_k = conj(Z_m) + Q, X_m = conj(Z_k - Q)
         const L gv(g);
-        const auto scaled = [gv](L x) FPS_ANYLEN_INLINE_LAMBDA {
+        const auto scaled = [&](L x) FPS_ANYLEN_INLINE_LAMBDA {
             if constexpr (Scaled)
                 return x * gv;
             else
