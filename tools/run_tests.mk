@@ -64,11 +64,15 @@ native-tests: native-build
 	$(finished)
 
 # The AVX-512 and APX variants compiled for AVX2, their 512-bit instructions
-# emulated: their code runs here whatever this processor has.
+# emulated: their code runs here whatever this processor has.  At -O2, where
+# the emulated units compile in 60 % of their -O3 time; the results are the
+# same bits at every level (variant-results).
+emulated_flags := -O2 -DNDEBUG
 emulated-build:
 	+$(started)
 	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON \
-	      -DLURVANTO_SHARED_LIBS=ON $(EMULATE_ARGS) >/dev/null
+	      -DLURVANTO_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_RELEASE="$(emulated_flags)" \
+	      -DCMAKE_C_FLAGS_RELEASE="$(emulated_flags)" $(EMULATE_ARGS) >/dev/null
 	cmake --build build/emulated $(to_log)
 	$(show_log)
 	$(finished)
