@@ -194,7 +194,8 @@ def make_curve_entry(fdp, times):
     if k == 1:
         return np.arange(n * 2, dtype=np.float32)[::2]  # not contiguous
     if k == 2:
-        return np.arange(n, dtype=np.float64)  # read as float32 bytes
+        return pick(fdp, [np.arange(n, dtype=np.float64), np.arange(n, dtype=np.int16), [0.5] * n,
+                          np.zeros((n, 2), np.float32), np.ones(n, np.complex64)])  # converted or refused
     if times:
         vals = sorted(fdp.ConsumeFloatListInRange(n, -0.5, 3.0)) if fdp.ConsumeBool() else fdp.ConsumeFloatList(n)
     else:
@@ -210,6 +211,8 @@ def make_curves(fdp):
             curves[name + "_ts"] = make_curve_entry(fdp, True)
             if fdp.ConsumeIntInRange(0, 7):
                 curves[name + "_vs"] = make_curve_entry(fdp, False)
+    if fdp.ConsumeIntInRange(0, 15) == 0:
+        curves[fdp.ConsumeUnicodeNoSurrogates(8)] = [0.0]  # refused unless it is a curve key
     return curves
 
 
@@ -293,11 +296,15 @@ def frame_work(n, fs, opts, win_key, default_win_s=None, f0_key=None, default_f0
 
 
 def _curve_words(entry):
-    """A curve entry as the module reads it: its bytes as float32 words (None: no buffer)."""
-    if not isinstance(entry, (np.ndarray, bytes, memoryview)):
+    """A curve entry as the module reads it: its real values as float32 (None: refused)."""
+    try:
+        a = np.asarray(entry)
+    except (ValueError, TypeError):
         return None
-    raw = entry.tobytes() if isinstance(entry, np.ndarray) else bytes(entry)
-    return np.frombuffer(raw[: len(raw) // 4 * 4], dtype=np.float32)
+    if a.ndim > 1 or a.dtype.kind not in "fiu":
+        return None
+    with np.errstate(all="ignore"):
+        return a.ravel().astype(np.float32)
 
 
 def transform_output_estimate(n, curves, opts):

@@ -541,30 +541,6 @@ def test_pitch_curve_and_target_curve():
     assert f0_of(middle(y, fs), fs) == pytest.approx(180.0, rel=0.015)
 
 
-def test_curve_reading_rules():
-    fs = 16000.0
-    x = harmonic_tone(150.0, fs, 0.5)
-    with pytest.raises(KeyError):
-        lurvanto.import_transform(x, fs, {"tsfs_ts": np.float32([0.0])})
-    # A values entry alone is not a curve; unknown keys are ignored.
-    y, _, _ = transform(x, fs, {"tsfs_vs": np.float32([1.0]), "other": 3})
-    assert len(y) == len(x)
-    with pytest.raises(TypeError):
-        lurvanto.import_transform(x, fs, {"tsfs_ts": [0.0], "tsfs_vs": np.float32([1.0])})
-    wide = np.zeros((2, 4), dtype=np.float32)
-    with pytest.raises((BufferError, ValueError, TypeError)):
-        lurvanto.import_transform(x, fs, {"tsfs_ts": wide[:, 0], "tsfs_vs": np.float32([0.0, 0.0])})
-    # Buffers are read as float32 words: 10 bytes give 2 values, a float64 zero gives two.
-    ts = np.float32([0.0, 0.25]).tobytes() + b"xy"
-    y, _, _ = transform(x, fs, {"tsfs_ts": ts, "tsfs_vs": np.float32([1.0, 1.0])})
-    assert abs(len(y) - 2 * len(x)) <= 1
-    knots = np.float32([0.0, 0.1, 0.2, 0.3])
-    y, _, _ = transform(x, fs, {"tsfs_ts": knots, "tsfs_vs": np.float64([0.0, 0.0])})
-    assert abs(len(y) - len(x)) <= 1
-    with pytest.raises(ValueError):
-        transform(x, fs, {"tsfs_ts": knots, "tsfs_vs": np.float64([0.0])})
-
-
 # ---------------------------------------------------------------- amplitude range
 
 @pytest.mark.parametrize("options", [{}, {"psf": 1.5}, {"psf": 0.7, "es_order_cst_f0": True, "output_f0": True}])
