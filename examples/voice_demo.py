@@ -1,27 +1,124 @@
 """Transforms a voice signal and measures the result.
 
-Usage: python voice_demo.py [file.wav [out.wav]]
+Usage: python voice_demo.py [in.wav [out.wav]]
 
-Runs the pitch and time transform (an upward shift of a fifth, then a 1.5x
-stretch), and measures the f0 of the input and of each output with the f0
-estimator, the overlap-add re-synthesis and the channel levels.  With a second
-path the pitch-shifted signal is written there as 16-bit PCM.
+Runs the pitch and time transform (an upward shift by a factor of 1.5, then a
+1.5x stretch) and measures the f0 of the input and of each output with the f0
+estimator, the overlap-add re-synthesis and the channel levels.  The pitch
+ratio is compared frame by frame: the output's f0 over the input's f0 in the
+frames where both are voiced.  With a second path the pitch-shifted signal is
+written there as 16-bit PCM.
 
 Without an argument a vowel-like voice is synthesised: a harmonic tone whose
 f0 glides and carries vibrato, shaped by three formant resonances, between
-short stretches of silence.  A WAV file (8-, 16-, 24- or 32-bit PCM, any
-channel count, mixed down to mono) is read with the standard library.
+short stretches of silence.  A WAV file holds 8-, 16-, 24- or 32-bit integer
+or 32- or 64-bit float samples, mono, stereo or more channels (mixed down to
+mono).  A file that cannot be used ends the run with one line naming it.
 """
+import json
+import struct
 import sys
 import wave
 
 import numpy as np
 
-import lurvanto
+
+class InputFileError(ValueError):
+    """A WAV file the demo cannot use; the text names the file and the fault."""
+
+
+# Format tags of the fmt chunk.
+PCM, IEEE_FLOAT, EXTENSIBLE = 0x0001, 0x0003, 0xFFFE
+
+
+def _chunks(data, path):
+    """(id, body) of each RIFF chunk after the WAVE header; a short last chunk is cut."""
+    pos = 12
+    while pos + 8 <= len(data):
+        cid, size = struct.unpack_from("<4sI", data, pos)
+        yield cid, data[pos + 8:pos + 8 + size]
+        pos += 8 + size + (size & 1)
+
+
+def read_wav(path):
+    """Reads a WAV file: returns (mono float32 samples in [-1, 1), sample rate in Hz).
+
+    Integer samples (8-bit unsigned, 16-, 24- or 32-bit signed) are scaled by their
+    full scale, float samples (32 or 64 bits) are taken as they are, and the channels
+    are averaged.  Raises InputFileError for a missing or unreadable file, a file
+    that is not WAV, one without samples, and sample formats outside that list.
+    """
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except FileNotFoundError:
+        raise InputFileError("%s: no such file" % path) from None
+    except IsADirectoryError:
+        raise InputFileError("%s: is a directory, not a WAV file" % path) from None
+    except OSError as e:
+        raise InputFileError("%s: cannot be read (%s)" % (path, e.strerror or e)) from None
+    if len(data) < 12 or data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise InputFileError("%s: not a WAV file (no RIFF/WAVE header)" % path)
+    fmt = samples = None
+    for cid, body in _chunks(data, path):
+        if cid == b"fmt " and fmt is None:
+            fmt = body
+        elif cid == b"data" and samples is None:
+            samples = body
+    if fmt is None or len(fmt) < 16:
+        raise InputFileError("%s: not a usable WAV file (no complete fmt chunk)" % path)
+    tag, channels, fs, _, _, bits = struct.unpack_from("<HHIIHH", fmt)
+    if tag == EXTENSIBLE and len(fmt) >= 26:
+        tag = struct.unpack_from("<H", fmt, 24)[0]  # the first two bytes of the sub-format GUID
+    kinds = {(PCM, 8): "u1", (PCM, 16): "<i2", (PCM, 24): "i3", (PCM, 32): "<i4",
+             (IEEE_FLOAT, 32): "<f4", (IEEE_FLOAT, 64): "<f8"}
+    if (tag, bits) not in kinds:
+        what = {PCM: "%d-bit integer" % bits, IEEE_FLOAT: "%d-bit float" % bits}.get(
+            tag, "format tag 0x%04x (%d bits)" % (tag, bits))
+        raise InputFileError("%s: unsupported sample format: %s (this reader takes 8-, 16-, 24- or 32-bit "
+                             "integer and 32- or 64-bit float samples)" % (path, what))
+    if channels < 1:
+        raise InputFileError("%s: the WAV header declares no channels" % path)
+    if fs < 1:
+        raise InputFileError("%s: the WAV header declares a sample rate of 0 Hz" % path)
+    if samples is None:
+        raise InputFileError("%s: empty WAV file (no data chunk)" % path)
+    width = bits // 8
+    frames = len(samples) // (width * channels)
+    if frames == 0:
+        raise InputFileError("%s: empty WAV file (no samples)" % path)
+    raw = samples[:frames * width * channels]
+    kind = kinds[(tag, bits)]
+    if kind == "u1":
+        x = (np.frombuffer(raw, np.uint8).astype(np.float64) - 128.0) / 128.0
+    elif kind == "i3":
+        b = np.frombuffer(raw, np.uint8).reshape(-1, 3).astype(np.int32)
+        v = b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)
+        x = np.where(v >= 1 << 23, v - (1 << 24), v) / float(1 << 23)
+    elif kind[1] == "i":
+        x = np.frombuffer(raw, kind).astype(np.float64) / float(1 << (bits - 1))
+    else:
+        x = np.frombuffer(raw, kind).astype(np.float64)
+        if not np.isfinite(x).all():
+            raise InputFileError("%s: holds samples that are not finite numbers" % path)
+    return x.reshape(-1, channels).mean(axis=1).astype(np.float32), float(fs)
+
+
+def write_wav(path, x, fs):
+    """Writes x as mono 16-bit PCM, clipped to the 16-bit range."""
+    pcm = np.clip(np.round(np.asarray(x, np.float64) * 32767.0), -32768, 32767).astype("<i2")
+    try:
+        with wave.open(path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(int(round(fs)))
+            w.writeframes(pcm.tobytes())
+    except OSError as e:
+        raise InputFileError("%s: cannot be written (%s)" % (path, e.strerror or e)) from None
 
 
 def synthesise_voice(fs=16000.0, seconds=1.6, silence=0.2):
-    """A sung /a/-like vowel: returns (signal, true f0 per sample)."""
+    """A sung /a/-like vowel: returns (signal, true f0 per sample, 0 in the silences)."""
     n = int(seconds * fs)
     t = np.arange(n) / fs
     f0 = 140.0 * (1.0 + 0.25 * t / seconds) * (1.0 + 0.02 * np.sin(2 * np.pi * 5.5 * t))
@@ -39,58 +136,59 @@ def synthesise_voice(fs=16000.0, seconds=1.6, silence=0.2):
     return np.concatenate([pad, signal, pad]).astype(np.float32), truth
 
 
-def read_wav(path):
-    with wave.open(path, "rb") as w:
-        fs, width, channels = w.getframerate(), w.getsampwidth(), w.getnchannels()
-        raw = w.readframes(w.getnframes())
-    if width == 1:
-        x = (np.frombuffer(raw, np.uint8).astype(np.float32) - 128.0) / 128.0
-    elif width == 2:
-        x = np.frombuffer(raw, "<i2").astype(np.float32) / 32768.0
-    elif width == 3:
-        b = np.frombuffer(raw, np.uint8).reshape(-1, 3).astype(np.int32)
-        v = b[:, 0] | (b[:, 1] << 8) | (b[:, 2] << 16)
-        x = (np.where(v >= 1 << 23, v - (1 << 24), v) / float(1 << 23)).astype(np.float32)
-    elif width == 4:
-        x = np.frombuffer(raw, "<i4").astype(np.float32) / 2147483648.0
-    else:
-        raise SystemExit("unsupported sample width: %d bytes" % width)
-    return x.reshape(-1, channels).mean(axis=1).astype(np.float32), float(fs)
+F0_RANGE = dict(f0_min=70, f0_max=800)  # Hz: the range of speaking and singing voices
 
 
-def write_wav(path, x, fs):
-    pcm = np.clip(np.round(np.asarray(x, np.float64) * 32767.0), -32768, 32767).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(int(round(fs)))
-        w.writeframes(pcm.tobytes())
+def f0_track(lurvanto, x, fs):
+    """import_estimation_f0 returns one flat float32 array of (time s, f0 Hz, voicing 0/1)
+    triples; returns (times, f0s, voiced) as three arrays."""
+    track = lurvanto.import_estimation_f0(x, fs, **F0_RANGE).reshape(-1, 3)
+    return track[:, 0], track[:, 1], track[:, 2] > 0.5
 
 
-def median_f0(x, fs):
-    track = lurvanto.import_estimation_f0(x, fs, f0_min=70, f0_max=800).reshape(-1, 3)
-    voiced = track[:, 2] > 0.5
-    return float(np.median(track[voiced, 1])) if voiced.any() else float("nan")
+def frame_ratio(track_in, track_out, time_scale=1.0):
+    """Median over frames of f0_out / f0_in where both are voiced: each output frame at time
+    t is compared with the input frame nearest to t / time_scale.  Returns (ratio, frames)."""
+    t_in, f_in, v_in = track_in
+    t_out, f_out, v_out = track_out
+    if len(t_in) == 0 or len(t_out) == 0:
+        return float("nan"), 0
+    hop = float(t_in[1] - t_in[0]) if len(t_in) > 1 else 1.0
+    idx = np.round((t_out / time_scale - t_in[0]) / hop).astype(int)
+    inside = (idx >= 0) & (idx < len(t_in))
+    both = np.zeros(len(t_out), bool)
+    both[inside] = v_out[inside] & v_in[idx[inside]]
+    if not both.any():
+        return float("nan"), 0
+    return float(np.median(f_out[both] / f_in[idx[both]])), int(both.sum())
 
 
-def show_transforms(signal, fs, out_path):
-    f0_in = median_f0(signal, fs)
+def show_transforms(lurvanto, signal, fs, track_in, out_path):
+    # import_transform returns [output signal, statistics as JSON text, f0 track (empty
+    # unless output_f0=True)].
     shifted, stats, _ = lurvanto.import_transform(signal, fs, {}, psf=1.5)
-    print("transform, pitch x1.5: %d samples, median f0 %.1f -> %.1f Hz (ratio %.3f)"
-          % (len(shifted), f0_in, median_f0(shifted, fs), median_f0(shifted, fs) / f0_in))
+    ratio, frames = frame_ratio(track_in, f0_track(lurvanto, shifted, fs))
+    print("transform, pitch x1.5: %d samples, f0 ratio output/input %.3f (median over %d frames voiced in both)"
+          % (len(shifted), ratio, frames))
     # A stretch value v > 0 lengthens the local duration by 1 + v.
-    stretch = {"tsfs_ts": np.array([0.0], np.float32), "tsfs_vs": np.array([0.5], np.float32)}
+    stretch = {"tsfs_ts": [0.0], "tsfs_vs": [0.5]}
     stretched, _, _ = lurvanto.import_transform(signal, fs, stretch)
-    print("transform, stretch x1.5: %d -> %d samples (ratio %.3f), median f0 %.1f Hz"
-          % (len(signal), len(stretched), len(stretched) / len(signal), median_f0(stretched, fs)))
-    print("statistics of the pitch shift: %s" % stats.replace("\n", " ")[:200])
+    scale = len(stretched) / len(signal) if len(signal) else float("nan")
+    ratio, frames = frame_ratio(track_in, f0_track(lurvanto, stretched, fs), time_scale=scale)
+    print("transform, stretch x1.5: %d -> %d samples (ratio %.3f), f0 ratio output/input %.3f (%d frames)"
+          % (len(signal), len(stretched), scale, ratio, frames))
+    counters = json.loads(stats)
+    shown = ", ".join("%s %s" % (k, v) for k, v in list(counters.items())[:6])
+    print("statistics of the pitch shift (JSON, %d counters): %s, ..." % (len(counters), shown))
     if out_path:
         write_wav(out_path, shifted, fs)
         print("pitch-shifted signal written to %s" % out_path)
 
 
-def main(argv):
+def run(argv):
     truth = None
+    if len(argv) > 3:
+        raise InputFileError("usage: voice_demo.py [in.wav [out.wav]]")
     if len(argv) > 1:
         signal, fs = read_wav(argv[1])
         source = argv[1]
@@ -98,15 +196,20 @@ def main(argv):
         fs = 16000.0
         signal, truth = synthesise_voice(fs)
         source = "synthesised vowel"
+    import lurvanto  # after the input is read, so that a bad file is reported first
+
     print("lurvanto %s: %s, %.2f s at %g Hz" % (lurvanto.import_version, source, len(signal) / fs, fs))
 
-    track = lurvanto.import_estimation_f0(signal, fs, f0_min=70, f0_max=800).reshape(-1, 3)
-    times, f0, voiced = track[:, 0], track[:, 1], track[:, 2] > 0.5
-    print("f0 track: %d frames, hop %.1f ms" % (len(track), 1000 * (times[1] - times[0]) if len(times) > 1 else 0))
-    print("voiced fraction: %.2f" % voiced.mean() if len(track) else "voiced fraction: -")
+    track_in = f0_track(lurvanto, signal, fs)
+    times, f0, voiced = track_in
+    hop = 1000 * (times[1] - times[0]) if len(times) > 1 else 0.0
+    print("f0 track (f0 %d-%d Hz): %d frames, hop %.1f ms, voiced fraction %s"
+          % (F0_RANGE["f0_min"], F0_RANGE["f0_max"], len(times), hop,
+             "%.2f" % voiced.mean() if len(times) else "-"))
     if voiced.any():
-        print("f0 median over voiced frames: %.1f Hz (range %.1f to %.1f Hz)"
-              % (np.median(f0[voiced]), f0[voiced].min(), f0[voiced].max()))
+        lo, mid, hi = np.percentile(f0[voiced], [5, 50, 95])
+        print("f0 over voiced frames: median %.1f Hz, 5-95 %% range %.1f to %.1f Hz (extremes %.1f, %.1f Hz)"
+              % (mid, lo, hi, f0[voiced].min(), f0[voiced].max()))
         if truth is not None:
             idx = np.clip(np.round(times[voiced] * fs).astype(int), 0, len(truth) - 1)
             ref = truth[idx]
@@ -118,20 +221,31 @@ def main(argv):
     out = lurvanto.import_ola(signal, fs)
     ref = signal[:len(out)].astype(np.float64)
     diff = out.astype(np.float64) - ref
-    snr = 10 * np.log10(np.sum(ref ** 2) / max(np.sum(diff ** 2), 1e-300))
+    snr = 10 * np.log10(max(np.sum(ref ** 2), 1e-300) / max(np.sum(diff ** 2), 1e-300))
     print("overlap-add: %d of %d samples back, max abs error %.2e, SNR %.1f dB"
           % (len(out), len(signal), np.abs(diff).max() if len(out) else 0.0, snr))
 
+    # Channel levels are relative: each channel's RMS over the mean RMS of all channels,
+    # frame by frame, so they say how loud the channels are against each other.
     levels, _ = lurvanto.import_estimate_channel_levels(np.stack([signal, 0.5 * signal], axis=1), fs, 2, 0.05, 0.025)
-    voiced_levels = levels.reshape(-1, 2)
-    voiced_levels = voiced_levels[np.isfinite(voiced_levels).all(axis=1)]
-    if len(voiced_levels):
-        print("channel levels of (voice, voice at -6 dB): %.3f, %.3f (gain %.2f dB)"
-              % (voiced_levels[:, 0].mean(), voiced_levels[:, 1].mean(),
-                 lurvanto.lin2db(float(voiced_levels[:, 1].mean() / voiced_levels[:, 0].mean()))))
+    pairs = levels.reshape(-1, 2)
+    pairs = pairs[np.isfinite(pairs).all(axis=1)]
+    if len(pairs):
+        left, right = pairs[:, 0].mean(), pairs[:, 1].mean()
+        print("relative channel levels (RMS over the mean of both) of the voice and the voice at half amplitude: "
+              "%.3f and %.3f, a difference of %.2f dB" % (left, right, lurvanto.lin2db(float(right / left))))
 
-    show_transforms(signal, fs, argv[2] if len(argv) > 2 else None)
+    show_transforms(lurvanto, signal, fs, track_in, argv[2] if len(argv) > 2 else None)
+
+
+def main(argv):
+    try:
+        run(argv)
+    except InputFileError as e:
+        print("voice_demo: %s" % e, file=sys.stderr)
+        return 2
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv)
+    sys.exit(main(sys.argv))

@@ -4,6 +4,7 @@
 
 #include "engine/channel_levels.h"
 #include "module/bindings.h"
+#include "module/docstrings.h"
 #include "module/convert.h"
 
 namespace lurvanto::module {
@@ -28,7 +29,7 @@ nb::tuple import_estimate_channel_levels(SignalArray signal, float fs, Int32Arg 
 }  // namespace
 
 void register_channel_levels(nb::module_& m) {
-    m.def("import_estimate_channel_levels", &import_estimate_channel_levels);
+    m.def("import_estimate_channel_levels", &import_estimate_channel_levels, CHANNEL_LEVELS_DOC);
 }
 
 }  // namespace lurvanto::module

@@ -13,6 +13,7 @@
 
 #include "engine/fft_plan.h"
 #include "module/bindings.h"
+#include "module/docstrings.h"
 
 namespace lurvanto::module {
 
@@ -75,8 +76,8 @@ void add_limits(nb::module_& m, const char* name, const char* doc, int size, Lim
 }  // namespace
 
 void register_no_ops(nb::module_& m) {
-    m.def("eoi", [] {});
-    m.def("uneoi", [] {});
+    m.def("eoi", [] {}, EOI_DOC);
+    m.def("uneoi", [] {}, UNEOI_DOC);
 }
 
 void set_info_text(nb::module_& m) {
@@ -91,8 +92,8 @@ void add_float_limit_submodules(nb::module_& m) {
 
 void register_decibel_conversions(nb::module_& m) {
     // Both are computed in single precision and widened to double.
-    m.def("db2lin", [](float db) -> double { return ::powf(10.0f, db * 0.05f); }, "db2lin");
-    m.def("lin2db", [](float lin) -> double { return 20.0f * ::log10f(std::fabs(lin)); }, "lin2db");
+    m.def("db2lin", [](float db) -> double { return ::powf(10.0f, db * 0.05f); }, DB2LIN_DOC);
+    m.def("lin2db", [](float lin) -> double { return 20.0f * ::log10f(std::fabs(lin)); }, LIN2DB_DOC);
 }
 
 }  // namespace lurvanto::module

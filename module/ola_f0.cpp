@@ -13,6 +13,7 @@
 #include "engine/ola_engine.h"
 #include "engine/option_map.h"
 #include "module/bindings.h"
+#include "module/docstrings.h"
 #include "module/convert.h"
 
 namespace lurvanto::module {
@@ -77,21 +78,21 @@ FloatArray f0_body(SignalCall& call) {
 
 // Registers name(signal, fs, **options) -> float32 array around body.
 template <FloatArray (*Body)(SignalCall&)>
-void def_signal_function(nb::module_& m, const char* name) {
+void def_signal_function(nb::module_& m, const char* name, const char* doc) {
     m.def(name, [](SignalArray signal, float fs, nb::kwargs kwargs) {
         SignalCall call;
         call.fs = fs;
         ndarray_to_ring(signal, call.input);
         call.options = kwargs_to_option_map(kwargs);
         return Body(call);
-    });
+    }, doc);
 }
 
 }  // namespace
 
 void register_ola_and_f0(nb::module_& m) {
-    def_signal_function<ola_body>(m, "import_ola");
-    def_signal_function<f0_body>(m, "import_estimation_f0");
+    def_signal_function<ola_body>(m, "import_ola", OLA_DOC);
+    def_signal_function<f0_body>(m, "import_estimation_f0", F0_DOC);
 }
 
 }  // namespace lurvanto::module

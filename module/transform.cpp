@@ -10,6 +10,7 @@
 
 #include "engine/transform_driver.h"
 #include "module/bindings.h"
+#include "module/docstrings.h"
 #include "module/convert.h"
 
 namespace lurvanto::module {
@@ -165,6 +166,6 @@ nb::object import_transform(const SignalArray& signal, float fs, const nb::dict&
 
 }  // namespace
 
-void register_transform(nb::module_& m) { m.def("import_transform", &import_transform); }
+void register_transform(nb::module_& m) { m.def("import_transform", &import_transform, TRANSFORM_DOC); }
 
 }  // namespace lurvanto::module

@@ -150,9 +150,33 @@ def test_type_errors(call):
         call()
 
 
+TRANSFORM_OPTIONS = ["winlen_inner", "timestep", "f0_min", "f0_max", "psf_max", "es_dcny_window_bandwidth", "pbf",
+                     "verbose", "esf", "esp", "es_it_max", "psf", "ps_lowpass_slope", "set_f0", "psf_autotune_enable",
+                     "psf_autotune_snapping_A4", "psf_autotune_snapping_key", "psf_autotune_snapping_scale",
+                     "psf_autotune_amount_coef", "psf_autotune_retune_delay", "clipper_knee", "eq",
+                     "phase_rand_transition_low", "phase_rand_transition_high", "phase_rand_std", "output_f0",
+                     "es_order_cst_f0"]
+
+
+@pytest.mark.parametrize("name, words", [
+    ("import_transform", TRANSFORM_OPTIONS + ["tsfs_ts", "psfs_vs", "set_f0s_ts", "Returns a list", "JSON",
+                                              "reshape(-1, 3)", "Hz", "seconds"]),
+    ("import_ola", ["winlen", "timestep", "fs * 0.01", "Returns"]),
+    ("import_estimation_f0", ["first_frame_at_t0", "winlen", "timestep", "f0_min=55.0", "f0_max=1760.0",
+                              "reshape(-1, 3)", "3 * n"]),
+    ("import_estimate_channel_levels", ["channels", "relative", "RMS", "seconds", "tuple"]),
+    ("db2lin", ["decibels", "10 ** (db / 20)"]),
+    ("lin2db", ["decibels", "20 * log10"]),
+    ("eoi", ["returns None"]),
+    ("uneoi", ["returns None"]),
+])
+def test_help_texts_describe_arguments_options_and_results(name, words):
+    doc = getattr(lurvanto, name).__doc__
+    missing = [w for w in words if w not in doc]
+    assert not missing, (name, missing)
+
+
 def test_doc_and_signature_texts():
-    assert lurvanto.db2lin.__doc__.endswith("db2lin")
-    assert lurvanto.lin2db.__doc__.endswith("lin2db")
     assert "(arg: float, /) -> float" in lurvanto.db2lin.__doc__
     assert "(arg0: ndarray[], arg1: float, arg2: int, arg3: float, arg4: float, /) -> tuple" in \
         lurvanto.import_estimate_channel_levels.__doc__
