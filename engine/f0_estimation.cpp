@@ -26,13 +26,16 @@ constexpr float SCORE_MARGIN = 0x1p-6f;
 // Longest window of the f0 analyser (samples).
 constexpr int MAX_F0_WINDOW = 1 << 18;
 
-// Local maxima more than 50 dB below the strongest bin of the f0 range are
-// window leakage (the Blackman window's sidelobes lie 58 dB and more below the
-// lobe that casts them) or rounding noise, not partials.  Counted as peaks they
-// fill the empty harmonic slots of every sub-multiple of a high tone, whose own
+// Local maxima more than 60 dB below the strongest bin of the f0 range are
+// window leakage or rounding noise, not partials.  Counted as peaks they fill
+// the empty harmonic slots of every sub-multiple of a high tone, whose own
 // candidate has only two or three slots below 4 kHz, and the tone is reported
-// an octave low.
-constexpr float PEAK_FLOOR = 0.00316227766f;
+// an octave low (at a floor of 65 dB already in the frames where a 1400 Hz tone
+// begins).  The floor stays that low because the candidate scores count the
+// weak upper harmonics of low voices among the peaks: with a floor of 50 dB
+// 10-19 % of the voiced frames of male speech read an octave high, with 60 dB
+// 3-5 %, without a floor 2.5-4 % (bench/f0_octave_errors.py).
+constexpr float PEAK_FLOOR = 0.001f;
 
 // Per candidate order l = 1 .. 16: mean and standard deviation of the log
 // match ratio (x1) and of the log coverage (x2).

@@ -100,7 +100,7 @@ TEST(F0Estimator, LeakageFillsNoHarmonicSlotButWeakPartialsDo) {
     const Case cases[] = {
         {"clean", 0.0f, 0.0f, 1500.0f},
         {"leakage at -80 dB", 1e-4f, 0.0f, 1500.0f},
-        {"leakage at -55 dB", 1.8e-3f, 0.0f, 1500.0f},
+        {"leakage at -62 dB", 7.9e-4f, 0.0f, 1500.0f},
         {"partials at -26 dB make 750 Hz the fundamental", 0.0f, 0.05f, 750.0f},
         {"... also among leakage", 1e-4f, 0.05f, 750.0f},
     };
