@@ -6,8 +6,8 @@ Runs the pitch and time transform (an upward shift by a factor of 1.5, then a
 1.5x stretch) and measures the f0 of the input and of each output with the f0
 estimator, the overlap-add re-synthesis and the channel levels.  The pitch
 ratio is compared frame by frame: the output's f0 over the input's f0 in the
-frames where both are voiced.  With a second path the pitch-shifted signal is
-written there as 16-bit PCM.
+frames where both are voiced with a steady f0.  With a second path the
+pitch-shifted signal is written there as 16-bit PCM.
 
 Without an argument a vowel-like voice is synthesised: a harmonic tone whose
 f0 glides and carries vibrato, shaped by three formant resonances, between
@@ -146,18 +146,29 @@ def f0_track(lurvanto, x, fs):
     return track[:, 0], track[:, 1], track[:, 2] > 0.5
 
 
+def steady(track, tolerance=0.05):
+    """The voiced frames whose f0 is within tolerance of both neighbours' f0: noise that the
+    estimator calls voiced has no steady f0, so this leaves it out."""
+    _, f0, voiced = track
+    prev = np.r_[np.nan, f0[:-1]]
+    nxt = np.r_[f0[1:], np.nan]
+    with np.errstate(invalid="ignore", divide="ignore"):
+        return voiced & (np.abs(prev / f0 - 1) < tolerance) & (np.abs(nxt / f0 - 1) < tolerance)
+
+
 def frame_ratio(track_in, track_out, time_scale=1.0):
-    """Median over frames of f0_out / f0_in where both are voiced: each output frame at time
-    t is compared with the input frame nearest to t / time_scale.  Returns (ratio, frames)."""
-    t_in, f_in, v_in = track_in
-    t_out, f_out, v_out = track_out
+    """Median over frames of f0_out / f0_in where both are voiced with a steady f0: each output
+    frame at time t is compared with the input frame nearest to t / time_scale.  Returns
+    (ratio, frames)."""
+    t_in, f_in, _ = track_in
+    t_out, f_out, _ = track_out
     if len(t_in) == 0 or len(t_out) == 0:
         return float("nan"), 0
     hop = float(t_in[1] - t_in[0]) if len(t_in) > 1 else 1.0
     idx = np.round((t_out / time_scale - t_in[0]) / hop).astype(int)
     inside = (idx >= 0) & (idx < len(t_in))
     both = np.zeros(len(t_out), bool)
-    both[inside] = v_out[inside] & v_in[idx[inside]]
+    both[inside] = steady(track_out)[inside] & steady(track_in)[idx[inside]]
     if not both.any():
         return float("nan"), 0
     return float(np.median(f_out[both] / f_in[idx[both]])), int(both.sum())
@@ -168,7 +179,7 @@ def show_transforms(lurvanto, signal, fs, track_in, out_path):
     # unless output_f0=True)].
     shifted, stats, _ = lurvanto.import_transform(signal, fs, {}, psf=1.5)
     ratio, frames = frame_ratio(track_in, f0_track(lurvanto, shifted, fs))
-    print("transform, pitch x1.5: %d samples, f0 ratio output/input %.3f (median over %d frames voiced in both)"
+    print("transform, pitch x1.5: %d samples, f0 ratio output/input %.3f (median over %d frames steadily voiced in both)"
           % (len(shifted), ratio, frames))
     # A stretch value v > 0 lengthens the local duration by 1 + v.
     stretch = {"tsfs_ts": [0.0], "tsfs_vs": [0.5]}
