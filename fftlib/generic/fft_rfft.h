@@ -37,3 +37,4 @@
 #include "generic/rfft_forward_post.h"
 #include "generic/rfft_inverse_pre.h"
 #include "generic/rfft_transforms.h"
+#include "generic/pow2_describe.h"

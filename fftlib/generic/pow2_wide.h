@@ -60,3 +60,4 @@
 #include "generic/pow2_wide_forward.h"
 #include "generic/pow2_wide_inverse.h"
 #include "generic/pow2_wide_entries.h"
+#include "generic/pow2_wide_describe.h"

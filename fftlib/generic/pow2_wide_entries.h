@@ -154,6 +154,9 @@ int init(Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planM
     int pow2Init(::fps::Pow2RealPlan** out, int order, int flag, int hint, unsigned char* planMemory,        \
                  unsigned char* initBuffer) {                                                                \
         return widepow2::init<Rules>(out, order, flag, hint, planMemory, initBuffer);                        \
+    }                                                                                                        \
+    std::string pow2Describe(int order, int flag, bool inverse, bool inPlace) {                              \
+        return widepow2::describe<Rules>(order, flag, inverse, inPlace);                                     \
     }
 #define FPS_DEFINE_WIDE_POW2_DIRECTION(Rules, Inverse)                                                       \
     template <bool Inv>                                                                                      \

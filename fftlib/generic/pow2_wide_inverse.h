@@ -74,6 +74,14 @@ constexpr bool span16Path(int m) {
     return Rules::Vec::width == 8 && splitPostPass<Rules>(m) && rowPrePass<Rules>(m) && m <= kSpan16PathMaxOrder;
 }
 
+// Among the rowPrePass orders not on span16Path (12 and 13: complex orders
+// 11 and 12, the instantiations of realInvPrePassFirstPass below), whether
+// the pre-pass and the span-16 first pass run as one loop: out of place to an
+// aligned destination (the pass writes its blocks there).
+constexpr bool prePassJoinsFirstPass(int m, bool inPlace, bool dstAligned) {
+    return !inPlace && dstAligned && m > kSpan16PathMaxOrder;
+}
+
 template <class Rules>
 void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     using V = typename Rules::Vec;
@@ -104,7 +112,7 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
     // and the sweep measured faster; but where the table is laid out for the
     // folded pass (sixteen lanes), that pass runs in place too.
     if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
-        if (src != dst && m > Rules::radixOrder && m <= kLargeFoldMaxOrder) {
+        if (foldsLargeInverse<Rules>(m, src == dst)) {
             inverseFoldedLarge<Rules>(plan, src, dst, work, scaled);
             return;
         }
@@ -123,16 +131,12 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             return;
         }
     }
-    if ((src != dst || foldedPrePassTable<Rules>(m)) && m <= Rules::radixOrder) {
-        if (radixOnLargeVec<Rules>(m)) {
-            if (foldsPrePass(LargeVec<Rules>::width, m)) {
-                inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);
-                return;
-            }
-        } else if (foldsPrePass(V::width, m)) {
+    if (foldsRadixInverse<Rules>(m, src == dst)) {
+        if (radixOnLargeVec<Rules>(m))
+            inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);
+        else
             inverseFolded<Rules, V>(plan, src, dst, work, scaled);
-            return;
-        }
+        return;
     }
     if constexpr (V::width == 16) {
         if (splitPrePass<Rules>(m)) {
@@ -154,7 +158,7 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             // dst, with the order as a constant (realInvPrePassRowsAt).
             const float* tw = plan->invRealTwiddles;
             const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-            if (src != dst && dstAligned && (m == 12 || m == 13)) {
+            if (prePassJoinsFirstPass(m, src == dst, dstAligned)) {
                 // A scale that is a power of two (FLAG_SCALE_INV) is applied
                 // in the first pass (Scaled, as scalesInFirstPass does below
                 // order 12), which spares the last stage its products.

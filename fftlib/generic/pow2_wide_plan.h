@@ -334,6 +334,25 @@ constexpr bool largeForward(int m) {
         return false;
 }
 
+// Whether the inverse of real order m runs the recursion with the pre-pass
+// folded into its span-16 gather (realInverseFoldedLarge): out of place,
+// above the radix kernel's orders up to kLargeFoldMaxOrder (eight-lane
+// recursions only; the caller asks kRadix2Front of LargeVec).
+template <class Rules>
+constexpr bool foldsLargeInverse(int m, bool inPlace) {
+    return !inPlace && m > Rules::radixOrder && m <= kLargeFoldMaxOrder;
+}
+
+// Whether the inverse of real order m runs the radix kernel with the pre-pass
+// folded into its first pass (inverseFolded): where foldsPrePass holds for the
+// kernel's width, out of place, or in place too where the table is laid out
+// for the folded pass (foldedPrePassTable).
+template <class Rules>
+constexpr bool foldsRadixInverse(int m, bool inPlace) {
+    if (!((!inPlace || foldedPrePassTable<Rules>(m)) && m <= Rules::radixOrder)) return false;
+    return foldsPrePass(radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : Rules::Vec::width, m);
+}
+
 // Tables of a plan whose header is written; initBuffer is not null from
 // kSineFromOrder on.
 template <class Rules>
