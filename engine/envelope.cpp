@@ -195,6 +195,21 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     // 1-2. Cepstral order of this frame and its lifter, falling from 1 to 0.
     const int o = frame_order();
     const int h_count = o + 1;
+    const float* lifter = frame_lifter(o);
+    const EdgeReach edge = log_spectrum_near_edges(n);
+
+    // 4. Cepstrum accumulator of this frame's order, cleared.
+    std::fill(cepstrum_sum.data, cepstrum_sum.data + h_count, 0.0f);
+    cepstrum_sum.length = h_count;
+
+    if (edge.edges) pull_edges_to_local_level(n, edge);
+    decimate_by_maxima(nan, groups_ready, n, m, edge);
+    smooth_cepstrally(lifter, h_count, m, m_size);
+    envelope_on_full_grid(m, m_size, output);
+}
+
+// 1-2. The lifter of cepstral order o.
+const float* SpectralEnvelope::frame_lifter(int o) {
     // Frames of the same order (and every unvoiced frame) share their lifter: each
     // order's lifter is built the first time a frame has that order (the f0 moves it
     // from frame to frame, back and forth over a few dozen orders).
@@ -217,9 +232,13 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
             lifter_store.push_back(interp_clamped(lifter_table.data, lifter_table.length, pos));
         }
     }
-    const float* lifter = lifter_store.data() + lifter_offsets[o];
+    return lifter_store.data() + lifter_offsets[o];
+}
 
-    // 3. Logarithms of the floored magnitudes where step 5 works on them.  Elsewhere
+// 3. Logarithms of the floored magnitudes near the edges; the reach of the edge
+// weights.
+SpectralEnvelope::EdgeReach SpectralEnvelope::log_spectrum_near_edges(int n) {
+    // Logarithms of the floored magnitudes where step 5 works on them.  Elsewhere
     // step 6 needs only the largest log of each group of bins, and since the logarithm
     // never decreases (checked over every float from the floor up), that is the log of
     // the largest magnitude: one log per group instead of one per bin.
@@ -246,38 +265,45 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     if (log_hi < n) log_array(fm + log_hi, ls + log_hi, n - log_hi);
     ls[0] = ls[1];
 
-    // 4. Cepstrum accumulator of this frame's order, cleared.
-    std::fill(cepstrum_sum.data, cepstrum_sum.data + h_count, 0.0f);
-    cepstrum_sum.length = h_count;
+    return {edges, b_edge, c_edge};
+}
 
-    // 5. Pull both edges of the spectrum towards a kernel-weighted local level.
-    if (edges) {
-        const float* kappa = edge_kernel.data;
-        const int b = b_edge;
-        const float* beta = edge_weights.data;
-        const int c = c_edge;
+// 5. Pull both edges of the spectrum towards a kernel-weighted local level.
+void SpectralEnvelope::pull_edges_to_local_level(int n, const EdgeReach& edge) {
+    const float* fm = floored.data;
+    float* ls = log_spectrum.data;
+    const float* kappa = edge_kernel.data;
+    const int b = edge.b_edge;
+    const float* beta = edge_weights.data;
+    const int c = edge.c_edge;
 
-        // The level is a kernel-weighted mean of the magnitudes themselves (the floored
-        // values whose logarithms ls holds), summed in kernel order from each edge
-        // inwards.  The two sums are chains of dependent additions: they advance side by
-        // side (each in its own order), so that each waits on its own latency only.
-        float acc_lo = 0.0f;
-        float acc_hi = 0.0f;
-        const int taps = std::min(b + 1, n);
-        for (int j = 0; j < taps; ++j) {
-            acc_lo += fm[j] * kappa[j];
-            acc_hi += fm[n - 1 - j] * kappa[j];
-        }
-        const float a_lo = std::log(acc_lo);
-        for (int j = 0; j <= c && j < n; ++j) ls[j] = (1.0f - beta[j]) * ls[j] + beta[j] * a_lo;
-
-        const float a_hi = std::log(acc_hi);
-        for (int q = 0; q <= c && n - 1 - q >= 0; ++q) {
-            ls[n - 1 - q] = (1.0f - beta[q]) * ls[n - 1 - q] + beta[q] * a_hi;
-        }
+    // The level is a kernel-weighted mean of the magnitudes themselves (the floored
+    // values whose logarithms ls holds), summed in kernel order from each edge
+    // inwards.  The two sums are chains of dependent additions: they advance side by
+    // side (each in its own order), so that each waits on its own latency only.
+    float acc_lo = 0.0f;
+    float acc_hi = 0.0f;
+    const int taps = std::min(b + 1, n);
+    for (int j = 0; j < taps; ++j) {
+        acc_lo += fm[j] * kappa[j];
+        acc_hi += fm[n - 1 - j] * kappa[j];
     }
+    const float a_lo = std::log(acc_lo);
+    for (int j = 0; j <= c && j < n; ++j) ls[j] = (1.0f - beta[j]) * ls[j] + beta[j] * a_lo;
 
-    // 6. Decimation by maxima: 4 bins below each centre, 3 above.  The largest value is
+    const float a_hi = std::log(acc_hi);
+    for (int q = 0; q <= c && n - 1 - q >= 0; ++q) {
+        ls[n - 1 - q] = (1.0f - beta[q]) * ls[n - 1 - q] + beta[q] * a_hi;
+    }
+}
+
+// 6. Decimation by maxima, into decimated_log.
+void SpectralEnvelope::decimate_by_maxima(bool nan, bool groups_ready, int n, int m, const EdgeReach& edge) {
+    const float* fm = floored.data;
+    const float* ls = log_spectrum.data;
+    const bool edges = edge.edges;
+    const int c_edge = edge.c_edge;
+    // Decimation by maxima: 4 bins below each centre, 3 above.  The largest value is
     // the first of the largest, as a running "is greater" comparison finds it (a NaN
     // first stays, a later one is passed over), on logs or on magnitudes alike.
     auto largest = [](const float* x, int count) {
@@ -316,14 +342,17 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
         for (; d < m && 4 * d - 4 <= c_edge; ++d) edge_group(d);
         for (d = std::max(d, (n - 4 - c_edge) / 4 - 1); d < m; ++d) edge_group(d);
     }
+}
 
-    // 7-8. Iterated cepstral smoothing.  The transforms run on Perm-layout buffers of
-    // their own (DC and Nyquist values first, then bin k at 2k); the accumulator's
-    // first h_count values are transformed as if zero-padded to the transform's
-    // length (the rest of its buffer is not read).  The target lives in the real slots of its
-    // Perm buffer (the imaginary ones stay 0), and the decimated logs it is compared
-    // with sit in the same layout, so each iteration reads the smoothed values where the
-    // forward transform leaves them, in one pass.
+// 7-8. Iterated cepstral smoothing of decimated_log into smoothed_log.
+void SpectralEnvelope::smooth_cepstrally(const float* lifter, int h_count, int m, int m_size) {
+    // The transforms run on Perm-layout buffers of their own (DC and Nyquist values
+    // first, then bin k at 2k); the accumulator's first h_count values are transformed
+    // as if zero-padded to the transform's length (the rest of its buffer is not read).
+    // The target lives in the real slots of its Perm buffer (the imaginary ones stay 0),
+    // and the decimated logs it is compared with sit in the same layout, so each
+    // iteration reads the smoothed values where the forward transform leaves them, in
+    // one pass.
     float* tp = target_perm.data;
     float* sp = smoothed_perm.data;
     float* dp = decimated_perm.data;
@@ -355,7 +384,12 @@ void SpectralEnvelope::finish_estimate(bool nan, bool groups_ready, AlignedFloat
     for (int k = 1; k < m - 1; ++k) smoothed_log.data[k] = sp[2 * k];
     smoothed_log.data[m - 1] = sp[1];
     smoothed_log.length = m;
+}
 
+// 9-10. The smoothed logs back on the full grid, then linear magnitudes, floored,
+// into output.
+void SpectralEnvelope::envelope_on_full_grid(int m, int m_size, AlignedFloatVector& output) {
+    const int n = fft_size / 2 + 1;
     // 9. Back to the full grid.
     const int half = fft_size / 2;
     envelope_log.data[0] = smoothed_log.data[0];

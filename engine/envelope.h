@@ -76,6 +76,19 @@ private:
     bool floor_from_spectrum(const std::complex<float>* spectrum);
     void finish_estimate(bool nan, bool groups_ready, AlignedFloatVector& output);
 
+    // The steps of finish_estimate, in their order.
+    struct EdgeReach {
+        bool edges;  // whether the edges are pulled to a local level (edge weights given)
+        int b_edge;  // last tap of the edge kernel
+        int c_edge;  // last edge weight, -1 without edges
+    };
+    const float* frame_lifter(int o);
+    EdgeReach log_spectrum_near_edges(int n);
+    void pull_edges_to_local_level(int n, const EdgeReach& edge);
+    void decimate_by_maxima(bool nan, bool groups_ready, int n, int m, const EdgeReach& edge);
+    void smooth_cepstrally(const float* lifter, int h_count, int m, int m_size);
+    void envelope_on_full_grid(int m, int m_size, AlignedFloatVector& output);
+
     // The lifters of the frame orders met so far, one after another in lifter_store
     // (lifter_offsets[o]: where order o's starts, -1 if not built), all for the default
     // order lifter_base_order.
