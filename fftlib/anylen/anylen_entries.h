@@ -5,6 +5,7 @@
 // chirp convolution).  Included by a variant's translation unit after
 // anylen_setup.h, with VecT naming its vector type.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -681,11 +682,19 @@ inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, flo
 
 // ---- products -------------------------------------------------------------------
 
-// One complex product with each product rounded apart, as the vector code
-// rounds it (keepRounded: scalar code of this form the compiler would fuse).
+// One complex product a b in two roundings per part, as the vector code
+// forms it: the real part a_r b_r - p with p = a_i b_i rounded first, the
+// imaginary part a_r b_i + q with q = a_i b_r rounded first, each the one
+// rounding of a fused multiply-add.
+FPS_ANYLEN_INLINE float productReal(float ar, float ai, float br, float bi) {
+    return std::fma(ar, br, -keepRounded(ai * bi));
+}
+FPS_ANYLEN_INLINE float productImag(float ar, float ai, float br, float bi) {
+    return std::fma(ar, bi, keepRounded(ai * br));
+}
 FPS_ANYLEN_INLINE void cmul(float ar, float ai, float br, float bi, float& r, float& i) {
-    r = keepRounded(ar * br) - keepRounded(ai * bi);
-    i = keepRounded(ar * bi) + keepRounded(ai * br);
+    r = productReal(ar, ai, br, bi);
+    i = productImag(ar, ai, br, bi);
 }
 
 // dst[k] = a[k] b[k] for count interleaved complex values; dst may be a or b.
@@ -697,7 +706,7 @@ inline void complexMulBlock(const float* a, const float* b, float* dst, std::int
         V ar, ai, br, bi;
         V::deinterleave(V::load(a + 2 * k), V::load(a + 2 * k + W), ar, ai);
         V::deinterleave(V::load(b + 2 * k), V::load(b + 2 * k + W), br, bi);
-        const V r = ar * br - ai * bi, i = ar * bi + ai * br;
+        const V r = V::mulSub(ar, br, ai * bi), i = V::mulAdd(ar, bi, ai * br);
         V x, y;
         V::interleave(r, i, x, y);
         x.store(dst + 2 * k);
@@ -847,7 +856,7 @@ inline int oddRealConvFwd(const AnyLenPlanRecord* p, const float* src, float* ds
     const int status = convolveInWork(p, n, work);
     if (status != STATUS_OK) return status;
     const int half = (n - 1) / 2;
-    dst[0] = chirp[0] * work[0] - chirp[1] * work[1];
+    dst[0] = productReal(chirp[0], chirp[1], work[0], work[1]);
     complexMulBlock(chirp + 2, work + 2, dst + 1, half);  // bins 1..half straight into Perm order
     return STATUS_OK;
 }
@@ -870,15 +879,16 @@ inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* ds
         V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
         r = r * V(2.0f);
         i = i * V(2.0f);
-        V::interleave(V::mulAdd(i, ci, r * cr), V::negMulAdd(i, cr, r * ci), a, b);
+        // c (r - i i), in the products' two roundings: b = (r, -i).
+        V::interleave(V::mulAdd(cr, r, ci * i), V::negMulAdd(cr, i, ci * r), a, b);
         a.store(work + 2 * k);
         b.store(work + 2 * k + W);
     }
     for (; k <= h; ++k) {
         const float r = 2.0f * src[2 * k - 1], i = 2.0f * src[2 * k];
         const float cr = chirp[2 * k], ci = chirp[2 * k + 1];
-        work[2 * k] = keepRounded(r * cr) + keepRounded(i * ci);
-        work[2 * k + 1] = keepRounded(r * ci) - keepRounded(i * cr);
+        work[2 * k] = productReal(cr, ci, r, -i);
+        work[2 * k + 1] = productImag(cr, ci, r, -i);
     }
     const int status = convolveInWork(p, h + 1, work);
     if (status != STATUS_OK) return status;
@@ -888,9 +898,9 @@ inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* ds
         V wr, wi, cr, ci;
         V::deinterleave(V::load(work + 2 * k), V::load(work + 2 * k + W), wr, wi);
         V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
-        V::negMulAdd(ci, wi, cr * wr).store(dst + k);
+        V::mulSub(cr, wr, ci * wi).store(dst + k);
     }
-    for (; k <= h; ++k) dst[k] = chirp[2 * k] * work[2 * k] - chirp[2 * k + 1] * work[2 * k + 1];
+    for (; k <= h; ++k) dst[k] = productReal(chirp[2 * k], chirp[2 * k + 1], work[2 * k], work[2 * k + 1]);
     for (k = 1; k + W - 1 <= h; k += W) {
         // k .. k+W-1 run down the work and output indices: load both ascending
         // and reverse the chirp.
@@ -898,10 +908,10 @@ inline int oddRealConvInv(const AnyLenPlanRecord* p, const float* src, float* ds
         V wr, wi, cr, ci;
         V::deinterleave(V::load(work + 2 * at), V::load(work + 2 * at + W), wr, wi);
         V::deinterleave(V::load(chirp + 2 * k), V::load(chirp + 2 * k + W), cr, ci);
-        V::negMulAdd(V::reverse(ci), wi, V::reverse(cr) * wr).store(dst + n - k - (W - 1));
+        V::mulSub(V::reverse(cr), wr, V::reverse(ci) * wi).store(dst + n - k - (W - 1));
     }
     for (; k <= h; ++k)
-        dst[n - k] = chirp[2 * k] * work[2 * (M - k)] - chirp[2 * k + 1] * work[2 * (M - k) + 1];
+        dst[n - k] = productReal(chirp[2 * k], chirp[2 * k + 1], work[2 * (M - k)], work[2 * (M - k) + 1]);
     return STATUS_OK;
 }
 

@@ -199,8 +199,10 @@ void cfftConvolve(float* data, const float* spectrum, int c, const float* layout
             for (int k = 0; k < L; ++k) {
                 const float* t = spec + 2 * (s0 + k * W);
                 const V sr = V::load(t), si = V::load(t + W);
-                const V r = re[k] * sr - im[k] * si;
-                im[k] = re[k] * si + im[k] * sr;
+                // The kernel's spectrum times the data, in the two roundings
+                // of the engine's pointwise products.
+                const V r = V::mulSub(sr, re[k], si * im[k]);
+                im[k] = V::mulAdd(sr, im[k], si * re[k]);
                 re[k] = r;
             }
             dft<L, true>(re, im);

@@ -784,22 +784,31 @@ TEST_P(AnyLen, ComplexProductsCheckTheirArguments) {
     EXPECT_EQ(v().complexMulInPlace(z, z, -1), STATUS_BAD_LENGTH);
 }
 
-// Every product is rounded apart, (ar br - ai bi, ar bi + ai br) with each
-// product and the sum rounded to float, at every position: in the vector
-// blocks and in the last partial block alike, for lengths around the vector
-// widths (8 and 16 values), out of place and in place.  The reference: a float
-// product or sum computed in double and rounded once is the float operation's
-// own result.
-TEST_P(AnyLen, ComplexProductsRoundEachProductApart) {
-    const auto mul = [](double x, double y) { return static_cast<float>(x * y); };
+// Every product is formed in two roundings per part: the real part
+// a_r b_r - p with p = a_i b_i rounded to float first and the rest one fused
+// multiply-add, the imaginary part a_r b_i + q with q = a_i b_r rounded first,
+// at every position: in the vector blocks and in the last partial block alike,
+// for lengths around the vector widths (8 and 16 values), out of place and in
+// place.  Half the values cancel: a = b = (x, x) and a = (x, x), b = (x, -x),
+// where the fused form keeps the rounding error of x^2 that rounding each
+// product apart would lose (x = 1 + 2^-12: x^2 - round(x^2) = 2^-24).
+TEST_P(AnyLen, ComplexProductsRoundInTwoSteps) {
+    const auto rounded = [](float x, float y) { return static_cast<float>(double(x) * double(y)); };
+    const float x = 1.0f + 0x1p-12f;
     for (int count : {1, 2, 5, 7, 8, 9, 15, 16, 17, 23, 31, 33, 37, 40, 47}) {
         SCOPED_TRACE(count);
-        const std::vector<float> a = testSignal(2 * count, 7), b = testSignal(2 * count, 8);
+        std::vector<float> a = testSignal(2 * count, 7), b = testSignal(2 * count, 8);
+        for (int k = 1; k < count; k += 2) {
+            a[2 * k] = a[2 * k + 1] = b[2 * k] = x;
+            b[2 * k + 1] = k % 4 == 1 ? x : -x;
+            a[2 * k] *= float(1 + (k / 2) % 3);  // cancelling at other scales too
+            b[2 * k + 1] *= float(1 + (k / 2) % 3);
+        }
         std::vector<float> want(2 * count);
         for (int k = 0; k < count; ++k) {
             const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-            want[2 * k] = static_cast<float>(double(mul(ar, br)) - double(mul(ai, bi)));
-            want[2 * k + 1] = static_cast<float>(double(mul(ar, bi)) + double(mul(ai, br)));
+            want[2 * k] = std::fma(ar, br, -rounded(ai, bi));
+            want[2 * k + 1] = std::fma(ar, bi, rounded(ai, br));
         }
         std::vector<float> got(2 * count);
         ASSERT_EQ(v().complexMul(a.data(), b.data(), got.data(), count), STATUS_OK);
@@ -809,6 +818,10 @@ TEST_P(AnyLen, ComplexProductsRoundEachProductApart) {
         EXPECT_EQ(inA, want);
         ASSERT_EQ(v().complexMulInPlace(a.data(), inB.data(), count), STATUS_OK);
         EXPECT_EQ(inB, want);
+        if (count >= 2) {
+            // (x, x) (x, x): real part x^2 - round(x^2), exactly.
+            EXPECT_EQ(got[2], 0x1p-24f);
+        }
     }
 }
 
