@@ -9,9 +9,11 @@
 // context (192 bytes), the compute slots (128 bytes) and the power-of-two plan,
 // which its initialiser places at the next 64-byte boundary.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "anylen/anylen_plan.h"
 #include "core/bodies.h"
 #include "core/descriptor.h"
 #include "core/scalar_sqrt.h"
@@ -39,6 +41,16 @@ constexpr int kClosedFormMaxOrder = 10;
 // any address (not only a 64-byte aligned one) holds the whole layout.
 constexpr std::int64_t kHeadAndRealignBytes = 64;
 constexpr std::int64_t kMisalignmentBytes = 64;
+
+// The longest transform the variant builds: its power-of-two plan's highest
+// order, or the longest length the any-length engine takes.  Lengths outside
+// 1 .. this are refused before anything is counted or written, as the plans
+// refuse the lengths they do not build: the commit reads the length as 32
+// bits, which would otherwise turn 2^32 + 5 into a plan of 5 points.
+constexpr std::int64_t kLongestLength =
+    std::max<std::int64_t>(std::int64_t(1) << WideTraits::highestPlanOrder, AnyLenLimits::lengthLimit - 1);
+bool lengthSupported(std::int64_t n) { return n >= 1 && n <= kLongestLength; }
+int refusedLength() { return toEngineStatus(STATUS_BAD_LENGTH); }
 
 // Smallest k with 2^k >= n.
 int orderOfLength(std::uint32_t n) {
@@ -81,6 +93,7 @@ int scaleFlagFromScales(const DftDescriptor* desc, int* flag) {
 }
 
 int commitReal1D(const DescCommitProvider*, DftDescriptor* desc) {
+    if (!lengthSupported(desc->dims.triples[0].length)) return refusedLength();
     const std::uint32_t n = static_cast<std::uint32_t>(desc->dims.triples[0].length);
     int flag = 0;
     scaleFlagFromScales(desc, &flag);  // an unsupported pattern leaves 0, which the plans refuse
@@ -198,6 +211,7 @@ int descComputeBwd(DftDescriptor* desc, const float* src, float* dst, const std:
 
 int descGetSize(const std::int64_t* length, int hint, double forwardScale, double backwardScale,
                 std::int64_t* specBytes, std::int64_t* initBytes, std::int64_t* workBytes) {
+    if (!lengthSupported(*length)) return refusedLength();
     DescArena specArena = {0, 0}, initArena = {0, 0}, workArena = {0, 0};
     DescCreateContext ctx = {&specArena, &initArena, &workArena, DESC_MODE_COUNTING};
     DftDescriptor scratch = {};
@@ -222,6 +236,7 @@ int descGetSize(const std::int64_t* length, int hint, double forwardScale, doubl
 
 int descSetupReal1D(const std::int64_t* length, int hint, unsigned char* descMemory,
                     unsigned char* initBuffer) {
+    if (!lengthSupported(*length)) return refusedLength();
     const auto descAddr = reinterpret_cast<std::uintptr_t>(descMemory);
     const auto initAddr = reinterpret_cast<std::uintptr_t>(initBuffer);
     DescArena specArena = {descAddr, descAddr};

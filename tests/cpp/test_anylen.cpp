@@ -932,6 +932,81 @@ TEST_P(AnyLen, DescriptorCommitAndComputeLengthsThatAreNotPowersOfTwo) {
     }
 }
 
+// Lengths outside 1 .. the longest the variant builds (2^29 points for AVX2,
+// 2^27 for the 512-bit variants) are refused by the size query, the set-up and
+// the commit with the status of a length the plans refuse, and nothing is
+// written: the 64-bit length is never cut to its low 32 bits (2^32 + 5 or
+// -2^32 + 5 would build a plan of 5 points, 0 and 2^32 one of 1 point).  A
+// refused commit installs no compute operation.
+TEST_P(AnyLen, DescriptorLengthsOutsideTheEnginesAreRefused) {
+    const std::int64_t longest = std::int64_t(1) << (v().wideRules ? 27 : 29);
+    const std::int64_t k32 = std::int64_t(1) << 32;
+    const struct {
+        std::int64_t length;
+        bool accepted;
+    } cases[] = {{0, false},     {1, true},           {longest, true},         {longest + 1, false},
+                 {k32 / 2, false}, {k32, false},       {k32 + 5, false},        {std::int64_t(1) << 40, false},
+                 {-1, false},    {-k32 + 5, false},   {INT64_MIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.length);
+        const std::int64_t length = c.length;
+        std::int64_t specBytes = -7, initBytes = -7, workBytes = -7;
+        const int query = v().descGetSize(&length, 0, 1.0, 1.0, &specBytes, &initBytes, &workBytes);
+        // The set-up writes the descriptor and its context, no plan.
+        constexpr std::size_t kSetupBytes = 8192;
+        GuardedBlock mem(kSetupBytes, 0), init(64, 0);
+        const int setup = v().descSetupReal1D(&length, 0, mem.data(), init.data());
+        if (!c.accepted) {
+            EXPECT_EQ(query, ENGINE_LIBRARY_ERROR);
+            EXPECT_EQ(specBytes, -7);
+            EXPECT_EQ(initBytes, -7);
+            EXPECT_EQ(workBytes, -7);
+            EXPECT_EQ(setup, ENGINE_LIBRARY_ERROR);
+            const std::vector<unsigned char> untouched(kSetupBytes, GuardedBlock::kPattern);
+            EXPECT_EQ(std::memcmp(mem.data(), untouched.data(), kSetupBytes), 0);
+            EXPECT_EQ(std::memcmp(init.data(), untouched.data(), 64), 0);
+
+            // A descriptor set up for 15 points with the length then changed:
+            // the commit refuses it before carving anything.
+            const std::int64_t fifteen = 15;
+            GuardedBlock spec(kSetupBytes + 64 * 1024, 0), init15(64 * 1024, 0);
+            ASSERT_EQ(v().descSetupReal1D(&fifteen, 0, spec.data(), init15.data()), ENGINE_OK);
+            auto* d = reinterpret_cast<DftDescriptor*>(spec.data());
+            d->dims.triples[0].length = c.length;
+            auto* slots = reinterpret_cast<unsigned char*>(d->context->spec->cursor);
+            const std::size_t rest = spec.data() + kSetupBytes + 64 * 1024 - slots;
+            const std::vector<unsigned char> before(slots, slots + rest);
+            EXPECT_EQ(d->accessors->commit(d), ENGINE_LIBRARY_ERROR);
+            EXPECT_EQ(std::memcmp(slots, before.data(), rest), 0) << "no compute slots or plan written";
+            EXPECT_EQ(d->computeSlots, nullptr);
+            EXPECT_EQ(d->computeFwd, nullptr);
+            EXPECT_EQ(d->computeBwd, nullptr);
+            EXPECT_EQ(d->state, DESC_STATE_UNCOMMITTED);
+            EXPECT_EQ(spec.firstTouchedGuard(), -1);
+            continue;
+        }
+        EXPECT_EQ(query, ENGINE_OK);
+        EXPECT_GT(specBytes, 0);
+        EXPECT_EQ(setup, ENGINE_OK);
+        EXPECT_EQ(reinterpret_cast<DftDescriptor*>(mem.data())->dims.triples[0].length, c.length);
+        EXPECT_EQ(mem.firstTouchedGuard(), -1);
+        if (c.length != 1) continue;  // the longest transform takes gigabytes: its plan is not built here
+        GuardedBlock spec(specBytes + 64, 0), initMem(initBytes + 64, 0), work(workBytes + 64, 0);
+        ASSERT_EQ(v().descSetupReal1D(&length, 0, spec.data(), initMem.data()), ENGINE_OK);
+        auto* d = reinterpret_cast<DftDescriptor*>(spec.data());
+        ASSERT_EQ(d->accessors->commit(d), ENGINE_OK);
+        const std::int64_t format = STORAGE_PERM;
+        const float x = 3.5f;
+        float y = 0.0f, z = 0.0f;
+        ASSERT_EQ(d->computeFwd(d, &x, &y, &format, nullptr, work.data()), ENGINE_OK);
+        EXPECT_EQ(y, 3.5f);
+        ASSERT_EQ(d->computeBwd(d, &y, &z, &format, nullptr, work.data()), ENGINE_OK);
+        EXPECT_EQ(z, 3.5f);
+        EXPECT_EQ(spec.firstTouchedGuard(), -1);
+        EXPECT_EQ(work.firstTouchedGuard(), -1);
+    }
+}
+
 // ---- results the engines share ----------------------------------------------------
 
 bool sameFloats(const float* a, const float* b, std::size_t count) {
