@@ -8,6 +8,7 @@
 // A variant's AnyLenTraits names its rules as `using Rules = ...`; without it
 // the narrow rules (the AVX2 engine's) apply.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -23,6 +24,50 @@ namespace anylen {
 struct CfftSizes {
     std::int64_t spec, init, work;
 };
+
+// The sizes the library's large-order complex FFT states for complex order k
+// (19 and above): a level of order K splits into leaves of order u = K - s
+// (s = 4 for orders 19 to 22, 8 above), which are levels again while u is
+// above 18; each level adds its twiddle stream of 4 * 2^K bytes and needs a
+// work area of one column block (8 * 2^(s + 6) bytes); the whole adds its
+// index tables and at least 64 KiB of work.
+inline CfftSizes largeCfftLevels(int K) {
+    const int s = K <= 22 ? 4 : 8, u = K - s;
+    CfftSizes r{};
+    if (u > 18) {
+        r = largeCfftLevels(u);
+    } else {
+        r.spec = up64((std::int64_t(8) << u) + 8);
+        r.work = up64(std::int64_t(8) << u);
+    }
+    r.spec += std::int64_t(4) << K;
+    r.work = std::max(r.work, std::int64_t(8) << (s + 6));
+    return r;
+}
+inline CfftSizes largeCfftSizes(int k) {
+    CfftSizes r = largeCfftLevels(k);
+    r.spec += (std::int64_t(1) << (k - 10)) + 4160;
+    r.work = std::max<std::int64_t>(r.work, 65536);
+    return r;
+}
+
+// What the engine's own sub-plan above order 18 takes (cfftPlanBuild): at a
+// 64-byte boundary of its memory the record's 512 bytes, one twiddle table of
+// 3 entries per leg point for each radix-4 level (each at a 64-byte
+// boundary), the block offsets; a work area of 2^order complex values plus
+// its alignment room; nothing in the init buffer.
+inline CfftSizes cfftFactorPlanNeeds(int order) {
+    const std::int64_t L = std::int64_t(1) << order;
+    MixedRadixLevel lv[CFFT_MAX_LEVELS] = {};
+    const int firstLog = (order % 2) ? 3 : 4, levels = (order - firstLog) / 2;
+    for (int i = 0; i < levels; ++i) lv[i].radix = 4;
+    lv[levels].radix = 1 << firstLog;
+    fillLevelFields(lv, levels - 1, L);
+    std::int64_t spec = 63 + 512;
+    for (int i = 0; i < levels; ++i) spec += 63 + 24 * static_cast<std::int64_t>(lv[i].legLength);
+    spec += 63 + 4 * static_cast<std::int64_t>(lv[levels - 1].blockCount);
+    return {spec, 0, up64(8 * L) + 64};
+}
 
 // ---- the AVX2 engine's rules ---------------------------------------------------
 
@@ -41,9 +86,20 @@ struct NarrowRules {
     // The 2m-point root table of an odd length's chirp, counted as the size
     // rule has it.
     static std::int64_t convRootInitBytes(std::int64_t m, bool ownRoots) { return ownRoots ? up64(2 * m) : 0; }
+    // Above order 18 the sizes the large-order FFT states for a sub-plan
+    // (its plan + 256, its init + 2^order + 128, its work + 64) wherever they
+    // cover what the engine's own plan takes: the init share does; the plan
+    // and work do not (radix-4 twiddle tables of 8 * 2^order bytes against
+    // the large FFT's about 4.5 * 2^order, a pass buffer of 8 * 2^order bytes
+    // against its column blocks), so those are the engine's.
     static CfftSizes cfftSizes(int order) {
         const std::int64_t n = std::int64_t(1) << order, c = n + 64;
-        return {up64(8 * n + 8) + c + 256, order > 10 ? c + 64 : 0, up64(8 * n) + 64};
+        if (order <= CFFT_RADIX_MAX_ORDER)
+            return {up64(8 * n + 8) + c + 256, order > 10 ? c + 64 : 0, up64(8 * n) + 64};
+        const CfftSizes large = largeCfftSizes(order), need = cfftFactorPlanNeeds(order);
+        const CfftSizes stated{large.spec + 256, c + large.init + 64, large.work + 64};
+        return {std::max(stated.spec, need.spec), std::max(stated.init, need.init),
+                std::max(stated.work, need.work)};
     }
 };
 

@@ -294,6 +294,9 @@ inline int cfftPlanGetSize(int order, int flag, int, int* specBytes, int* initBy
         return STATUS_OK;
     }
     const anylen::CfftSizes sizes = PlanRules::cfftSizes(order);
+    // The AVX2 engine's order 28 needs more than 2^31 bytes of plan and work.
+    if (sizes.spec > anylen::kIntMax || sizes.init > anylen::kIntMax || sizes.work > anylen::kIntMax)
+        return STATUS_BAD_LENGTH;
     *specBytes = static_cast<int>(sizes.spec);
     *workBytes = static_cast<int>(sizes.work);
     *initBytes = static_cast<int>(sizes.init);

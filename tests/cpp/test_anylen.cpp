@@ -518,6 +518,56 @@ TEST_P(AnyLen, SizeQueriesOfTheParts) {
     checkSizes(v(), std::vector<SizeCase>(std::begin(cases), std::end(cases)));
 }
 
+// The complex plan of 2^order points above order 18, whose sub-plan is a
+// radix-4 factor plan: its init share is the one the library's large-order
+// FFT states for such a sub-plan (2^order + 128 bytes, more than the factor
+// plan takes: none); its plan and work bytes are the factor plan's own, as it
+// needs more than that FFT states (twiddle tables of about 8 * 2^order bytes
+// against about 4.5 * 2^order, a pass buffer of 8 * 2^order bytes against
+// column blocks of at most 1 MiB).  Plans of orders 19 and 20 built in
+// exactly the bytes reported, and run, stay inside them.  The AVX2 engine's
+// order 28 would need more than 2^31 bytes: refused.
+TEST_P(AnyLen, ComplexPowerOfTwoSizesAboveOrder18) {
+    const struct {
+        int order, spec, init, work;
+    } pinned[] = {
+        {19, 4196352, 524480, 4194432},        {20, 8390592, 1048768, 8388736},
+        {21, 16779328, 2097344, 16777344},     {22, 33556480, 4194496, 33554560},
+        {23, 67111040, 8388800, 67108992},     {24, 134219840, 16777408, 134217856},
+        {25, 268437696, 33554624, 268435584},  {26, 536873088, 67109056, 536871040},
+        {27, 1073744128, 134217920, 1073741952},
+    };
+    for (const auto& c : pinned) {
+        SCOPED_TRACE(c.order);
+        int s = -1, i = -1, w = -1;
+        ASSERT_EQ(v().complexGetSize(1 << c.order, FLAG_NO_SCALE, 0, &s, &i, &w), STATUS_OK);
+        EXPECT_EQ(s, c.spec);
+        EXPECT_EQ(i, c.init);
+        EXPECT_EQ(w, c.work);
+    }
+    int s = -1, i = -1, w = -1;
+    EXPECT_EQ(v().complexGetSize(1 << 28, FLAG_NO_SCALE, 0, &s, &i, &w),
+              v().wideRules ? STATUS_BAD_ORDER : STATUS_BAD_LENGTH);
+    EXPECT_EQ(s, 896);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(w, 0);
+    for (int order : {19, 20}) {
+        SCOPED_TRACE(order);
+        const int n = 1 << order;
+        Plan p(v(), true, n, FLAG_NO_SCALE);
+        ASSERT_EQ(p.status, STATUS_OK);
+        std::vector<float> x(2 * std::size_t(n), 0.0f), y(2 * std::size_t(n));
+        x[2] = 1.0f;  // an impulse at 1: bin k is e^(-2 pi i k / n)
+        ASSERT_EQ(v().complexFwd(x.data(), y.data(), p.cplx(), p.work->data()), STATUS_OK);
+        for (int k : {0, 1, 12345, n / 2, n - 1}) {
+            const double a = -2.0 * M_PI * double(k) / double(n);
+            EXPECT_NEAR(y[2 * std::size_t(k)], std::cos(a), 1e-5) << k;
+            EXPECT_NEAR(y[2 * std::size_t(k) + 1], std::sin(a), 1e-5) << k;
+        }
+        EXPECT_TRUE(p.guardsIntact());
+    }
+}
+
 // Whatever the length, a size query either succeeds with sizes that hold the
 // record or refuses; no total wraps around.
 TEST_P(AnyLen, SizesNeverWrapAround) {
