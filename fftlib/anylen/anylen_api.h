@@ -8,6 +8,19 @@
 
 namespace fps {
 
+// Where the engine's fills change method: a byte fill of more than
+// streamingFrom bytes asks cacheBytes (largestCacheBytes) for the largest
+// cache and streams past the caches when it is larger; zeroComplex uses
+// vector stores up to vectorZeroUpTo bytes and the string store above, in
+// pieces of at most zeroPiece bytes.  The engine runs with its own values;
+// tests hand the fills lower ones through the seam below.
+struct AnyLenFillLimits {
+    int streamingFrom;
+    std::int64_t vectorZeroUpTo;
+    std::int64_t zeroPiece;
+    int (*cacheBytes)(int* bytes);
+};
+
 #define FPS_DECLARE_ANYLEN_ENGINE(v)                                                                   \
     namespace v {                                                                                      \
     int anyLenComplexGetSize(int n, int flag, int hint, int* specBytes, int* initBytes, int* workBytes); \
@@ -25,6 +38,11 @@ namespace fps {
     void conjInPlace(float* srcDst, int n);                                                          \
     void conjCopyInt16(const std::int16_t* src, std::int16_t* dst, int n);                           \
     void conjInPlaceInt16(std::int16_t* srcDst, int n);                                              \
+    /* test seam of the fills: the engine's limits, and its fills under other ones */                \
+    AnyLenFillLimits anyLenFillLimits();                                                             \
+    int fillBytesWithLimits(int value, void* dst, int count, const AnyLenFillLimits& limits);        \
+    void* byteFillStreamingWithLimits(int value, void* dst, int count, const AnyLenFillLimits& limits); \
+    int zeroComplexWithLimits(float* dst, int count, const AnyLenFillLimits& limits);                \
     }
 
 // The pass kernels one at a time (anylen_kernel_entries.h): direction 1

@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include "anylen/anylen_api.h"
 #include "anylen/anylen_conj.h"
 #include "anylen/anylen_plan.h"
 #include "anylen/anylen_planner.h"
@@ -65,11 +66,14 @@ inline int log2Exact(std::int64_t n) {
 
 }  // namespace anylen
 
+// The engine's own fill limits.
+constexpr AnyLenFillLimits kFillLimits{AnyLenTraits::streamingFillBytes, 0x200000, std::int64_t(1) << 30,
+                                       &largestCacheBytes};
+
 // Non-temporal fill for counts beyond the largest cache.
-inline void* byteFillStreaming(int value, void* dst, int count) {
+inline void* byteFillStreaming(int value, void* dst, int count, const AnyLenFillLimits& limits = kFillLimits) {
     int cache = 0;
-    if (count <= AnyLenTraits::streamingFillBytes || largestCacheBytes(&cache) != 0 || cache <= 0 ||
-        count <= cache) {
+    if (count <= limits.streamingFrom || limits.cacheBytes(&cache) != 0 || cache <= 0 || count <= cache) {
         std::memset(dst, value, static_cast<std::size_t>(count));
         return dst;
     }
@@ -91,11 +95,11 @@ inline void* byteFillStreaming(int value, void* dst, int count) {
     return dst;
 }
 
-inline int fillBytesChecked(int value, void* dst, int count) {
+inline int fillBytesChecked(int value, void* dst, int count, const AnyLenFillLimits& limits = kFillLimits) {
     if (!dst) return STATUS_NULL_POINTER;
     if (count <= 0) return STATUS_BAD_LENGTH;
-    if (count > AnyLenTraits::streamingFillBytes)
-        byteFillStreaming(value, dst, count);
+    if (count > limits.streamingFrom)
+        byteFillStreaming(value, dst, count, limits);
     else
         std::memset(dst, value, static_cast<std::size_t>(count));
     return STATUS_OK;
@@ -103,18 +107,29 @@ inline int fillBytesChecked(int value, void* dst, int count) {
 
 // Zeroes count complex values through the variant's zero fills: vector stores
 // up to 2 MiB, the string store above (in pieces a byte count of int holds).
-inline int zeroComplex(float* dst, int count) {
+inline int zeroComplex(float* dst, int count, const AnyLenFillLimits& limits = kFillLimits) {
     if (!dst) return STATUS_NULL_POINTER;
     if (count <= 0) return STATUS_BAD_LENGTH;
     std::int64_t bytes = 8 * static_cast<std::int64_t>(count);
-    if (bytes <= 0x200000) {
+    if (bytes <= limits.vectorZeroUpTo) {
         zeroBytesSmall(dst, static_cast<int>(bytes));
         return STATUS_OK;
     }
     auto* p = reinterpret_cast<unsigned char*>(dst);
-    for (constexpr std::int64_t kPiece = std::int64_t(1) << 30; bytes > 0; bytes -= kPiece, p += kPiece)
-        zeroBytes(p, static_cast<int>(bytes < kPiece ? bytes : kPiece));
+    for (const std::int64_t piece = limits.zeroPiece; bytes > 0; bytes -= piece, p += piece)
+        zeroBytes(p, static_cast<int>(bytes < piece ? bytes : piece));
     return STATUS_OK;
+}
+
+AnyLenFillLimits anyLenFillLimits() { return kFillLimits; }
+int fillBytesWithLimits(int value, void* dst, int count, const AnyLenFillLimits& limits) {
+    return fillBytesChecked(value, dst, count, limits);
+}
+void* byteFillStreamingWithLimits(int value, void* dst, int count, const AnyLenFillLimits& limits) {
+    return byteFillStreaming(value, dst, count, limits);
+}
+int zeroComplexWithLimits(float* dst, int count, const AnyLenFillLimits& limits) {
+    return zeroComplex(dst, count, limits);
 }
 
 // ---- double-precision sine and cosine -----------------------------------

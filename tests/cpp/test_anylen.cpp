@@ -6,6 +6,7 @@
 // AVX-512 or in the emulated build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "anylen/anylen_api.h"
+#include "core/cpu_features.h"
 #include "core/descriptor.h"
 #include "core/wide_plans.h"
 #include "guarded_block.h"
@@ -48,6 +50,10 @@ struct AnyLenVariant {
     int (*descSetupReal1D)(const std::int64_t*, int, unsigned char*, unsigned char*);
     double (*cosDouble)(double);
     double (*sinDouble)(double);
+    AnyLenFillLimits (*fillLimits)();
+    int (*fillBytes)(int, void*, int, const AnyLenFillLimits&);
+    void* (*fillStreaming)(int, void*, int, const AnyLenFillLimits&);
+    int (*zeroComplex)(float*, int, const AnyLenFillLimits&);
 };
 
 #define ANYLEN_VARIANT(v, idx, wide, apx)                                                                      \
@@ -56,7 +62,8 @@ struct AnyLenVariant {
             &v::anyLenFwdPerm, &v::anyLenInvPerm, &v::anyLenFwdPacked, &v::anyLenInvPacked,                   \
             &v::anyLenFwdHalfSpectrum, &v::anyLenInvHalfSpectrum, &v::anyLenComplexFwd, &v::anyLenComplexInv, \
             &v::complexMul, &v::complexMulInPlace, &v::pow2GetSize, &v::descGetSize, &v::descSetupReal1D,     \
-            &v::cosDouble, &v::sinDouble                                                                      \
+            &v::cosDouble, &v::sinDouble, &v::anyLenFillLimits, &v::fillBytesWithLimits,                      \
+            &v::byteFillStreamingWithLimits, &v::zeroComplexWithLimits                                        \
     }
 
 const AnyLenVariant kAvx2 = ANYLEN_VARIANT(avx2, 1, false, false);
@@ -873,6 +880,125 @@ TEST_P(AnyLen, ComplexProductsRoundInTwoSteps) {
             EXPECT_EQ(got[2], 0x1p-24f);
         }
     }
+}
+
+// ---- fills ------------------------------------------------------------------------
+
+// The largest-cache query handed to the fills through their seam: answers
+// with the status and size set here and counts its calls.
+struct FakeCache {
+    static inline int status = STATUS_OK, bytes = 0, calls = 0;
+    static int query(int* b) {
+        ++calls;
+        *b = bytes;
+        return status;
+    }
+};
+
+bool allBytes(const unsigned char* p, std::size_t n, unsigned char v) {
+    return std::all_of(p, p + n, [v](unsigned char c) { return c == v; });
+}
+
+// The engine's own limits: 2 MiB before a byte fill asks for the cache, vector
+// zero stores up to 2 MiB, string-store pieces of 1 GiB.
+TEST_P(AnyLen, FillLimitsOfTheEngine) {
+    const AnyLenFillLimits l = v().fillLimits();
+    EXPECT_EQ(l.streamingFrom, 0x200000);
+    EXPECT_EQ(l.vectorZeroUpTo, 0x200000);
+    EXPECT_EQ(l.zeroPiece, std::int64_t(1) << 30);
+    EXPECT_EQ(l.cacheBytes, &largestCacheBytes);
+}
+
+// The checked byte fill, with the engine's thresholds (around 2 MiB) and with
+// lowered ones (4 KiB): a null destination and counts below 1 are refused
+// before anything is written or the cache is asked; every other count fills
+// exactly [dst, dst + count) with the value's low byte at every alignment.
+// Above the threshold it asks for the largest cache once and streams past the
+// caches where the fill is larger, else (cache unknown, reported as 0, or not
+// smaller than the fill) stores as below the threshold: the same bytes on
+// every path.  The unchecked streaming fill takes the same paths for any
+// count above 0.
+TEST_P(AnyLen, ByteFillsThroughTheSeam) {
+    AnyLenFillLimits engine = v().fillLimits();
+    engine.cacheBytes = &FakeCache::query;
+    const AnyLenFillLimits lowered{4096, 4096, 4160, &FakeCache::query};
+    struct Cache {
+        int status, bytes;
+        const char* what;
+    };
+    const Cache caches[] = {{STATUS_CACHE_UNKNOWN, 0, "unknown"},
+                            {STATUS_OK, 0, "zero"},
+                            {STATUS_OK, 1 << 23, "larger"},
+                            {STATUS_OK, 5000, "smaller"}};
+    struct Run {
+        const AnyLenFillLimits* limits;
+        std::vector<int> counts;
+    };
+    const Run runs[] = {{&lowered, {1, 2, 31, 63, 64, 65, 255, 300, 4095, 4096, 4097, 5000, 5001, 9000, 20000}},
+                        {&engine, {0x200000, 0x200001, 0x200000 + 4097}}};
+    for (const Run& run : runs) {
+        for (const Cache& c : caches) {
+            FakeCache::status = c.status;
+            FakeCache::bytes = c.bytes == 5000 && run.limits == &engine ? 0x200001 - 1 : c.bytes;
+            for (int count : run.counts) {
+                for (std::size_t off : {0, 5, 63}) {
+                    SCOPED_TRACE(::testing::Message() << "count " << count << " +" << off << " cache " << c.what);
+                    const bool asks = count > run.limits->streamingFrom;
+                    GuardedBlock a(count, off), b(count, off);
+                    FakeCache::calls = 0;
+                    ASSERT_EQ(v().fillBytes(0x15A, a.data(), count, *run.limits), STATUS_OK);
+                    EXPECT_EQ(FakeCache::calls, asks ? 1 : 0);
+                    EXPECT_TRUE(allBytes(a.data(), std::size_t(count), 0x5A));
+                    EXPECT_EQ(a.firstTouchedGuard(), -1);
+                    FakeCache::calls = 0;
+                    EXPECT_EQ(v().fillStreaming(0x3C, b.data(), count, *run.limits), b.data());
+                    EXPECT_EQ(FakeCache::calls, asks ? 1 : 0);
+                    EXPECT_TRUE(allBytes(b.data(), std::size_t(count), 0x3C));
+                    EXPECT_EQ(b.firstTouchedGuard(), -1);
+                }
+            }
+        }
+    }
+    FakeCache::calls = 0;
+    GuardedBlock g(64, 0);
+    EXPECT_EQ(v().fillBytes(7, nullptr, 10, lowered), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().fillBytes(7, g.data(), 0, lowered), STATUS_BAD_LENGTH);
+    EXPECT_EQ(v().fillBytes(7, g.data(), -5000, lowered), STATUS_BAD_LENGTH);
+    EXPECT_TRUE(allBytes(g.data(), 64, GuardedBlock::kPattern));
+    EXPECT_EQ(FakeCache::calls, 0);
+}
+
+// Complex zeros, with the engine's limits (vector stores up to 2 MiB, the
+// string store above) and with lowered ones (vector stores up to 4 KiB, the
+// string store in pieces of 4160 bytes): exactly 2 count floats of +0 at every
+// float alignment, nothing else; a null destination and counts below 1 are
+// refused before anything is written.
+TEST_P(AnyLen, ComplexZerosThroughTheSeam) {
+    const AnyLenFillLimits engine = v().fillLimits();
+    const AnyLenFillLimits lowered{4096, 4096, 4160, &FakeCache::query};
+    struct Run {
+        const AnyLenFillLimits* limits;
+        std::vector<int> counts;
+    };
+    const Run runs[] = {{&lowered, {1, 3, 8, 511, 512, 513, 1000, 1040, 1041, 2000}}, {&engine, {262144, 262145}}};
+    for (const Run& run : runs) {
+        for (int count : run.counts) {
+            for (std::size_t off : {0, 4, 36}) {
+                SCOPED_TRACE(::testing::Message() << "count " << count << " +" << off);
+                const std::size_t bytes = 8 * std::size_t(count);
+                GuardedBlock a(bytes, off);
+                ASSERT_EQ(v().zeroComplex(reinterpret_cast<float*>(a.data()), count, *run.limits), STATUS_OK);
+                EXPECT_TRUE(allBytes(a.data(), bytes, 0));
+                EXPECT_EQ(a.firstTouchedGuard(), -1);
+            }
+        }
+    }
+    GuardedBlock g(64, 0);
+    auto* f = reinterpret_cast<float*>(g.data());
+    EXPECT_EQ(v().zeroComplex(nullptr, 3, lowered), STATUS_NULL_POINTER);
+    EXPECT_EQ(v().zeroComplex(f, 0, lowered), STATUS_BAD_LENGTH);
+    EXPECT_EQ(v().zeroComplex(f, -1, engine), STATUS_BAD_LENGTH);
+    EXPECT_TRUE(allBytes(g.data(), 64, GuardedBlock::kPattern));
 }
 
 // ---- argument checks -----------------------------------------------------------
