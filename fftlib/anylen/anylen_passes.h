@@ -48,22 +48,36 @@ struct Chunks {
 };
 
 // The first m floats of a chunk of four or eight at p (0 < m <= its lanes):
-// one store when the chunk is kept whole, else a masked store, which leaves
-// the memory past the m floats untouched.
+// one store when the chunk is kept whole, else plain stores of four, two and
+// one float, which leave the memory past the m floats untouched (AMD's
+// processors microcode the masked store of AVX: bench/results/anylen_head_stores.md).
 alignas(64) inline constexpr std::int32_t kHeadMask[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m128 chunk, Index m) {
     if (m == 4) {
         _mm_storeu_ps(p, chunk);
         return;
     }
-    _mm_maskstore_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHeadMask + 8 - m)), chunk);
+    if (m >= 2) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), chunk);
+        chunk = _mm_movehl_ps(chunk, chunk);
+        p += 2;
+        m -= 2;
+    }
+    if (m == 1) _mm_store_ss(p, chunk);
 }
 FPS_ANYLEN_INLINE void storeChunkHead(float* p, __m256 chunk, Index m) {
     if (m == 8) {
         _mm256_storeu_ps(p, chunk);
         return;
     }
-    _mm256_maskstore_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kHeadMask + 8 - m)), chunk);
+    __m128 part = _mm256_castps256_ps128(chunk);
+    if (m >= 4) {
+        _mm_storeu_ps(p, part);
+        part = _mm256_extractf128_ps(chunk, 1);
+        p += 4;
+        m -= 4;
+    }
+    if (m > 0) storeChunkHead(p, part, m);
 }
 
 // Whether the variant's instruction set masks the lanes of loads and stores
