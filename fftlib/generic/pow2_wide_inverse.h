@@ -131,12 +131,19 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
             return;
         }
     }
-    if (foldsRadixInverse<Rules>(m, src == dst)) {
-        if (radixOnLargeVec<Rules>(m))
-            inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);
-        else
+    // foldsRadixInverse (which describe reads), asked in two parts: as one call
+    // the AVX2 pair of order 16 measured slower (code placement).
+    // Measured (bench_ab): bench/results/wide_plan.md, inverse.
+    if ((src != dst || foldedPrePassTable<Rules>(m)) && m <= Rules::radixOrder) {
+        if (radixOnLargeVec<Rules>(m)) {
+            if (foldsPrePass(LargeVec<Rules>::width, m)) {
+                inverseFolded<Rules, LargeVec<Rules>>(plan, src, dst, work, scaled);
+                return;
+            }
+        } else if (foldsPrePass(V::width, m)) {
             inverseFolded<Rules, V>(plan, src, dst, work, scaled);
-        return;
+            return;
+        }
     }
     if constexpr (V::width == 16) {
         if (splitPrePass<Rules>(m)) {
