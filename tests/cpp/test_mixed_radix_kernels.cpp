@@ -218,7 +218,8 @@ TEST_P(MixedRadixKernels, TwiddlePassOfEveryRadix) {
         std::int64_t n, G;
     };
     const Shape shapes[] = {{1, 1}, {5, 3}, {8, 1}, {13, 3}, {16, 2}, {24, 1}, {31, 2}, {40, 1}, {0, 2}, {3, 0}};
-    for (int r : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 23}) {
+    // 149: the largest generic radix the planner gives.
+    for (int r : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 23, 149}) {
         for (const Shape& sh : shapes) {
             for (bool inverse : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "r " << r << " n " << sh.n << " G " << sh.G
@@ -297,6 +298,10 @@ struct FirstRun {
 // outputs is written.
 TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
     const std::int32_t bad = 1 << 29;
+    // 600 groups at stride 600 through the permutation (7 g mod 600), as the
+    // first pass of a long plan reads them.
+    std::vector<std::int32_t> perm600(600);
+    for (int g = 0; g < 600; ++g) perm600[g] = (7 * g) % 600;
     const FirstShape shapes[] = {
         {9, 1, 1, {bad}, "one group, unit stride, 16 + tail"},
         {17, 1, 1, {0}, "one group, 17 transforms"},
@@ -305,12 +310,14 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
         {3, 19, 20, {0, 10, 5, 15, 1, 11, 6, 16, 2, 12, 7, 17, 3, 13, 8, 18, 4, 14, 9, bad}, "gathered, 19 groups"},
         {4, 10, 10, {0, 5, 2, 7, 4, 9, 1, 6, 3, 8}, "permutation, 10 groups"},
         {3, 20, 20, {0, 10, 5, 15, 1, 11, 6, 16, 2, 12, 7, 17, 3, 13, 8, 18, 4, 14, 9, 19}, "permutation, 20 groups"},
+        {1, 600, 600, perm600, "permutation, 600 groups"},
         {3, 3, 1, {2, 0, 1}, "permutation, more groups than the stride"},
         {2, 4, 4, {0, 1, 1, 2}, "no permutation"},
         {0, 3, 3, {0, 1, 2}, "no transforms"},
         {4, 0, 3, {0, 1, 2}, "no groups"},
     };
-    for (int f : {3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 1, 2, 4, 10, 15, 17, 32, 33, 47}) {
+    // 149: the largest first-pass factor the planner gives.
+    for (int f : {3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 16, 1, 2, 4, 10, 15, 17, 32, 33, 47, 149}) {
         for (const FirstShape& sh : shapes) {
             for (bool inverse : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "f " << f << ", " << sh.what
@@ -341,6 +348,34 @@ TEST_P(MixedRadixKernels, FirstPassOfEveryFactor) {
                             got[o] = toCd(dst.data()[o]);
                         }
                 EXPECT_LE(relRms(got, ref), errorBound(f));
+            }
+        }
+    }
+}
+
+// A twiddle pass whose twiddles are all 1 runs, at every position k of its
+// sub-length, the first pass's DFT of the r values x[j n + k]: bit for bit
+// the first pass of the same factor over the same values (n transforms, one
+// group, unit stride; its outputs transposed), for every radix that has both
+// kernels, over sub-lengths that take the vector paths and the tails.
+TEST_P(MixedRadixKernels, TwiddlePassWithUnitTwiddlesIsTheFirstPass) {
+    const Kernels& k = GetParam();
+    for (int r = 2; r <= 16; ++r) {
+        if (!k.first[0][r]) continue;
+        for (std::int64_t n : {1, 3, 8, 13, 16, 21, 40}) {
+            for (bool inverse : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "r " << r << " n " << n << (inverse ? " inverse" : " forward"));
+                const std::size_t size = std::size_t(r * n);
+                std::vector<Complex32f> x(size), viaTwiddle(size), viaFirst(size);
+                for (std::size_t e = 0; e < size; ++e) x[e] = sample(e, 31 * r + std::uint32_t(n));
+                const std::vector<Complex32f> ones(std::size_t((n + 7) / 8 * (r - 1) * 8), Complex32f{1.0f, 0.0f});
+                k.twiddle[inverse][r](x.data(), viaTwiddle.data(), std::uint32_t(n), 1, ones.data());
+                const FirstShape sh{n, 1, 1, {0}, "unit twiddles"};
+                FirstRun(k, r, inverse)(x.data(), viaFirst.data(), sh);
+                std::vector<Complex32f> transposed(size);
+                for (std::int64_t t = 0; t < n; ++t)
+                    for (int q = 0; q < r; ++q) transposed[q * n + t] = viaFirst[t * r + q];
+                EXPECT_TRUE(sameBits(viaTwiddle.data(), transposed.data(), size));
             }
         }
     }
