@@ -42,7 +42,7 @@ prefix=$("$PYTHON" -c 'import sys; print(sys.prefix)')
 stamp="$root/build/demo/installed-$(printf '%s' "$prefix" | sha256sum | cut -c1-16)"
 sources=$(sources_hash)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sources $(installed_module)" ]; then
-  echo "demo.sh: installing lurvanto for $PYTHON ($prefix); this takes a few minutes the first time" >&2
+  echo "demo.sh: installing lurvanto for $PYTHON ($prefix); the first build compiles every C++ source" >&2
   needed="nanobind scikit-build-core numpy"
   command -v cmake >/dev/null 2>&1 || needed="$needed cmake"
   command -v ninja >/dev/null 2>&1 || needed="$needed ninja"
