@@ -39,7 +39,7 @@ finished = times >$(ROOT)/build/logs/$@.times; \
 # Long output goes to build/logs/<stage>.log, printed with the stage (at once
 # if the command fails).  ninja's notice that make's jobserver is of the older
 # kind (make 4.3 offers no other) is left out.
-to_log = 2>&1 | { grep -v "^ninja: warning: Jobserver" || true; } >>build/logs/$@.log || { cat build/logs/$@.log; false; }
+to_log = 2>&1 | { grep --line-buffered -v "^ninja: warning: Jobserver" || true; } >>build/logs/$@.log || { cat build/logs/$@.log; false; }
 show_log = cat build/logs/$@.log
 python_stages := $(addprefix python-tests-,$(shell seq $(words $(PYTHONS))))
 
