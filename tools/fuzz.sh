@@ -61,8 +61,9 @@ python3 -c 'import atheris' 2>/dev/null ||
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 parallel=(-j "$jobs")
-# Started by make (tools/run_tests.mk), the builds take their jobs from make's jobserver.
-[[ "${MAKEFLAGS:-}" == *jobserver* ]] && parallel=()
+# Not through the jobserver of a make that started this (tools/run_tests.mk):
+# ninja takes no job beyond its first from make 4.3's.
+unset MAKEFLAGS MFLAGS
 
 build=build/fuzz
 sanitizers=address,undefined

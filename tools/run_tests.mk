@@ -1,13 +1,13 @@
 # The test stages of tools/run_tests.sh, which installs what they need and runs
 #   make -f tools/run_tests.mk -j<cores> -k --output-sync=target PYTHONS=... EMULATE_ARGS=... 3>&1
-# Independent stages overlap.  The builds and the C++ test runs take their
-# jobs from make's job slots (ninja and ctest join make's jobserver), so the
-# machine runs about <cores> compilers or tests at a time, however the stages
-# overlap.  Each stage announces its start and its end on descriptor 3 (the
-# terminal: make holds back the rest of a stage's output until the stage ends);
-# its own output is printed whole when it ends, the long parts of it from
-# build/logs/<stage>.log, where they can be followed while the stage runs.  A
-# failing stage fails the run, after the others finish (-k).
+# Independent stages overlap.  Each build runs ninja on all the cores but starts
+# no job while the load is above their number (-l), so that overlapping builds
+# share the machine; the C++ test runs take their jobs from make's job slots
+# (ctest joins make's jobserver).  Each stage announces its start and its end
+# on descriptor 3 (the terminal: make holds back the rest of a stage's output
+# until the stage ends); its own output is printed whole when it ends, the long
+# parts of it from build/logs/<stage>.log, where they can be followed while the
+# stage runs.  A failing stage fails the run, after the others finish (-k).
 #
 # PYTHONS: the interpreters for the Python tests; EMULATE_ARGS: extra CMake
 # options of the emulated build.
@@ -20,9 +20,12 @@ comma := ,
 .ONESHELL:
 # The commands are below; the output is theirs alone.
 .SILENT:
-# The builds take their parallelism from the jobserver, not from a fixed -j.
 unexport CMAKE_BUILD_PARALLEL_LEVEL
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# A build on every core, held back while the machine is busy.  Not through
+# make's jobserver: make 4.3 offers it only over a pipe, from which ninja took
+# no job beyond its first, so each build ran one compiler at a time.
+build = env -u MAKEFLAGS -u MFLAGS cmake --build $(1) -j$(JOBS) -- -l$(JOBS)
 ROOT := $(CURDIR)
 START := $(shell date +%s)
 elapsed = $$(( $$(date +%s) - $(START) ))
@@ -37,8 +40,7 @@ finished = times >$(ROOT)/build/logs/$@.times; \
                                 printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' $(ROOT)/build/logs/$@.times); \
            $(call say,== $@ finished after $(elapsed) s$(comma) $$cpu CPU-seconds)
 # Long output goes to build/logs/<stage>.log, printed with the stage (at once
-# if the command fails).  ninja's notice that make's jobserver is of the older
-# kind (make 4.3 offers no other) is left out.
+# if the command fails).  Any notice of ninja's about make's jobserver is left out.
 to_log = 2>&1 | { grep --line-buffered -v "^ninja: warning: Jobserver" || true; } >>build/logs/$@.log || { cat build/logs/$@.log; false; }
 show_log = cat build/logs/$@.log
 python_stages := $(addprefix python-tests-,$(shell seq $(words $(PYTHONS))))
@@ -53,7 +55,7 @@ all: sanitize-tests emulated-tests fuzz-smoke native-tests variant-results apx-o
 native-build:
 	+$(started)
 	cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
-	cmake --build build/ctest $(to_log)
+	$(call build,build/ctest) $(to_log)
 	$(show_log)
 	$(finished)
 
@@ -73,7 +75,7 @@ emulated-build:
 	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON \
 	      -DLURVANTO_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_RELEASE="$(emulated_flags)" \
 	      -DCMAKE_C_FLAGS_RELEASE="$(emulated_flags)" $(EMULATE_ARGS) >/dev/null
-	cmake --build build/emulated $(to_log)
+	$(call build,build/emulated) $(to_log)
 	$(show_log)
 	$(finished)
 
@@ -115,7 +117,7 @@ sanitize-build:
 	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
 	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_SANITIZE_O0_VARIANTS="$(sanitize_o0_variants)" >/dev/null
-	cmake --build build/sanitize $(to_log)
+	$(call build,build/sanitize) $(to_log)
 	$(show_log)
 	$(finished)
 
@@ -135,7 +137,7 @@ apx-objects:
 	if command -v clang++-19 >/dev/null; then
 	  cmake -S . -B build/apx-encoded -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
 	        -DLURVANTO_TESTS=ON >/dev/null
-	  cmake --build build/apx-encoded --target fps_apx $(to_log)
+	  $(call build,build/apx-encoded --target fps_apx) $(to_log)
 	  $(show_log)
 	  ctest --test-dir build/apx-encoded -R '^VariantInstructionSet[.]apx$$' --output-on-failure
 	else
