@@ -1,8 +1,8 @@
 # The test stages of tools/run_tests.sh, which installs what they need and runs
 #   make -f tools/run_tests.mk -j<cores> -k --output-sync=target PYTHONS=... EMULATE_ARGS=... 3>&1
-# Independent stages overlap.  Each build runs ninja on all the cores but starts
-# no job while the load is above their number (-l), so that overlapping builds
-# share the machine; the C++ test runs take their jobs from make's job slots
+# Independent stages overlap.  Each build runs ninja on half the cores and
+# starts no job while the load is above their number (-l), so that overlapping
+# builds share the machine; the C++ test runs take their jobs from make's job slots
 # (ctest joins make's jobserver).  Each stage announces its start and its end
 # on descriptor 3 (the terminal: make holds back the rest of a stage's output
 # until the stage ends); its own output is printed whole when it ends, the long
@@ -22,10 +22,14 @@ comma := ,
 .SILENT:
 unexport CMAKE_BUILD_PARALLEL_LEVEL
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-# A build on every core, held back while the machine is busy.  Not through
-# make's jobserver: make 4.3 offers it only over a pipe, from which ninja took
-# no job beyond its first, so each build ran one compiler at a time.
-build = env -u MAKEFLAGS -u MFLAGS cmake --build $(1) -j$(JOBS) -- -l$(JOBS)
+# A build on half the cores (at least two), held back while the machine is
+# busy: the four builds that start together then run about twice as many
+# compilers as there are cores, not four times (the memory of a large machine's
+# first minute, before the load average rises).  Not through make's jobserver:
+# make 4.3 offers it only over a pipe, from which ninja took no job beyond its
+# first, so each build ran one compiler at a time.
+BUILD_JOBS := $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n < 2 ? 2 : n )))
+build = env -u MAKEFLAGS -u MFLAGS cmake --build $(1) -j$(BUILD_JOBS) -- -l$(JOBS)
 ROOT := $(CURDIR)
 START := $(shell date +%s)
 elapsed = $$(( $$(date +%s) - $(START) ))
