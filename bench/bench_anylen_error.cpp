@@ -16,6 +16,7 @@
 #include "core/test_seam.h"
 #include "core/wide_plans.h"
 #include "fps/fps.h"
+#include "ref_dft.h"
 
 namespace {
 
@@ -63,22 +64,7 @@ struct EnginePlan {
 };
 
 // Unscaled DFT in double precision through a table of roots.
-std::vector<cd> dft(const std::vector<cd>& x, bool inverse) {
-    const std::size_t n = x.size();
-    std::vector<cd> w(n), out(n);
-    for (std::size_t k = 0; k < n; ++k) w[k] = std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(k) / double(n));
-    for (std::size_t k = 0; k < n; ++k) {
-        cd acc = 0;
-        std::size_t idx = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            acc += x[j] * w[idx];
-            idx += k;
-            if (idx >= n) idx -= n;
-        }
-        out[k] = acc;
-    }
-    return out;
-}
+std::vector<cd> dft(const std::vector<cd>& x, bool inverse) { return refdft::dftTable(x, inverse); }
 
 double relRms(const std::vector<float>& got, const std::vector<double>& want) {
     double num = 0, den = 0;

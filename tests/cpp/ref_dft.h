@@ -31,6 +31,25 @@ inline std::vector<cd> dftDirect(const std::vector<cd>& x, bool inverse) {
     return out;
 }
 
+// The same sum for any length through a table of the N roots (no trigonometry
+// in the inner loop): the reference of the any-length tests and benchmarks.
+inline std::vector<cd> dftTable(const std::vector<cd>& x, bool inverse) {
+    const std::size_t n = x.size();
+    std::vector<cd> w(n), out(n);
+    for (std::size_t k = 0; k < n; ++k) w[k] = std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(k) / double(n));
+    for (std::size_t k = 0; k < n; ++k) {
+        cd acc = 0;
+        std::size_t idx = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            acc += x[j] * w[idx];
+            idx += k;
+            if (idx >= n) idx -= n;
+        }
+        out[k] = acc;
+    }
+    return out;
+}
+
 // In-place radix-2 FFT of a power-of-two length, unscaled.  The arithmetic
 // is written out on real and imaginary parts (no complex multiplication
 // helper) so that it stays fast in sanitizer builds.

@@ -95,22 +95,7 @@ double invScaleOf(int flag, std::int64_t n) {
 }
 
 // Unscaled DFT of a complex sequence through a table of roots.
-std::vector<cd> dft(const std::vector<cd>& x, bool inverse) {
-    const std::size_t n = x.size();
-    std::vector<cd> w(n), out(n);
-    for (std::size_t k = 0; k < n; ++k) w[k] = std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * double(k) / double(n));
-    for (std::size_t k = 0; k < n; ++k) {
-        cd acc = 0;
-        std::size_t idx = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            acc += x[j] * w[idx];
-            idx += k;
-            if (idx >= n) idx -= n;
-        }
-        out[k] = acc;
-    }
-    return out;
-}
+std::vector<cd> dft(const std::vector<cd>& x, bool inverse) { return refdft::dftTable(x, inverse); }
 
 // Bin k of the forward DFT of real samples.
 cd realBin(const std::vector<float>& x, std::int64_t k) {
