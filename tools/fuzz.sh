@@ -12,7 +12,10 @@
 # stops that harness and leaves its input in build/fuzz/findings/.
 # --smoke replays every kept input and fuzzes each harness for a few seconds
 # without changing the corpus (what the test command runs), in a build of its
-# own (build/fuzz-smoke) whose FFT library compiles at -O0.
+# own (build/fuzz-smoke) whose FFT library compiles at -O0.  Where the build
+# offers the emulated wide variants, that one tree, emulated, serves fps-emulated
+# and the module's harnesses, and fps runs only on processors with AVX-512:
+# elsewhere fps-emulated runs every variant fps would.
 # The fuzz build runs everything under AddressSanitizer and UndefinedBehaviorSanitizer;
 # --quick uses a build with the coverage instrumentation only (build/fuzz-quick), several
 # times as many executions per second, for long runs.
@@ -80,6 +83,34 @@ configure() {  # build dir, extra CMake options
         "$@" >/dev/null
 }
 
+# The emulated wide variants: the SIMDe headers from Debian, or else from PyPI.
+emulation=()
+if grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt; then
+  emulation=(-DLURVANTO_EMULATE_WIDE=ON)
+  [ -f /usr/include/simde/x86/avx512.h ] ||
+    emulation+=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
+fi
+# The trees: plain (fps), emulated (fps-emulated) and the module's; in the
+# smoke run the emulated one has the module too.
+plain=$build
+emulated=$build-emulated
+module_options=(-DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)")
+module_tree=$build
+emulated_options=("${emulation[@]}")
+if [ $smoke = 1 ] && [ ${#emulation[@]} -gt 0 ]; then
+  plain=$build-native
+  emulated=$build
+  emulated_options+=("${module_options[@]}")
+fi
+if [ "$module_tree" = "$emulated" ]; then
+  module_options=("${emulated_options[@]}")
+fi
+if [ $smoke = 1 ] && [ "$emulated" = "$build" ] && [ $# -eq 0 ] && ! grep -qw avx512f /proc/cpuinfo; then
+  kept=()
+  for h in "${harnesses[@]}"; do [ "$h" = fps ] || kept+=("$h"); done
+  harnesses=("${kept[@]}")
+fi
+
 findings=$root/build/fuzz/findings
 mkdir -p "$findings"
 status=0
@@ -126,7 +157,7 @@ run_atheris() {  # target, corpus
   local name=$1 corpus=$2 scratch preload
   preload=$(python3 -c "import atheris, os; print(os.path.join(atheris.path(), '$runtime'))")
   if [ $merge = 1 ]; then
-    FUZZ_TARGET=$name PYTHONPATH="$root/$build/lurvanto/module" LD_PRELOAD="$preload" \
+    FUZZ_TARGET=$name PYTHONPATH="$root/$module_tree/lurvanto/module" LD_PRELOAD="$preload" \
       ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
       merge_into "$corpus" python3 "$root/tests/fuzz/fuzz_module.py"
     return
@@ -135,7 +166,7 @@ run_atheris() {  # target, corpus
   local dirs=("$corpus")
   [ $smoke = 1 ] && dirs=("$scratch" "$corpus")
   echo "== $name: ${seconds} s"
-  if ! PYTHONPATH="$root/$build/lurvanto/module" LD_PRELOAD="$preload" \
+  if ! PYTHONPATH="$root/$module_tree/lurvanto/module" LD_PRELOAD="$preload" \
        ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
        python3 "$root/tests/fuzz/fuzz_module.py" "$name" -max_total_time="$seconds" -timeout=60 \
        -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$findings/$name-" "${smoke_opts[@]}" "${dirs[@]}" \
@@ -154,23 +185,20 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$corpus"
   case $h in
     fps)
-      configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-      cmake --build $build ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
-      run_libfuzzer fps $build/fuzz_fps "$corpus" ;;
+      if [ "$plain" = "$module_tree" ]; then configure $plain "${module_options[@]}"; else configure $plain; fi
+      cmake --build $plain ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
+      run_libfuzzer fps $plain/fuzz_fps "$corpus" ;;
     fps-emulated)
       # The wide variants on any processor, where the build offers them emulated.
-      if grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt; then
-        simde=()
-        [ -f /usr/include/simde/x86/avx512.h ] ||
-          simde=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
-        configure $build-emulated -DLURVANTO_EMULATE_WIDE=ON ${simde[@]+"${simde[@]}"}
-        cmake --build $build-emulated ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
-        run_libfuzzer fps-emulated $build-emulated/fuzz_fps "$corpus"
+      if [ ${#emulation[@]} -gt 0 ]; then
+        configure $emulated "${emulated_options[@]}"
+        cmake --build $emulated ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
+        run_libfuzzer fps-emulated $emulated/fuzz_fps "$corpus"
       fi ;;
     transform|ola|f0|levels|convert)
       if [ $built = 0 ]; then
-        configure $build -DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)"
-        cmake --build $build ${parallel[@]+"${parallel[@]}"} --target lurvanto >/dev/null
+        configure $module_tree "${module_options[@]}"
+        cmake --build $module_tree ${parallel[@]+"${parallel[@]}"} --target lurvanto >/dev/null
         built=1
       fi
       run_atheris "$h" "$corpus" ;;
