@@ -71,12 +71,15 @@ native-tests: native-build
 
 # The AVX-512 and APX variants compiled for AVX2, their 512-bit instructions
 # emulated: their code runs here whatever this processor has.  At -O2, where
-# the emulated units compile in 60 % of their -O3 time; the results are the
-# same bits at every level (variant-results).
+# the emulated units compile in 60 % of their -O3 time, and by clang where the
+# machine has it, in half of GCC's (1,100 against about 2,000 processor-seconds):
+# the results are the same bits whatever the level or the compiler, which
+# variant-results checks against the release build.
 emulated_flags := -O2 -DNDEBUG
+emulated_compilers := $(shell command -v clang++-19 >/dev/null && echo "-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19")
 emulated-build:
 	+$(started)
-	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON \
+	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON $(emulated_compilers) \
 	      -DLURVANTO_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_RELEASE="$(emulated_flags)" \
 	      -DCMAKE_C_FLAGS_RELEASE="$(emulated_flags)" $(EMULATE_ARGS) >/dev/null
 	$(call build,build/emulated) $(to_log)
@@ -111,8 +114,11 @@ variant-results: native-build emulated-build sanitize-build
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
 # The reports need the line tables of -g, not the variables' locations, whose
-# tracking took GCC about half the time of these units.
-sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
+# tracking took GCC about half the time of these units.  Every memory access is
+# checked through a call into the runtime rather than inline: the same checks,
+# in 60 % of the compile time of the largest kernels (218 s -> 131 s).
+sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments \
+                  --param=asan-instrumentation-with-call-threshold=0
 # Where this processor cannot run the 512-bit variants, their units are only
 # compiled and linked here: at -O0, a quarter of the time.
 sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
