@@ -162,81 +162,117 @@ public:
                         const AlignedFloatVector& psfs_ts, const AlignedFloatVector& psfs_vs,
                         const AlignedFloatVector& set_f0s_ts, const AlignedFloatVector& set_f0s_vs);
 
+    // Guards time_map: append_time_knot and input_room lock it.
     std::mutex mutex;
-    int verbose = 0;
-    int fft_size = -1;
-    int winlen_inner = -1;
-    int inner_fft_size = -1;
-    int inner_offset = -1;
-    int max_lag = -1;
-    AlignedComplexVector spectrum;
-    // The roll-off gains of the frame spectrum's and the inner spectrum's low-passes.
-    LowpassGains frame_lowpass_gains;
-    LowpassGains inner_lowpass_gains;
+
+    // Driver settings that no frame reads.
+    int verbose = 0;         // option verbose: verbosity level, stored only
+    bool ready_flag = true;  // set again by the driver after the configure step, read by nothing
+
+    // Frame geometry in samples, derived once by the configure step (-1 before it).
+    int fft_size = -1;      // N: FFT size of the analysis frame
+    int winlen_inner = -1;  // L: the inner window, the part of a frame synchronised and synthesised
+    int inner_fft_size = -1;  // FFT size of the inner window (synchronisation, equalisation)
+    int inner_offset = -1;    // first sample of the inner window in the frame
+    int max_lag = -1;         // largest synchronisation lag, either way
+    int f0_fft_size = -1;     // FFT size of the f0 sub-frame
+    int f0_offset = -1;       // first sample of the f0 sub-frame in the frame
+    // Hz: with psf below 1, bins from fs/2 - 2w up (w this width) are clipped to the mean
+    // magnitude of fs/2 - 10w ... fs/2 - 2w (limit_high_band); -1 until configured.
+    float high_band_width = -1.0f;
+
+    // Transforms and the frame spectrum (transform_analysis.cpp).
     // Transforms of the frame (N), inner-window (M) and f0-analysis sizes.
     rezazeri::FFTRunner frame_fft;
     rezazeri::FFTRunner inner_fft;
     rezazeri::FFTRunner f0_fft;
-    int f0_fft_size = -1;
-    int f0_offset = -1;
-    AlignedFloatVector f0_frame;
-    AlignedFloatVector f0_window;
-    AlignedComplexVector f0_spectrum;
+    // The frame's spectrum (N/2+1 bins), later the inner window's.
+    AlignedComplexVector spectrum;
+    // The roll-off gains of the frame spectrum's and the inner spectrum's low-passes.
+    LowpassGains frame_lowpass_gains;
+    LowpassGains inner_lowpass_gains;
+    // The analysis frame with faded signal ends (frames that reach beyond them).
+    AlignedFloatVector edge_frame;
+    EdgeFade edge_fade;
+
+    // f0 analysis of the sub-frame at the frame centre, and the f0 track it leaves.
+    AlignedFloatVector f0_frame;       // the windowed sub-frame, read in place by f0_fft
+    AlignedFloatVector f0_window;      // its Blackman window
+    AlignedComplexVector f0_spectrum;  // its spectrum (f0_fft_size/2+1 bins)
     std::unique_ptr<F0Estimator> f0_estimator;
-    bool output_f0 = false;
+    bool output_f0 = false;  // option output_f0: keep every frame's f0 in the track below (default off)
+    // One entry per frame whose f0 was estimated: output time (s), f0 (Hz), voicing.
     std::vector<float> track_times;
     std::vector<float> track_f0s;
     std::vector<float> track_voicings;
+
+    // Spectral envelope correction (correct_envelope): bin i is scaled by E(i k) / E(i).
     std::unique_ptr<SpectralEnvelope> envelope_estimator;
-    AlignedFloatVector envelope_values;
-    float esf = 1.0f;
-    bool esp = true;
-    float es_order_cst_f0 = 0.0f;
-    KernelTable kernel;
-    float psf_max = -1.0f;
-    float pitch_factor = 1.0f;
-    float psf = 1.0f;
-    float ps_lowpass_slope = -0.02f;
-    AlignedFloatVector resampled;
+    AlignedFloatVector envelope_values;  // the last envelope, linear magnitude per f0-spectrum bin
+    float esf = 1.0f;  // option esf: envelope scale factor, a frequency ratio (1: envelope kept)
+    bool esp = true;   // option esp: the correction follows the pitch factor f (k = f esf, else esf)
+    float es_order_cst_f0 = 0.0f;  // option es_order_cst_f0: constant envelope f0 in Hz; <= 0: the frame's f0
+
+    // Pitch factor and resampling (compute_pitch_factor, resample_frame).
+    KernelTable kernel;  // raised-cosine interpolation kernel of the resampling
+    float psf_max = -1.0f;  // upper limit of the pitch factor (ratio); -1 until configured
+    float pitch_factor = 1.0f;  // the current frame's pitch factor (ratio)
+    float psf = 1.0f;  // option psf: pitch factor (ratio, 2: an octave up); the psfs curve sets it per frame
+    float ps_lowpass_slope = -0.02f;  // option ps_lowpass_slope: roll-off in dB/Hz above a lowered pitch's new top
+    AlignedFloatVector resampled;  // the resampled frame (window length)
+
+    // Pitch and target-f0 curves: knot times (s) and values owned here, each curve
+    // reading them; on the stretch curve's output-axis knot times when one is given.
     AlignedFloatVector psf_curve_times;
     AlignedFloatVector psf_curve_values;
     TimeCurve psf_curve;
+    // option set_f0: target f0 in Hz, <= 0 (default -1): off; the set_f0s curve sets it
+    // per frame.
     float set_f0 = -1.0f;
     AlignedFloatVector set_f0_curve_times;
     AlignedFloatVector set_f0_curve_values;
     TimeCurve set_f0_curve;
-    double stretch_accumulator = 0.0;
-    AlignedFloatVector tsfs_times;
-    AlignedFloatVector tsfs_warped_times;
-    AlignedFloatVector tsfs_values;
+
+    // Time map (transform_time.cpp): frames are dropped or repeated by the stretch value
+    // of the stretch curve tsfs or of the playback-speed knots.
+    double stretch_accumulator = 0.0;  // sums the stretch values; a whole one drops or repeats a frame
+    AlignedFloatVector tsfs_times;         // stretch-curve knots on the input axis (s)
+    AlignedFloatVector tsfs_warped_times;  // the same knots on the output axis (s)
+    AlignedFloatVector tsfs_values;        // stretch values (> 0: longer, < 0: shorter)
     TimeCurve tsfs_curve;
-    TimeMap time_map;
-    bool ready_flag = true;
-    float high_band_width = -1.0f;
+    TimeMap time_map;  // playback-speed knots (option pbf), under `mutex`
+
+    // Synchronisation (transform_synthesis.cpp): each inner window is taken at the lag
+    // where it best continues the previous output.
     // Start, in `resampled`, of this frame's inner window as the synchronisation places
     // it: the window is read where the resampling wrote it.
     int inner_start = 0;
-    // The analysis frame with faded signal ends (frames that reach beyond them).
-    AlignedFloatVector edge_frame;
-    EdgeFade edge_fade;
-    AlignedFloatVector previous_inner;
-    AlignedFloatVector correlation;
-    bool eq = true;
+    AlignedFloatVector previous_inner;  // last processed inner window; length 0: no frame yet
+    AlignedFloatVector correlation;     // circular cross-correlation (inner_fft_size values)
+
+    // Equalisation: the input's band levels restored in the inner spectrum.
+    bool eq = true;  // option eq: restore the band levels of the input (default on)
     BandMaskSet band_masks;
-    float level_floor_db = -120.0f;
+    float level_floor_db = -120.0f;  // floor added to every band level, in dB
+
+    // Phase randomisation above a transition band once the pitch is raised.
     std::mt19937 rng{5489u};
     PolarNormal normal;
-    float phase_rand_transition_low = 3000.0f;
-    float phase_rand_transition_high = 6000.0f;
+    float phase_rand_transition_low = 3000.0f;   // option: Hz where the randomisation starts
+    float phase_rand_transition_high = 6000.0f;  // option: Hz where it reaches its full amount
+    // option phase_rand_std: deviation of the random phases in units of pi, full from a
+    // pitch factor of 1.25 on; <= 0 (default -1): off.
     float phase_rand_std = -1.0f;
-    bool psf_autotune_enable = false;
-    AutotuneScale autotune_scale;
-    float psf_autotune_snapping_A4 = 440.0f;
-    float psf_autotune_amount_coef = 0.8f;
-    float psf_autotune_retune_delay = 0.02f;
-    bool autotune_first_frame = true;
-    double autotune_previous_time = -1.0;
-    float autotune_previous_shift = 0.0f;
+
+    // Autotune: the pitch is pulled towards the nearest note of the scale.
+    bool psf_autotune_enable = false;  // option psf_autotune_enable: automatic pitch correction (default off)
+    AutotuneScale autotune_scale;      // the scale's notes (options psf_autotune_snapping_key, _scale)
+    float psf_autotune_snapping_A4 = 440.0f;   // option: frequency of A4 in Hz, the reference of the notes
+    float psf_autotune_amount_coef = 0.8f;     // option: fraction of the distance to the note corrected, 0 ... 1
+    float psf_autotune_retune_delay = 0.02f;   // option: time constant in s of the correction's smoothing
+    bool autotune_first_frame = true;          // no correction computed since the reset
+    double autotune_previous_time = -1.0;      // output time (s) of the last correction
+    float autotune_previous_shift = 0.0f;      // the last correction, in semitones
 
 private:
     // Configure steps (transform_configure.cpp).
