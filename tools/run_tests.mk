@@ -114,11 +114,11 @@ variant-results: native-build emulated-build sanitize-build
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
 # The reports need the line tables of -g, not the variables' locations, whose
-# tracking took GCC about half the time of these units.  Every memory access is
-# checked through a call into the runtime rather than inline: the same checks,
-# in 60 % of the compile time of the largest kernels (218 s -> 131 s).
-sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments \
-                  --param=asan-instrumentation-with-call-threshold=0
+# tracking took GCC about half the time of these units.  (Checking every access
+# through a call into the runtime instead of inline compiles the largest kernels
+# in 60 % of the time, but ran the suite over three times as long: 2,502
+# processor-seconds against about 700.)
+sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
 # Where this processor cannot run the 512-bit variants, their units are only
 # compiled and linked here: at -O0, a quarter of the time.
 sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
