@@ -91,20 +91,21 @@ if grep -q LURVANTO_EMULATE_WIDE CMakeLists.txt; then
     emulation+=("-DFPS_SIMDE_INCLUDE_DIR=$(python3 -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/cmeel.prefix/include")
 fi
 # The trees: plain (fps), emulated (fps-emulated) and the module's; in the
-# smoke run the emulated one has the module too.
+# smoke run the emulated one has the module too.  A tree's options follow from
+# its roles, so every harness configures it the same way.
 plain=$build
 emulated=$build-emulated
-module_options=(-DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)")
 module_tree=$build
-emulated_options=("${emulation[@]}")
 if [ $smoke = 1 ] && [ ${#emulation[@]} -gt 0 ]; then
   plain=$build-native
   emulated=$build
-  emulated_options+=("${module_options[@]}")
 fi
-if [ "$module_tree" = "$emulated" ]; then
-  module_options=("${emulated_options[@]}")
-fi
+configure_tree() {  # build dir
+  local dir=$1 options=()
+  [ "$dir" = "$emulated" ] && options+=("${emulation[@]}")
+  [ "$dir" = "$module_tree" ] && options+=(-DLURVANTO_MODULE=ON -DPython_EXECUTABLE="$(command -v python3)")
+  configure "$dir" ${options[@]+"${options[@]}"}
+}
 if [ $smoke = 1 ] && [ "$emulated" = "$build" ] && [ $# -eq 0 ] && ! grep -qw avx512f /proc/cpuinfo; then
   kept=()
   for h in "${harnesses[@]}"; do [ "$h" = fps ] || kept+=("$h"); done
@@ -185,19 +186,19 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$corpus"
   case $h in
     fps)
-      if [ "$plain" = "$module_tree" ]; then configure $plain "${module_options[@]}"; else configure $plain; fi
+      configure_tree $plain
       cmake --build $plain ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
       run_libfuzzer fps $plain/fuzz_fps "$corpus" ;;
     fps-emulated)
       # The wide variants on any processor, where the build offers them emulated.
       if [ ${#emulation[@]} -gt 0 ]; then
-        configure $emulated "${emulated_options[@]}"
+        configure_tree $emulated
         cmake --build $emulated ${parallel[@]+"${parallel[@]}"} --target fuzz_fps >/dev/null
         run_libfuzzer fps-emulated $emulated/fuzz_fps "$corpus"
       fi ;;
     transform|ola|f0|levels|convert)
       if [ $built = 0 ]; then
-        configure $module_tree "${module_options[@]}"
+        configure_tree $module_tree
         cmake --build $module_tree ${parallel[@]+"${parallel[@]}"} --target lurvanto >/dev/null
         built=1
       fi

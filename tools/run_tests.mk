@@ -44,8 +44,8 @@ finished = times >$(ROOT)/build/logs/$@.times; \
                                 printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' $(ROOT)/build/logs/$@.times); \
            $(call say,== $@ finished after $(elapsed) s$(comma) $$cpu CPU-seconds)
 # Long output goes to build/logs/<stage>.log, printed with the stage (at once
-# if the command fails).  Any notice of ninja's about make's jobserver is left out.
-to_log = 2>&1 | { grep --line-buffered -v "^ninja: warning: Jobserver" || true; } >>build/logs/$@.log || { cat build/logs/$@.log; false; }
+# if the command fails).
+to_log = >>build/logs/$@.log 2>&1 || { cat build/logs/$@.log; false; }
 show_log = cat build/logs/$@.log
 python_stages := $(addprefix python-tests-,$(shell seq $(words $(PYTHONS))))
 
