@@ -4,7 +4,8 @@ Usage: python voice_demo.py [in.wav [out.wav]]
 
 Runs the pitch and time transform (an upward shift by a factor of 1.5, then a
 1.5x stretch) and measures the f0 of the input and of each output with the f0
-estimator, the overlap-add re-synthesis and the channel levels.  The pitch
+estimator (over a window of four periods of its lowest f0), the overlap-add
+re-synthesis and the channel levels.  The pitch
 ratio is compared frame by frame: the output's f0 over the input's f0 in the
 frames where both are voiced with a steady f0.  With a second path the
 pitch-shifted signal is written there as 16-bit PCM.
@@ -16,6 +17,7 @@ or 32- or 64-bit float samples, mono, stereo or more channels (mixed down to
 mono).  A file that cannot be used ends the run with one line naming it.
 """
 import json
+import math
 import struct
 import sys
 import wave
@@ -137,12 +139,22 @@ def synthesise_voice(fs=16000.0, seconds=1.6, silence=0.2):
 
 
 F0_RANGE = dict(f0_min=70, f0_max=800)  # Hz: the range of speaking and singing voices
+# The analysis window in periods of f0_min.  The estimator's default of two periods leaves
+# the harmonics of a low voice unresolved, and it reads voices near 100 Hz 1-2 % high
+# (bench/demo_f0_window.py); four periods resolve them.
+F0_WINDOW_PERIODS = 4
+
+
+def f0_options(fs):
+    """The estimator's options: the f0 range, and a window of F0_WINDOW_PERIODS periods of
+    its lowest f0 (in samples)."""
+    return dict(F0_RANGE, winlen=int(math.ceil(F0_WINDOW_PERIODS * fs / F0_RANGE["f0_min"])))
 
 
 def f0_track(lurvanto, x, fs):
     """import_estimation_f0 returns one flat float32 array of (time s, f0 Hz, voicing 0/1)
     triples; returns (times, f0s, voiced) as three arrays."""
-    track = lurvanto.import_estimation_f0(x, fs, **F0_RANGE).reshape(-1, 3)
+    track = lurvanto.import_estimation_f0(x, fs, **f0_options(fs)).reshape(-1, 3)
     return track[:, 0], track[:, 1], track[:, 2] > 0.5
 
 
@@ -214,8 +226,8 @@ def run(argv):
     track_in = f0_track(lurvanto, signal, fs)
     times, f0, voiced = track_in
     hop = 1000 * (times[1] - times[0]) if len(times) > 1 else 0.0
-    print("f0 track (f0 %d-%d Hz): %d frames, hop %.1f ms, voiced fraction %s"
-          % (F0_RANGE["f0_min"], F0_RANGE["f0_max"], len(times), hop,
+    print("f0 track (f0 %d-%d Hz, window %.1f ms): %d frames, hop %.1f ms, voiced fraction %s"
+          % (F0_RANGE["f0_min"], F0_RANGE["f0_max"], 1000 * f0_options(fs)["winlen"] / fs, len(times), hop,
              "%.2f" % voiced.mean() if len(times) else "-"))
     if voiced.any():
         lo, mid, hi = np.percentile(f0[voiced], [5, 50, 95])

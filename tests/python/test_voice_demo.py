@@ -6,6 +6,7 @@ import io
 import os
 import pathlib
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -123,15 +124,27 @@ def test_demo_script_checks_its_arguments_before_installing(args, says):
     assert run.returncode == 2 and len(lines) == 1 and lines[0].startswith("demo.sh: ") and says in lines[0]
 
 
-def test_printed_ratios_are_the_requested_factors():
+@pytest.mark.parametrize("voice", ["synthesised", "espeak-ng"])
+def test_printed_ratios_are_the_requested_factors(tmp_path, voice):
+    # The synthesised vowel, and a low speaking voice (about 100 Hz), on which an f0 window
+    # of two periods of the lowest f0 read the ratio 1.7 % low.
+    argv = ["voice_demo.py"]
+    if voice == "espeak-ng":
+        if not shutil.which("espeak-ng"):
+            pytest.skip("espeak-ng is not installed")
+        path = tmp_path / "espeak.wav"
+        subprocess.run(["espeak-ng", "-v", "en", "-w", str(path),
+                        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore."],
+                       check=True, timeout=60)
+        argv.append(str(path))
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
-        voice_demo.run(["voice_demo.py"])
+        voice_demo.run(argv)
     text = printed.getvalue()
     shift = re.search(r"pitch x1\.5: .*f0 ratio output/input ([0-9.]+)", text)
     stretch = re.search(r"stretch x1\.5: \d+ -> \d+ samples \(ratio ([0-9.]+)\), f0 ratio output/input ([0-9.]+)",
                         text)
-    assert float(shift.group(1)) == pytest.approx(1.5, rel=0.02)
+    assert float(shift.group(1)) == pytest.approx(1.5, rel=0.01)
     assert float(stretch.group(1)) == pytest.approx(1.5, rel=0.001)
-    assert float(stretch.group(2)) == pytest.approx(1.0, rel=0.02)
+    assert float(stretch.group(2)) == pytest.approx(1.0, rel=0.01)
     assert "relative channel levels" in text and "JSON" in text
