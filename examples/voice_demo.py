@@ -33,12 +33,13 @@ class InputFileError(ValueError):
 PCM, IEEE_FLOAT, EXTENSIBLE = 0x0001, 0x0003, 0xFFFE
 
 
-def _chunks(data, path):
-    """(id, body) of each RIFF chunk after the WAVE header; a short last chunk is cut."""
+def _chunks(data):
+    """(id, body, declared size) of each RIFF chunk after the WAVE header; a chunk that
+    runs past the end of the file is cut there and is the last."""
     pos = 12
     while pos + 8 <= len(data):
         cid, size = struct.unpack_from("<4sI", data, pos)
-        yield cid, data[pos + 8:pos + 8 + size]
+        yield cid, data[pos + 8:pos + 8 + size], size
         pos += 8 + size + (size & 1)
 
 
@@ -61,12 +62,19 @@ def read_wav(path):
         raise InputFileError("%s: cannot be read (%s)" % (path, e.strerror or e)) from None
     if len(data) < 12 or data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise InputFileError("%s: not a WAV file (no RIFF/WAVE header)" % path)
-    fmt = samples = None
-    for cid, body in _chunks(data, path):
+    fmt = samples = cut = None
+    for cid, body, size in _chunks(data):
+        if len(body) < size:
+            cut = (cid, size)
         if cid == b"fmt " and fmt is None:
             fmt = body
         elif cid == b"data" and samples is None:
             samples = body
+    if samples is None and cut is not None:
+        # A chunk that declares more bytes than the file holds hides the chunks after it.
+        raise InputFileError("%s: not a usable WAV file (its %r chunk declares %d bytes, past the end of the "
+                             "file, and no data chunk comes before it)"
+                             % (path, cut[0].decode("latin-1"), cut[1]))
     if fmt is None or len(fmt) < 16:
         raise InputFileError("%s: not a usable WAV file (no complete fmt chunk)" % path)
     tag, channels, fs, _, _, bits = struct.unpack_from("<HHIIHH", fmt)

@@ -94,6 +94,11 @@ BAD_FILES = [
     ("int12.wav", wav_bytes(np.zeros((10, 1)), 1, 12), "unsupported sample format: 12-bit integer"),
     ("float16.wav", wav_bytes(np.zeros((10, 1)), 3, 16), "unsupported sample format: 16-bit float"),
     ("nan.wav", wav_bytes(np.full((10, 1), np.nan), 3, 32), "not finite"),
+    # A chunk whose size runs past the end of the file, hiding the data chunk after it.
+    ("longfmt.wav", b"RIFF\x24\0\0\0WAVEfmt \xff\xff\0\0" + struct.pack("<HHIIHH", 1, 1, FS, 2 * FS, 2, 16)
+     + b"data\0\0\0\0", "its 'fmt ' chunk declares 65535 bytes, past the end"),
+    ("longchunk.wav", wav_bytes(np.zeros((10, 1)), 1, 16).replace(b"data\x14\0\0\0", b"junk\0\0\0\x10"),
+     "its 'junk' chunk declares 268435456 bytes, past the end"),
 ]
 
 
