@@ -42,7 +42,12 @@ prefix=$("$PYTHON" -c 'import sys; print(sys.prefix)')
 stamp="$root/build/demo/installed-$(printf '%s' "$prefix" | sha256sum | cut -c1-16)"
 sources=$(sources_hash)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sources $(installed_module)" ]; then
-  echo "demo.sh: installing lurvanto for $PYTHON ($prefix); the first build compiles every C++ source" >&2
+  if [ -f "$stamp" ]; then
+    echo "demo.sh: reinstalling lurvanto for $PYTHON ($prefix): its sources or the installed copy changed;" \
+      "only what changed is compiled" >&2
+  else
+    echo "demo.sh: installing lurvanto for $PYTHON ($prefix); the first build compiles every C++ source" >&2
+  fi
   needed="nanobind scikit-build-core numpy"
   command -v cmake >/dev/null 2>&1 || needed="$needed cmake"
   command -v ninja >/dev/null 2>&1 || needed="$needed ninja"
