@@ -10,7 +10,6 @@ and the number of frames compared.  The closer to 1.5, the truer the demo's read
 """
 import os
 import sys
-import tempfile
 
 import numpy as np
 
@@ -19,7 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "examples"))
 sys.path.insert(0, HERE)
 import lurvanto  # noqa: E402
 import voice_demo  # noqa: E402
-from f0_octave_errors import espeak_voices  # noqa: E402
+from f0_octave_errors import run_on_arguments  # noqa: E402
 
 PERIODS = (2, 3, 4)
 
@@ -43,8 +42,4 @@ def main(paths):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1:
-        main(sys.argv[1:])
-    else:
-        with tempfile.TemporaryDirectory() as tmp:
-            main(espeak_voices(tmp))
+    run_on_arguments(main)

@@ -82,9 +82,14 @@ def main(paths):
                                                        100 * np.mean(r < 2 / 3), np.median(r)))
 
 
-if __name__ == "__main__":
+def run_on_arguments(main):
+    """Runs main on the WAV files named on the command line, or else on espeak-ng voices."""
     if len(sys.argv) > 1:
         main(sys.argv[1:])
     else:
         with tempfile.TemporaryDirectory() as tmp:
             main(espeak_voices(tmp))
+
+
+if __name__ == "__main__":
+    run_on_arguments(main)
