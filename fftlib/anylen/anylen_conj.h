@@ -52,28 +52,32 @@ struct Int16Conj {
 };
 
 // words counts the stream's words (two per complex value); src may be dst.
+// The streams are addressed by byte: a caller may pass them at any byte
+// offset, and a word pointer off its alignment is not valid to form.
 template <class Op>
-void conjugateWords(const typename Op::Word* src, typename Op::Word* dst, std::int64_t words) {
+void conjugateWords(const void* srcBytes, void* dstBytes, std::int64_t words) {
     using Word = typename Op::Word;
     using Step = typename Op::Step;
     constexpr int lanes = kConjStepBytes / static_cast<int>(sizeof(Word));
+    const auto* src = static_cast<const unsigned char*>(srcBytes);
+    auto* dst = static_cast<unsigned char*>(dstBytes);
     auto single = [&](std::int64_t t) {
         Word w;
-        std::memcpy(&w, src + t, sizeof w);
+        std::memcpy(&w, src + t * sizeof w, sizeof w);
         if (t & 1) w = Op::one(w);
-        std::memcpy(dst + t, &w, sizeof w);
+        std::memcpy(dst + t * sizeof w, &w, sizeof w);
     };
     std::int64_t t = 0;
     if (reinterpret_cast<std::uintptr_t>(dst) % sizeof(Word) == 0) {
-        for (; t < words && reinterpret_cast<std::uintptr_t>(dst + t) % 16 != 0; ++t) single(t);
+        for (; t < words && reinterpret_cast<std::uintptr_t>(dst + t * sizeof(Word)) % 16 != 0; ++t) single(t);
         // t's parity fixes which lanes hold imaginary parts.
         Step odd;
         for (int l = 0; l < lanes; ++l) odd[l] = ((t + l) & 1) ? static_cast<Word>(-1) : Word(0);
         for (; t + lanes <= words; t += lanes) {
             Step w;
-            std::memcpy(&w, src + t, sizeof w);
+            std::memcpy(&w, src + t * sizeof(Word), sizeof w);
             Op::step(w, odd);
-            std::memcpy(dst + t, &w, sizeof w);
+            std::memcpy(dst + t * sizeof(Word), &w, sizeof w);
         }
     }
     for (; t < words; ++t) single(t);
@@ -83,8 +87,7 @@ void conjugateWords(const typename Op::Word* src, typename Op::Word* dst, std::i
 
 // n >= 1 complex floats (float pairs) from src to dst, conjugated.
 void conjCopy(const float* src, float* dst, int n) {
-    anylen::conjugateWords<anylen::FloatConj>(reinterpret_cast<const std::uint32_t*>(src),
-                                              reinterpret_cast<std::uint32_t*>(dst), 2 * static_cast<std::int64_t>(n));
+    anylen::conjugateWords<anylen::FloatConj>(src, dst, 2 * static_cast<std::int64_t>(n));
 }
 
 void conjInPlace(float* srcDst, int n) { conjCopy(srcDst, srcDst, n); }
