@@ -113,18 +113,28 @@ variant-results: native-build emulated-build sanitize-build
 	$(finished)
 
 # -O1 keeps the instrumented FFT kernels quick to compile; assertions stay on.
-# The reports need the line tables of -g, not the variables' locations, whose
-# tracking took GCC about half the time of these units.  (Checking every access
-# through a call into the runtime instead of inline compiles the largest kernels
-# in 60 % of the time, but ran the suite over three times as long: 2,502
-# processor-seconds against about 700.)
+# The reports need the line tables of -g, not the variables' locations.  By
+# clang where the machine has it: its instrumented units compile in about half
+# of GCC's time at -O1 and a third at -O0 (bench/results/sanitizer_build.md).
+# With GCC, -g without the variables' tracking, which took about half the time
+# of these units.  (Checking every access through a call into the runtime
+# instead of inline compiles the largest kernels in 60 % of the time, but ran
+# the suite over three times as long: 2,502 processor-seconds against about 700.)
+ifneq ($(emulated_compilers),)
+sanitize_compilers := $(emulated_compilers)
+sanitize_flags := -O1 -gline-tables-only
+else
 sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
+endif
 # Where this processor cannot run the 512-bit variants, their units are only
-# compiled and linked here: at -O0, a quarter of the time.
+# compiled and linked here: at -O0, a fraction of the time.
 sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
+# The APX variant as plain AVX-512 code, as GCC builds it: it then runs here
+# wherever the AVX-512 variant does.
 sanitize-build:
 	+$(started)
 	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
+	      $(sanitize_compilers) -DFPS_APX_ENCODINGS=OFF \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
 	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_SANITIZE_O0_VARIANTS="$(sanitize_o0_variants)" >/dev/null
 	$(call build,build/sanitize) $(to_log)
