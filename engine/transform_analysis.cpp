@@ -453,6 +453,10 @@ float TransformEngine::autotune_ratio(double t, float pitch) {
 // factor the formants follow.  With `lowpass` the anti-alias low-pass from
 // `lowpass_start` follows, in scale_by_envelope_then_lowpass.
 void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lowpass, int lowpass_start) {
+    // The smoother envelope serves only a ratio that follows the pitch alone; a constant
+    // f0 or a formant shift asks for the finer one.
+    const int order = es_order_cst_f0 > 0.0f || esf != 1.0f ? envelope_order_fine : envelope_params.order;
+    if (envelope_estimator->order != order) rebuild_envelope_estimator(order);
     if (es_order_cst_f0 > 0.0f)
         envelope_estimator->f0 = es_order_cst_f0;
     else if (f0 > 0.0f && voicing > 0.1f)
@@ -473,6 +477,17 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lo
         scale_by_envelope_then_lowpass(spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
     else
         bin_loops().scale_by_envelope_ratios(X, 0, n, E, n_e, grid, k);
+}
+
+// A new estimator of the given default order, keeping the state the driver and the
+// frames gave the old one (its iteration limit and f0).
+void TransformEngine::rebuild_envelope_estimator(int order) {
+    SpectralEnvelopeParams params = envelope_params;
+    params.order = order;
+    auto fresh = SpectralEnvelope::create(params);
+    fresh->max_iterations = envelope_estimator->max_iterations;
+    fresh->f0 = envelope_estimator->f0;
+    envelope_estimator = std::move(fresh);
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,

@@ -35,6 +35,10 @@ constexpr std::int64_t KERNEL_REACH = 3;
 // the band.
 constexpr float KERNEL_BETA = 0.7f;
 
+// Lowest f0 whose harmonics the envelope resolves when it only follows the pitch
+// (bench/bench_quality.py: 250 and 300 Hz score alike, both above f0_min's order).
+constexpr float ENVELOPE_PITCH_F0_FLOOR = 250.0f;
+
 std::int64_t next_power_of_two(std::int64_t n) {
     std::int64_t p = 1;
     while (p < n) p <<= 1;
@@ -336,16 +340,23 @@ void TransformEngine::configure_estimators(const TransformParams& p, const Frame
     f0_params.f0_max = p.f0_max;
     f0_estimator = F0Estimator::create(f0_params);
 
-    // Envelope: the default cepstral order resolves the lowest f0 (half the sample rate
-    // over f0_min), limited to what the decimated spectrum holds; the frames give their
-    // own f0 (or the constant one) before each estimate.
-    SpectralEnvelopeParams env_params;
-    env_params.fs = fs;
-    env_params.fft_size = g.f0_fft;
-    env_params.order =
-        static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / p.f0_min), g.f0_fft / 8));
-    env_params.cst_f0 = 0.0f;
-    env_params.bandwidth_hz = p.es_dcny_window_bandwidth;
+    // Envelope: the frames give their own f0 (or the constant one) before each estimate,
+    // and the default cepstral order bounds the order that f0 asks for.  The fine order
+    // resolves the lowest f0 (half the sample rate over f0_min), for a constant f0 or a
+    // formant shift (esf); when the envelope only follows the pitch, the order resolves
+    // no f0 below ENVELOPE_PITCH_F0_FLOOR, since a finer envelope follows the harmonics
+    // themselves and the ratio E(i k) / E(i) then acts as a comb that moves a lowered
+    // tone's f0 by up to 2 %.  Both are limited to what the decimated spectrum holds.
+    const auto order_for = [&](double f0) {
+        return static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / f0), g.f0_fft / 8));
+    };
+    envelope_order_fine = order_for(p.f0_min);
+    envelope_params.fs = fs;
+    envelope_params.fft_size = g.f0_fft;
+    envelope_params.order = order_for(std::max(p.f0_min, ENVELOPE_PITCH_F0_FLOOR));
+    envelope_params.cst_f0 = 0.0f;
+    envelope_params.bandwidth_hz = p.es_dcny_window_bandwidth;
+    SpectralEnvelopeParams env_params = envelope_params;
     envelope_estimator = SpectralEnvelope::create(env_params);
 
     kernel.build_raised_cosine(KERNEL_BETA);

@@ -212,6 +212,12 @@ public:
     float esf = 1.0f;  // option esf: envelope scale factor, a frequency ratio (1: envelope kept)
     bool esp = true;   // option esp: the correction follows the pitch factor f (k = f esf, else esf)
     float es_order_cst_f0 = 0.0f;  // option es_order_cst_f0: constant envelope f0 in Hz; <= 0: the frame's f0
+    // The estimator's settings when the envelope only follows the pitch (the frames' own
+    // f0s, esf 1), with a smoothing default order, and the finer default order used with
+    // a constant f0 or esf != 1; correct_envelope rebuilds the estimator when these
+    // options move it from one to the other.
+    SpectralEnvelopeParams envelope_params;
+    int envelope_order_fine = 0;
 
     // Pitch factor and resampling (compute_pitch_factor, resample_frame).
     KernelTable kernel;  // raised-cosine interpolation kernel of the resampling
@@ -353,6 +359,7 @@ private:
     float compute_pitch_factor(double t, float f0, float voicing);
     float autotune_ratio(double t, float pitch);
     void correct_envelope(float f, float f0, float voicing, bool lowpass, int lowpass_start);
+    void rebuild_envelope_estimator(int order);
     void resample_frame(const AlignedFloatVector& y, float f);
     void resample_span(int lo, int hi);
     void resample_blocks(int lo, int hi);

@@ -140,10 +140,9 @@ def test_pitch_factor_moves_f0(fs, psf):
     y, stats, _ = transform(x, fs, psf=psf)
     assert len(y) == len(x)
     measured = f0_of(middle(y, fs), fs)
-    # On a steady tone the mean f0 of a lowered pitch lands 1-3 % from the target, by where
-    # the synchronisation's one-period jumps fall (the frame sizes move it at random);
-    # bench/bench_quality.py measures lowered pitches on speech.
-    assert measured == pytest.approx(150.0 * psf, rel=0.015 if psf > 1 else 0.03)
+    # With esp on, an envelope fine enough to follow the harmonics would comb the lowered
+    # spectrum and move its f0 by up to 2 %.
+    assert measured == pytest.approx(150.0 * psf, rel=0.015)
     assert stats["ps_nb"] > 0 and stats["ps_nb_over_max"] == 0
 
 

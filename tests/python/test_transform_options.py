@@ -90,6 +90,16 @@ def test_es_order_cst_f0_numbers_and_words(frame):
     assert np.array_equal(pre, as_number)
 
 
+@pytest.mark.parametrize("finer", [dict(es_order_cst_f0=150), dict(esf=1.2)])
+def test_iteration_limit_holds_with_the_finer_envelope(finer):
+    # A constant f0 or a formant shift gives the envelope a finer order than a pitch
+    # change alone; the iteration limit set before must still apply to it.
+    x = tone(0.6)
+    one = lurvanto.import_transform(x, FS, {}, psf=1.3, es_it_max=1, **finer)[0]
+    five = lurvanto.import_transform(x, FS, {}, psf=1.3, es_it_max=5, **finer)[0]
+    assert not np.array_equal(one, five)
+
+
 def test_pre_analysis_takes_the_upper_median_of_the_voiced_f0s():
     # Silence, then tones whose f0s give the envelope the cepstral orders 36, 53 and 25
     # (half the sample rate over f0).  In ascending order the middle voiced frame lies in
