@@ -371,10 +371,14 @@ void SpectralEnvelope::smooth_cepstrally(const float* lifter, int h_count, int m
         cepstrum.length = h_count;
         bin_loops().lifter_step(cepstrum.data, cepstrum_sum.data, lifter, h_count, std::min(h_count, m_size / 2));
         cepstral_fft.forward_prefix(cepstrum_sum.data, h_count, sp);
+        // After the last iteration neither the target nor the difference is read: a
+        // smooth envelope (a low order) runs most frames to the limit, so the pass saved
+        // is one of every max_iterations.
+        if (it + 1 == iterations) break;
 
         // The largest difference above 0 between the decimated and the smoothed logs, NaN
         // differences passed over; the target is raised to the smoothed logs in the same
-        // pass (after the last iteration it is not read).
+        // pass.
         const std::int32_t largest_bits = bin_loops().raise_perm_target(dp, sp, tp, m_size);
         const float r = std::bit_cast<float>(largest_bits);
         if (r < stop_threshold || (previous > 0.0f && previous - r < 0.01f)) break;
