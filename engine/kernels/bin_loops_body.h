@@ -457,7 +457,7 @@ template <bool Floored>
 inline void exp_loop(const float* in, float* out, int n, float floor) {
     // The floor in every lane, bit for bit.
     const ft floors = std::bit_cast<ft>(it{} + std::bit_cast<std::int32_t>(floor));
-    auto raise = [floor, floors](auto y) {
+    auto raise = [&](auto y) {
         if constexpr (!Floored)
             return y;
         else if constexpr (std::is_same_v<decltype(y), float>)
