@@ -14,6 +14,32 @@
 namespace fps {
 namespace FPS_VARIANT {
 
+// The options of a radix stage kernel (radixColumns, radix4PairColumns,
+// radixStage, lastRadix4Stage, ...), named at the call:
+// radixColumns<V, 4, {.inverse = Inv, .interleave = true}>(...).  Each kernel
+// reads the fields it names in its comment; the others stay at their defaults.
+struct StageOptions {
+    bool inverse = false;     // the inverse transform's twiddles and DFTs
+    bool interleave = false;  // write interleaved values instead of split blocks
+    bool scale = false;       // multiply the outputs by `scale`
+    bool inPlace = false;     // in is out
+    bool pairLanes = false;   // the blocks in pairLane order (pairLaneBlocks)
+    bool scaleFirst = false;  // the scale, a power of two, applied by the first of two stages
+    int prefetchLines = 0;    // lines of the next block fetched per step
+    bool coarse = false;      // twiddles times the coarse factors of the large transforms
+};
+
+// The options of a run of stages (radixStagesStatic, staticStages,
+// radixStagesAfterSpan16, radixStagesAfterGather, ...), named at the call.
+struct StageRunOptions {
+    bool inverse = false;     // the inverse transform
+    int order = 0;            // the complex order, where the stage list is fixed at compile time
+    bool interleave = false;  // the last stage writes interleaved values instead of split blocks
+    bool pairLanes = false;   // the blocks in pairLane order (pairLaneBlocks)
+    int prefetchLines = 0;    // lines of the next block fetched per step of a pair of stages
+    bool span16Done = false;  // the first pass did the span-16 stage
+};
+
 template <class V>
 FPS_INLINE void loadComplex(const float* p, V& re, V& im) {
     V::loadInterleaved(p, re, im);

@@ -180,14 +180,14 @@ void cfftConvolve(float* data, const float* spectrum, int c, const float* layout
         const std::int64_t h = (std::int64_t(1) << st.logv) / st.radix, groups = elements / (st.radix * h);
         if (last) {
             if (st.radix == 4)
-                radixColumns<V, 4, true, true>(base, base, h, groups, st.tw, 0, h);
+                radixColumns<V, 4, {.inverse = true, .interleave = true}>(base, base, h, groups, st.tw, 0, h);
             else
-                radixColumns<V, 8, true, true>(base, base, h, groups, st.tw, 0, h);
+                radixColumns<V, 8, {.inverse = true, .interleave = true}>(base, base, h, groups, st.tw, 0, h);
         } else {
             if (st.radix == 4)
-                radixColumns<V, 4, true, false, false, inPlace>(base, base, h, groups, st.tw, 0, h);
+                radixColumns<V, 4, {.inverse = true, .inPlace = inPlace}>(base, base, h, groups, st.tw, 0, h);
             else
-                radixColumns<V, 8, true, false, false, inPlace>(base, base, h, groups, st.tw, 0, h);
+                radixColumns<V, 8, {.inverse = true, .inPlace = inPlace}>(base, base, h, groups, st.tw, 0, h);
         }
     };
     constexpr int L = ConvolutionStages<V, Schedule>::L;

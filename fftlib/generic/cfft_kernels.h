@@ -78,11 +78,11 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
                 for (int half = 0; half < 2; ++half) {
                     float* const hb = block + (std::int64_t(half) << (kStageBlockLog + 1));
                     if constexpr (!Span16) radix2Span16<V, Inv>(hb, S);
-                    radix4PairColumns<V, Inv, false>(hb, hb, std::integral_constant<std::int64_t, 16>{}, S / 256,
-                                                     stages[0].tw, stages[1].tw);
+                    radix4PairColumns<V, {.inverse = Inv}>(hb, hb, std::integral_constant<std::int64_t, 16>{},
+                                                           S / 256, stages[0].tw, stages[1].tw);
                 }
-                radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 256>{}, 1,
-                                                 stages[2].tw, stages[3].tw);
+                radix4PairColumns<V, {.inverse = Inv}>(block, block, std::integral_constant<std::int64_t, 256>{}, 1,
+                                                       stages[2].tw, stages[3].tw);
                 return;
             }
         }
@@ -92,7 +92,8 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
         if (joinsNext) {
             // as radixStages runs the stage over the whole array
             const std::int64_t h = std::int64_t(1) << (kStageBlockLog - 1);
-            radixColumns<V, 4, Inv, false, false, V::width == 16>(block, block, h, 1, stages[blocked].tw, 0, h);
+            radixColumns<V, 4, {.inverse = Inv, .inPlace = V::width == 16}>(block, block, h, 1, stages[blocked].tw, 0,
+                                                                            h);
         }
     };
     const auto gather = [&]<bool Span16>(std::bool_constant<Span16> span16) {
@@ -140,9 +141,15 @@ int firstPassGatherBlockStages(const Rows& rows, float* scratch, int c, const fl
 // group by group after its blocks), the last one last's kernel where one is
 // joined (see NoJoinedLast).  The same stages in the same order as radixStages, each
 // span a constant, so a column's rows are one pointer plus constant offsets.
-template <class V, bool Inv, int C, bool Interleave, class Last, bool Span16Done = false>
+// Options: inverse, order, interleave, span16Done.
+template <class V, StageRunOptions O, class Last>
 void radixStagesStaticAfterGather(float* scratch, float* out, const float* layout, bool doScale, float scale,
                                   const Last& last) {
+    constexpr bool Inv = O.inverse, Span16Done = O.span16Done;
+    constexpr int C = O.order;
+    // the runs of stages within blocks, and the run that ends with the last stage
+    constexpr StageRunOptions inner{.inverse = Inv, .order = C, .interleave = true};
+    constexpr StageRunOptions lastRun{.inverse = Inv, .order = C, .interleave = O.interleave};
     static_assert(kRadix2Front<V, WideSchedule> && C > kStageBlockLog && C < kPairFromOrder,
                   "eight lanes, blocked stages, no paired ones");
     constexpr auto& l = StaticStageList<V, C>::list;
@@ -164,14 +171,14 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
             if constexpr (Span16Done) {
                 // one call over the block, whose groups it runs in the same
                 // order (the calls per group cost ~30 instructions each)
-                staticStages<V, Inv, C, 0, front>(scratch + 2 * b, nullptr, S, layout, false, scale);
+                staticStages<V, inner, 0, front>(scratch + 2 * b, nullptr, S, layout, false, scale);
             } else {
                 for (std::int64_t k = b; k < b + S; k += K) {
                     radix2Span16<V, Inv>(scratch + 2 * k, K);
-                    staticStages<V, Inv, C, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
+                    staticStages<V, inner, 0, front>(scratch + 2 * k, nullptr, K, layout, false, scale);
                 }
             }
-            staticStages<V, Inv, C, front, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
+            staticStages<V, inner, front, inBlocks>(scratch + 2 * b, nullptr, S, layout, false, scale);
         }
     };
     static_assert(std::is_same_v<Last, NoJoinedLast> || l.count - 1 >= l.blocked,
@@ -187,43 +194,41 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
         constexpr std::int64_t G = std::int64_t(1) << l.logv[l.blocked];
         for (std::int64_t g = 0; g < M; g += G) {
             blocks(g, g + G);
-            staticStages<V, Inv, C, inBlocks, l.blocked + 1>(scratch + 2 * g, nullptr, G, layout, false, scale);
+            staticStages<V, inner, inBlocks, l.blocked + 1>(scratch + 2 * g, nullptr, G, layout, false, scale);
         }
-        staticStages<V, Inv, C, l.blocked + 1, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale,
-                                                                          last);
+        staticStages<V, lastRun, l.blocked + 1, l.count>(scratch, out, M, layout, doScale, scale, last);
     } else {
         blocks(0, M);
-        staticStages<V, Inv, C, l.blocked, l.count, Interleave, Last>(scratch, out, M, layout, doScale, scale, last);
+        staticStages<V, lastRun, l.blocked, l.count>(scratch, out, M, layout, doScale, scale, last);
     }
 }
 
 // radixStages after the wide schedule's first pass without the span-16 stage
 // (with it where Span16Done), through radixStagesStaticAfterGather at the
-// orders of the plain eight-point gather (complex 13 to 15).
+// orders of the plain eight-point gather (complex 13 to 15).  Options:
+// inverse, interleave, span16Done.
 // Measured (bench_ab): bench/results/radix_stages.md, radixStagesAfterGather.
-template <class V, bool Inv, bool Interleave, class Schedule, class Last = NoJoinedLast, bool Span16Done = false>
+template <class V, class Schedule, StageRunOptions O, class Last = NoJoinedLast>
 FPS_INLINE void radixStagesAfterGather(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
     if constexpr (kRadix2Front<V, Schedule>) {
         static_assert(kSpan16FoldMaxOrder == 12 && kGatherInBlocksFromOrder == 16, "the plain gather's orders");
+        constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave, .span16Done = O.span16Done};
         switch (c) {
             case 13:
-                radixStagesStaticAfterGather<V, Inv, 13, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
-                                                                                       scale, last);
+                radixStagesStaticAfterGather<V, atOrder(S, 13)>(scratch, out, layout, doScale, scale, last);
                 return;
             case 14:
-                radixStagesStaticAfterGather<V, Inv, 14, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
-                                                                                       scale, last);
+                radixStagesStaticAfterGather<V, atOrder(S, 14)>(scratch, out, layout, doScale, scale, last);
                 return;
             case 15:
-                radixStagesStaticAfterGather<V, Inv, 15, Interleave, Last, Span16Done>(scratch, out, layout, doScale,
-                                                                                       scale, last);
+                radixStagesStaticAfterGather<V, atOrder(S, 15)>(scratch, out, layout, doScale, scale, last);
                 return;
             default: break;
         }
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
-                                              scale, Span16Done, false, last);
+    radixStages<V, O.inverse, O.interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout,
+                                                      doScale, scale, O.span16Done, false, last);
 }
 
 // Whether the vector kernels of width V::width cover complex order c: the
@@ -259,13 +264,14 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         // plain gather and radixStagesAfterGather below run.
         if (pairLaneBlocks<V, Schedule>(c)) {
             firstPassGatherSpan16<V, Inv, true>(src, scratch, c);
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave, Last, true>(scratch, dst, c, layout, doScale, scale,
-                                                                             last);
+            radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = Interleave, .pairLanes = true}>(
+                scratch, dst, c, layout, doScale, scale, last);
             return;
         }
         if (c <= kSpan16FoldMaxOrder) {
             firstPassGatherSpan16<V, Inv>(src, scratch, c);
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
+            radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = Interleave}>(
+                scratch, dst, c, layout, doScale, scale, last);
             return;
         }
         if (c >= kGatherInBlocksFromOrder) {
@@ -281,8 +287,8 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         if (c >= kGatherSpan16PlainFromOrder) {
             firstPassGatherInBlocks<V, 8, Inv, true>(PairRows<V>{src}, scratch, M, bitrev, c - 3,
                                                      [](std::int64_t) {});
-            radixStagesAfterGather<V, Inv, Interleave, Schedule, Last, true>(scratch, dst, c, layout, doScale, scale,
-                                                                             last);
+            radixStagesAfterGather<V, Schedule, {.inverse = Inv, .interleave = Interleave, .span16Done = true}>(
+                scratch, dst, c, layout, doScale, scale, last);
             return;
         }
     }
@@ -293,7 +299,8 @@ void cfftOrder6to17(const float* src, float* dst, int c, const float* layout, co
         default: firstPassGather<V, 32, Inv>(src, scratch, M, bitrev); break;
     }
     if constexpr (kRadix2Front<V, Schedule>)
-        radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
+        radixStagesAfterGather<V, Schedule, {.inverse = Inv, .interleave = Interleave}>(
+            scratch, dst, c, layout, doScale, scale, last);
     else
         radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, first, layout, doScale, scale, false, false, last);
 }
@@ -325,11 +332,12 @@ void cfftOrder6to17FromRows(const float* src, float* dst, int c, const float* la
     float* scratch = (src != dst && dstAligned) ? dst : work;
     if (pairLaneBlocks<V, Schedule>(c)) {
         firstPassSpan16Over<V, Inv, Rows, true>(src, scratch, c);
-        radixStagesAfterSpan16<V, Inv, Schedule, true, NoJoinedLast, true>(scratch, dst, c, layout, doScale, scale);
+        radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = true, .pairLanes = true}>(
+            scratch, dst, c, layout, doScale, scale);
         return;
     }
     firstPassSpan16Over<V, Inv, Rows>(src, scratch, c);
-    radixStagesAfterSpan16<V, Inv, Schedule>(scratch, dst, c, layout, doScale, scale);
+    radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = true}>(scratch, dst, c, layout, doScale, scale);
 }
 
 // The first pass of cfftOrder6to17 over an input of which only the first
@@ -399,19 +407,21 @@ void cfftOrder6to17ZeroTail(const float* src, std::int64_t count, float* dst, in
         firstPassZeroTail<V, Inv, Schedule, false>(src, count, scratch, c, bitrev);
     if constexpr (kRadix2Front<V, Schedule>) {
         if (pairLaneBlocks<V, Schedule>(c)) {
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave, Last, true>(scratch, dst, c, layout, doScale, scale,
-                                                                             last);
+            radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = Interleave, .pairLanes = true}>(
+                scratch, dst, c, layout, doScale, scale, last);
             return;
         }
         if (c <= kSpan16FoldMaxOrder) {
-            radixStagesAfterSpan16<V, Inv, Schedule, Interleave>(scratch, dst, c, layout, doScale, scale, last);
+            radixStagesAfterSpan16<V, Schedule, {.inverse = Inv, .interleave = Interleave}>(
+                scratch, dst, c, layout, doScale, scale, last);
             return;
         }
         if (c >= kGatherSpan16PlainFromOrder && c < kGatherInBlocksFromOrder)
-            radixStagesAfterGather<V, Inv, Interleave, Schedule, Last, true>(scratch, dst, c, layout, doScale, scale,
-                                                                             last);
+            radixStagesAfterGather<V, Schedule, {.inverse = Inv, .interleave = Interleave, .span16Done = true}>(
+                scratch, dst, c, layout, doScale, scale, last);
         else
-            radixStagesAfterGather<V, Inv, Interleave, Schedule>(scratch, dst, c, layout, doScale, scale, last);
+            radixStagesAfterGather<V, Schedule, {.inverse = Inv, .interleave = Interleave}>(
+                scratch, dst, c, layout, doScale, scale, last);
         return;
     }
     radixStages<V, Inv, Interleave, Schedule>(scratch, dst, c, Schedule::firstPass(c, W), layout, doScale, scale,
@@ -434,7 +444,7 @@ void cfftRecursionKernel(float* data, int b, const float* layout, bool doScale =
         case 4: firstPassPermuted<V, 16, Inv>(data, B); break;
         default: firstPassPermuted<V, 32, Inv>(data, B); break;
     }
-    radixStagesAfterGather<V, Inv, false, Schedule>(data, data, b, layout, doScale, scale);
+    radixStagesAfterGather<V, Schedule, {.inverse = Inv}>(data, data, b, layout, doScale, scale);
 }
 
 }  // namespace FPS_VARIANT

@@ -27,12 +27,14 @@ namespace FPS_VARIANT {
 // at compile time (radixStagesStatic) an inlined copy with constant spans
 // measured slower at complex order 11.  h may be a std::integral_constant
 // (radix8ColumnsInPlace).  PairLanes: the blocks in pairLane order
-// (pairLaneBlocks), interleaved as whole vectors.
-template <class V, int R, bool Inv, bool Interleave, bool Scale = false, bool InPlace = false, class H = std::int64_t,
-          bool PairLanes = false>
+// (pairLaneBlocks), interleaved as whole vectors.  Options: inverse,
+// interleave, scale, inPlace, pairLanes.
+template <class V, int R, StageOptions O, class H = std::int64_t>
 [[gnu::noinline]] void radixColumns(const float* in, float* out, H h, std::int64_t groups, const float* tw,
                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
+    constexpr bool Inv = O.inverse, Interleave = O.interleave, Scale = O.scale, InPlace = O.inPlace,
+                   PairLanes = O.pairLanes;
     if constexpr (InPlace) in = out;
     constexpr int logR = R == 4 ? 2 : 3;
     const V vs(scale);
@@ -156,10 +158,12 @@ FPS_INLINE void radix4MirrorColumn(const float* in, std::int64_t a, Hs h, const 
 // radixColumns<V, 4, ...> for positions from..to-1 of a single group's
 // second half (h / 2 <= from), each column through radix4MirrorColumn, so a
 // stage over the whole array reads the first half of its twiddles only.
-template <class V, bool Inv, bool Interleave, bool Scale = false>
+// Options: inverse, interleave, scale.
+template <class V, StageOptions O>
 [[gnu::noinline]] void radix4MirrorTwiddleColumns(const float* in, float* out, std::int64_t h, const float* tw,
                                                   std::int64_t from, std::int64_t to, float scale = 1.0f) {
     constexpr int W = V::width;
+    constexpr bool Inv = O.inverse, Interleave = O.interleave, Scale = O.scale;
     const std::int64_t H = h / W;
     const V vs(scale);
     for (std::int64_t p = from; p < to; p += W) {
@@ -231,7 +235,8 @@ FPS_INLINE void dft4ScaledX0(V* re, V* im, V vs) {
 // the FMAs of dft4ScaledX0, six products per sixteen vectors where the
 // outputs took 32; the same outputs, bit for bit.  PrefetchLines: with next
 // (not null), each step of W positions fetches that many lines from next on
-// into the first-level cache (see kLeafPrefetchLines).
+// into the first-level cache (see kLeafPrefetchLines).  Options: inverse,
+// interleave, scale, pairLanes, scaleFirst, prefetchLines.
 // The order in which radix4PairColumns runs a step's first-stage sub-groups
 // a and second-stage positions q: entry i of four, two bits each from the
 // lowest.  At eight lanes the forward's and the inverse's inner pairs run q
@@ -246,11 +251,13 @@ template <int W, bool Inv, bool Interleave>
 inline constexpr int kPairSubGroupOrder = W == 8 && Interleave ? kPairA3120 : kPairAscending;
 template <int W, bool Inv, bool Interleave>
 inline constexpr int kPairPositionOrder = W == 8 && !Interleave ? kPairDescending : kPairAscending;
-template <class V, bool Inv, bool Interleave, bool Scale = false, class Ha = std::int64_t, bool PairLanes = false,
-          bool ScaleFirst = false, int PrefetchLines = 0>
+template <class V, StageOptions O, class Ha = std::int64_t>
 void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, const float* twA,
                        const float* twB, float scale = 1.0f, const float* next = nullptr) {
     constexpr int W = V::width;
+    constexpr bool Inv = O.inverse, Interleave = O.interleave, Scale = O.scale, PairLanes = O.pairLanes,
+                   ScaleFirst = O.scaleFirst;
+    constexpr int PrefetchLines = O.prefetchLines;
     static_assert(PrefetchLines <= 2 * W, "the steps' lines within the next 16 ha groups values");
     const V vs(scale);
     for (std::int64_t g = 0; g < groups; ++g) {
@@ -334,14 +341,14 @@ void radix4PairColumns(float* data, float* out, Ha ha, std::int64_t groups, cons
 // GCC keeps a pointer per row and, short of registers, reloads them from the
 // stack (~80 scalar loads per column).  The same operations.
 // Measured (bench_ab): bench/results/radix_stages.md, radix4PairColumnsAt.
-template <class V, bool Inv, bool Interleave, bool Scale = false>
+// Options: inverse, interleave, scale.
+template <class V, StageOptions O>
 void radix4PairColumnsAt(float* data, float* out, std::int64_t ha, std::int64_t groups, const float* twA,
                          const float* twB, float scale = 1.0f) {
     if (ha == 128)
-        radix4PairColumns<V, Inv, Interleave, Scale>(data, out, std::integral_constant<std::int64_t, 128>{}, groups,
-                                                     twA, twB, scale);
+        radix4PairColumns<V, O>(data, out, std::integral_constant<std::int64_t, 128>{}, groups, twA, twB, scale);
     else
-        radix4PairColumns<V, Inv, Interleave, Scale>(data, out, ha, groups, twA, twB, scale);
+        radix4PairColumns<V, O>(data, out, ha, groups, twA, twB, scale);
 }
 
 // A radix-8 stage over split blocks in place (radixColumns), the forward's
@@ -355,19 +362,20 @@ FPS_INLINE void radix8ColumnsInPlace(float* data, std::int64_t h, std::int64_t g
                                      std::int64_t from, std::int64_t to) {
     if constexpr (V::width == 16 && !Inv) {
         if (h == 16) {
-            radixColumns<V, 8, Inv, false, false, InPlace>(data, data, std::integral_constant<std::int64_t, 16>{},
-                                                           groups, tw, from, to);
+            radixColumns<V, 8, {.inverse = Inv, .inPlace = InPlace}>(
+                data, data, std::integral_constant<std::int64_t, 16>{}, groups, tw, from, to);
             return;
         }
     }
-    radixColumns<V, 8, Inv, false, false, InPlace>(data, data, h, groups, tw, from, to);
+    radixColumns<V, 8, {.inverse = Inv, .inPlace = InPlace}>(data, data, h, groups, tw, from, to);
 }
 
-// The whole stage; returns the twiddle pointer after it.
-template <class V, int R, bool Inv, bool Interleave, bool Scale = false>
+// The whole stage; returns the twiddle pointer after it.  Options: inverse,
+// interleave, scale.
+template <class V, int R, StageOptions O>
 const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_t groups,
                         const float* tw, float scale = 1.0f) {
-    radixColumns<V, R, Inv, Interleave, Scale>(in, out, h, groups, tw, 0, h, scale);
+    radixColumns<V, R, O>(in, out, h, groups, tw, 0, h, scale);
     return tw + 2 * (R - 1) * h;
 }
 
@@ -381,11 +389,13 @@ const float* radixStage(const float* in, float* out, std::int64_t h, std::int64_
 // array's map cost a shift, a mask, a multiply and reloads of its
 // captures per store, 30 of the stage's 122 instructions per step.
 // Coarse: w and w^2 times the coarse factors at co, co + 2 (the split level
-// twiddles of the large transforms, levelTwiddleInit).
-template <class V, bool Inv, bool Interleave, bool Coarse = false, class Out>
+// twiddles of the large transforms, levelTwiddleInit).  Options: inverse,
+// interleave, coarse.
+template <class V, StageOptions O, class Out>
 const float* lastRadix4Stage(const float* data, std::int64_t h, const float* tw, const Out& out,
                              const float* co = nullptr) {
     constexpr int W = V::width;
+    constexpr bool Inv = O.inverse, Interleave = O.interleave, Coarse = O.coarse;
     constexpr bool affine = requires { out.rowsApart(h); };
     [[maybe_unused]] std::int64_t apart = 0;
     if constexpr (affine) apart = out.rowsApart(h);

@@ -121,17 +121,17 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
         // the spans as constants, the last two stages in one sweep in
         // registers (see blockStagesOf64To1024)
         if (blockStagesOf64To1024(stages, blocked)) {
-            radixColumns<V, 4, Inv, false, false, inPlace>(block, block, std::integral_constant<std::int64_t, 16>{},
-                                                           S / 64, stages[0].tw, 0, 16);
-            radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 64>{}, S / 1024,
-                                             stages[1].tw, stages[2].tw);
+            radixColumns<V, 4, {.inverse = Inv, .inPlace = inPlace}>(
+                block, block, std::integral_constant<std::int64_t, 16>{}, S / 64, stages[0].tw, 0, 16);
+            radix4PairColumns<V, {.inverse = Inv}>(block, block, std::integral_constant<std::int64_t, 64>{}, S / 1024,
+                                                   stages[1].tw, stages[2].tw);
             return;
         }
         if (blockStagesOf128To2048(stages, blocked)) {
-            radixColumns<V, 8, Inv, false, false, inPlace>(block, block, std::integral_constant<std::int64_t, 16>{},
-                                                           S / 128, stages[0].tw, 0, 16);
-            radix4PairColumns<V, Inv, false>(block, block, std::integral_constant<std::int64_t, 128>{}, S / 2048,
-                                             stages[1].tw, stages[2].tw);
+            radixColumns<V, 8, {.inverse = Inv, .inPlace = inPlace}>(
+                block, block, std::integral_constant<std::int64_t, 16>{}, S / 128, stages[0].tw, 0, 16);
+            radix4PairColumns<V, {.inverse = Inv}>(block, block, std::integral_constant<std::int64_t, 128>{},
+                                                   S / 2048, stages[1].tw, stages[2].tw);
             return;
         }
     }
@@ -139,7 +139,7 @@ FPS_INLINE void radixBlockStages(float* block, const RadixStage* stages, int blo
         const RadixStage& st = stages[i];
         const std::int64_t v = std::int64_t(1) << st.logv, h = v / st.radix;
         if (st.radix == 4)
-            radixColumns<V, 4, Inv, false, false, inPlace>(block, block, h, S / v, st.tw, 0, h);
+            radixColumns<V, 4, {.inverse = Inv, .inPlace = inPlace}>(block, block, h, S / v, st.tw, 0, h);
         else
             radix8ColumnsInPlace<V, Inv, inPlace>(block, h, S / v, st.tw, 0, h);
     }
@@ -174,6 +174,9 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     // (GCC otherwise keeps two sets of row pointers and spills them); the
     // narrower ones measured no faster that way and keep theirs.
     constexpr bool inPlace = V::width == 16;
+    // the last stage's options, scaled or not
+    constexpr StageOptions plain{.inverse = Inv, .interleave = Interleave};
+    constexpr StageOptions scaled{.inverse = Inv, .interleave = Interleave, .scale = true};
     // Positions from..to-1 of every group of stage st over `elements` values
     // from base; the last stage writes to the same positions of `dst`.
     auto columns = [&](const RadixStage& st, float* base, float* dst, std::int64_t elements, bool last,
@@ -182,19 +185,19 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         const std::int64_t h = v / st.radix, groups = elements / v;
         if (!last) {
             if (st.radix == 4)
-                radixColumns<V, 4, Inv, false, false, inPlace>(base, base, h, groups, st.tw, from, to);
+                radixColumns<V, 4, {.inverse = Inv, .inPlace = inPlace}>(base, base, h, groups, st.tw, from, to);
             else
                 radix8ColumnsInPlace<V, Inv, inPlace>(base, h, groups, st.tw, from, to);
         } else if (doScale) {
             if (st.radix == 4)
-                radixColumns<V, 4, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);
+                radixColumns<V, 4, scaled>(base, dst, h, groups, st.tw, from, to, scale);
             else
-                radixColumns<V, 8, Inv, Interleave, true>(base, dst, h, groups, st.tw, from, to, scale);
+                radixColumns<V, 8, scaled>(base, dst, h, groups, st.tw, from, to, scale);
         } else {
             if (st.radix == 4)
-                radixColumns<V, 4, Inv, Interleave>(base, dst, h, groups, st.tw, from, to);
+                radixColumns<V, 4, plain>(base, dst, h, groups, st.tw, from, to);
             else
-                radixColumns<V, 8, Inv, Interleave>(base, dst, h, groups, st.tw, from, to);
+                radixColumns<V, 8, plain>(base, dst, h, groups, st.tw, from, to);
         }
     };
     auto run = [&](const RadixStage& st, float* base, std::int64_t elements, bool last) {
@@ -225,9 +228,9 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
         if constexpr (V::width == 8) {
             const std::int64_t h = (std::int64_t(1) << st.logv) / 4;
             if (doScale)
-                radix4MirrorTwiddleColumns<V, Inv, Interleave, true>(base, dst, h, st.tw, from, to, scale);
+                radix4MirrorTwiddleColumns<V, scaled>(base, dst, h, st.tw, from, to, scale);
             else
-                radix4MirrorTwiddleColumns<V, Inv, Interleave>(base, dst, h, st.tw, from, to);
+                radix4MirrorTwiddleColumns<V, plain>(base, dst, h, st.tw, from, to);
         }
     };
     auto runPair = [&](const RadixStage& a, const RadixStage& b, bool last) {
@@ -252,7 +255,8 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     if (blocksDone) {
     } else if (blocked > 0) {
         const std::int64_t S = std::int64_t(1) << kStageBlockLog;
-        for (std::int64_t b = 0; b < M; b += S) radixBlockStages<V, Inv, Schedule>(scratch + 2 * b, stages, blocked, span16Done);
+        for (std::int64_t b = 0; b < M; b += S) radixBlockStages<V, Inv, Schedule>(
+            scratch + 2 * b, stages, blocked, span16Done);
     } else if constexpr (kRadix2Front<V, Schedule>) {
         if (!span16Done) radix2Span16<V, Inv>(scratch, M);
     }
@@ -268,11 +272,11 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
             const std::int64_t ha = (std::int64_t(1) << stages[i].logv) / 4, groups = M / (16 * ha);
             const float *ta = stages[i].tw, *tb = stages[i + 1].tw;
             if (i + 1 < count - 1)
-                radix4PairColumnsAt<V, Inv, false>(scratch, scratch, ha, groups, ta, tb);
+                radix4PairColumnsAt<V, {.inverse = Inv}>(scratch, scratch, ha, groups, ta, tb);
             else if (doScale)
-                radix4PairColumnsAt<V, Inv, Interleave, true>(scratch, out, ha, groups, ta, tb, scale);
+                radix4PairColumnsAt<V, scaled>(scratch, out, ha, groups, ta, tb, scale);
             else
-                radix4PairColumnsAt<V, Inv, Interleave>(scratch, out, ha, groups, ta, tb);
+                radix4PairColumnsAt<V, plain>(scratch, out, ha, groups, ta, tb);
             ++i;
         } else {
             if constexpr (joinsLast) {
@@ -362,16 +366,18 @@ inline constexpr int kStaticPairLastAt = (V::width == 8 && C == 11)          ? 1
                                          : (V::width == 8 && C == 12 && Inv) ? 2
                                                                              : -1;
 
-// Stages I .. End-1 of that list over `elements` values from base, as
-// radixStages runs them (the last one of the list to out, interleaved when
-// Interleave, scaled when doScale).  PairLanes: the blocks in pairLane order
-// (pairLaneBlocks), for the interleaving stores and last's kernel.
-// PrefetchLines, next: a pair of stages in blocks (kStaticPairAt) fetches
-// the lines from next on as it goes (radix4PairColumns).
-template <class V, bool Inv, int C, int I, int End, bool Interleave = true, class Last = NoJoinedLast,
-          bool PairLanes = false, int PrefetchLines = 0>
+// Stages I .. End-1 of the list of complex order O.order over `elements`
+// values from base, as radixStages runs them (the last one of the list to
+// out, interleaved when O.interleave, scaled when doScale).  O.pairLanes: the
+// blocks in pairLane order (pairLaneBlocks), for the interleaving stores and
+// last's kernel.  O.prefetchLines, next: a pair of stages in blocks
+// (kStaticPairAt) fetches the lines from next on as it goes
+// (radix4PairColumns).
+template <class V, StageRunOptions O, int I, int End, class Last = NoJoinedLast>
 FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, const float* layout, bool doScale,
                              float scale, const Last& last = Last{}, const float* next = nullptr) {
+    constexpr bool Inv = O.inverse, Interleave = O.interleave, PairLanes = O.pairLanes;
+    constexpr int C = O.order;
     if constexpr (I < End) {
         constexpr auto& l = StaticStageList<V, C>::list;
         constexpr int R = l.radix[I];
@@ -393,30 +399,37 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
             const float* twB = layout + l.offset[I + 1];
             const std::int64_t pairGroups = elements / (16 * h);
             if constexpr (pair)
-                radix4PairColumns<V, Inv, false, false, Span, false, false, PrefetchLines>(base, base, span,
-                                                                                           pairGroups, tw, twB, 1.0f,
-                                                                                           next);
+                radix4PairColumns<V, {.inverse = Inv, .prefetchLines = O.prefetchLines}>(
+                    base, base, span, pairGroups, tw, twB, 1.0f, next);
             else if (doScale && powerOfTwoScale(scale))
-                radix4PairColumns<V, Inv, Interleave, true, Span, pairStores, true>(base, out, span, pairGroups, tw,
-                                                                                    twB, scale);
+                radix4PairColumns<V, {.inverse = Inv, .interleave = Interleave, .scale = true, .pairLanes = pairStores,
+                                      .scaleFirst = true}>(base, out, span, pairGroups, tw, twB, scale);
             else if (doScale)
-                radix4PairColumns<V, Inv, Interleave, true, Span, pairStores>(base, out, span, pairGroups, tw, twB,
-                                                                              scale);
+                radix4PairColumns<V, {.inverse = Inv, .interleave = Interleave, .scale = true,
+                                      .pairLanes = pairStores}>(base, out, span, pairGroups, tw, twB, scale);
             else
-                radix4PairColumns<V, Inv, Interleave, false, Span, pairStores>(base, out, span, pairGroups, tw, twB);
+                radix4PairColumns<V, {.inverse = Inv, .interleave = Interleave, .pairLanes = pairStores}>(
+                    base, out, span, pairGroups, tw, twB);
         } else if constexpr (I + 1 < l.count)
-            radixColumns<V, R, Inv, false, false, inPlace>(base, base, span, groups, tw, 0, h);
+            radixColumns<V, R, {.inverse = Inv, .inPlace = inPlace}>(base, base, span, groups, tw, 0, h);
         else if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
             static_assert(R == 4, "a joined last stage is a radix-4 one");
             last.template operator()<PairLanes>(base, out, span, tw);
         } else if (doScale)
-            radixColumns<V, R, Inv, Interleave, true, false, Span, pairStores>(base, out, span, groups, tw, 0, h,
-                                                                               scale);
+            radixColumns<V, R, {.inverse = Inv, .interleave = Interleave, .scale = true, .pairLanes = pairStores}>(
+                base, out, span, groups, tw, 0, h, scale);
         else
-            radixColumns<V, R, Inv, Interleave, false, false, Span, pairStores>(base, out, span, groups, tw, 0, h);
-        staticStages<V, Inv, C, I + (pair || pairLast ? 2 : 1), End, Interleave, Last, PairLanes, PrefetchLines>(
-            base, out, elements, layout, doScale, scale, last, next);
+            radixColumns<V, R, {.inverse = Inv, .interleave = Interleave, .pairLanes = pairStores}>(
+                base, out, span, groups, tw, 0, h);
+        staticStages<V, O, I + (pair || pairLast ? 2 : 1), End>(base, out, elements, layout, doScale, scale, last,
+                                                                next);
     }
+}
+
+// O at complex order c, for the runs of the static stage lists.
+constexpr StageRunOptions atOrder(StageRunOptions o, int c) {
+    o.order = c;
+    return o;
 }
 
 // radixStages after the wide first pass with the span-16 stage done
@@ -425,14 +438,15 @@ FPS_INLINE void staticStages(float* base, float* out, std::int64_t elements, con
 // each stage's kernel or checking for pairs at run time, which costs a good
 // part of a small order's time.  Eight lanes (the pairs of whole-array
 // stages start above these orders; kStaticPairAt pairs block stages,
-// kStaticPairLastAt the last two).  Interleave as for
-// radixStages.  PrefetchLines: the pair of stages in each block fetches
-// lines of the block after it (of `after` after the last block, unless
-// null) as it goes.
-template <class V, bool Inv, int C, bool Interleave = true, class Last = NoJoinedLast, bool PairLanes = false,
-          int PrefetchLines = 0>
+// kStaticPairLastAt the last two).  Options: inverse, order, interleave (as
+// for radixStages), pairLanes, prefetchLines (the pair of stages in each
+// block fetches lines of the block after it, of `after` after the last
+// block unless null, as it goes).
+template <class V, StageRunOptions O, class Last = NoJoinedLast>
 void radixStagesStatic(float* scratch, float* out, const float* layout, bool doScale, float scale,
                        const Last& last = Last{}, const float* after = nullptr) {
+    constexpr bool Inv = O.inverse;
+    constexpr int C = O.order;
     static_assert(!kRegisterPairs<V> && C < kPairFromOrder, "no paired stages");
     constexpr auto& l = StaticStageList<V, C>::list;
     constexpr std::int64_t M = std::int64_t(1) << C;
@@ -441,64 +455,49 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
     if constexpr (blocked > 0) {
         constexpr std::int64_t S = std::int64_t(1) << kStageBlockLog;
         for (std::int64_t b = 0; b < M; b += S)
-            staticStages<V, Inv, C, 0, blocked, true, NoJoinedLast, false, PrefetchLines>(
-                scratch + 2 * b, nullptr, S, layout, false, scale, NoJoinedLast{},
-                b + S < M ? scratch + 2 * (b + S) : after);
+            staticStages<V, {.inverse = Inv, .order = C, .interleave = true, .prefetchLines = O.prefetchLines}, 0,
+                         blocked>(scratch + 2 * b, nullptr, S, layout, false, scale, NoJoinedLast{},
+                                  b + S < M ? scratch + 2 * (b + S) : after);
     }
-    staticStages<V, Inv, C, blocked, l.count, Interleave, Last, PairLanes>(scratch, out, M, layout, doScale, scale,
-                                                                          last);
+    staticStages<V, {.inverse = Inv, .order = C, .interleave = O.interleave, .pairLanes = O.pairLanes}, blocked,
+                 l.count>(scratch, out, M, layout, doScale, scale, last);
 }
 
 // radixStages after a first pass that did the span-16 stage, through
 // radixStagesStatic where it covers the order; the last stage interleaves
-// when Interleave, or is last's kernel (see NoJoinedLast; from the static
+// when O.interleave, or is last's kernel (see NoJoinedLast; from the static
 // lists at complex orders 11 and 12, whose last stages are radix-4 ones).
-// PairLanes: the blocks in pairLane order (pairLaneBlocks: complex orders 7
+// O.pairLanes: the blocks in pairLane order (pairLaneBlocks: complex orders 7
 // to 12, the static lists).
-template <class V, bool Inv, class Schedule, bool Interleave = true, class Last = NoJoinedLast,
-          bool PairLanes = false>
+template <class V, class Schedule, StageRunOptions O, class Last = NoJoinedLast>
 FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
+    constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave, .pairLanes = O.pairLanes};
     if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
         if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
             if (c == 11) {
-                radixStagesStatic<V, Inv, 11, Interleave, Last, PairLanes>(scratch, out, layout, doScale, scale,
-                                                                           last);
+                radixStagesStatic<V, atOrder(S, 11)>(scratch, out, layout, doScale, scale, last);
                 return;
             }
             if (c == 12) {
-                radixStagesStatic<V, Inv, 12, Interleave, Last, PairLanes>(scratch, out, layout, doScale, scale,
-                                                                           last);
+                radixStagesStatic<V, atOrder(S, 12)>(scratch, out, layout, doScale, scale, last);
                 return;
             }
         }
     } else if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
         static_assert(kSpan16FoldMaxOrder <= 12, "static stage lists for complex orders 7 to 12");
-        using N = NoJoinedLast;
         switch (c) {
-            case 7:
-                radixStagesStatic<V, Inv, 7, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
-            case 8:
-                radixStagesStatic<V, Inv, 8, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
-            case 9:
-                radixStagesStatic<V, Inv, 9, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
-            case 10:
-                radixStagesStatic<V, Inv, 10, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
-            case 11:
-                radixStagesStatic<V, Inv, 11, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
-            case 12:
-                radixStagesStatic<V, Inv, 12, Interleave, N, PairLanes>(scratch, out, layout, doScale, scale);
-                return;
+            case 7: radixStagesStatic<V, atOrder(S, 7)>(scratch, out, layout, doScale, scale); return;
+            case 8: radixStagesStatic<V, atOrder(S, 8)>(scratch, out, layout, doScale, scale); return;
+            case 9: radixStagesStatic<V, atOrder(S, 9)>(scratch, out, layout, doScale, scale); return;
+            case 10: radixStagesStatic<V, atOrder(S, 10)>(scratch, out, layout, doScale, scale); return;
+            case 11: radixStagesStatic<V, atOrder(S, 11)>(scratch, out, layout, doScale, scale); return;
+            case 12: radixStagesStatic<V, atOrder(S, 12)>(scratch, out, layout, doScale, scale); return;
             default: break;
         }
     }
-    radixStages<V, Inv, Interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout, doScale,
-                                              scale, true, false, last);
+    radixStages<V, O.inverse, O.interleave, Schedule>(scratch, out, c, Schedule::firstPass(c, V::width), layout,
+                                                      doScale, scale, true, false, last);
 }
 
 }  // namespace FPS_VARIANT

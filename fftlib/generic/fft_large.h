@@ -296,12 +296,18 @@ struct ArrayRowsOut {
 // group's coarse factors at co (levelTwiddleInit; split orders 4 and 5, no
 // stage between the first and the last); the return value is then the
 // first stage's end.
-template <class V, bool Inv, bool InMat = false, bool Coarse = false>
+struct CombineOptions {
+    bool inverse = false;  // the inverse transform
+    bool inMat = false;    // the last stage writes into the matrix
+    bool coarse = false;   // the last stage's twiddles times the coarse factors
+};
+template <class V, CombineOptions O>
 const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, int depth, float* work,
                           const float* tw, const float* co = nullptr, const float* lastTw = nullptr) {
     float* rows = data + 2 * g0;
     float* mat = work;
     std::int64_t groups = std::int64_t(1) << s;
+    constexpr bool Inv = O.inverse, InMat = O.inMat, Coarse = O.coarse;
     forEachCombineStage(s, [&](int R, int prev, bool last) {
         const std::int64_t h = 64 * static_cast<std::int64_t>(prev);
         groups /= R;
@@ -310,19 +316,20 @@ const float* combineGroup(float* data, std::int64_t g0, std::int64_t B, int s, i
             const ArrayRowsOut out{rows, B};
             const float* t = Coarse ? lastTw : tw;
             if constexpr (InMat)
-                t = lastRadix4Stage<V, Inv, false, Coarse>(mat, h, t, [&](std::int64_t x) { return mat + 2 * x; },
-                                                           co);
+                t = lastRadix4Stage<V, {.inverse = Inv, .coarse = Coarse}>(
+                    mat, h, t, [&](std::int64_t x) { return mat + 2 * x; }, co);
             else
-                t = depth == 0 ? lastRadix4Stage<V, Inv, true, Coarse>(mat, h, t, out, co)
-                               : lastRadix4Stage<V, Inv, false, Coarse>(mat, h, t, out, co);
+                t = depth == 0 ? lastRadix4Stage<V, {.inverse = Inv, .interleave = true, .coarse = Coarse}>(
+                                     mat, h, t, out, co)
+                               : lastRadix4Stage<V, {.inverse = Inv, .coarse = Coarse}>(mat, h, t, out, co);
             if constexpr (!Coarse) tw = t;
         } else if (prev == 1) {
             tw = R == 4 ? combineFirstStage<V, 4, Inv>(rows, B, mat, groups, tw)
                         : combineFirstStage<V, 8, Inv>(rows, B, mat, groups, tw);
         } else if (R == 4) {
-            tw = radixStage<V, 4, Inv, false>(mat, mat, h, groups, tw);
+            tw = radixStage<V, 4, {.inverse = Inv}>(mat, mat, h, groups, tw);
         } else {
-            tw = radixStage<V, 8, Inv, false>(mat, mat, h, groups, tw);
+            tw = radixStage<V, 8, {.inverse = Inv}>(mat, mat, h, groups, tw);
         }
     });
     return tw;
@@ -373,17 +380,17 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
                 const float* const after = j + 1 < K ? blk + 2 * B : nullptr;
                 if (b == 13) {
-                    radixStagesStatic<V, Inv, 13, false, NoJoinedLast, false, kLeafPrefetchLines>(
+                    radixStagesStatic<V, {.inverse = Inv, .order = 13, .prefetchLines = kLeafPrefetchLines}>(
                         blk, blk, T.leafLayout, doScale, scale, NoJoinedLast{}, after);
                     continue;
                 }
                 if (b == 15) {
-                    radixStagesStatic<V, Inv, 15, false, NoJoinedLast, false, kLeafPrefetchLines>(
+                    radixStagesStatic<V, {.inverse = Inv, .order = 15, .prefetchLines = kLeafPrefetchLines}>(
                         blk, blk, T.leafLayout, doScale, scale, NoJoinedLast{}, after);
                     continue;
                 }
             }
-            radixStagesAfterSpan16<V, Inv, Schedule, false>(blk, blk, b, T.leafLayout, doScale, scale);
+            radixStagesAfterSpan16<V, Schedule, {.inverse = Inv}>(blk, blk, b, T.leafLayout, doScale, scale);
         } else {
             cfftRecursionKernel<V, Inv, Schedule>(blk, b, T.leafLayout, doScale, scale);
         }
@@ -427,10 +434,10 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
             const float* const co0 = lastTw + levelLastFloats(s);
             const auto combine = [&](std::int64_t g, float* mat) {
                 if (coarse)
-                    combineGroup<V, Inv, true, true>(data, g, B, s, 0, mat, tw0 + (g >> 6) * firstFloats,
-                                                     co0 + 4 * (g >> 6), lastTw);
+                    combineGroup<V, {.inverse = Inv, .inMat = true, .coarse = true}>(
+                        data, g, B, s, 0, mat, tw0 + (g >> 6) * firstFloats, co0 + 4 * (g >> 6), lastTw);
                 else
-                    combineGroup<V, Inv, true>(data, g, B, s, 0, mat, tw0 + (g >> 6) * stride);
+                    combineGroup<V, {.inverse = Inv, .inMat = true}>(data, g, B, s, 0, mat, tw0 + (g >> 6) * stride);
             };
             const Joined post = joined;  // a copy the steps' stores cannot alias
             const auto step = [&](std::int64_t j, const float* c, const float* n, const float* b) {
@@ -499,10 +506,11 @@ void cfftLargeRec(const LargeTables& T, float* data, int c, int depth, float* wo
         const float* const lastTw = tw + (B >> 6) * firstFloats;
         const float* const co0 = lastTw + levelLastFloats(s);
         for (std::int64_t g0 = 0; g0 < B; g0 += 64)
-            tw = combineGroup<V, Inv, false, true>(data, g0, B, s, depth, work, tw, co0 + 4 * (g0 >> 6), lastTw);
+            tw = combineGroup<V, {.inverse = Inv, .coarse = true}>(
+                data, g0, B, s, depth, work, tw, co0 + 4 * (g0 >> 6), lastTw);
         return;
     }
-    for (std::int64_t g0 = 0; g0 < B; g0 += 64) tw = combineGroup<V, Inv>(data, g0, B, s, depth, work, tw);
+    for (std::int64_t g0 = 0; g0 < B; g0 += 64) tw = combineGroup<V, {.inverse = Inv}>(data, g0, B, s, depth, work, tw);
 }
 
 // Complex DFT of 2^c values (c = 18..28), src == dst allowed, scaled by

@@ -33,8 +33,8 @@ template <class Rules, int C>
     using R = GroupRows<V, std::integral_constant<std::int64_t, M / 16>>;
     firstPassSpan16Rows<V, false, R, 8, std::integral_constant<int, C>, false, false, P>(
         R{src, {}}, scratch, std::integral_constant<int, C>{});
-    radixStagesStatic<V, false, C, false, NoJoinedLast, P>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0,
-                                                           plan->scale);
+    radixStagesStatic<V, {.order = C, .pairLanes = P}>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0,
+                                                        plan->scale);
     realFwdPostPassSplit<V, P>(dst, M, plan->fwdRealTwiddles);
 }
 
@@ -51,8 +51,8 @@ FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, 
     if constexpr (C == 7) {
         if (src != dst && dstAligned) {
             realInvPrePassFirstPass<V, true, C, S>(src, dst, plan->invRealTwiddles, plan->scale);
-            radixStagesStatic<V, true, C, true, NoJoinedLast, P>(dst, dst, plan->radixTwiddles, scaled && !S,
-                                                                 plan->scale);
+            radixStagesStatic<V, {.inverse = true, .order = C, .interleave = true, .pairLanes = P}>(
+                dst, dst, plan->radixTwiddles, scaled && !S, plan->scale);
             return;
         }
     }
@@ -62,8 +62,8 @@ FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, 
     using R = SplitRowPairs<V, std::integral_constant<std::int64_t, M / 16>>;
     firstPassSpan16Rows<V, true, R, 8, std::integral_constant<int, C>, false, S, P>(
         R{rows, {}}, scratch, std::integral_constant<int, C>{}, plan->scale);
-    radixStagesStatic<V, true, C, true, NoJoinedLast, P>(scratch, dst, plan->radixTwiddles, scaled && !S,
-                                                         plan->scale);
+    radixStagesStatic<V, {.inverse = true, .order = C, .interleave = true, .pairLanes = P}>(
+        scratch, dst, plan->radixTwiddles, scaled && !S, plan->scale);
 }
 template <class Rules, int C>
 [[gnu::noinline]] void inverseSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {

@@ -183,7 +183,7 @@ void inverse(const Pow2RealPlan* plan, const float* src, float* dst, float* work
                         realInvPrePassFirstPass<V, true, 11>(src, dst, tw);
                 }
                 // complex orders 11 and 12: blocks in pairLane order
-                radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(
+                radixStagesAfterSpan16<V, WideSchedule, {.inverse = true, .interleave = true, .pairLanes = true}>(
                     dst, dst, m - 1, plan->radixTwiddles, scaled && !first, plan->scale);
                 return;
             }

@@ -297,13 +297,14 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
         if (!TwoLevel && pairLaneBlocks<V, WideSchedule>(c)) {
             firstPassSpan16Rows<V, true, InvPrePassRows<V, 8>, 8, int, false, false, true>(
                 InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
-            radixStagesAfterSpan16<V, true, WideSchedule, true, NoJoinedLast, true>(scratch, dst, c, P->radixTwiddles,
-                                                                                  scaled, P->scale);
+            radixStagesAfterSpan16<V, WideSchedule, {.inverse = true, .interleave = true, .pairLanes = true}>(
+                scratch, dst, c, P->radixTwiddles, scaled, P->scale);
             return;
         }
         if (!TwoLevel && c <= kSpan16FoldMaxOrder) {
             firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
-            radixStagesAfterSpan16<V, true, WideSchedule>(scratch, dst, c, P->radixTwiddles, scaled, P->scale);
+            radixStagesAfterSpan16<V, WideSchedule, {.inverse = true, .interleave = true}>(
+                scratch, dst, c, P->radixTwiddles, scaled, P->scale);
             return;
         }
     }
@@ -331,7 +332,8 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
                                         P->bitrevTable);
     }
     if constexpr (radix2Front)
-        radixStagesAfterGather<V, true, true, WideSchedule>(scratch, dst, c, P->radixTwiddles, scaled, P->scale);
+        radixStagesAfterGather<V, WideSchedule, {.inverse = true, .interleave = true}>(
+            scratch, dst, c, P->radixTwiddles, scaled, P->scale);
     else
         radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale);
 }

@@ -38,11 +38,14 @@
     X(true, true, false, false, 128)     \
     X(true, true, true, false, 128)
 
-#define FPS_AVX2_RADIX8_COLUMN(Inv, Interleave, Scale, InPlace, h)                                         \
-    void radixColumns<VecF<8>, 8, Inv, Interleave, Scale, InPlace, std::integral_constant<std::int64_t, h>,   \
-                      Interleave>(                                                                            \
-        const float*, float*, std::integral_constant<std::int64_t, h>, std::int64_t, const float*, std::int64_t, \
-        std::int64_t, float);
+#define FPS_AVX2_RADIX8_COLUMN(Inv, Interleave, Scale, InPlace, h)                                              \
+    void radixColumns<VecF<8>, 8,                                                                                 \
+                      StageOptions{.inverse = Inv, .interleave = Interleave, .scale = Scale, .inPlace = InPlace, \
+                                   .pairLanes = Interleave},                                                      \
+                      std::integral_constant<std::int64_t, h>>(const float*, float*,                              \
+                                                               std::integral_constant<std::int64_t, h>,           \
+                                                               std::int64_t, const float*, std::int64_t,          \
+                                                               std::int64_t, float);
 
 #define FPS_AVX2_FIRST_PASSES(X)   \
     X(false, GroupRows, false)     \
