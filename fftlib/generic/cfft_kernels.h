@@ -353,16 +353,16 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
         if (pairLaneBlocks<V, Schedule>(c)) {
             // the rotations as the full input's pass computes them
             if (c == kSpan16FoldedRotationsOrder)
-                firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true, true>(
-                    PrefixGroupRows<V>{in, M / 16}, scratch, c);
+                firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8, .pairLanes = true,
+                                        .folded = true}>(PrefixGroupRows<V>{in, M / 16}, scratch, c);
             else
-                firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, false, false, true>(
+                firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8, .pairLanes = true}>(
                     PrefixGroupRows<V>{in, M / 16}, scratch, c);
             return;
         }
         if (c <= kSpan16FoldMaxOrder) {
-            firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8>(PrefixGroupRows<V>{in, M / 16},
-                                                                            scratch, c);
+            firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8}>(PrefixGroupRows<V>{in, M / 16},
+                                                                                 scratch, c);
             return;
         }
     }

@@ -73,7 +73,7 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
         dft<4, Inv>(orr, oi);
         dft<4, Inv>(er, ei);
         combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
-        span16RowsStepStores<V, Inv>(re, im, scratch, 0, top, cs, sn);
+        span16RowsStepStores<V, {.inverse = Inv}>(re, im, scratch, 0, top, cs, sn);
     }
     std::int64_t revq = 0, before = 0;  // segments of steps r and r - 4
     nextReversed(revq, top);
@@ -172,9 +172,16 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
 // bit, wherever nothing is subnormal; the last stage's two products per
 // vector of outputs go.  Complex orders up to kSpan16FoldMaxOrder.
 // Measured (bench_ab): bench/results/first_passes.md, firstPassSpan16Rows.
-template <class V, bool Inv, class Rows, int Live = 8, class Order = int, bool PrefetchStores = false,
-          bool Scaled = false, bool PairLanes = false, bool Folded = kSpan16FoldedRotations<PairLanes, Order>>
+// Options: inverse, live, prefetchStores, scaled, pairLanes, folded.
+template <class V, Span16PassOptions O, class Rows, class Order>
 void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale = 1.0f) {
+    constexpr bool Inv = O.inverse, PrefetchStores = O.prefetchStores, Scaled = O.scaled, PairLanes = O.pairLanes;
+    constexpr int Live = O.live;
+    // each step's options; the mirrored steps' unscaled
+    constexpr Span16PassOptions step{.inverse = Inv, .live = Live, .scaled = Scaled, .pairLanes = PairLanes,
+                                     .folded = O.folded || kSpan16FoldedRotations<PairLanes, Order>};
+    constexpr Span16PassOptions unscaledStep{.inverse = Inv, .live = Live, .pairLanes = PairLanes,
+                                             .folded = step.folded};
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
@@ -200,9 +207,8 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
         }
         const std::int64_t lastRevq = 2 * (half / 4 - 1);
         for (std::int64_t r = 0; r < half / 2; r += 4) {
-            span16RowsStep<V, Inv, Live, Rows, false, PairLanes, Folded>(rows, r, stride, scratch, revq, top, cs, sn);
-            span16RowsStep<V, Inv, Live, Rows, false, PairLanes, Folded>(rows, half - 4 - r, stride, scratch,
-                                                                         lastRevq - revq, top, cs, sn);
+            span16RowsStep<V, unscaledStep>(rows, r, stride, scratch, revq, top, cs, sn);
+            span16RowsStep<V, unscaledStep>(rows, half - 4 - r, stride, scratch, lastRevq - revq, top, cs, sn);
             nextReversed(revq, top);
         }
         return;
@@ -223,8 +229,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             const std::int64_t lowSegments = ((l & 1) ? 2 * quarter : 0) + ((l & 2) ? quarter : 0);
             std::int64_t revh = 0;
             for (std::int64_t r = 4 * l; r < half; r += 16) {
-                span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes, Folded>(rows, r, stride, scratch,
-                                                                              lowSegments + revh, top, cs, sn, vs);
+                span16RowsStep<V, step>(rows, r, stride, scratch, lowSegments + revh, top, cs, sn, vs);
                 nextReversed(revh, quarter);
             }
         }
@@ -245,7 +250,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
             if ((r & 4) == 0 && r + 4 * rowsAhead < half)
                 for (int i = 0; i < 8; ++i) rows.prefetch(r + 4 * rowsAhead + stride * i);
         }
-        span16RowsStep<V, Inv, Live, Rows, Scaled, PairLanes, Folded>(rows, r, stride, scratch, revq, top, cs, sn, vs);
+        span16RowsStep<V, step>(rows, r, stride, scratch, revq, top, cs, sn, vs);
         nextReversed(revq, top);
     }
 }
@@ -265,7 +270,7 @@ void firstPassSpan16Over(const float* src, float* scratch, int c) {
     withConstantOrder<6, kSpan16FoldMaxOrder>(c, [&](auto order) {
         auto g = pow2Over<16>(order);
         using R = Rows<V, decltype(g)>;
-        firstPassSpan16Rows<V, Inv, R, 8, decltype(order), false, false, PairLanes>(R{src, g}, scratch, order);
+        firstPassSpan16Rows<V, {.inverse = Inv, .pairLanes = PairLanes}>(R{src, g}, scratch, order);
     });
 }
 
@@ -289,12 +294,11 @@ template <class V, bool Inv>
 void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
     const auto constantOrder = [&](auto order) {
         using G = std::integral_constant<std::int64_t, (std::int64_t(1) << decltype(order)::value) / 16>;
-        firstPassSpan16Rows<V, Inv, GroupRows<V, G>, 8, decltype(order), true>(GroupRows<V, G>{src, G{}}, scratch,
-                                                                               order);
+        firstPassSpan16Rows<V, {.inverse = Inv, .prefetchStores = true}>(GroupRows<V, G>{src, G{}}, scratch, order);
     };
     if (!Inv && c == 17) return constantOrder(std::integral_constant<int, 17>{});
     if (!Inv && c == 18) return constantOrder(std::integral_constant<int, 18>{});
-    firstPassSpan16Rows<V, Inv, GroupRows<V, std::int64_t>, 8, int, true>(
+    firstPassSpan16Rows<V, {.inverse = Inv, .prefetchStores = true}>(
         GroupRows<V, std::int64_t>{src, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 
@@ -304,7 +308,7 @@ void firstPassGatherSpan16Large(const float* src, float* scratch, int c) {
 template <class V, bool Inv, bool UpperZero>
 void firstPassGatherSpan16LargeZeroTail(const float* src, std::int64_t count, float* scratch, int c) {
     const PrefixChunks<V::width> in(src, count);
-    firstPassSpan16Rows<V, Inv, PrefixGroupRows<V>, UpperZero ? 4 : 8, int, true>(
+    firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8, .prefetchStores = true}>(
         PrefixGroupRows<V>{in, (std::int64_t(1) << c) / 16}, scratch, c);
 }
 

@@ -59,6 +59,18 @@ template <bool PairLanes, class Order>
 inline constexpr bool kSpan16FoldedRotations =
     PairLanes && std::is_same_v<Order, std::integral_constant<int, kSpan16FoldedRotationsOrder>>;
 
+// The options of the span-16 first pass and its steps (firstPassSpan16Rows,
+// span16RowsStep, span16RowsStepStores), named at the call:
+// firstPassSpan16Rows<V, {.inverse = true, .scaled = S, .pairLanes = P}>(...).
+struct Span16PassOptions {
+    bool inverse = false;         // the inverse transform
+    int live = 8;                 // rows read: 8, or 4 with the upper half zero
+    bool prefetchStores = false;  // fetch the lines of the stores and rows ahead
+    bool scaled = false;          // the outputs times `scale`, a power of two
+    bool pairLanes = false;       // the blocks in pairLane order (pairLaneBlocks)
+    bool folded = false;          // the rotations folded (also where kSpan16FoldedRotations holds)
+};
+
 // Each run of W floats of a table laid out by position (lane l holding
 // position l) laid out in pairLane order instead, in place.
 template <class V>
@@ -169,10 +181,11 @@ FPS_INLINE void nextReversed(std::int64_t& rev, std::int64_t top) {
 // order (pairLaneBlocks): the values 0, 1, 4, 5 take the place of 0-3 (they
 // fill the low half of a block, lanes 0-3) and 2, 3, 6, 7 that of 4-7 (a
 // renaming of registers), with cs, sn in that order too
-// (kSpan16CosPairHalves).
-template <class V, bool Inv, bool Scaled = false, bool PairLanes = false>
+// (kSpan16CosPairHalves).  Options: inverse, scaled, pairLanes.
+template <class V, Span16PassOptions O>
 FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t revq, std::int64_t top, const V* cs,
                                      const V* sn, V vs = V(1.0f)) {
+    constexpr bool Inv = O.inverse, Scaled = O.scaled, PairLanes = O.pairLanes;
     const std::int64_t laneSegment[4] = {0, 2 * top, top, 3 * top};
     if constexpr (PairLanes) {
         V r2 = re[2], r3 = re[3], i2 = im[2], i3 = im[3];
@@ -224,10 +237,13 @@ FPS_INLINE void prefetchStepStores(float* scratch, std::int64_t revq, std::int64
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others
 // (scaled by vs where Scaled, see span16RowsStepStores; PairLanes: see there).
 // Folded: the eight-point DFTs' constant rotations folded into their
-// butterflies (kSpan16FoldedRotationsOrder).
-template <class V, bool Inv, int Live, class Rows, bool Scaled = false, bool PairLanes = false, bool Folded = false>
+// butterflies (kSpan16FoldedRotationsOrder).  Options: inverse, live, scaled,
+// pairLanes, folded.
+template <class V, Span16PassOptions O, class Rows>
 FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t stride, float* scratch,
                                std::int64_t revq, std::int64_t top, const V* cs, const V* sn, V vs = V(1.0f)) {
+    constexpr bool Inv = O.inverse, Folded = O.folded;
+    constexpr int Live = O.live;
     V re[8], im[8];
     if constexpr (Live == 8) {
         // dft<8>'s halves one after the other: the odd rows loaded and
@@ -245,7 +261,7 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
         loadRows<Live>(rows, r, stride, re, im);
         dftUpperZero<8, Inv, V, Folded>(re, im);
     }
-    span16RowsStepStores<V, Inv, Scaled, PairLanes>(re, im, scratch, revq, top, cs, sn, vs);
+    span16RowsStepStores<V, O>(re, im, scratch, revq, top, cs, sn, vs);
 }
 
 // Row loaders with mirrors whose lower rows hand out their mirrors' results
@@ -291,7 +307,7 @@ FPS_INLINE void span16SharedStep(V* re, V* im, const float* a, const float* b, f
     upper(1, er[3], ei[3]);
     dft<4, Inv>(er, ei);
     combineStep<8, 0, Inv>(re, im, er, ei, orr, oi);
-    span16RowsStepStores<V, Inv>(re, im, scratch, revq, top, cs, sn);
+    span16RowsStepStores<V, {.inverse = Inv}>(re, im, scratch, revq, top, cs, sn);
 }
 
 }  // namespace FPS_VARIANT

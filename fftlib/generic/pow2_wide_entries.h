@@ -31,8 +31,7 @@ template <class Rules, int C>
     float* const scratch = (src != dst && dstAligned) ? dst : work;
     constexpr bool P = pairLaneBlocks<V, WideSchedule>(C);
     using R = GroupRows<V, std::integral_constant<std::int64_t, M / 16>>;
-    firstPassSpan16Rows<V, false, R, 8, std::integral_constant<int, C>, false, false, P>(
-        R{src, {}}, scratch, std::integral_constant<int, C>{});
+    firstPassSpan16Rows<V, {.pairLanes = P}>(R{src, {}}, scratch, std::integral_constant<int, C>{});
     radixStagesStatic<V, {.order = C, .pairLanes = P}>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0,
                                                         plan->scale);
     realFwdPostPassSplit<V, P>(dst, M, plan->fwdRealTwiddles);
@@ -60,8 +59,9 @@ FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, 
     realInvPrePassRows<V>(src, rows, std::integral_constant<std::int64_t, M>{}, plan->invRealTwiddles);
     float* const scratch = (rows != dst && dstAligned) ? dst : work;
     using R = SplitRowPairs<V, std::integral_constant<std::int64_t, M / 16>>;
-    firstPassSpan16Rows<V, true, R, 8, std::integral_constant<int, C>, false, S, P>(
-        R{rows, {}}, scratch, std::integral_constant<int, C>{}, plan->scale);
+    firstPassSpan16Rows<V, {.inverse = true, .scaled = S, .pairLanes = P}>(R{rows, {}}, scratch,
+                                                                           std::integral_constant<int, C>{},
+                                                                           plan->scale);
     radixStagesStatic<V, {.inverse = true, .order = C, .interleave = true, .pairLanes = P}>(
         scratch, dst, plan->radixTwiddles, scaled && !S, plan->scale);
 }

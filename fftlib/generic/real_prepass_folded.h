@@ -41,8 +41,17 @@ namespace FPS_VARIANT {
 // Order (not 0): the complex order c of the span-16 pass (BlocksApart), fixed
 // at compile time: M = 2^c and g = M/16 are constants (the members M and g
 // hold the same values), so the rows' addresses are offsets of constants.
-template <class V, int L, bool TwoLevel = false, bool BlocksApart = false, bool Blocks = false, int Order = 0>
+// InvPrePassRows' options (TwoLevel, BlocksApart, Blocks and Order above).
+struct PrePassRowsOptions {
+    bool twoLevel = false;     // the two-level tables
+    bool blocksApart = false;  // the halves' twiddles blocks apart (span-16 pass)
+    bool blocks = false;       // the table in blocks
+    int order = 0;             // the complex order fixed at compile time, or 0
+};
+template <class V, int L, PrePassRowsOptions O = {}>
 struct InvPrePassRows {
+    static constexpr bool TwoLevel = O.twoLevel, BlocksApart = O.blocksApart, Blocks = O.blocks;
+    static constexpr int Order = O.order;
     static_assert(TwoLevel || !BlocksApart, "blocks of the two-level tables");
     static_assert(Order == 0 || BlocksApart, "a fixed order for the span-16 pass");
     static_assert(!Blocks || ((V::width == 16 || V::width == 8) && !BlocksApart), "the table in blocks");
@@ -295,14 +304,14 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     constexpr bool radix2Front = kRadix2Front<V, WideSchedule>;
     if constexpr (radix2Front) {
         if (!TwoLevel && pairLaneBlocks<V, WideSchedule>(c)) {
-            firstPassSpan16Rows<V, true, InvPrePassRows<V, 8>, 8, int, false, false, true>(
-                InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
+            firstPassSpan16Rows<V, {.inverse = true, .pairLanes = true}>(InvPrePassRows<V, 8>{src, tw, M, M / 16},
+                                                                         scratch, c);
             radixStagesAfterSpan16<V, WideSchedule, {.inverse = true, .interleave = true, .pairLanes = true}>(
                 scratch, dst, c, P->radixTwiddles, scaled, P->scale);
             return;
         }
         if (!TwoLevel && c <= kSpan16FoldMaxOrder) {
-            firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
+            firstPassSpan16Rows<V, {.inverse = true}>(InvPrePassRows<V, 8>{src, tw, M, M / 16}, scratch, c);
             radixStagesAfterSpan16<V, WideSchedule, {.inverse = true, .interleave = true}>(
                 scratch, dst, c, P->radixTwiddles, scaled, P->scale);
             return;
@@ -316,19 +325,19 @@ void realInverseFolded(const Pow2RealPlan* P, const float* src, float* dst, floa
     static_assert(radix2Front || blocks, "the sixteen-lane table in blocks");
     if constexpr (radix2Front) {
         if (c >= kGatherInBlocksFromOrder) {
-            const int done = firstPassGatherBlockStages<V, true, WideSchedule>(
-                InvPrePassRows<V, L, TwoLevel, false, blocks>{src, tw, M, W / 2}, scratch, c, P->radixTwiddles,
-                P->bitrevTable);
+            using Rows = InvPrePassRows<V, L, {.twoLevel = TwoLevel, .blocks = blocks}>;
+            const int done = firstPassGatherBlockStages<V, true, WideSchedule>(Rows{src, tw, M, W / 2}, scratch, c,
+                                                                                P->radixTwiddles, P->bitrevTable);
             radixStages<V, true, true, WideSchedule>(scratch, dst, c, first, P->radixTwiddles, scaled, P->scale, false,
                                                      true, NoJoinedLast{}, done);
             return;
         }
     }
     if constexpr (blocks) {
-        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel, false, true>{src, tw, M, W / 2}, scratch, M,
-                                        P->bitrevTable);
+        using Rows = InvPrePassRows<V, L, {.twoLevel = TwoLevel, .blocks = true}>;
+        firstPassGatherRows<V, L, true>(Rows{src, tw, M, W / 2}, scratch, M, P->bitrevTable);
     } else {
-        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, TwoLevel>{src, tw, M, W / 2}, scratch, M,
+        firstPassGatherRows<V, L, true>(InvPrePassRows<V, L, {.twoLevel = TwoLevel}>{src, tw, M, W / 2}, scratch, M,
                                         P->bitrevTable);
     }
     if constexpr (radix2Front)
@@ -355,13 +364,13 @@ void realInverseFoldedLarge(const Pow2RealPlan* P, const float* src, float* dst,
     // of constants, where sixty-odd stack moves per pair of steps held the
     // sizes and offsets.
     const auto pass = [&](auto order) {
-        if constexpr (std::is_same_v<decltype(order), int>)
-            firstPassSpan16Rows<V, true>(InvPrePassRows<V, 8, TwoLevel, TwoLevel>{src, P->invRealTwiddles, M, M / 16},
-                                         dst, order);
-        else
-            firstPassSpan16Rows<V, true>(
-                InvPrePassRows<V, 8, true, true, false, decltype(order)::value>{src, P->invRealTwiddles, M, M / 16},
-                dst, order);
+        if constexpr (std::is_same_v<decltype(order), int>) {
+            using Rows = InvPrePassRows<V, 8, {.twoLevel = TwoLevel, .blocksApart = TwoLevel}>;
+            firstPassSpan16Rows<V, {.inverse = true}>(Rows{src, P->invRealTwiddles, M, M / 16}, dst, order);
+        } else {
+            using Rows = InvPrePassRows<V, 8, {.twoLevel = true, .blocksApart = true, .order = decltype(order)::value}>;
+            firstPassSpan16Rows<V, {.inverse = true}>(Rows{src, P->invRealTwiddles, M, M / 16}, dst, order);
+        }
     };
     if (TwoLevel && c == 17)
         pass(std::integral_constant<int, 17>{});

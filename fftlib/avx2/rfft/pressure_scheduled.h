@@ -53,7 +53,8 @@
     X(true, SplitRowPairs, true)
 
 #define FPS_AVX2_FIRST_PASS(Inv, Rows, Scaled)                                                                   \
-    void firstPassSpan16Rows<VecF<8>, Inv, Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>, 8,            \
-                             std::integral_constant<int, 10>, false, Scaled, true>(                              \
+    void firstPassSpan16Rows<VecF<8>, Span16PassOptions{.inverse = Inv, .scaled = Scaled, .pairLanes = true},     \
+                             Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>,                             \
+                             std::integral_constant<int, 10>>(                                                     \
         const Rows<VecF<8>, std::integral_constant<std::int64_t, 64>>&, float*, std::integral_constant<int, 10>,  \
         float);
