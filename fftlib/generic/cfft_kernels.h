@@ -148,8 +148,8 @@ void radixStagesStaticAfterGather(float* scratch, float* out, const float* layou
     constexpr bool Inv = O.inverse, Span16Done = O.span16Done;
     constexpr int C = O.order;
     // the runs of stages within blocks, and the run that ends with the last stage
-    constexpr StageRunOptions inner{.inverse = Inv, .order = C, .interleave = true};
-    constexpr StageRunOptions lastRun{.inverse = Inv, .order = C, .interleave = O.interleave};
+    static constexpr StageRunOptions inner{.inverse = Inv, .order = C, .interleave = true};
+    static constexpr StageRunOptions lastRun{.inverse = Inv, .order = C, .interleave = O.interleave};
     static_assert(kRadix2Front<V, WideSchedule> && C > kStageBlockLog && C < kPairFromOrder,
                   "eight lanes, blocked stages, no paired ones");
     constexpr auto& l = StaticStageList<V, C>::list;
@@ -213,7 +213,8 @@ FPS_INLINE void radixStagesAfterGather(float* scratch, float* out, int c, const 
                                        float scale, const Last& last = Last{}) {
     if constexpr (kRadix2Front<V, Schedule>) {
         static_assert(kSpan16FoldMaxOrder == 12 && kGatherInBlocksFromOrder == 16, "the plain gather's orders");
-        constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave, .span16Done = O.span16Done};
+        static constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave,
+                                           .span16Done = O.span16Done};
         switch (c) {
             case 13:
                 radixStagesStaticAfterGather<V, atOrder(S, 13)>(scratch, out, layout, doScale, scale, last);

@@ -178,10 +178,10 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
     constexpr bool Inv = O.inverse, PrefetchStores = O.prefetchStores, Scaled = O.scaled, PairLanes = O.pairLanes;
     constexpr int Live = O.live;
     // each step's options; the mirrored steps' unscaled
-    constexpr Span16PassOptions step{.inverse = Inv, .live = Live, .scaled = Scaled, .pairLanes = PairLanes,
-                                     .folded = O.folded || kSpan16FoldedRotations<PairLanes, Order>};
-    constexpr Span16PassOptions unscaledStep{.inverse = Inv, .live = Live, .pairLanes = PairLanes,
-                                             .folded = step.folded};
+    static constexpr Span16PassOptions step{.inverse = Inv, .live = Live, .scaled = Scaled, .pairLanes = PairLanes,
+                                            .folded = O.folded || kSpan16FoldedRotations<PairLanes, Order>};
+    static constexpr Span16PassOptions unscaledStep{.inverse = Inv, .live = Live, .pairLanes = PairLanes,
+                                                    .folded = step.folded};
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
     static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;

@@ -175,8 +175,8 @@ void radixStages(float* scratch, float* out, int c, int first, const float* layo
     // narrower ones measured no faster that way and keep theirs.
     constexpr bool inPlace = V::width == 16;
     // the last stage's options, scaled or not
-    constexpr StageOptions plain{.inverse = Inv, .interleave = Interleave};
-    constexpr StageOptions scaled{.inverse = Inv, .interleave = Interleave, .scale = true};
+    static constexpr StageOptions plain{.inverse = Inv, .interleave = Interleave};
+    static constexpr StageOptions scaled{.inverse = Inv, .interleave = Interleave, .scale = true};
     // Positions from..to-1 of every group of stage st over `elements` values
     // from base; the last stage writes to the same positions of `dst`.
     auto columns = [&](const RadixStage& st, float* base, float* dst, std::int64_t elements, bool last,
@@ -472,7 +472,7 @@ void radixStagesStatic(float* scratch, float* out, const float* layout, bool doS
 template <class V, class Schedule, StageRunOptions O, class Last = NoJoinedLast>
 FPS_INLINE void radixStagesAfterSpan16(float* scratch, float* out, int c, const float* layout, bool doScale,
                                        float scale, const Last& last = Last{}) {
-    constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave, .pairLanes = O.pairLanes};
+    static constexpr StageRunOptions S{.inverse = O.inverse, .interleave = O.interleave, .pairLanes = O.pairLanes};
     if constexpr (!std::is_same_v<Last, NoJoinedLast>) {
         if constexpr (kRadix2Front<V, Schedule> && !kRegisterPairs<V>) {
             if (c == 11) {

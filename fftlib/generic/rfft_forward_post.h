@@ -15,6 +15,16 @@
 namespace fps {
 namespace FPS_VARIANT {
 
+// The options of the forward post-pass's split steps and of the last stage
+// joined to them, named at the call:
+// radix4LastFwdPostPassSplit<V, {.twoLevel = true, .mirrorTwiddles = true}>(...).
+struct PostPassOptions {
+    bool twoLevel = false;        // over the two-level tables
+    bool pairLanes = false;       // the blocks in pairLane order (pairLaneBlocks)
+    bool mirrorTwiddles = false;  // the mirror columns' twiddles from the first half's
+    bool tangent = false;         // the real twiddles in tangent form
+};
+
 // Forward post-pass over data (2M floats) holding Z with Z[0] already
 // replaced by (X[0], X[N/2]).
 template <class V>
@@ -134,11 +144,13 @@ void realFwdPostPassSplitTwoLevel(float* data, std::int64_t M, const float* tw) 
 // (k = 1 + W j) from block j (c) and lane 0 of block j + 1 (n), their mirrors
 // block M/W - 1 - j (b); the front bins are stored first.
 // TwoLevel: over the two-level tables (realFwdPostPassSplitTwoLevel);
-// PairLanes: the blocks in pairLane order (realFwdPostPassSplit).
-template <class V, bool TwoLevel = false, bool PairLanes = false, bool Tangent = false>
+// PairLanes: the blocks in pairLane order (realFwdPostPassSplit); Tangent:
+// the table in tangent form.  Options: twoLevel, pairLanes, tangent.
+template <class V, PostPassOptions O>
 FPS_INLINE void fwdPostSplitStep(float* data, std::int64_t M, std::int64_t j, const float* tw, V cr, V ci, V nr,
                                  V ni, V br, V bi) {
     constexpr int W = V::width;
+    constexpr bool TwoLevel = O.twoLevel, PairLanes = O.pairLanes, Tangent = O.tangent;
     V fr = frontBins<V, PairLanes>(cr, nr), fi = frontBins<V, PairLanes>(ci, ni);
     if constexpr (TwoLevel) {
         fwdPostTwoLevelTw<V>(j, tw, fr, fi, br, bi);
@@ -196,7 +208,7 @@ struct FwdPostPassJoined {
         data[1] = z0r - z0i;
     }
     FPS_INLINE void step(float* data, std::int64_t j, V cr, V ci, V nr, V ni, V br, V bi) const {
-        fwdPostSplitStep<V, TwoLevel>(data, M, j, tw, cr, ci, nr, ni, br, bi);
+        fwdPostSplitStep<V, {.twoLevel = TwoLevel}>(data, M, j, tw, cr, ci, nr, ni, br, bi);
     }
 };
 
@@ -238,9 +250,9 @@ FPS_INLINE void radix4FwdColumn(const float* in, std::int64_t a, Hs h, const flo
 // order (realFwdPostPassSplit).  MirrorTwiddles: the mirror columns H - 1 - i
 // take their twiddles from those of columns i and i + 1
 // (radix4MirrorColumn), so the sweep reads the first half of the stage's
-// twiddles only (and column H - 1's); natural lanes.
-template <class V, bool TwoLevel = false, class Hs = std::int64_t, bool PairLanes = false,
-          bool MirrorTwiddles = false, bool Tangent = false>
+// twiddles only (and column H - 1's); natural lanes.  Options: twoLevel,
+// pairLanes, mirrorTwiddles, tangent.
+template <class V, PostPassOptions O, class Hs>
 void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float* tw, const float* realTw) {
     constexpr int W = V::width;
     const std::int64_t M = 4 * h, H = h / W;
@@ -250,15 +262,13 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
     xi[0].store(data + W);
     const float z0r = data[0], z0i = data[W];
     radix4FwdColumn<V>(in, H - 1, h, tw, yr, yi);
-    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3],
-                                                      xi[3]);
-    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2],
-                                                      xi[2]);
+    fwdPostSplitStep<V, O>(data, M, H - 1, realTw, yr[0], yi[0], xr[1], xi[1], xr[3], xi[3]);
+    fwdPostSplitStep<V, O>(data, M, 2 * H - 1, realTw, yr[1], yi[1], xr[2], xi[2], xr[2], xi[2]);
     // Carried: block i's front blocks and their mirrors, the mirror's fronts.
     V c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
     V p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     for (std::int64_t i = 1; i < H / 2; ++i) {
-        if constexpr (MirrorTwiddles) {
+        if constexpr (O.mirrorTwiddles) {
             // the twiddles of column i + 16 (three lines) fetched now (see
             // FwdPostPassLast)
             constexpr std::int64_t ahead = 16;
@@ -268,33 +278,29 @@ void radix4LastFwdPostPassSplit(const float* in, float* data, Hs h, const float*
             }
         }
         radix4FwdColumn<V>(in, i, h, tw, xr, xi);
-        if constexpr (TwoLevel) {
-            fwdPostTwoLevelStepPair<V, PairLanes>(data, M, i - 1, H, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i, c1r,
-                                                  c1i, xr[1], xi[1], m2r, m2i);
+        if constexpr (O.twoLevel) {
+            fwdPostTwoLevelStepPair<V, O.pairLanes>(data, M, i - 1, H, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i,
+                                                    c1r, c1i, xr[1], xi[1], m2r, m2i);
         } else {
-            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r,
-                                                              m3i);
-            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r,
-                                                              m2i);
+            fwdPostSplitStep<V, O>(data, M, i - 1, realTw, c0r, c0i, xr[0], xi[0], m3r, m3i);
+            fwdPostSplitStep<V, O>(data, M, H + i - 1, realTw, c1r, c1i, xr[1], xi[1], m2r, m2i);
         }
-        if constexpr (MirrorTwiddles)
+        if constexpr (O.mirrorTwiddles)
             radix4MirrorColumn<V, false>(in, i, h, tw + 6 * W * i, yr, yi);
         else
             radix4FwdColumn<V>(in, H - 1 - i, h, tw, yr, yi);
-        if constexpr (TwoLevel) {
-            fwdPostTwoLevelStepPair<V, PairLanes>(data, M, H - 1 - i, H, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3],
-                                                  yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
+        if constexpr (O.twoLevel) {
+            fwdPostTwoLevelStepPair<V, O.pairLanes>(data, M, H - 1 - i, H, realTw, yr[0], yi[0], p0r, p0i, xr[3],
+                                                    xi[3], yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
         } else {
-            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i,
-                                                              xr[3], xi[3]);
-            fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i,
-                                                              xr[2], xi[2]);
+            fwdPostSplitStep<V, O>(data, M, H - 1 - i, realTw, yr[0], yi[0], p0r, p0i, xr[3], xi[3]);
+            fwdPostSplitStep<V, O>(data, M, 2 * H - 1 - i, realTw, yr[1], yi[1], p1r, p1i, xr[2], xi[2]);
         }
         c0r = xr[0], c0i = xi[0], c1r = xr[1], c1i = xi[1], m3r = yr[3], m3i = yi[3], m2r = yr[2], m2i = yi[2];
         p0r = yr[0], p0i = yi[0], p1r = yr[1], p1i = yi[1];
     }
-    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
-    fwdPostSplitStep<V, TwoLevel, PairLanes, Tangent>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
+    fwdPostSplitStep<V, O>(data, M, H / 2 - 1, realTw, c0r, c0i, p0r, p0i, m3r, m3i);
+    fwdPostSplitStep<V, O>(data, M, H + H / 2 - 1, realTw, c1r, c1i, p1r, p1i, m2r, m2i);
     data[0] = z0r + z0i;
     data[1] = z0r - z0i;
 }
@@ -331,23 +337,24 @@ struct FwdPostPassLast {
     void operator()(const float* in, float* data, Hs h, const float* tw) const {
         if constexpr (TwoLevel && !PairLanes && V::width == 8 && std::is_same_v<Hs, std::int64_t>) {
             if (h == (std::int64_t(1) << 15)) {
-                radix4LastFwdPostPassSplit<V, TwoLevel, Hs, false, true>(in, data, h, tw, realTw);
+                radix4LastFwdPostPassSplit<V, {.twoLevel = TwoLevel, .mirrorTwiddles = true}>(in, data, h, tw,
+                                                                                             realTw);
                 return;
             }
             if (h == (std::int64_t(1) << 14)) {
-                radix4LastFwdPostPassSplit<V, TwoLevel, std::integral_constant<std::int64_t, (std::int64_t(1) << 14)>,
-                                           false, true>(in, data, {}, tw, realTw);
+                radix4LastFwdPostPassSplit<V, {.twoLevel = TwoLevel, .mirrorTwiddles = true}>(
+                    in, data, std::integral_constant<std::int64_t, (std::int64_t(1) << 14)>{}, tw, realTw);
                 return;
             }
         }
         if constexpr (!TwoLevel && V::width == 8) {
             // the table of real order m, 2^m = 8 h, in tangent form
             if (fwdTangentOrder(V::width, std::countr_zero(static_cast<std::uint64_t>(8 * h)))) {
-                radix4LastFwdPostPassSplit<V, false, Hs, PairLanes, false, true>(in, data, h, tw, realTw);
+                radix4LastFwdPostPassSplit<V, {.pairLanes = PairLanes, .tangent = true}>(in, data, h, tw, realTw);
                 return;
             }
         }
-        radix4LastFwdPostPassSplit<V, TwoLevel, Hs, PairLanes>(in, data, h, tw, realTw);
+        radix4LastFwdPostPassSplit<V, {.twoLevel = TwoLevel, .pairLanes = PairLanes}>(in, data, h, tw, realTw);
     }
 };
 

@@ -207,8 +207,7 @@ template <class V, bool Inv, int C, bool Scaled = false>
 void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");
     constexpr bool PairLanes = pairLaneBlocks<V, WideSchedule>(C);
-    constexpr Span16PassOptions step{.inverse = Inv, .scaled = Scaled, .pairLanes = PairLanes,
-                                     .folded = kSpan16FoldedRotations<PairLanes, std::integral_constant<int, C>>};
+    constexpr bool Folded = kSpan16FoldedRotations<PairLanes, std::integral_constant<int, C>>;
     constexpr std::int64_t M = std::int64_t(1) << C, S = M / 8, g = S / 2, top = std::int64_t(1) << (C - 5);
     constexpr std::int64_t blockTw = 4 * g;  // the twiddles of a block's g/4 steps
     using MC = std::integral_constant<std::int64_t, M>;
@@ -265,12 +264,12 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
                 }
         };
         const auto firstPassUp = [&]() __attribute__((always_inline)) {
-            span16RowsStep<V, step>(
+            span16RowsStep<V, {.inverse = Inv, .scaled = Scaled, .pairLanes = PairLanes, .folded = Folded}>(
                 JoinedStepRows<V>{ra[i], ra[i ^ 1], a}, r, S, scratch, revq, top, cs, sn, vs);
         };
         // where the chains meet, d == r: the ascending step's outputs
         const auto firstPassDown = [&]() __attribute__((always_inline)) {
-            span16RowsStep<V, step>(
+            span16RowsStep<V, {.inverse = Inv, .scaled = Scaled, .pairLanes = PairLanes, .folded = Folded}>(
                 JoinedStepRows<V>{rd[i ^ 1], Meet ? ra[i] : rd[i], down}, g - 4 - r, S, scratch, top - 2 - revq, top,
                 cs, sn, vs);
         };
