@@ -179,6 +179,11 @@ struct JoinedStepRows {
     }
 };
 
+// The options of the span-16 steps of realInvPrePassFirstPass.
+constexpr Span16PassOptions joinedStepOptions(bool inverse, bool scaled, bool pairLanes, bool folded) {
+    return {.inverse = inverse, .scaled = scaled, .pairLanes = pairLanes, .folded = folded};
+}
+
 // realInvPrePassRows and the span-16 first pass over its rows
 // (firstPassSpan16Rows) in one loop, for complex order C, out of place:
 // the rows pass through buffers of 2.5 KB that stay in the first-level
@@ -203,6 +208,8 @@ struct JoinedStepRows {
 // place differ.  Scaled: the first pass's outputs multiplied by `scale`, a
 // power of two, as firstPassSpan16Rows' are.  Eight lanes.
 // Measured (bench_ab): bench/results/real_passes.md, realInvPrePassFirstPass.
+// (Its steps' options come from joinedStepOptions: clang rejects a designated
+// initialiser of the function's constants inside the nested lambdas.)
 template <class V, bool Inv, int C, bool Scaled = false>
 void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, float scale = 1.0f) {
     static_assert(V::width == 8, "rows of eight lanes");
@@ -264,12 +271,12 @@ void realInvPrePassFirstPass(const float* src, float* scratch, const float* tw, 
                 }
         };
         const auto firstPassUp = [&]() __attribute__((always_inline)) {
-            span16RowsStep<V, {.inverse = Inv, .scaled = Scaled, .pairLanes = PairLanes, .folded = Folded}>(
+            span16RowsStep<V, joinedStepOptions(Inv, Scaled, PairLanes, Folded)>(
                 JoinedStepRows<V>{ra[i], ra[i ^ 1], a}, r, S, scratch, revq, top, cs, sn, vs);
         };
         // where the chains meet, d == r: the ascending step's outputs
         const auto firstPassDown = [&]() __attribute__((always_inline)) {
-            span16RowsStep<V, {.inverse = Inv, .scaled = Scaled, .pairLanes = PairLanes, .folded = Folded}>(
+            span16RowsStep<V, joinedStepOptions(Inv, Scaled, PairLanes, Folded)>(
                 JoinedStepRows<V>{rd[i ^ 1], Meet ? ra[i] : rd[i], down}, g - 4 - r, S, scratch, top - 2 - revq, top,
                 cs, sn, vs);
         };
