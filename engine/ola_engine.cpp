@@ -126,6 +126,14 @@ void OlaEngine::advance_input() {
     frame_info.is_first = false;
 }
 
+// What the frames may still release from the accumulation when the output is
+// limited: the latency samples still to drop, then the output still wanted.  (Counting
+// only the output cut the frames short while the latency was being dropped: an output
+// shorter than a hop then never got past the latency, and came out empty.)
+std::int64_t OlaEngine::samples_left_to_release() const {
+    return max_output - output_produced + latency_remaining;
+}
+
 int OlaEngine::synthesize(SignalRingBuffer& out, int n) {
     if (n <= 0) return 0;  // nothing left to produce
     frame_info.input_position = frame_input_pos;
@@ -189,7 +197,7 @@ int OlaEngine::feed(SignalRingBuffer& in, SignalRingBuffer* out) {
             if (dst.count + hop > dst.capacity) return false;
             if (should_synthesize(frame_info)) {
                 int n = hop;
-                if (max_output > 0) n = saturating_int(std::min<std::int64_t>(hop, max_output - output_produced));
+                if (max_output > 0) n = saturating_int(std::min<std::int64_t>(hop, samples_left_to_release()));
                 synthesize(dst, n);
             }
             if (should_advance(frame_info)) {
@@ -218,8 +226,8 @@ int OlaEngine::flush(int max_samples, SignalRingBuffer* out) {
         if (pad_to_window(input, winlen())) frame_info.padded = true;
         take_frame();
         int n = hop;
-        if (limited && max_output - output_produced < hop) {
-            n = saturating_int(max_output - output_produced);
+        if (limited && samples_left_to_release() < hop) {
+            n = saturating_int(samples_left_to_release());
             frame_info.is_last = true;
         }
         if (!limited && flush_remaining > 0 && flush_remaining < hop) {

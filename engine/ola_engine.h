@@ -77,6 +77,8 @@ public:
     // One synthesis step of n output samples; returns n, or 0 when the step
     // produced nothing.
     int synthesize(SignalRingBuffer& out, int n);
+    // Samples the frames may still release when the output is limited (max_output > 0).
+    std::int64_t samples_left_to_release() const;
 
     int winlen() const { return window.length; }
 

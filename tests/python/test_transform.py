@@ -320,6 +320,21 @@ def test_constant_stretch_length_and_pitch(fs, value):
     assert stats["ola"]["nb_output_buffer_overflows"] == 0
 
 
+# Outputs shorter than one hop: the frames release the window's latency before the
+# output, which came out empty while only the output was counted.
+@pytest.mark.parametrize("fs, n, value", [(44100.0, 20, 0.5), (16000.0, 20, 0.5), (44100.0, 20, -0.5),
+                                          (1092676.0, 441, 0.5), (1092676.0, 441, -0.5)])
+def test_stretch_of_an_input_shorter_than_a_hop(fs, n, value):
+    t = np.arange(n) / fs
+    x = (0.3 * np.sin(2 * np.pi * 150 * t) + 0.2 * np.sin(2 * np.pi * 450 * t)).astype(np.float32)
+    curves = {"tsfs_ts": np.float32([0.0]), "tsfs_vs": np.float32([value])}
+    y, _, _ = transform(x, fs, curves)
+    factor = 1 + value if value > 0 else 1 / (1 - value)
+    assert abs(len(y) - n * factor) <= 1.0
+    assert np.all(np.isfinite(y))
+    assert np.sqrt(np.mean(np.square(y))) > 0.5 * np.sqrt(np.mean(np.square(x)))
+
+
 def test_stretch_ramp_length_follows_the_integral():
     fs = 16000.0
     x = harmonic_tone(150.0, fs, 1.5)
