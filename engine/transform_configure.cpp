@@ -356,8 +356,7 @@ void TransformEngine::configure_estimators(const TransformParams& p, const Frame
     envelope_params.order = order_for(std::max(p.f0_min, ENVELOPE_PITCH_F0_FLOOR));
     envelope_params.cst_f0 = 0.0f;
     envelope_params.bandwidth_hz = p.es_dcny_window_bandwidth;
-    SpectralEnvelopeParams env_params = envelope_params;
-    envelope_estimator = SpectralEnvelope::create(env_params);
+    envelope_estimator = SpectralEnvelope::create(envelope_params);
 
     kernel.build_raised_cosine(KERNEL_BETA);
     psf_max = p.psf_max;

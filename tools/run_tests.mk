@@ -76,10 +76,10 @@ native-tests: native-build
 # the results are the same bits whatever the level or the compiler, which
 # variant-results checks against the release build.
 emulated_flags := -O2 -DNDEBUG
-emulated_compilers := $(shell command -v clang++-19 >/dev/null && echo "-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19")
+clang_compilers := $(shell command -v clang++-19 >/dev/null && echo "-DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19")
 emulated-build:
 	+$(started)
-	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON $(emulated_compilers) \
+	cmake -S . -B build/emulated -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_EMULATE_WIDE=ON $(clang_compilers) \
 	      -DLURVANTO_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_RELEASE="$(emulated_flags)" \
 	      -DCMAKE_C_FLAGS_RELEASE="$(emulated_flags)" $(EMULATE_ARGS) >/dev/null
 	$(call build,build/emulated) $(to_log)
@@ -120,8 +120,7 @@ variant-results: native-build emulated-build sanitize-build
 # of these units.  (Checking every access through a call into the runtime
 # instead of inline compiles the largest kernels in 60 % of the time, but ran
 # the suite over three times as long: 2,502 processor-seconds against about 700.)
-ifneq ($(emulated_compilers),)
-sanitize_compilers := $(emulated_compilers)
+ifneq ($(clang_compilers),)
 sanitize_flags := -O1 -gline-tables-only
 else
 sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
@@ -134,7 +133,7 @@ sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;a
 sanitize-build:
 	+$(started)
 	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
-	      $(sanitize_compilers) -DFPS_APX_ENCODINGS=OFF \
+	      $(clang_compilers) -DFPS_APX_ENCODINGS=OFF \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
 	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_SANITIZE_O0_VARIANTS="$(sanitize_o0_variants)" >/dev/null
 	$(call build,build/sanitize) $(to_log)
