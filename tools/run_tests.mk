@@ -54,11 +54,17 @@ all: sanitize-tests emulated-tests fuzz-smoke native-tests variant-results apx-o
 .PHONY: all native-build native-tests emulated-build emulated-tests variant-results sanitize-build \
         sanitize-tests apx-objects fuzz-smoke $(python_stages)
 
+# The variants this processor cannot run (the 512-bit ones without AVX-512):
+# the test trees that do not emulate them only compile, link and check their
+# units, at a low optimisation level.
+compile_only_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
+
 # The release build of the C++ tests and benchmarks.  Its FFT library and
 # engine are also the ones the Python module of every interpreter links.
 native-build:
 	+$(started)
-	cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON >/dev/null
+	cmake -S . -B build/ctest -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_BENCH=ON \
+	      -DLURVANTO_COMPILE_ONLY_VARIANTS="$(compile_only_variants)" >/dev/null
 	$(call build,build/ctest) $(to_log)
 	$(show_log)
 	$(finished)
@@ -125,9 +131,6 @@ sanitize_flags := -O1 -gline-tables-only
 else
 sanitize_flags := -O1 -g -fno-var-tracking -fno-var-tracking-assignments
 endif
-# Where this processor cannot run the 512-bit variants, their units are only
-# compiled and linked here: at -O0, a fraction of the time.
-sanitize_o0_variants := $(shell grep -qw avx512f /proc/cpuinfo || echo "avx512;apx")
 # The APX variant as plain AVX-512 code, as GCC builds it: it then runs here
 # wherever the AVX-512 variant does.
 sanitize-build:
@@ -135,7 +138,7 @@ sanitize-build:
 	cmake -S . -B build/sanitize -G Ninja -DLURVANTO_TESTS=ON -DLURVANTO_SANITIZE=ON -DLURVANTO_SHARED_LIBS=ON \
 	      $(clang_compilers) -DFPS_APX_ENCODINGS=OFF \
 	      -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$(sanitize_flags)" \
-	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_SANITIZE_O0_VARIANTS="$(sanitize_o0_variants)" >/dev/null
+	      -DCMAKE_C_FLAGS_DEBUG="$(sanitize_flags)" -DLURVANTO_COMPILE_ONLY_VARIANTS="$(compile_only_variants)" >/dev/null
 	$(call build,build/sanitize) $(to_log)
 	$(show_log)
 	$(finished)
@@ -174,7 +177,8 @@ $(python_stages): python-tests-%: native-build
 	echo "== Python tests with $$("$$py" --version)"
 	env -u MAKEFLAGS -u MFLAGS CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) "$$py" -m pip install -q \
 	  --disable-pip-version-check --no-build-isolation -C build.tool-args=-l$(JOBS) \
-	  -C cmake.define.LURVANTO_PREBUILT_DIR="$(ROOT)/build/ctest" "$(ROOT)"
+	  -C cmake.define.LURVANTO_PREBUILT_DIR="$(ROOT)/build/ctest" \
+	  -C cmake.define.LURVANTO_COMPILE_ONLY_VARIANTS="$(compile_only_variants)" "$(ROOT)"
 	cd /tmp && "$$py" -m pytest -q "$(ROOT)/tests/python"
 	$(finished)
 
