@@ -20,30 +20,34 @@ import os
 import re
 import subprocess
 import sys
+from collections import Counter
 from concurrent.futures import ThreadPoolExecutor
 
 # One instruction line: "  1f:\t62 f1 7c 48 58 c1 \tvaddps ...", its bytes after
 # any address-size or segment prefix.  (Continuation lines of long instructions
 # carry bytes only: the tab and mnemonic after the bytes leave them out.)
-INSTRUCTION = re.compile(r"^ *[0-9a-f]+:[ \t]+(?:(?:67|2e|36|3e|26|64|65) )*"
-                         r"([0-9a-f][0-9a-f](?: [0-9a-f][0-9a-f])*)[ ]*\t(.+)$", re.M)
-KINDS = {
-    "vex": re.compile(r"c[45]"),
-    "evex": re.compile(r"62 [0-9a-f][0-35-9abd-f]"),
-    "apx": re.compile(r"d5|62 [0-9a-f][4c]"),
+LINE_START = r"^ *[0-9a-f]+:[ \t]+(?:(?:67|2e|36|3e|26|64|65) )*"
+LINE_END = r"(?: [0-9a-f][0-9a-f])*[ ]*\t.+$"
+INSTRUCTION = re.compile(LINE_START + r"([0-9a-f][0-9a-f](?: [0-9a-f][0-9a-f])*)[ ]*\t(.+)$", re.M)
+# The same lines, their first two bytes alone (all a kind is told by).
+FIRST_BYTES = re.compile(LINE_START + r"([0-9a-f][0-9a-f](?: [0-9a-f][0-9a-f])?)" + LINE_END, re.M)
+KIND_BYTES = {
+    "vex": r"c[45]",
+    "evex": r"62 [0-9a-f][0-35-9abd-f]",
+    "apx": r"d5|62 [0-9a-f][4c]",
 }
+KINDS = {k: re.compile(p) for k, p in KIND_BYTES.items()}
+# The first line of each kind.
+KIND_LINES = {k: re.compile(LINE_START + "(?:" + p + ")" + LINE_END, re.M) for k, p in KIND_BYTES.items()}
 EXTENDED_REGISTER = re.compile(r"%r(?:1[6-9]|2[0-9]|3[01])[dwb]?(?![0-9])")
 
 
-def classify(objdump, obj):
-    """The number of instructions in obj and, per kind, its first instruction
-    of that kind and how many there are."""
-    run = subprocess.run([objdump, "-d", obj], capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit(f"{objdump} failed on {obj}:\n{run.stderr}")
+def classify_lines(listing):
+    """Classifies each instruction line: the count, and per kind its first
+    instruction and how many there are."""
     count = 0
     found = {}
-    for m in INSTRUCTION.finditer(run.stdout):
+    for m in INSTRUCTION.finditer(listing):
         count += 1
         code, text = m.group(1), m.group(0).strip()
         kinds = [k for k, pattern in KINDS.items() if pattern.match(code)]
@@ -55,6 +59,28 @@ def classify(objdump, obj):
             first, many = found.get(k, (text, 0))
             found[k] = (first, many + 1)
     return count, found
+
+
+def classify(objdump, obj):
+    """The number of instructions in obj and, per kind, its first instruction
+    of that kind and how many there are."""
+    run = subprocess.run([objdump, "-d", obj], capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"{objdump} failed on {obj}:\n{run.stderr}")
+    listing = run.stdout
+    # Lines told apart by their text, not their bytes, go line by line.
+    if EXTENDED_REGISTER.search(listing) or "(bad)" in listing:
+        return classify_lines(listing)
+    # Otherwise by the first two bytes of each line, counted in one pass (a
+    # fifth of the time of a loop over the lines: the objects of a variant
+    # compiled at -O0 under the sanitizers hold about ten million).
+    first_bytes = Counter(FIRST_BYTES.findall(listing))
+    found = {}
+    for kind, pattern in KINDS.items():
+        many = sum(n for code, n in first_bytes.items() if pattern.match(code))
+        if many:
+            found[kind] = (KIND_LINES[kind].search(listing).group(0).strip(), many)
+    return sum(first_bytes.values()), found
 
 
 def main():
