@@ -183,43 +183,45 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
                                     FrameInfo& info) {
     const int W = window.length;
     const double t = static_cast<double>(static_cast<float>(info.output_position) / fs);
+    TransformOptions& o = options_;
 
     // 1. Control curves.
-    if (psf_curve.installed()) psf = curve_value_at(psf_curve, t, true);
-    if (set_f0_curve.installed()) set_f0 = curve_value_at(set_f0_curve, t, true);
+    if (curves_.psf_curve.installed()) o.psf = curve_value_at(curves_.psf_curve, t, true);
+    if (curves_.set_f0_curve.installed()) o.set_f0 = curve_value_at(curves_.set_f0_curve, t, true);
 
     // 5. (first part) Analyses this frame needs.
-    const bool envelope_needed = esf != 1.0f || (esp && (set_f0 > 0.0f || psf_autotune_enable || psf != 1.0f));
+    const bool envelope_needed =
+        o.esf != 1.0f || (o.esp && (o.set_f0 > 0.0f || o.psf_autotune_enable || o.psf != 1.0f));
 
     // Frames that reach beyond the signal's ends and are reshaped in frequency see the
     // signal with faded ends (see fade_signal_edges).
-    const bool reshaped = envelope_needed || psf != 1.0f || set_f0 > 0.0f || psf_autotune_enable;
+    const bool reshaped = envelope_needed || o.psf != 1.0f || o.set_f0 > 0.0f || o.psf_autotune_enable;
     AlignedFloatVector& frame = reshaped ? fade_signal_edges(analysis_frame, info) : analysis_frame;
 
     // 4. Reference band levels of the input's inner window.
-    reference_source = nullptr;
-    if (eq) measure_reference_levels(frame);
+    eq_.reference_source = nullptr;
+    if (o.eq) measure_reference_levels(frame);
 
     // 5. Analyses this frame needs.
     const bool f0_needed =
-        output_f0 || set_f0 > 0.0f || psf_autotune_enable || (envelope_needed && es_order_cst_f0 <= 0.0f);
+        o.output_f0 || o.set_f0 > 0.0f || o.psf_autotune_enable || (envelope_needed && o.es_order_cst_f0 <= 0.0f);
     float f0 = -1.0f;
     float voicing = -1.0f;
     if (envelope_needed || f0_needed) {
-        if (eq && f0_from_reference) {
-            f0_source = &band_masks.reference_spectrum;
+        if (o.eq && f0_.f0_from_reference) {
+            f0_.f0_source = &eq_.band_masks.reference_spectrum;
         } else {
-            const int n = f0_window.length;
-            f0_frame.length = n;
-            bin_loops().multiply(frame.data + f0_offset, f0_window.data, f0_frame.data, n);
-            f0_fft.forward_prefix(f0_frame.data, n, f0_spectrum);
-            f0_source = &f0_spectrum;
+            const int n = f0_.f0_window.length;
+            f0_.f0_frame.length = n;
+            bin_loops().multiply(frame.data + geometry_.f0_offset, f0_.f0_window.data, f0_.f0_frame.data, n);
+            fft_.f0_fft.forward_prefix(f0_.f0_frame.data, n, f0_.f0_spectrum);
+            f0_.f0_source = &f0_.f0_spectrum;
         }
         if (f0_needed) {
-            f0_estimator->estimate(*f0_source, f0, voicing);
-            track_times.push_back(static_cast<float>(t));
-            track_f0s.push_back(f0);
-            track_voicings.push_back(voicing);
+            f0_.f0_estimator->estimate(*f0_.f0_source, f0, voicing);
+            track_.track_times.push_back(static_cast<float>(t));
+            track_.track_f0s.push_back(f0);
+            track_.track_voicings.push_back(voicing);
         }
     }
 
@@ -230,8 +232,8 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
     // the spectral steps changes (no lowered psf, no envelope correction, no raised
     // pitch) would come back from the round trip as it went in, up to rounding: it is
     // resampled as it is.  The frame's spectrum is read by no later step.
-    const bool filtered = psf < 1.0f || envelope_needed || f > 1.0f;
-    frame_unchanged = !filtered && f == 1.0f;
+    const bool filtered = o.psf < 1.0f || envelope_needed || f > 1.0f;
+    caches_.frame_unchanged = !filtered && f == 1.0f;
     if (!filtered) {
         resample_frame(frame, f);
     } else {
@@ -240,15 +242,15 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
         forward_frame_spectrum(frame);
 
         // 3. High-band limit of lowered pitches.
-        if (psf < 1.0f) limit_high_band();
+        if (o.psf < 1.0f) limit_high_band();
 
         // 7. Envelope correction and 8. anti-alias low-pass before a raised pitch.
         const int lowpass_start =
-            f > 1.0f ? saturating_trunc(static_cast<float>(fft_size / 2) / (f * 1.025f)) : -1;
+            f > 1.0f ? saturating_trunc(static_cast<float>(geometry_.fft_size / 2) / (f * 1.025f)) : -1;
         if (envelope_needed) {
             correct_envelope(f, f0, voicing, f > 1.0f, lowpass_start);
         } else if (f > 1.0f) {
-            spectral_lowpass(spectrum, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
+            spectral_lowpass(fft_.spectrum, fs, lowpass_start, -0.2f, &fft_.frame_lowpass_gains);
         }
 
         // 9. Back to the time domain: the first W samples of the N-point inverse.
@@ -265,23 +267,23 @@ void TransformEngine::process_frame(AlignedFloatVector& analysis_frame, AlignedF
 // The N-point transform of a frame, zero-padded, straight from its buffer into
 // `spectrum` (the samples after the frame's own are not read).
 void TransformEngine::forward_frame_spectrum(const AlignedFloatVector& frame) {
-    const int N = fft_size;
+    const int N = geometry_.fft_size;
     if (frame.length > N) {
-        rezazeri::fft_forward_plans.forward(frame, spectrum, N);
+        rezazeri::fft_forward_plans.forward(frame, fft_.spectrum, N);
         return;
     }
-    frame_fft.forward_prefix(frame.data, frame.length, spectrum);
+    fft_.frame_fft.forward_prefix(frame.data, frame.length, fft_.spectrum);
 }
 
 // The first `count` samples of the N-point inverse of `spectrum`; the whole inverse is
 // written straight into the frame's buffer where it holds N samples.
 void TransformEngine::inverse_frame_spectrum(AlignedFloatVector& frame, int count) {
-    const int N = fft_size;
-    if (frame.capacity < N || spectrum.length != N / 2 + 1) {
-        rezazeri::fft_backward_plans.backward(spectrum, frame, count);
+    const int N = geometry_.fft_size;
+    if (frame.capacity < N || fft_.spectrum.length != N / 2 + 1) {
+        rezazeri::fft_backward_plans.backward(fft_.spectrum, frame, count);
         return;
     }
-    frame_fft.backward_full(spectrum, frame.data);
+    fft_.frame_fft.backward_full(fft_.spectrum, frame.data);
     frame.length = count;
 }
 
@@ -301,9 +303,9 @@ AlignedFloatVector& TransformEngine::fade_signal_edges(AlignedFloatVector& frame
     const std::int64_t first = info.input_position - (W - 1) / 2;
     const std::int64_t last = info.flush_started ? total_input - 1 : INT64_MAX;
     if (first >= fade && first + W - 1 <= last - fade) return frame;
-    edge_frame.length = frame.length;
-    edge_fade.apply(frame.data, edge_frame.data, W, first, last, fade);
-    return edge_frame;
+    fft_.edge_frame.length = frame.length;
+    fft_.edge_fade.apply(frame.data, fft_.edge_frame.data, W, first, last, fade);
+    return fft_.edge_frame;
 }
 
 void EdgeFade::apply(const float* in, float* out, std::int64_t W, std::int64_t first, std::int64_t last,
@@ -355,13 +357,13 @@ const float* EdgeFade::first_gains(std::int64_t n, std::int64_t fade) {
 }
 
 void TransformEngine::limit_high_band() {
-    const float w = high_band_width;
-    const int n = spectrum.length;
-    const float N = static_cast<float>(fft_size);
+    const float w = pitch_.high_band_width;
+    const int n = fft_.spectrum.length;
+    const float N = static_cast<float>(geometry_.fft_size);
     const int b_lo = std::clamp(saturating_trunc((0.5f * fs - 10.0f * w) * N / fs), 0, n - 1);
     const int b_hi = std::clamp(saturating_trunc((0.5f * fs - 2.0f * w) * N / fs), 0, n - 1);
     if (!(b_lo < b_hi)) return;
-    std::complex<float>* X = spectrum.data;
+    std::complex<float>* X = fft_.spectrum.data;
     // The mean level of the reference band in partial sums of single-precision
     // magnitudes (no long chain of additions, no double-precision roots).
     const float mean = bin_loops().magnitude_sum(X + b_lo, b_hi - b_lo) / static_cast<float>(b_hi - b_lo);
@@ -378,20 +380,21 @@ void TransformEngine::limit_high_band() {
 }
 
 void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysis_frame) {
-    const int L = winlen_inner;
-    AlignedFloatVector& frame = band_masks.reference_frame;
+    Equalisation& q = eq_;
+    const int L = geometry_.winlen_inner;
+    AlignedFloatVector& frame = q.band_masks.reference_frame;
     frame.length = L;
-    reference_source = analysis_frame.data + inner_offset;
+    q.reference_source = analysis_frame.data + geometry_.inner_offset;
     // A repeated frame: levels and spectrum stand as measured.
     const std::size_t bytes = static_cast<std::size_t>(L) * sizeof(float);
-    if (reference_cache.length == L && std::memcmp(reference_cache.data, reference_source, bytes) == 0) return;
-    bin_loops().multiply(reference_source, band_masks.eq_window.data, frame.data, L);
-    inner_fft.forward_prefix(frame.data, L, band_masks.reference_spectrum);
+    if (q.reference_cache.length == L && std::memcmp(q.reference_cache.data, q.reference_source, bytes) == 0) return;
+    bin_loops().multiply(q.reference_source, q.band_masks.eq_window.data, frame.data, L);
+    fft_.inner_fft.forward_prefix(frame.data, L, q.band_masks.reference_spectrum);
     // The levels are summed where they are first read (with the current levels, in the
     // same pass, when those are measured too).
-    reference_levels_pending = true;
-    std::memcpy(reference_cache.data, reference_source, bytes);
-    reference_cache.length = L;
+    q.reference_levels_pending = true;
+    std::memcpy(q.reference_cache.data, q.reference_source, bytes);
+    q.reference_cache.length = L;
 }
 
 // Pitch factor of the frame: the target ratio set_f0 / f0 on voiced frames, then the
@@ -401,23 +404,24 @@ void TransformEngine::measure_reference_levels(const AlignedFloatVector& analysi
 // snapped to the scale: the autotune correction of the target pitch multiplies the target
 // ratio, so the output pitch is the target moved onto the scale.
 float TransformEngine::compute_pitch_factor(double t, float f0, float voicing) {
-    pitch_factor = 1.0f;
+    const TransformOptions& o = options_;
+    pitch_.pitch_factor = 1.0f;
     float r = 1.0f;
     float pitch = f0;
-    if (set_f0 > 0.0f && f0 > 0.0f && voicing > 0.0f) {
-        r = set_f0 / f0;
-        pitch_factor = r;
-        pitch = set_f0;
+    if (o.set_f0 > 0.0f && f0 > 0.0f && voicing > 0.0f) {
+        r = o.set_f0 / f0;
+        pitch_.pitch_factor = r;
+        pitch = o.set_f0;
     }
-    if (psf_autotune_enable) r *= autotune_ratio(t, pitch);
-    float f = r * psf;
-    pitch_factor = f;
+    if (o.psf_autotune_enable) r *= autotune_ratio(t, pitch);
+    float f = r * o.psf;
+    pitch_.pitch_factor = f;
     if (f != 1.0f) {
         ++ps_nb;
-        if (f > psf_max) {
+        if (f > pitch_.psf_max) {
             ++ps_nb_over_max;
-            f = psf_max;
-            pitch_factor = f;
+            f = pitch_.psf_max;
+            pitch_.pitch_factor = f;
         }
     }
     return f;
@@ -427,24 +431,25 @@ float TransformEngine::compute_pitch_factor(double t, float f0, float voicing) {
 // nearest note of the scale, smoothed over time.  Unvoiced frames (pitch 0 or not
 // estimated) and pitches that give no finite pitch class leave the state untouched.
 float TransformEngine::autotune_ratio(double t, float pitch) {
+    const TransformOptions& o = options_;
     if (!(pitch > 0.0f)) return 1.0f;
-    float p = 12.0f * std::log2(pitch / psf_autotune_snapping_A4) + 9.0f;
+    float p = 12.0f * std::log2(pitch / o.psf_autotune_snapping_A4) + 9.0f;
     if (!std::isfinite(p)) return 1.0f;
     // Semitones above C reduced into [0, 12).
     p = std::fmod(p, 12.0f);
     if (p < 0.0f) p += 12.0f;
     if (p >= 12.0f) p -= 12.0f;
-    float h = autotune_scale.nearest_offset(p) * psf_autotune_amount_coef;
-    if (autotune_first_frame) {
-        autotune_first_frame = false;
-    } else if (psf_autotune_retune_delay > 0.0f) {
-        const float dt = static_cast<float>(t - autotune_previous_time);
-        float a = std::exp(-dt / psf_autotune_retune_delay);
+    float h = o.autotune_scale.nearest_offset(p) * o.psf_autotune_amount_coef;
+    if (autotune_.autotune_first_frame) {
+        autotune_.autotune_first_frame = false;
+    } else if (o.psf_autotune_retune_delay > 0.0f) {
+        const float dt = static_cast<float>(t - autotune_.autotune_previous_time);
+        float a = std::exp(-dt / o.psf_autotune_retune_delay);
         a = std::clamp(a, 0.0f, 1.0f);
-        h = (1.0f - a) * h + a * autotune_previous_shift;
+        h = (1.0f - a) * h + a * autotune_.autotune_previous_shift;
     }
-    autotune_previous_time = t;
-    autotune_previous_shift = h;
+    autotune_.autotune_previous_time = t;
+    autotune_.autotune_previous_shift = h;
     return std::exp2(h / 12.0f);
 }
 
@@ -453,28 +458,31 @@ float TransformEngine::autotune_ratio(double t, float pitch) {
 // factor the formants follow.  With `lowpass` the anti-alias low-pass from
 // `lowpass_start` follows, in scale_by_envelope_then_lowpass.
 void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lowpass, int lowpass_start) {
+    const TransformOptions& o = options_;
+    EnvelopeCorrection& env = envelope_;
     // The smoother envelope serves only a ratio that follows the pitch alone; a constant
     // f0 or a formant shift asks for the finer one.
-    const int order = es_order_cst_f0 > 0.0f || esf != 1.0f ? envelope_order_fine : envelope_params.order;
-    if (envelope_estimator->order != order) rebuild_envelope_estimator(order);
-    if (es_order_cst_f0 > 0.0f)
-        envelope_estimator->f0 = es_order_cst_f0;
+    const int order = o.es_order_cst_f0 > 0.0f || o.esf != 1.0f ? env.envelope_order_fine : env.envelope_params.order;
+    if (env.envelope_estimator->order != order) rebuild_envelope_estimator(order);
+    if (o.es_order_cst_f0 > 0.0f)
+        env.envelope_estimator->f0 = o.es_order_cst_f0;
     else if (f0 > 0.0f && voicing > 0.1f)
-        envelope_estimator->f0 = f0;
-    envelope_estimator->estimate(*f0_source, envelope_values);
-    const float k = esp ? f * esf : esf;
-    const int n_e = envelope_values.length;
-    const float* E = envelope_values.data;
-    const float grid = static_cast<float>(f0_fft_size) / static_cast<float>(fft_size);
-    std::complex<float>* X = spectrum.data;
-    const int n = spectrum.length;
+        env.envelope_estimator->f0 = f0;
+    env.envelope_estimator->estimate(*f0_.f0_source, env.envelope_values);
+    const float k = o.esp ? f * o.esf : o.esf;
+    const int n_e = env.envelope_values.length;
+    const float* E = env.envelope_values.data;
+    const float grid = static_cast<float>(geometry_.f0_fft_size) / static_cast<float>(geometry_.fft_size);
+    std::complex<float>* X = fft_.spectrum.data;
+    const int n = fft_.spectrum.length;
     // With fewer than two envelope values every ratio is 1.
     if (n_e < 2) {
-        if (lowpass) spectral_lowpass(spectrum, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
+        if (lowpass) spectral_lowpass(fft_.spectrum, fs, lowpass_start, -0.2f, &fft_.frame_lowpass_gains);
         return;
     }
     if (lowpass)
-        scale_by_envelope_then_lowpass(spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f, &frame_lowpass_gains);
+        scale_by_envelope_then_lowpass(fft_.spectrum, E, n_e, grid, k, fs, lowpass_start, -0.2f,
+                                       &fft_.frame_lowpass_gains);
     else
         bin_loops().scale_by_envelope_ratios(X, 0, n, E, n_e, grid, k);
 }
@@ -482,12 +490,12 @@ void TransformEngine::correct_envelope(float f, float f0, float voicing, bool lo
 // A new estimator of the given default order, keeping the state the driver and the
 // frames gave the old one (its iteration limit and f0).
 void TransformEngine::rebuild_envelope_estimator(int order) {
-    SpectralEnvelopeParams params = envelope_params;
+    SpectralEnvelopeParams params = envelope_.envelope_params;
     params.order = order;
     auto fresh = SpectralEnvelope::create(params);
-    fresh->max_iterations = envelope_estimator->max_iterations;
-    fresh->f0 = envelope_estimator->f0;
-    envelope_estimator = std::move(fresh);
+    fresh->max_iterations = envelope_.envelope_estimator->max_iterations;
+    fresh->f0 = envelope_.envelope_estimator->f0;
+    envelope_.envelope_estimator = std::move(fresh);
 }
 
 // Output sample i reads the frame around c + (i - c) f, c the centre of the inner window,
@@ -496,11 +504,12 @@ void TransformEngine::rebuild_envelope_estimator(int order) {
 // (resample_span); the rest of `resampled` is not written.  The frame is read until the
 // inner window is taken, so it must not change before.
 void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
-    resampled.length = y.length;
-    resample_source = y.data;
-    resample_factor = f;
-    resampled_lo = resampled_hi = resample_begin;
-    if (f != 1.0f && (!resample_plan_ready || resample_plan_factor != f)) build_resampling_plan(f);
+    Resampling& r = resampling_;
+    r.resampled.length = y.length;
+    r.resample_source = y.data;
+    r.resample_factor = f;
+    r.resampled_lo = r.resampled_hi = r.resample_begin;
+    if (f != 1.0f && (!r.resample_plan_ready || r.resample_plan_factor != f)) build_resampling_plan(f);
 }
 
 // Makes resampled[lo, hi) hold the frame's resampled samples (within [resample_begin,
@@ -508,57 +517,60 @@ void TransformEngine::resample_frame(const AlignedFloatVector& y, float f) {
 // would, and keeps the computed blocks one run: a request apart from it computes the
 // blocks between them too.
 void TransformEngine::resample_span(int lo, int hi) {
+    Resampling& r = resampling_;
     constexpr int B = RESAMPLE_BLOCK;
-    lo = std::max(lo, resample_begin);
-    hi = std::min(hi, resample_end);
+    lo = std::max(lo, r.resample_begin);
+    hi = std::min(hi, r.resample_end);
     if (lo >= hi) return;
-    lo = resample_begin + (lo - resample_begin) / B * B;
-    hi = std::min(resample_begin + (hi - resample_begin + B - 1) / B * B, resample_end);
-    if (resampled_lo == resampled_hi) {
+    lo = r.resample_begin + (lo - r.resample_begin) / B * B;
+    hi = std::min(r.resample_begin + (hi - r.resample_begin + B - 1) / B * B, r.resample_end);
+    if (r.resampled_lo == r.resampled_hi) {
         resample_blocks(lo, hi);
-        resampled_lo = lo;
-        resampled_hi = hi;
+        r.resampled_lo = lo;
+        r.resampled_hi = hi;
         return;
     }
-    if (lo < resampled_lo) resample_blocks(lo, resampled_lo);
-    if (hi > resampled_hi) resample_blocks(resampled_hi, hi);
-    resampled_lo = std::min(lo, resampled_lo);
-    resampled_hi = std::max(hi, resampled_hi);
+    if (lo < r.resampled_lo) resample_blocks(lo, r.resampled_lo);
+    if (hi > r.resampled_hi) resample_blocks(r.resampled_hi, hi);
+    r.resampled_lo = std::min(lo, r.resampled_lo);
+    r.resampled_hi = std::max(hi, r.resampled_hi);
 }
 
 // resampled[lo, hi) from the plan: lo on a block boundary, hi on one or at the span's end.
 void TransformEngine::resample_blocks(int lo, int hi) {
-    if (resample_factor == 1.0f) {
-        std::copy(resample_source + lo, resample_source + hi, resampled.data + lo);
+    Resampling& r = resampling_;
+    if (r.resample_factor == 1.0f) {
+        std::copy(r.resample_source + lo, r.resample_source + hi, r.resampled.data + lo);
         return;
     }
     constexpr int B = RESAMPLE_BLOCK;
-    const int j = lo - resample_begin;
-    const bool shared = resample_weights_shared;
-    bin_loops().resample(resample_source, resample_first.data + j, resample_count.data + j,
-                         resample_weights.data + (shared ? 0 : KERNEL_SPAN * j), shared ? 0 : B * KERNEL_SPAN,
-                         resample_contiguous.data + j / B, resampled.data + lo, hi - lo);
+    const int j = lo - r.resample_begin;
+    const bool shared = r.resample_weights_shared;
+    bin_loops().resample(r.resample_source, r.resample_first.data + j, r.resample_count.data + j,
+                         r.resample_weights.data + (shared ? 0 : KERNEL_SPAN * j), shared ? 0 : B * KERNEL_SPAN,
+                         r.resample_contiguous.data + j / B, r.resampled.data + lo, hi - lo);
 }
 
 // Kernel weights of every computed output sample for the factor f.  The read position
 // starts at c - c f and grows by f per output sample, accumulated in single precision
 // from sample 0 on, so every frame with the same factor reads the same positions.
 void TransformEngine::build_resampling_plan(float f) {
-    const int W = resampled.length;
-    const float c = static_cast<float>(winlen_inner / 2 + inner_offset);
-    const int hw = (std::min(kernel.taps, KERNEL_SPAN) - 1) / 2;
-    const float kscale = kernel.scale;
-    const float* K = kernel.data.get();
-    const int kcount = kernel.count;
+    Resampling& r = resampling_;
+    const int W = r.resampled.length;
+    const float c = static_cast<float>(geometry_.winlen_inner / 2 + geometry_.inner_offset);
+    const int hw = (std::min(r.kernel.taps, KERNEL_SPAN) - 1) / 2;
+    const float kscale = r.kernel.scale;
+    const float* K = r.kernel.data.get();
+    const int kcount = r.kernel.count;
     constexpr int B = RESAMPLE_BLOCK;
     float p = c - c * f;
-    for (int i = 0; i < resample_begin; ++i) p += f;
-    const int n = resample_end - resample_begin;
+    for (int i = 0; i < r.resample_begin; ++i) p += f;
+    const int n = r.resample_end - r.resample_begin;
     for (int j = 0; j < n; ++j) {
         const int lo = std::max(saturating_trunc(p - static_cast<float>(hw)), 0);
         const int hi = std::min(saturating_trunc(p + static_cast<float>(hw)), W - 1);
         const int count = std::clamp(hi - lo + 1, 0, KERNEL_SPAN);
-        float* w = resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
+        float* w = r.resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
         for (int t = 0; t < count; ++t) {
             const float u = std::fabs(p - static_cast<float>(lo + t)) * kscale;
             const int k = static_cast<int>(u);
@@ -571,33 +583,33 @@ void TransformEngine::build_resampling_plan(float f) {
             }
             w[B * t] = v;
         }
-        resample_first.data[j] = count > 0 ? lo : 0;
-        resample_count.data[j] = count;
+        r.resample_first.data[j] = count > 0 ? lo : 0;
+        r.resample_count.data[j] = count;
         p += f;
     }
     // Blocks whose samples read 20 frame samples or fewer from the block's first read on.
     for (int b = 0; b * B < n; ++b) {
         const int j0 = b * B;
-        bool contiguous = j0 + B <= n && resample_first.data[j0] + 20 <= W;
+        bool contiguous = j0 + B <= n && r.resample_first.data[j0] + 20 <= W;
         for (int k = 0; contiguous && k < B; ++k) {
-            const int d = resample_first.data[j0 + k] - resample_first.data[j0];
-            contiguous = resample_count.data[j0 + k] == KERNEL_SPAN && d >= 0 && d <= 15;
+            const int d = r.resample_first.data[j0 + k] - r.resample_first.data[j0];
+            contiguous = r.resample_count.data[j0 + k] == KERNEL_SPAN && d >= 0 && d <= 15;
         }
-        resample_contiguous.data[b] = contiguous ? 1 : 0;
+        r.resample_contiguous.data[b] = contiguous ? 1 : 0;
     }
     // Whether every weight a block reads (tap t < count of each of its samples) is the
     // first block's, bit for bit.
     bool shared = true;
     for (int j = B; shared && j < n; ++j) {
-        const float* w = resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
-        const float* w0 = resample_weights.data + j % B;
-        for (int t = 0; shared && t < resample_count.data[j]; ++t)
-            shared = t < resample_count.data[j % B] &&
+        const float* w = r.resample_weights.data + B * KERNEL_SPAN * (j / B) + j % B;
+        const float* w0 = r.resample_weights.data + j % B;
+        for (int t = 0; shared && t < r.resample_count.data[j]; ++t)
+            shared = t < r.resample_count.data[j % B] &&
                      std::bit_cast<std::uint32_t>(w[B * t]) == std::bit_cast<std::uint32_t>(w0[B * t]);
     }
-    resample_weights_shared = shared;
-    resample_plan_factor = f;
-    resample_plan_ready = true;
+    r.resample_weights_shared = shared;
+    r.resample_plan_factor = f;
+    r.resample_plan_ready = true;
 }
 
 }  // namespace lurvanto

@@ -117,6 +117,7 @@ float* WindowSpectrumCache::store_samples(const float* samples) {
 }
 
 TransformEngine::TransformEngine() {
+    KernelTable& kernel = resampling_.kernel;
     kernel.x_min = kernel.x_max = kernel.scale = kernel.step = -1.0f;
     kernel.count = 0;
     kernel.taps = -1;
@@ -152,19 +153,6 @@ TransformEngine::~TransformEngine() = default;
 //   window of L points inside it: the synthesis frames are zero outside the inner
 //   window, so the window sum counts exactly the windows that carried samples and an
 //   unchanged signal comes out with unit gain.
-// Sizes of a configured engine's frames, in samples.
-struct FrameGeometry {
-    int hop = 0;
-    int window = 0;        // W
-    int inner = 0;         // L
-    int offset = 0;        // O, the side room S
-    int lag = 0;           // D
-    int fft_size = 0;      // N
-    int inner_fft = 0;     // M_in
-    int f0_length = 0;     // f0 sub-frame
-    int f0_fft = 0;        // its FFT size
-};
-
 namespace {
 
 void check_settings(const TransformParams& p) {
@@ -263,13 +251,14 @@ FrameGeometry frame_geometry(const TransformParams& p) {
     FrameGeometry g;
     g.hop = static_cast<int>(hop);
     g.window = static_cast<int>(window);
-    g.inner = static_cast<int>(inner);
-    g.offset = static_cast<int>(side);
-    g.lag = static_cast<int>(lag);
+    g.winlen_inner = static_cast<int>(inner);
+    g.inner_offset = static_cast<int>(side);
+    g.max_lag = static_cast<int>(lag);
     g.fft_size = static_cast<int>(next_power_of_two(window));
-    g.inner_fft = static_cast<int>(next_power_of_two(inner + lag + 1));
+    g.inner_fft_size = static_cast<int>(next_power_of_two(inner + lag + 1));
     g.f0_length = static_cast<int>(f0_len);
-    g.f0_fft = static_cast<int>(2 * next_power_of_two(f0_len));
+    g.f0_fft_size = static_cast<int>(2 * next_power_of_two(f0_len));
+    g.f0_offset = (g.window - g.f0_length) / 2;
     return g;
 }
 
@@ -278,67 +267,61 @@ FrameGeometry frame_geometry(const TransformParams& p) {
 void TransformEngine::configure_buffers(const FrameGeometry& g) {
     // Overlap-add window: unit-sum Hamming over the inner window, zero elsewhere.
     for (int i = 0; i < g.window; ++i) window.data[i] = 0.0f;
-    hamming_window_unit_sum(window.data + g.offset, g.inner);
+    hamming_window_unit_sum(window.data + g.inner_offset, g.winlen_inner);
 
     // Synthesis frames and the window are zero outside the inner window.
-    synthesis_begin = g.offset;
-    synthesis_end = g.offset + g.inner;
+    synthesis_begin = g.inner_offset;
+    synthesis_end = g.inner_offset + g.winlen_inner;
 
-    fft_size = g.fft_size;
-    winlen_inner = g.inner;
-    inner_fft_size = g.inner_fft;
-    inner_offset = g.offset;
-    max_lag = g.lag;
+    geometry_ = g;
 
-    spectrum.resize(std::max(g.fft_size, g.inner_fft) / 2 + 1);
+    fft_.spectrum.resize(std::max(g.fft_size, g.inner_fft_size) / 2 + 1);
     // Buffers read by the inner FFT hold its whole length, zeros after the inner window.
-    zero_padded(previous_inner, g.inner_fft, 0);
-    window_spectra.configure(g.inner, g.inner_fft);
-    zero_padded(reference_cache, g.inner, 0);
-    zero_padded(sync_shifted_perm, g.inner_fft, 0);
-    zero_padded(sync_product, g.inner_fft, 0);
-    resampled.resize_with_length(g.window);
+    zero_padded(sync_.previous_inner, g.inner_fft_size, 0);
+    caches_.window_spectra.configure(g.winlen_inner, g.inner_fft_size);
+    zero_padded(eq_.reference_cache, g.winlen_inner, 0);
+    zero_padded(sync_.sync_shifted_perm, g.inner_fft_size, 0);
+    zero_padded(sync_.sync_product, g.inner_fft_size, 0);
+    resampling_.resampled.resize_with_length(g.window);
     // The synthesis frame holds N samples, so that the N-point inverse is written into
     // it whole in place of a copy.  The forward transform reads only the W samples of a
     // frame: the analysis frame where the input ring holds them (OlaEngine::take_frame),
     // or the faded copy.
     zero_padded(synthesis_frame, g.fft_size, g.window);
-    zero_padded(edge_frame, g.fft_size, g.window);
-    std::fill(resampled.data, resampled.data + g.window, 0.0f);
+    zero_padded(fft_.edge_frame, g.fft_size, g.window);
+    std::fill(resampling_.resampled.data, resampling_.resampled.data + g.window, 0.0f);
     // The synchronisation reads L samples from O - hop and the inner window L samples
     // from O + lag, the lag within +-max_lag: only that span of `resampled` is computed.
-    resample_begin = std::max(0, g.offset - std::max(g.hop, g.lag + 1));
-    resample_end = std::min(g.window, g.offset + g.inner + g.lag + 1);
+    resampling_.resample_begin = std::max(0, g.inner_offset - std::max(g.hop, g.max_lag + 1));
+    resampling_.resample_end = std::min(g.window, g.inner_offset + g.winlen_inner + g.max_lag + 1);
     // Plan entries in whole blocks.
     const int plan_blocks = (g.window + RESAMPLE_BLOCK - 1) / RESAMPLE_BLOCK;
-    resample_first.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
-    resample_count.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
-    resample_weights.resize_with_length(KERNEL_SPAN * RESAMPLE_BLOCK * plan_blocks);
-    resample_contiguous.resize_with_length(plan_blocks);
-    resample_plan_ready = false;
-    correlation.resize(g.inner_fft);
-    bin_gains.resize_with_length(g.inner_fft / 2 + 1);
+    resampling_.resample_first.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
+    resampling_.resample_count.resize_with_length(plan_blocks * RESAMPLE_BLOCK);
+    resampling_.resample_weights.resize_with_length(KERNEL_SPAN * RESAMPLE_BLOCK * plan_blocks);
+    resampling_.resample_contiguous.resize_with_length(plan_blocks);
+    resampling_.resample_plan_ready = false;
+    sync_.correlation.resize(g.inner_fft_size);
+    eq_.bin_gains.resize_with_length(g.inner_fft_size / 2 + 1);
 
-    f0_fft_size = g.f0_fft;
-    f0_offset = (g.window - g.f0_length) / 2;
-    f0_window.resize_with_length(g.f0_length);
-    blackman_window(f0_window.data, g.f0_length, true);
-    zero_padded(f0_frame, g.f0_fft, g.f0_length);
-    f0_spectrum.resize(g.f0_fft / 2 + 1);
-    envelope_values.resize(g.f0_fft / 2 + 1);
-    frame_fft.bind(g.fft_size);
-    inner_fft.bind(g.inner_fft);
-    f0_fft.bind(g.f0_fft);
+    f0_.f0_window.resize_with_length(g.f0_length);
+    blackman_window(f0_.f0_window.data, g.f0_length, true);
+    zero_padded(f0_.f0_frame, g.f0_fft_size, g.f0_length);
+    f0_.f0_spectrum.resize(g.f0_fft_size / 2 + 1);
+    envelope_.envelope_values.resize(g.f0_fft_size / 2 + 1);
+    fft_.frame_fft.bind(g.fft_size);
+    fft_.inner_fft.bind(g.inner_fft_size);
+    fft_.f0_fft.bind(g.f0_fft_size);
 }
 
 void TransformEngine::configure_estimators(const TransformParams& p, const FrameGeometry& g) {
     const float fs = p.fs;
     F0EstimatorParams f0_params;
     f0_params.fs = fs;
-    f0_params.fft_size = g.f0_fft;
+    f0_params.fft_size = g.f0_fft_size;
     f0_params.f0_min = p.f0_min;
     f0_params.f0_max = p.f0_max;
-    f0_estimator = F0Estimator::create(f0_params);
+    f0_.f0_estimator = F0Estimator::create(f0_params);
 
     // Envelope: the frames give their own f0 (or the constant one) before each estimate,
     // and the default cepstral order bounds the order that f0 asks for.  The fine order
@@ -348,34 +331,36 @@ void TransformEngine::configure_estimators(const TransformParams& p, const Frame
     // themselves and the ratio E(i k) / E(i) then acts as a comb that moves a lowered
     // tone's f0 by up to 2 %.  Both are limited to what the decimated spectrum holds.
     const auto order_for = [&](double f0) {
-        return static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / f0), g.f0_fft / 8));
+        return static_cast<int>(std::min<double>(std::ceil(static_cast<double>(fs) * 0.5 / f0), g.f0_fft_size / 8));
     };
-    envelope_order_fine = order_for(p.f0_min);
-    envelope_params.fs = fs;
-    envelope_params.fft_size = g.f0_fft;
-    envelope_params.order = order_for(std::max(p.f0_min, ENVELOPE_PITCH_F0_FLOOR));
-    envelope_params.cst_f0 = 0.0f;
-    envelope_params.bandwidth_hz = p.es_dcny_window_bandwidth;
-    envelope_estimator = SpectralEnvelope::create(envelope_params);
+    envelope_.envelope_order_fine = order_for(p.f0_min);
+    envelope_.envelope_params.fs = fs;
+    envelope_.envelope_params.fft_size = g.f0_fft_size;
+    envelope_.envelope_params.order = order_for(std::max(p.f0_min, ENVELOPE_PITCH_F0_FLOOR));
+    envelope_.envelope_params.cst_f0 = 0.0f;
+    envelope_.envelope_params.bandwidth_hz = p.es_dcny_window_bandwidth;
+    envelope_.envelope_estimator = SpectralEnvelope::create(envelope_.envelope_params);
 
-    kernel.build_raised_cosine(KERNEL_BETA);
-    psf_max = p.psf_max;
+    resampling_.kernel.build_raised_cosine(KERNEL_BETA);
+    pitch_.psf_max = p.psf_max;
     // The high-band limit of lowered pitches flattens the top 2% of the band against the
     // 8% below it.
-    high_band_width = fs * 0.01f;
+    pitch_.high_band_width = fs * 0.01f;
 
     // Hearing-weighted band levels: DC and the extreme top do not steer the equaliser.
-    band_masks.configure(g.inner, g.inner_fft, fs, true);
+    eq_.band_masks.configure(g.winlen_inner, g.inner_fft_size, fs, true);
 
     // Where the f0 sub-frame is the reference-level frame (same samples, window and FFT
     // size), one transform serves both.
-    f0_from_reference = g.f0_fft == g.inner_fft && f0_offset == inner_offset && g.f0_length == g.inner &&
-                        std::equal(f0_window.data, f0_window.data + g.inner, band_masks.eq_window.data);
-    masks_shared = band_masks.current_masks.size() == band_masks.reference_masks.size();
-    for (std::size_t b = 0; masks_shared && b < band_masks.current_masks.size(); ++b) {
-        const AlignedFloatVector& x = *band_masks.current_masks[b];
-        const AlignedFloatVector& y = *band_masks.reference_masks[b];
-        masks_shared = x.length == y.length && std::equal(x.data, x.data + x.length, y.data);
+    const BandMaskSet& bm = eq_.band_masks;
+    f0_.f0_from_reference = g.f0_fft_size == g.inner_fft_size && g.f0_offset == g.inner_offset &&
+                            g.f0_length == g.winlen_inner &&
+                            std::equal(f0_.f0_window.data, f0_.f0_window.data + g.winlen_inner, bm.eq_window.data);
+    eq_.masks_shared = bm.current_masks.size() == bm.reference_masks.size();
+    for (std::size_t b = 0; eq_.masks_shared && b < bm.current_masks.size(); ++b) {
+        const AlignedFloatVector& x = *bm.current_masks[b];
+        const AlignedFloatVector& y = *bm.reference_masks[b];
+        eq_.masks_shared = x.length == y.length && std::equal(x.data, x.data + x.length, y.data);
     }
 }
 
@@ -385,7 +370,7 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
 
     p.winlen = g.window;
     p.hop = g.hop;
-    p.winlen_inner = g.inner;
+    p.winlen_inner = g.winlen_inner;
     OlaEngine::configure(p, e);
 
     e->configure_buffers(g);
@@ -393,7 +378,7 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
     e->install_curves(p.tsfs_ts, p.tsfs_vs, p.psfs_ts, p.psfs_vs, p.set_f0s_ts, p.set_f0s_vs);
 
     if (p.config_flag) {
-        for (int n : {g.fft_size, g.inner_fft, g.f0_fft}) {
+        for (int n : {g.fft_size, g.inner_fft_size, g.f0_fft_size}) {
             rezazeri::fft_forward_plans.get_or_create(n, true);
             rezazeri::fft_backward_plans.get_or_create(n, true);
         }
@@ -405,26 +390,26 @@ TransformEngine* TransformEngine::configure(TransformParams& p, TransformEngine*
 
 void TransformEngine::reset() {
     OlaEngine::reset();
-    previous_inner.length = 0;
-    window_spectra.clear();
-    reference_cache.length = 0;
-    reference_levels_pending = false;
-    pitch_factor = 1.0f;
-    autotune_first_frame = true;
-    autotune_previous_time = -1.0;
-    autotune_previous_shift = 0.0f;
+    sync_.previous_inner.length = 0;
+    caches_.window_spectra.clear();
+    eq_.reference_cache.length = 0;
+    eq_.reference_levels_pending = false;
+    pitch_.pitch_factor = 1.0f;
+    autotune_.autotune_first_frame = true;
+    autotune_.autotune_previous_time = -1.0;
+    autotune_.autotune_previous_shift = 0.0f;
     clear_counters();
-    track_times.clear();
-    track_f0s.clear();
-    track_voicings.clear();
-    if (f0_estimator) f0_estimator->reset();
+    track_.track_times.clear();
+    track_.track_f0s.clear();
+    track_.track_voicings.clear();
+    if (f0_.f0_estimator) f0_.f0_estimator->reset();
     // A run starts at output time 0 with the same random phases as a new engine.
-    stretch_accumulator = 0.0;
-    tsfs_curve.cursor = 0;
-    psf_curve.cursor = 0;
-    set_f0_curve.cursor = 0;
-    rng.seed(5489u);
-    normal.clear();
+    time_.stretch_accumulator = 0.0;
+    curves_.tsfs_curve.cursor = 0;
+    curves_.psf_curve.cursor = 0;
+    curves_.set_f0_curve.cursor = 0;
+    phase_.rng.seed(5489u);
+    phase_.normal.clear();
 }
 
 }  // namespace lurvanto

@@ -94,7 +94,8 @@ void fix_envelope_f0(TransformEngine& engine, SignalRingBuffer& input, const Tra
     std::vector<float> voiced;
     for (float f0 : analyser->f0s)
         if (f0 > 0.0f) voiced.push_back(f0);
-    if (!voiced.empty()) engine.es_order_cst_f0 = upper_median(voiced.data(), static_cast<int>(voiced.size()));
+    if (!voiced.empty())
+        engine.options().es_order_cst_f0 = upper_median(voiced.data(), static_cast<int>(voiced.size()));
 }
 
 // Frame settings and the f0 range.
@@ -166,34 +167,35 @@ int read_curves(const CurveMap& curves, const OptionMap& opt, TransformParams& p
 // The settings of the configured engine, in order; `pbf` has been read already and
 // appends its time knot among them.  Returns the clipper knee (0: no clipping).
 float apply_engine_options(const OptionMap& opt, TransformEngine& e, const std::optional<float>& pbf) {
-    if (auto v = option_int(opt, "verbose")) e.verbose = *v;
-    if (auto v = finite_option(opt, "esf")) e.esf = *v;
-    if (auto v = option_bool(opt, "esp")) e.esp = *v;
+    TransformOptions& o = e.options();
+    if (auto v = option_int(opt, "verbose")) o.verbose = *v;
+    if (auto v = finite_option(opt, "esf")) o.esf = *v;
+    if (auto v = option_bool(opt, "esp")) o.esp = *v;
     if (auto v = option_int(opt, "es_it_max")) {
         require(*v >= 1, "es_it_max must be at least 1");
-        e.envelope_estimator->max_iterations = *v;
+        e.set_envelope_max_iterations(*v);
     }
-    if (auto v = finite_option(opt, "psf", true)) e.psf = *v;
-    if (auto v = finite_option(opt, "ps_lowpass_slope")) e.ps_lowpass_slope = *v;
-    if (auto v = finite_option(opt, "set_f0")) e.set_f0 = *v;
-    if (auto v = option_bool(opt, "psf_autotune_enable")) e.psf_autotune_enable = *v;
+    if (auto v = finite_option(opt, "psf", true)) o.psf = *v;
+    if (auto v = finite_option(opt, "ps_lowpass_slope")) o.ps_lowpass_slope = *v;
+    if (auto v = finite_option(opt, "set_f0")) o.set_f0 = *v;
+    if (auto v = option_bool(opt, "psf_autotune_enable")) o.psf_autotune_enable = *v;
     if (auto v = finite_option(opt, "psf_autotune_snapping_A4", true)) {
-        e.psf_autotune_snapping_A4 = *v;
-        e.autotune_scale.rebuild();
+        o.psf_autotune_snapping_A4 = *v;
+        o.autotune_scale.rebuild();
     }
     if (auto v = option_text(opt, "psf_autotune_snapping_key")) {
-        e.autotune_scale.key = *v;
-        e.autotune_scale.rebuild();
+        o.autotune_scale.key = *v;
+        o.autotune_scale.rebuild();
     }
     if (auto v = option_text(opt, "psf_autotune_snapping_scale")) {
-        e.autotune_scale.scale_code = parse_scale_name(*v);
-        e.autotune_scale.rebuild();
+        o.autotune_scale.scale_code = parse_scale_name(*v);
+        o.autotune_scale.rebuild();
     }
     if (auto v = finite_option(opt, "psf_autotune_amount_coef"))
-        e.psf_autotune_amount_coef = *v > 1.0f ? 1.0f : *v < 0.0f ? 0.0f : *v;
+        o.psf_autotune_amount_coef = *v > 1.0f ? 1.0f : *v < 0.0f ? 0.0f : *v;
     if (auto v = option_real(opt, "psf_autotune_retune_delay")) {
         require(!std::isnan(*v), "psf_autotune_retune_delay must be a number");
-        e.psf_autotune_retune_delay = *v < 0.0f ? 0.0f : *v;
+        o.psf_autotune_retune_delay = *v < 0.0f ? 0.0f : *v;
     }
     if (pbf) e.append_time_knot(*pbf);
     float knee = 0.0f;
@@ -204,16 +206,16 @@ float apply_engine_options(const OptionMap& opt, TransformEngine& e, const std::
                     "clipper_knee must be a number below the ceiling 0.9921875");
         }
     }
-    if (auto v = option_bool(opt, "eq")) e.eq = *v;
-    if (auto v = finite_option(opt, "phase_rand_transition_low")) e.phase_rand_transition_low = *v;
-    if (auto v = finite_option(opt, "phase_rand_transition_high")) e.phase_rand_transition_high = *v;
+    if (auto v = option_bool(opt, "eq")) o.eq = *v;
+    if (auto v = finite_option(opt, "phase_rand_transition_low")) o.phase_rand_transition_low = *v;
+    if (auto v = finite_option(opt, "phase_rand_transition_high")) o.phase_rand_transition_high = *v;
     if (auto v = option_real(opt, "phase_rand_std")) {
         // Beyond about 2 the phases are uniformly random already; the bound keeps the
         // phase angles far from the float range.
         require(finite(*v) && *v <= 1000.0f, "phase_rand_std must be a finite number of at most 1000");
-        e.phase_rand_std = *v;
+        o.phase_rand_std = *v;
     }
-    if (auto v = option_bool(opt, "output_f0")) e.output_f0 = *v;
+    if (auto v = option_bool(opt, "output_f0")) o.output_f0 = *v;
     return knee;
 }
 
@@ -224,7 +226,7 @@ void apply_envelope_f0_option(const OptionMap& opt, TransformEngine& e, SignalRi
         if (is_number_text(*v)) {
             const float f0 = parse_real_option(*v);
             require(finite(f0), "es_order_cst_f0 must be a finite number");
-            e.es_order_cst_f0 = f0;
+            e.options().es_order_cst_f0 = f0;
         } else if (parse_bool_option(*v)) {
             fix_envelope_f0(e, input, params);
         }
@@ -249,7 +251,7 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
 
     auto engine = std::make_unique<TransformEngine>();
     TransformEngine::configure(params, engine.get());
-    engine->ready_flag = true;
+    engine->options().ready_flag = true;
     TransformEngine& e = *engine;
 
     const float knee = apply_engine_options(opt, e, pbf);
@@ -265,7 +267,10 @@ void run_transform(SignalRingBuffer& input, float fs, SignalRingBuffer& output, 
     if (loud != 0) scale_by_power_of_two(output, loud);
     if (knee > 0.0f) soft_clip(output, knee, SOFT_CLIP_CEILING);
     if (stats) *stats = transform_stats_json(e);
-    if (f0_track && e.output_f0) store_f0_track(*f0_track, e.track_times, e.track_f0s, e.track_voicings);
+    if (f0_track && e.options().output_f0) {
+        const F0Track& track = e.f0_track();
+        store_f0_track(*f0_track, track.track_times, track.track_f0s, track.track_voicings);
+    }
 }
 
 }  // namespace lurvanto

@@ -82,15 +82,15 @@ float PolarNormal::operator()(std::mt19937& rng) {
 }
 
 void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, float f) {
-    const int L = winlen_inner;
-    const int O = inner_offset;
+    const int L = geometry_.winlen_inner;
+    const int O = geometry_.inner_offset;
     const int W = window.length;
 
-    if (previous_inner.length == 0) {
+    if (sync_.previous_inner.length == 0) {
         // 11.1 First frame of a run: passed through unaligned, it becomes the reference.
-        previous_inner.length = L;
+        sync_.previous_inner.length = L;
         resample_span(O, O + L);
-        std::copy(resampled.data + O, resampled.data + O + L, previous_inner.data);
+        std::copy(resampling_.resampled.data + O, resampling_.resampled.data + O + L, sync_.previous_inner.data);
     } else {
         // 11.2 to 11.7 Synchronisation.
         const float F = synchronisation_lag();
@@ -98,78 +98,79 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         const float frac = F - F_int;
         int start = static_cast<int>(F_int) + O;
         if (start < 0) start = 0;
-        if (start + L > resampled.length) start = resampled.length - L;
-        inner_start = start;
+        if (start + L > resampling_.resampled.length) start = resampling_.resampled.length - L;
+        sync_.inner_start = start;
         resample_span(start, start + L);
         {
-            const int M = inner_fft_size;
-            const float* inner = resampled.data + start;
-            float* perm = reinterpret_cast<float*>(spectrum.data);
-            if (const float* known = frame_unchanged ? window_spectra.find(inner) : nullptr) {
+            const int M = geometry_.inner_fft_size;
+            const float* inner = resampling_.resampled.data + start;
+            float* perm = reinterpret_cast<float*>(fft_.spectrum.data);
+            if (const float* known = caches_.frame_unchanged ? caches_.window_spectra.find(inner) : nullptr) {
                 std::copy(known, known + M, perm);
             } else {
-                inner_fft.forward_prefix(inner, L, perm);
+                fft_.inner_fft.forward_prefix(inner, L, perm);
                 // Kept for the next frame's synchronisation before the steps below
                 // change it.
-                if (frame_unchanged) window_spectra.store(inner, perm);
+                if (caches_.frame_unchanged) caches_.window_spectra.store(inner, perm);
             }
             perm_to_bins_in_place(perm, M);
-            spectrum.length = M / 2 + 1;
+            fft_.spectrum.length = M / 2 + 1;
         }
 
-        if (eq) equalise();                                   // 12
+        if (options_.eq) equalise();                                   // 12
         rotate_fractional_lag(frac);                          // 13
         randomise_phases(f);                                  // 14
         if (f < 1.0f)                                         // 15
-            spectral_lowpass(spectrum, fs, saturating_trunc(static_cast<float>(inner_fft_size / 2) * f),
-                             ps_lowpass_slope, &inner_lowpass_gains);
-        inner_fft.backward_full(spectrum, previous_inner.data);  // 16
-        previous_inner.length = L;
+            spectral_lowpass(fft_.spectrum, fs, saturating_trunc(static_cast<float>(geometry_.inner_fft_size / 2) * f),
+                             options_.ps_lowpass_slope, &fft_.inner_lowpass_gains);
+        fft_.inner_fft.backward_full(fft_.spectrum, sync_.previous_inner.data);  // 16
+        sync_.previous_inner.length = L;
     }
 
     // 17. Output: the processed inner window times the window.  The frame is zero
     // elsewhere, where the overlap-add does not read it (synthesis_begin and
     // synthesis_end), so those samples are left as the steps above left them.
     synthesis_frame.length = W;
-    bin_loops().multiply(previous_inner.data, window.data + O, synthesis_frame.data + O, L);
+    bin_loops().multiply(sync_.previous_inner.data, window.data + O, synthesis_frame.data + O, L);
 }
 
 // Lag (samples, fractional) at which this frame's resampled signal continues the previous
 // output inner window: the peak of their circular cross-correlation within +-max_lag,
 // refined by a parabola through the peak and its two neighbours.
 float TransformEngine::synchronisation_lag() {
-    const int L = winlen_inner;
-    const int O = inner_offset;
+    const int L = geometry_.winlen_inner;
+    const int O = geometry_.inner_offset;
     const int hop_ = hop;
     // The hop-shifted window, read where the resampling writes it.
     resample_span(O - hop_, O - hop_ + L);
-    const float* shifted = resampled.data + (O - hop_);
-    if (below_energy_floor(previous_inner.data, L) || below_energy_floor(shifted, L))
+    const float* shifted = resampling_.resampled.data + (O - hop_);
+    if (below_energy_floor(sync_.previous_inner.data, L) || below_energy_floor(shifted, L))
         return 0.0f;
 
-    const int M = inner_fft_size;
+    const int M = geometry_.inner_fft_size;
     // Spectrum of the hop-shifted window: the last inner window's when they are the same
     // samples.
-    const float* S = frame_unchanged ? window_spectra.find(shifted) : nullptr;
+    const float* S = caches_.frame_unchanged ? caches_.window_spectra.find(shifted) : nullptr;
     if (!S) {
         // An unchanged frame's transform goes straight into the cache entry.
-        float* spectrum_out = frame_unchanged ? window_spectra.store_samples(shifted) : sync_shifted_perm.data;
-        inner_fft.forward_prefix(shifted, L, spectrum_out);
+        float* spectrum_out =
+            caches_.frame_unchanged ? caches_.window_spectra.store_samples(shifted) : sync_.sync_shifted_perm.data;
+        fft_.inner_fft.forward_prefix(shifted, L, spectrum_out);
         S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
     // inverse transform beyond L, which the transform does not read).
-    float* P = sync_product.data;
-    inner_fft.forward_prefix(previous_inner.data, L, P);
+    float* P = sync_.sync_product.data;
+    fft_.inner_fft.forward_prefix(sync_.previous_inner.data, L, P);
     // S * conj(Q) in Perm layout, in place of Q.
     P[0] = S[0] * P[0];
     P[1] = S[1] * P[1];
     bin_loops().multiply_conjugate(reinterpret_cast<const std::complex<float>*>(S + 2),
                                    reinterpret_cast<std::complex<float>*>(P + 2), M / 2 - 1);
-    inner_fft.inverse_direct(P, correlation.data);
-    correlation.length = M;
+    fft_.inner_fft.inverse_direct(P, sync_.correlation.data);
+    sync_.correlation.length = M;
 
-    const SyncLag lag = correlation_peak_lag(correlation.data, M, max_lag);
+    const SyncLag lag = correlation_peak_lag(sync_.correlation.data, M, geometry_.max_lag);
     ++sync_nb;
     if (lag.failed) ++sync_nb_failed;
     return lag.lag;
@@ -215,38 +216,39 @@ SyncLag correlation_peak_lag(const float* x, int n, int max_lag) {
 // Brings the band levels of the inner window back to those of the input's inner window:
 // fully in the upper bands, half way in the lowest.
 void TransformEngine::equalise() {
-    BandMaskSet& bm = band_masks;
-    const int L = winlen_inner;
+    BandMaskSet& bm = eq_.band_masks;
+    const int L = geometry_.winlen_inner;
     const int reference_count = static_cast<int>(bm.reference_masks.size());
     const int current_count = static_cast<int>(bm.current_masks.size());
-    const float* inner = resampled.data + inner_start;
-    if (masks_shared && reference_source &&
-        std::memcmp(reference_source, inner, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
+    const float* inner = resampling_.resampled.data + sync_.inner_start;
+    if (eq_.masks_shared && eq_.reference_source &&
+        std::memcmp(eq_.reference_source, inner, static_cast<std::size_t>(L) * sizeof(float)) == 0) {
         // The inner window is the reference window: same levels.
-        if (reference_levels_pending)
+        if (eq_.reference_levels_pending)
             band_levels_of(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels);
-        reference_levels_pending = false;
+        eq_.reference_levels_pending = false;
         std::copy(bm.reference_levels.data, bm.reference_levels.data + bm.reference_levels.length,
                   bm.current_levels.data);
     } else {
         bm.current_frame.length = L;
         bin_loops().multiply(inner, bm.eq_window.data, bm.current_frame.data, L);
-        inner_fft.forward_prefix(bm.current_frame.data, L, bm.current_spectrum);
+        fft_.inner_fft.forward_prefix(bm.current_frame.data, L, bm.current_spectrum);
         // Shared masks are read from one copy: the pair's sums then read each mask value
         // where the other spectrum's sums just read it, instead of twice the masks'
         // memory.
-        const AlignedFloatVector& current_interleaved = masks_shared ? bm.reference_interleaved : bm.current_interleaved;
-        if (reference_levels_pending)
+        const AlignedFloatVector& current_interleaved =
+            eq_.masks_shared ? bm.reference_interleaved : bm.current_interleaved;
+        if (eq_.reference_levels_pending)
             band_levels_pair(bm.reference_interleaved, reference_count, bm.reference_spectrum, bm.reference_levels,
                              current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
         else
             band_levels_of(current_interleaved, current_count, bm.current_spectrum, bm.current_levels);
-        reference_levels_pending = false;
+        eq_.reference_levels_pending = false;
     }
 
-    const float v = std::pow(10.0f, level_floor_db * 0.05f);
+    const float v = std::pow(10.0f, eq_.level_floor_db * 0.05f);
     const int bands = static_cast<int>(bm.gain_masks.size());
-    float* gains = eq_band_gains;
+    float* gains = eq_.eq_band_gains;
     const int nb = std::min(bands, 16);
     for (int b = 0; b < nb; ++b) {
         const float R = bm.reference_levels.data[b];
@@ -254,25 +256,25 @@ void TransformEngine::equalise() {
         const float w = bm.band_weights.data[b];
         gains[b] = (w * (v + R) + (1.0f - w) * (v + U)) / (v + U);
     }
-    const int B = spectrum.length;
+    const int B = fft_.spectrum.length;
     // The gains are applied with the fractional-lag rotation, in the same pass.
-    eq_gains_pending = true;
+    eq_.eq_gains_pending = true;
     if (nb == 1) {
-        std::fill(bin_gains.data, bin_gains.data + B, gains[0]);
+        std::fill(eq_.bin_gains.data, eq_.bin_gains.data + B, gains[0]);
         return;
     }
     // Bin k takes the gain masks at (A k) div M, A the masks' grid; on the masks' own
     // grid that is k.
     const int A = 2 * bm.gain_masks[0]->length - 2;
     const int M = 2 * B - 2;
-    const float** masks = eq_band_rows;
+    const float** masks = eq_.eq_band_rows;
     for (int b = 0; b < nb; ++b) masks[b] = bm.gain_masks[b]->data;
-    float* g = bin_gains.data;
+    float* g = eq_.bin_gains.data;
     if (A == M) {
         // Summed by the rotation (or, where it reduces its angles bin by bin, just before).
-        eq_gains_pending = false;
-        eq_rows_pending = true;
-        eq_band_count = nb;
+        eq_.eq_gains_pending = false;
+        eq_.eq_rows_pending = true;
+        eq_.eq_band_count = nb;
     } else {
         for (int k = 0; k < B; ++k) {
             const int idx = static_cast<int>((static_cast<long long>(A) * k) / M);
@@ -286,21 +288,22 @@ void TransformEngine::equalise() {
 // Multiplies bin w by e^(i w theta), theta = 2 pi frac / M: advances the inner window by
 // frac samples.  Pending equalisation gains are applied first, in the same pass.
 void TransformEngine::rotate_fractional_lag(float frac) {
-    const int B = spectrum.length;
-    const bool rows = eq_rows_pending;
-    const bool scale = eq_gains_pending || rows;
-    eq_gains_pending = false;
-    eq_rows_pending = false;
+    Equalisation& q = eq_;
+    const int B = fft_.spectrum.length;
+    const bool rows = q.eq_rows_pending;
+    const bool scale = q.eq_gains_pending || rows;
+    q.eq_gains_pending = false;
+    q.eq_rows_pending = false;
     const float theta = frac * TWO_PI / static_cast<float>(2 * B - 2);
     const float a = std::fabs(theta);
     if (!std::isfinite(a) || static_cast<float>(B - 1) * a > TWO_PI) {
-        if (rows) bin_loops().weighted_sum(eq_band_rows, eq_band_gains, eq_band_count, bin_gains.data, B);
-        if (scale) bin_loops().scale_bins(spectrum.data, bin_gains.data, B);
+        if (rows) bin_loops().weighted_sum(q.eq_band_rows, q.eq_band_gains, q.eq_band_count, q.bin_gains.data, B);
+        if (scale) bin_loops().scale_bins(fft_.spectrum.data, q.bin_gains.data, B);
         // Angles beyond one turn (not reached by lags within half a sample) are
         // reduced bin by bin.
         const float* C = cos_table.data.get();
         const float* S = sin_table.data.get();
-        std::complex<float>* X = spectrum.data;
+        std::complex<float>* X = fft_.spectrum.data;
         for (int w = 0; w < B; ++w) {
             const int idx = trig_index(static_cast<float>(w) * a);
             const float s = theta > 0.0f ? S[idx] : -S[idx];
@@ -310,35 +313,36 @@ void TransformEngine::rotate_fractional_lag(float frac) {
     }
     // Every angle w |theta| lies in [0, 2 pi]: the nearest table entry without reduction.
     if (rows)
-        bin_loops().weighted_scale_and_rotate_by_table(spectrum.data, eq_band_rows, eq_band_gains, eq_band_count, B, a,
-                                                       theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
-                                                       sin_table.data.get(), cos_table.x_min, cos_table.scale,
-                                                       cos_table.count - 1);
+        bin_loops().weighted_scale_and_rotate_by_table(fft_.spectrum.data, q.eq_band_rows, q.eq_band_gains,
+                                                       q.eq_band_count, B, a, theta > 0.0f ? 1.0f : -1.0f,
+                                                       cos_table.data.get(), sin_table.data.get(), cos_table.x_min,
+                                                       cos_table.scale, cos_table.count - 1);
     else if (scale)
-        bin_loops().scale_and_rotate_by_table(spectrum.data, bin_gains.data, B, a, theta > 0.0f ? 1.0f : -1.0f,
+        bin_loops().scale_and_rotate_by_table(fft_.spectrum.data, q.bin_gains.data, B, a, theta > 0.0f ? 1.0f : -1.0f,
                                               cos_table.data.get(), sin_table.data.get(), cos_table.x_min,
                                               cos_table.scale, cos_table.count - 1);
     else
-        bin_loops().rotate_by_table(spectrum.data, B, a, theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
+        bin_loops().rotate_by_table(fft_.spectrum.data, B, a, theta > 0.0f ? 1.0f : -1.0f, cos_table.data.get(),
                                     sin_table.data.get(), cos_table.x_min, cos_table.scale, cos_table.count - 1);
 }
 
 // Random phases above phase_rand_transition_low (ramping in up to _high) once the pitch
 // is raised; the amount grows with the factor and is full from f = 1.25 on.
 void TransformEngine::randomise_phases(float f) {
-    if (!(f > 1.0f && phase_rand_std > 0.0f && phase_rand_transition_low >= 0.0f &&
-          phase_rand_transition_high >= 0.0f))
+    const TransformOptions& o = options_;
+    if (!(f > 1.0f && o.phase_rand_std > 0.0f && o.phase_rand_transition_low >= 0.0f &&
+          o.phase_rand_transition_high >= 0.0f))
         return;
-    const float amount = phase_rand_std * std::min(std::max(4.0f * (f - 1.0f), 0.0f), 1.0f);
+    const float amount = o.phase_rand_std * std::min(std::max(4.0f * (f - 1.0f), 0.0f), 1.0f);
     if (!(amount > 0.0f)) return;
     const float A = static_cast<float>(static_cast<double>(amount) * 3.141592653589793);
-    const int B = spectrum.length;
+    const int B = fft_.spectrum.length;
     const float M = static_cast<float>(2 * B - 2);
-    const int b_lo = std::clamp(saturating_trunc(M * phase_rand_transition_low / fs), 1, B - 2);
-    const int b_hi = std::clamp(saturating_trunc(M * phase_rand_transition_high / fs), 1, B - 2);
+    const int b_lo = std::clamp(saturating_trunc(M * o.phase_rand_transition_low / fs), 1, B - 2);
+    const int b_hi = std::clamp(saturating_trunc(M * o.phase_rand_transition_high / fs), 1, B - 2);
     const float* C = cos_table.data.get();
     const float* S = sin_table.data.get();
-    std::complex<float>* X = spectrum.data;
+    std::complex<float>* X = fft_.spectrum.data;
     auto rotate = [&](int j, float phi) {
         const int idx = trig_index(std::fabs(phi));
         const float s = phi < 0.0f ? -S[idx] : S[idx];
@@ -348,11 +352,11 @@ void TransformEngine::randomise_phases(float f) {
     const float step = 1.0f / static_cast<float>(b_hi - b_lo + 1);
     for (int j = b_lo; j < b_hi; ++j) {
         rho += step;
-        const float z = normal(rng) * normal.stddev + normal.mean;
+        const float z = phase_.normal(phase_.rng) * phase_.normal.stddev + phase_.normal.mean;
         rotate(j, z * (rho * A));
     }
     for (int j = b_hi; j <= B - 2; ++j) {
-        const float z = normal(rng) * normal.stddev + normal.mean;
+        const float z = phase_.normal(phase_.rng) * phase_.normal.stddev + phase_.normal.mean;
         rotate(j, z * A);
     }
 }

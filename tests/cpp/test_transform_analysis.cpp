@@ -9,6 +9,7 @@
 
 #include "engine/autotune_scale.h"
 #include "engine/transform_engine.h"
+#include "transform_engine_probe.h"
 
 using namespace lurvanto;
 
@@ -21,7 +22,7 @@ void configure(TransformEngine& e) {
     TransformParams p;
     p.fs = FS;
     TransformEngine::configure(p, &e);
-    e.esp = false;
+    e.options().esp = false;
 }
 
 // Input position of a frame well inside the signal: no faded signal ends in its frame.
@@ -49,14 +50,14 @@ void run_frame(TransformEngine& e, double f0, std::int64_t input_position, std::
 TEST(TransformAnalysis, F0TrackTimesAreOutputTimes) {
     TransformEngine e;
     configure(e);
-    e.output_f0 = true;
+    e.options().output_f0 = true;
     const struct {
         std::int64_t input, output;
     } frames[] = {{0, 0}, {80, 160}, {160, 320}, {160, 400}, {1600, 800}};
     for (const auto& f : frames) run_frame(e, 200.0, f.input, f.output);
-    ASSERT_EQ(e.track_times.size(), std::size(frames));
+    ASSERT_EQ(e.f0_track().track_times.size(), std::size(frames));
     for (std::size_t i = 0; i < std::size(frames); ++i)
-        EXPECT_EQ(e.track_times[i], static_cast<float>(frames[i].output) / FS) << i;
+        EXPECT_EQ(e.f0_track().track_times[i], static_cast<float>(frames[i].output) / FS) << i;
 }
 
 // Resampling by f reads output sample i around c + (i - c) f, c the centre of the inner
@@ -70,29 +71,30 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         SCOPED_TRACE(f);
         TransformEngine e;
         configure(e);
-        e.eq = false;
-        e.psf = f;
+        e.options().eq = false;
+        e.options().psf = f;
         const int W = e.winlen();
-        const int L = e.winlen_inner;
-        const int O = e.inner_offset;
+        const int L = e.geometry().winlen_inner;
+        const int O = e.geometry().inner_offset;
         const double c = L / 2 + O;
         AlignedFloatVector analysis, synthesis;
         analysis.resize_with_length(W);
         synthesis.resize_with_length(W);
+        const AlignedFloatVector& resampled = TransformEngineProbe::resampled(e);
         const double w = 2 * PI * freq / FS;
         const auto expected = [&](int i, double ph) { return 0.5 * std::sin(w * (c + (i - c) * f) + ph); };
         for (int i = 0; i < W; ++i) analysis.data[i] = static_cast<float>(0.5 * std::sin(w * i + phase));
         FrameInfo info;
         info.input_position = INSIDE;
         e.process_frame(analysis, synthesis, info);
-        ASSERT_EQ(e.resampled.length, W);
+        ASSERT_EQ(resampled.length, W);
         int checked = 0;
         for (int i = 0; i < W; ++i) {
             const double pos = c + (i - c) * f;
             if (pos < -3.0 || pos > W + 2.0) {
-                ASSERT_EQ(e.resampled.data[i], 0.0f) << i;
+                ASSERT_EQ(resampled.data[i], 0.0f) << i;
             } else if (i >= O && i < O + L) {
-                ASSERT_NEAR(e.resampled.data[i], expected(i, phase), 0.01) << i;
+                ASSERT_NEAR(resampled.data[i], expected(i, phase), 0.01) << i;
                 ++checked;
             }
         }
@@ -103,11 +105,11 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         e.process_frame(analysis, synthesis, info);
         // The hop-shifted window, then the inner window at its start within the lags.
         for (int i = 0; i < L; ++i)
-            ASSERT_NEAR(e.resampled.data[O - e.hop + i], expected(O - e.hop + i, next_phase), 0.01) << i;
-        const int start = e.inner_start;
-        ASSERT_GE(start, O - e.max_lag);
-        ASSERT_LE(start, O + e.max_lag);
-        for (int i = 0; i < L; ++i) ASSERT_NEAR(e.resampled.data[start + i], expected(start + i, next_phase), 0.01) << i;
+            ASSERT_NEAR(resampled.data[O - e.hop + i], expected(O - e.hop + i, next_phase), 0.01) << i;
+        const int start = TransformEngineProbe::inner_start(e);
+        ASSERT_GE(start, O - e.geometry().max_lag);
+        ASSERT_LE(start, O + e.geometry().max_lag);
+        for (int i = 0; i < L; ++i) ASSERT_NEAR(resampled.data[start + i], expected(start + i, next_phase), 0.01) << i;
     }
 }
 
@@ -126,19 +128,19 @@ TEST(TransformAnalysis, AutotuneSmoothingFollowsTheRetuneDelay) {
         SCOPED_TRACE(delay);
         TransformEngine e;
         configure(e);
-        e.psf_autotune_enable = true;
-        e.autotune_scale.scale_code = parse_scale_name("chromatic");
-        e.autotune_scale.rebuild();
-        e.psf_autotune_amount_coef = 1.0f;
-        e.psf_autotune_retune_delay = delay;
+        e.options().psf_autotune_enable = true;
+        e.options().autotune_scale.scale_code = parse_scale_name("chromatic");
+        e.options().autotune_scale.rebuild();
+        e.options().psf_autotune_amount_coef = 1.0f;
+        e.options().psf_autotune_retune_delay = delay;
 
         bool first = true;
         double previous_t = 0.0, previous_h = 0.0;
         int smoothed = 0;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             run_frame(e, frames[i].f0, frames[i].output, frames[i].output);
-            ASSERT_EQ(e.track_f0s.size(), i + 1);
-            const double f0 = e.track_f0s.back();
+            ASSERT_EQ(e.f0_track().track_f0s.size(), i + 1);
+            const double f0 = e.f0_track().track_f0s.back();
             if (frames[i].f0 == 0.0) {
                 ASSERT_EQ(f0, 0.0);
             } else {
@@ -160,7 +162,7 @@ TEST(TransformAnalysis, AutotuneSmoothingFollowsTheRetuneDelay) {
                 previous_h = h;
                 factor = std::exp2(h / 12.0);
             }
-            EXPECT_NEAR(e.pitch_factor, factor, 1e-4 * factor) << "frame " << i;
+            EXPECT_NEAR(TransformEngineProbe::pitch_factor(e), factor, 1e-4 * factor) << "frame " << i;
         }
         // The case exercises the smoothing (the corrections differ in sign from frame 0 to 1).
         if (delay > 0.0f) {
@@ -176,15 +178,15 @@ TEST(TransformAnalysis, EnvelopeF0KeepsTheLastVoicedValue) {
         SCOPED_TRACE(constant);
         TransformEngine e;
         configure(e);
-        e.esp = true;
-        e.psf = 1.5f;
-        e.es_order_cst_f0 = constant;
+        e.options().esp = true;
+        e.options().psf = 1.5f;
+        e.options().es_order_cst_f0 = constant;
         const double f0s[] = {200.0, 0.0, 0.0, 300.0, 0.0};
         const double expected[] = {200.0, 200.0, 200.0, 300.0, 300.0};
         for (std::size_t i = 0; i < std::size(f0s); ++i) {
             run_frame(e, f0s[i], 80 * static_cast<std::int64_t>(i), 80 * static_cast<std::int64_t>(i));
             const double want = constant > 0.0f ? constant : expected[i];
-            EXPECT_NEAR(e.envelope_estimator->f0, want, 0.02 * want) << "frame " << i;
+            EXPECT_NEAR(TransformEngineProbe::envelope_f0(e), want, 0.02 * want) << "frame " << i;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/ring_buffer.h"
 #include "engine/transform_driver.h"
 #include "engine/transform_engine.h"
+#include "transform_engine_probe.h"
 #include "ring_helpers.h"
 
 using namespace lurvanto;
@@ -75,22 +76,24 @@ double peak_frequency(const std::vector<float>& x, std::size_t start, std::size_
 
 TEST(TransformEngine, NewEngineDefaults) {
     TransformEngine e;
-    EXPECT_EQ(e.pitch_factor, 1.0f);
-    EXPECT_EQ(e.psf, 1.0f);
-    EXPECT_EQ(e.set_f0, -1.0f);
-    EXPECT_EQ(e.esf, 1.0f);
-    EXPECT_TRUE(e.esp);
-    EXPECT_TRUE(e.eq);
-    EXPECT_EQ(e.phase_rand_std, -1.0f);
-    EXPECT_FALSE(e.psf_autotune_enable);
-    const std::vector<float> scale(e.autotune_scale.pitch_classes.begin(), e.autotune_scale.pitch_classes.end());
+    EXPECT_EQ(TransformEngineProbe::pitch_factor(e), 1.0f);
+    EXPECT_EQ(e.options().psf, 1.0f);
+    EXPECT_EQ(e.options().set_f0, -1.0f);
+    EXPECT_EQ(e.options().esf, 1.0f);
+    EXPECT_TRUE(e.options().esp);
+    EXPECT_TRUE(e.options().eq);
+    EXPECT_EQ(e.options().phase_rand_std, -1.0f);
+    EXPECT_FALSE(e.options().psf_autotune_enable);
+    const AlignedFloatVector& classes = e.options().autotune_scale.pitch_classes;
+    const std::vector<float> scale(classes.begin(), classes.end());
     ASSERT_GE(scale.size(), 5u);
     EXPECT_EQ(std::vector<float>(scale.begin(), scale.begin() + 5), (std::vector<float>{0, 4, 7, 10, 12}));
     EXPECT_EQ(e.sync_nb + e.sync_nb_failed + e.ps_nb + e.ps_nb_over_max + e.ts_nb_missed_skipped + e.ts_nb_buffer_full,
               0);
     // Every engine draws the same deviates.
     TransformEngine other;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(e.normal(e.rng), other.normal(other.rng));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(TransformEngineProbe::next_deviate(e), TransformEngineProbe::next_deviate(other));
 }
 
 TEST(TransformEngine, PolarDeviatesAreStandardNormal) {
@@ -98,7 +101,7 @@ TEST(TransformEngine, PolarDeviatesAreStandardNormal) {
     double sum = 0.0, sq = 0.0;
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
-        const double z = e.normal(e.rng);
+        const double z = TransformEngineProbe::next_deviate(e);
         sum += z;
         sq += z * z;
     }
@@ -127,18 +130,19 @@ TEST(TransformEngine, ConfigureGeometry) {
         p.f0_min = c.f0_min;
         TransformEngine e;
         TransformEngine::configure(p, &e);
-        const int W = e.winlen(), L = e.winlen_inner, O = e.inner_offset;
-        EXPECT_GE(e.fft_size, W);
-        EXPECT_EQ(e.fft_size & (e.fft_size - 1), 0);
+        const FrameGeometry& g = e.geometry();
+        const int W = e.winlen(), L = g.winlen_inner, O = g.inner_offset;
+        EXPECT_GE(g.fft_size, W);
+        EXPECT_EQ(g.fft_size & (g.fft_size - 1), 0);
         EXPECT_GE(L, e.hop);
         EXPECT_GE(O, e.hop);
         EXPECT_LE(O + L, W);
-        EXPECT_GE(O, e.max_lag + 1);
-        EXPECT_GE(W - L - O, e.max_lag);
-        EXPECT_GE(e.inner_fft_size, L + e.max_lag + 1);
-        EXPECT_EQ(e.inner_fft_size & (e.inner_fft_size - 1), 0);
-        EXPECT_LE(e.f0_offset + e.f0_window.length, W);
-        EXPECT_LE(e.f0_window.length, e.f0_fft_size);
+        EXPECT_GE(O, g.max_lag + 1);
+        EXPECT_GE(W - L - O, g.max_lag);
+        EXPECT_GE(g.inner_fft_size, L + g.max_lag + 1);
+        EXPECT_EQ(g.inner_fft_size & (g.inner_fft_size - 1), 0);
+        EXPECT_LE(g.f0_offset + g.f0_length, W);
+        EXPECT_LE(g.f0_length, g.f0_fft_size);
         // The window carries samples only inside the inner window.
         for (int i = 0; i < W; ++i) EXPECT_EQ(e.window.data[i] > 0.0f, i >= O && i < O + L);
         EXPECT_EQ(p.winlen, W);
@@ -189,9 +193,10 @@ TEST(TransformEngine, WarpedKnotTimesAndInputRoom) {
     p.tsfs_vs.data[1] = 1.0f;
     TransformEngine e;
     TransformEngine::configure(p, &e);
-    ASSERT_EQ(e.tsfs_warped_times.length, 2);
-    EXPECT_EQ(e.tsfs_warped_times.data[0], 0.0f);
-    EXPECT_NEAR(e.tsfs_warped_times.data[1], 2 * std::log(2.0), 1e-5);
+    const AlignedFloatVector& warped = TransformEngineProbe::tsfs_warped_times(e);
+    ASSERT_EQ(warped.length, 2);
+    EXPECT_EQ(warped.data[0], 0.0f);
+    EXPECT_NEAR(warped.data[1], 2 * std::log(2.0), 1e-5);
 
     // An empty internal output ring of capacity 1000, hop 100, stretch value 1: 500.
     TransformEngine f;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/transform_engine.h"
+#include "transform_engine_probe.h"
 #include "ref_dft.h"
 
 using namespace lurvanto;
@@ -91,8 +92,8 @@ void configure(TransformEngine& e, float fs, float psf) {
     TransformParams p;
     p.fs = fs;
     TransformEngine::configure(p, &e);
-    e.psf = psf;
-    e.esp = false;  // no envelope correction: the frames reach the synthesis as resampled
+    e.options().psf = psf;
+    e.options().esp = false;  // no envelope correction: the frames reach the synthesis as resampled
 }
 
 std::vector<float> white_noise(std::size_t n, unsigned seed, float amplitude) {
@@ -121,7 +122,7 @@ void run_frame(TransformEngine& e, const std::vector<float>& frame, std::int64_t
 TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
     TransformEngine probe;
     configure(probe, 16000.0f, 1.0f);
-    const int W_lag = probe.max_lag, hop = probe.hop, O = probe.inner_offset, W = probe.winlen();
+    const int W_lag = probe.geometry().max_lag, hop = probe.hop, O = probe.geometry().inner_offset, W = probe.winlen();
     ASSERT_GT(W_lag, 8);
     const struct {
         const char* name;
@@ -142,7 +143,7 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
         SCOPED_TRACE(c.name);
         TransformEngine e;
         configure(e, 16000.0f, 1.0f);
-        e.eq = false;
+        e.options().eq = false;
         std::vector<float> first(z.begin() + base, z.begin() + base + W);
         std::vector<float> second(z.begin() + base + hop - c.shift, z.begin() + base + hop - c.shift + W);
         if (c.silent_first) std::fill(first.begin(), first.end(), 0.0f);
@@ -152,10 +153,11 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
         run_frame(e, second, hop);
         EXPECT_EQ(e.sync_nb, c.sync_nb);
         EXPECT_EQ(e.sync_nb_failed, c.sync_nb_failed);
-        ASSERT_EQ(e.inner_start, c.start);
+        ASSERT_EQ(TransformEngineProbe::inner_start(e), c.start);
         // Factor 1 without filtering: the inner window is the frame's own samples there.
-        for (int i = 0; i < e.winlen_inner; ++i)
-            ASSERT_EQ(e.resampled.data[c.start + i], second[static_cast<std::size_t>(c.start + i)]) << i;
+        const AlignedFloatVector& resampled = TransformEngineProbe::resampled(e);
+        for (int i = 0; i < e.geometry().winlen_inner; ++i)
+            ASSERT_EQ(resampled.data[c.start + i], second[static_cast<std::size_t>(c.start + i)]) << i;
     }
 }
 
@@ -178,7 +180,7 @@ TEST(TransformSynchronisation, DeviatesFollowTheSeededGenerator) {
     }
     TransformEngine e;
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(e.normal(e.rng), expected[i], 1e-5 * (1.0 + std::fabs(expected[i]))) << i;
+        EXPECT_NEAR(TransformEngineProbe::next_deviate(e), expected[i], 1e-5 * (1.0 + std::fabs(expected[i]))) << i;
 }
 
 // The second frame after a silent one (lag 0, no fractional rotation) is re-synthesised
@@ -207,11 +209,12 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
         SCOPED_TRACE(c.name);
         TransformEngine e;
         configure(e, c.fs, c.psf);
-        e.eq = c.eq;
-        e.phase_rand_std = c.std;
-        e.phase_rand_transition_low = c.low;
-        e.phase_rand_transition_high = c.high;
-        const int W = e.winlen(), L = e.winlen_inner, M = e.inner_fft_size, B = M / 2 + 1;
+        e.options().eq = c.eq;
+        e.options().phase_rand_std = c.std;
+        e.options().phase_rand_transition_low = c.low;
+        e.options().phase_rand_transition_high = c.high;
+        const int W = e.winlen(), L = e.geometry().winlen_inner, M = e.geometry().inner_fft_size;
+        const int B = M / 2 + 1;
 
         // Partials below 4 kHz that the raised pitch moves up, over weak noise.
         std::vector<float> frame = white_noise(static_cast<std::size_t>(W), 5u, 0.02f);
@@ -223,11 +226,12 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
         ASSERT_EQ(e.sync_nb, 0);
 
         std::vector<refdft::cd> X(static_cast<std::size_t>(M), 0.0);
-        for (int i = 0; i < L; ++i) X[i] = e.resampled.data[e.inner_start + i];
+        const float* inner = TransformEngineProbe::resampled(e).data + TransformEngineProbe::inner_start(e);
+        for (int i = 0; i < L; ++i) X[i] = inner[i];
         refdft::fftDouble(X, false);
 
         if (c.eq) {
-            const BandMaskSet& bm = e.band_masks;
+            const BandMaskSet& bm = TransformEngineProbe::band_masks(e);
             const int bands = bm.band_count();
             const double v = 1e-6;
             std::vector<double> G(static_cast<std::size_t>(bands));
@@ -262,7 +266,7 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
             TransformEngine fresh;  // the same deviates as the engine under test
             for (int j = std::min(lo, hi); j <= B - 2; ++j) {
                 const double rho = j < hi ? static_cast<double>(j - lo + 1) / (hi - lo + 1) : 1.0;
-                const double phi = fresh.normal(fresh.rng) * rho * A;
+                const double phi = TransformEngineProbe::next_deviate(fresh) * rho * A;
                 X[j] *= std::polar(1.0, phi);
             }
         }
@@ -272,10 +276,11 @@ TEST(TransformSynchronisation, InnerWindowEqualisationAndRandomPhases) {
         X[B - 1] = X[B - 1].real();
         refdft::fftDouble(X, true);
 
+        const float* out = TransformEngineProbe::previous_inner(e).data;
         double err = 0.0, ref = 0.0;
         for (int i = 0; i < L; ++i) {
             const double y = X[i].real() / M;
-            err += (e.previous_inner.data[i] - y) * (e.previous_inner.data[i] - y);
+            err += (out[i] - y) * (out[i] - y);
             ref += y * y;
         }
         EXPECT_LT(std::sqrt(err / ref), 5e-3);
