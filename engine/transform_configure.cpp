@@ -126,33 +126,6 @@ TransformEngine::TransformEngine() {
 
 TransformEngine::~TransformEngine() = default;
 
-// The configure step.  Frame geometry, with hop h, inner window L and lag room D:
-//
-//   |<- S ->|<------ L ------>|<- S ->|      W = L + 2S, inner offset O = S
-//
-// * The inner window sits in the middle of the frame, so the frame's centre (the input
-//   sample the frame stands for) is the centre of the inner window: an unchanged signal
-//   comes out time-aligned, and the resampling, which is centred there, keeps a pitch-
-//   shifted frame at its own time.
-// * D is half a period of the lowest f0 (f0_min, at least 20 Hz): the lags -D ... D span
-//   a whole period, so the synchronisation always finds a matching period of the
-//   previous output, also after the drift that a pitch factor other than 1 or a dropped
-//   or repeated frame adds from frame to frame, while the output never strays more than
-//   half a period from its own input time (bench/bench_quality.py: a whole period let
-//   the lag drift up to ~20 ms and cost RPA50 on speech).
-// * S leaves room for the lag on both sides (O - D >= 1, O + L + D < W), for the hop
-//   (the synchronisation reads the previous inner window at O - h), and for the
-//   resampling: at the pitch factor psf_max the inner window, moved by up to D, reads the
-//   frame up to (L/2 + D) * psf_max + kernel reach samples from the centre, so the whole
-//   inner window is read from real samples, which keeps raised pitches seamless.
-// * The f0 sub-frame (two periods of f0_min, Blackman window, as the f0 analyser) and
-//   its FFT size follow the f0 analyser's rules, centred on the frame centre.
-// * The inner FFT size holds L + D + 1 points, so that the circular cross-correlation
-//   of two zero-padded inner windows has no wrap-around within the searched lags.
-// * The overlap-add window is zero outside the inner window and a unit-sum Hamming
-//   window of L points inside it: the synthesis frames are zero outside the inner
-//   window, so the window sum counts exactly the windows that carried samples and an
-//   unchanged signal comes out with unit gain.
 namespace {
 
 void check_settings(const TransformParams& p) {
@@ -184,6 +157,33 @@ void check_f0_analysis(const TransformParams& p, std::int64_t f0_len) {
                                     " harmonics of f0_min below 4000 Hz (any f0_min works from fs 2000 Hz on)");
 }
 
+// The configure step.  Frame geometry, with hop h, inner window L and lag room D:
+//
+//   |<- S ->|<------ L ------>|<- S ->|      W = L + 2S, inner offset O = S
+//
+// * The inner window sits in the middle of the frame, so the frame's centre (the input
+//   sample the frame stands for) is the centre of the inner window: an unchanged signal
+//   comes out time-aligned, and the resampling, which is centred there, keeps a pitch-
+//   shifted frame at its own time.
+// * D is half a period of the lowest f0 (f0_min, at least 20 Hz): the lags -D ... D span
+//   a whole period, so the synchronisation always finds a matching period of the
+//   previous output, also after the drift that a pitch factor other than 1 or a dropped
+//   or repeated frame adds from frame to frame, while the output never strays more than
+//   half a period from its own input time (bench/bench_quality.py: a whole period let
+//   the lag drift up to ~20 ms and cost RPA50 on speech).
+// * S leaves room for the lag on both sides (O - D >= 1, O + L + D < W), for the hop
+//   (the synchronisation reads the previous inner window at O - h), and for the
+//   resampling: at the pitch factor psf_max the inner window, moved by up to D, reads the
+//   frame up to (L/2 + D) * psf_max + kernel reach samples from the centre, so the whole
+//   inner window is read from real samples, which keeps raised pitches seamless.
+// * The f0 sub-frame (two periods of f0_min, Blackman window, as the f0 analyser) and
+//   its FFT size follow the f0 analyser's rules, centred on the frame centre.
+// * The inner FFT size holds L + D + 1 points, so that the circular cross-correlation
+//   of two zero-padded inner windows has no wrap-around within the searched lags.
+// * The overlap-add window is zero outside the inner window and a unit-sum Hamming
+//   window of L points inside it: the synthesis frames are zero outside the inner
+//   window, so the window sum counts exactly the windows that carried samples and an
+//   unchanged signal comes out with unit gain.
 FrameGeometry frame_geometry(const TransformParams& p) {
     const float fs = p.fs;
     // Hop: the overlap-add default (5 ms) when not given.
