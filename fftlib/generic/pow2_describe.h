@@ -2,9 +2,10 @@
 // runs where, for tests and debugging (core/pow2_describe.h declares the
 // entries).  Each function here asks the same predicates, in the same order,
 // as the code whose choices it lists (cfftOrder6to17 for the radix kernel,
-// pow2RealForward and pow2RealInverse for the SSE plan, widepow2's runPerm,
-// forward and inverse for the wide plans); a change of a path's conditions is
-// a change of its golden test (tests/cpp/test_pow2_describe.cpp).
+// pow2RealForward and pow2RealInverse for the SSE plan); the wide plans'
+// listing switches on the paths their transforms switch on
+// (pow2_wide_paths.h).  A change of a path's conditions is a change of its
+// golden test (tests/cpp/test_pow2_describe.cpp).
 #pragma once
 #include <cstdint>
 #include <string>

@@ -57,6 +57,7 @@
 #endif
 
 #include "generic/pow2_wide_plan.h"
+#include "generic/pow2_wide_paths.h"
 #include "generic/pow2_wide_forward.h"
 #include "generic/pow2_wide_inverse.h"
 #include "generic/pow2_wide_entries.h"

@@ -1,7 +1,8 @@
 // The power-of-two plan of a wide variant: the stages its Perm transforms run
-// (runPerm, forward, inverse), by name, for tests and debugging.  describe
-// asks the predicates those functions ask, in their order; out of place it
-// takes a destination aligned to the vector width.
+// (forward, inverse), by name, for tests and debugging.  describe lists the
+// stages of the paths those transforms switch on (forwardPath, inversePath,
+// and the choices within a path, pow2_wide_paths.h); out of place it takes a
+// destination aligned to the vector width.
 #pragma once
 #include <string>
 
@@ -16,18 +17,28 @@ namespace widepow2 {
 template <class Rules>
 void describeComplexFft(int m, Pow2Stages& out) {
     const int k = m - 1;
-    if (m <= Rules::codeletOrder) {
-        out.push_back(k == 4                               ? "complex 16-point codelet (complexCodeletGrid, 4 lanes)"
-                      : k == 5                             ? "complex 32-point codelet, packed (complexCodelet32Packed)"
-                      : (k == 6 || Rules::codeletOrder < 8) ? "complex codelet (complexCodeletGrid, 8 x 8)"
-                                                           : "complex codelet (complexCodeletGrid, 8 x 16)");
-    } else if (m <= Rules::radixOrder) {
-        if (radixOnLargeVec<Rules>(m))
-            describeRadixKernel<LargeVec<Rules>, WideSchedule>(k, false, out);
-        else
-            describeRadixKernel<typename Rules::Vec, WideSchedule>(k, false, out);
-    } else {
+    switch (complexPath<Rules>(m)) {
+    case ComplexPath::Grid16:
+        out.push_back("complex 16-point codelet (complexCodeletGrid, 4 lanes)");
+        return;
+    case ComplexPath::Packed32:
+        out.push_back("complex 32-point codelet, packed (complexCodelet32Packed)");
+        return;
+    case ComplexPath::Grid64:
+        out.push_back("complex codelet (complexCodeletGrid, 8 x 8)");
+        return;
+    case ComplexPath::Grid128:
+        out.push_back("complex codelet (complexCodeletGrid, 8 x 16)");
+        return;
+    case ComplexPath::Radix:
+        describeRadixKernel<typename Rules::Vec, WideSchedule>(k, false, out);
+        return;
+    case ComplexPath::RadixOnLargeVec:
+        describeRadixKernel<LargeVec<Rules>, WideSchedule>(k, false, out);
+        return;
+    case ComplexPath::Recursion:
         describeRecursion<LargeVec<Rules>>(k, "", out);
+        return;
     }
 }
 
@@ -36,62 +47,58 @@ Pow2Stages describeForward(int m, bool scaled, bool inPlace) {
     using V = typename Rules::Vec;
     Pow2Stages out;
     const int k = m - 1;
-    if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
-        if (span16Path<Rules>(m)) {
-            out.push_back(std::string("span-16 first pass from the samples, the order a constant "
-                                      "(forwardSpan16: firstPassSpan16Rows, 8 lanes") +
-                          (pairLaneBlocks<V, WideSchedule>(k) ? ", blocks in pairLane order)" : ")"));
-            out.push_back("stages " + radixStageNames<V, WideSchedule>(k) + " (radixStagesStatic)");
-            out.push_back("post-pass on the split blocks (realFwdPostPassSplit)");
-            return out;
-        }
-    }
-    if (m <= Rules::headerOnlyOrder) {
+    const char* const joinedLarge = ", post-pass joined to the last combining stage: FwdPostPassJoined";
+    switch (forwardPath<Rules>(m, scaled)) {
+    case ForwardPath::RealCodelet:
         out.push_back("real codelet (realSmallForward)");
-        return out;
-    }
-    if (realPassInRegisters<Rules>(m)) {
-        out.push_back(m == 6 ? "real 64-point transform, post-pass in registers (realForward64Packed)"
-                             : "real 128-point transform, post-pass in registers (realForward128Grid)");
-        return out;
-    }
-    if constexpr (V::width == 8) {
-        if (largeForward<Rules>(m)) {
-            if (inPlace) out.push_back("copy of the samples to the work area");
-            describeRecursion<LargeVec<Rules>>(k, ", post-pass joined to the last combining stage: FwdPostPassJoined",
-                                               out);
-            return out;
+        break;
+    case ForwardPath::RealInRegisters64:
+        out.push_back("real 64-point transform, post-pass in registers (realForward64Packed)");
+        break;
+    case ForwardPath::RealInRegisters128:
+        out.push_back("real 128-point transform, post-pass in registers (realForward128Grid)");
+        break;
+    case ForwardPath::Span16:
+        out.push_back(std::string("span-16 first pass from the samples, the order a constant "
+                                  "(forwardSpan16: firstPassSpan16Rows, 8 lanes") +
+                      (pairLaneBlocks<V, WideSchedule>(k) ? ", blocks in pairLane order)" : ")"));
+        out.push_back("stages " + radixStageNames<V, WideSchedule>(k) + " (radixStagesStatic)");
+        out.push_back("post-pass on the split blocks (realFwdPostPassSplit)");
+        break;
+    case ForwardPath::RecursionBesideRadix:
+        if (inPlace) out.push_back("copy of the samples to the work area");
+        describeRecursion<LargeVec<Rules>>(k, joinedLarge, out);
+        break;
+    case ForwardPath::RadixJoinedLast:
+        describeRadixKernel<V, WideSchedule>(k, true, out);
+        if (splitPostPassTwoLevel<Rules>(m)) out.back() += ", two-level tables";
+        break;
+    case ForwardPath::RadixSplitPostPass:
+        describeRadixKernel<V, WideSchedule>(k, false, out);
+        switch (splitPostPassForm<Rules>(m)) {
+        case SplitPostPass::TwoLevel:
+            out.push_back("post-pass on the split blocks, two-level tables (realFwdPostPassSplitTwoLevel)");
+            break;
+        case SplitPostPass::PairLanesTangent:
+            out.push_back("post-pass on the split blocks in pairLane order, tangent form (realFwdPostPassSplit)");
+            break;
+        case SplitPostPass::PairLanes:
+            out.push_back("post-pass on the split blocks in pairLane order (realFwdPostPassSplit)");
+            break;
+        case SplitPostPass::Plain:
+            out.push_back("post-pass on the split blocks (realFwdPostPassSplit)");
+            break;
         }
+        break;
+    case ForwardPath::RecursionJoined:
+        describeRecursion<LargeVec<Rules>>(k, joinedLarge, out);
+        break;
+    case ForwardPath::ComplexThenPostPass:
+        describeComplexFft<Rules>(m, out);
+        out.push_back(m >= Rules::twoLevelFrom ? "post-pass over bin pairs, two-level tables (realFwdPostPass)"
+                                               : "post-pass over bin pairs (realFwdPostPass)");
+        break;
     }
-    if constexpr (V::width >= 8) {
-        if (joinsPostPass<Rules>(m, scaled)) {
-            describeRadixKernel<V, WideSchedule>(k, true, out);
-            if (V::width == 8 && splitPostPassTwoLevel<Rules>(m)) out.back() += ", two-level tables";
-            return out;
-        }
-        if (splitPostPass<Rules>(m) || splitPostPassTwoLevel<Rules>(m)) {
-            describeRadixKernel<V, WideSchedule>(k, false, out);
-            if (splitPostPassTwoLevel<Rules>(m))
-                out.push_back("post-pass on the split blocks, two-level tables (realFwdPostPassSplitTwoLevel)");
-            else if (kRadix2Front<V, WideSchedule> && pairLaneBlocks<V, WideSchedule>(k))
-                out.push_back(fwdTangentOrder(V::width, m)
-                                  ? "post-pass on the split blocks in pairLane order, tangent form (realFwdPostPassSplit)"
-                                  : "post-pass on the split blocks in pairLane order (realFwdPostPassSplit)");
-            else
-                out.push_back("post-pass on the split blocks (realFwdPostPassSplit)");
-            return out;
-        }
-    }
-    if constexpr (V::width == 8) {
-        if (joinsLargePostPass<Rules>(m)) {
-            describeRecursion<LargeVec<Rules>>(k, ", post-pass joined to the last combining stage: FwdPostPassJoined",
-                                               out);
-            return out;
-        }
-    }
-    describeComplexFft<Rules>(m, out);
-    out.push_back(m >= Rules::twoLevelFrom ? "post-pass over bin pairs, two-level tables (realFwdPostPass)"
-                                           : "post-pass over bin pairs (realFwdPostPass)");
     return out;
 }
 
@@ -101,91 +108,78 @@ Pow2Stages describeInverse(int m, bool scaled, bool scaleIsPowerOfTwo, bool inPl
     Pow2Stages out;
     const int k = m - 1;
     const bool dstAligned = true;
-    if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
-        if (span16Path<Rules>(m)) {
-            // inverseSpan16 (scalesInFirstPass: a power-of-two scale in the first pass)
-            const bool first = rowPrePass<Rules>(m) && m <= 11 && scaled && scaleIsPowerOfTwo;
-            const std::string stages = "stages " + radixStageNames<V, WideSchedule>(k) + " (radixStagesStatic)";
-            if (k == 7 && !inPlace && dstAligned) {
-                out.push_back(std::string("pre-pass joined to the span-16 first pass (realInvPrePassFirstPass") +
-                              (first ? ", scaled)" : ")"));
-                out.push_back(stages);
-                return out;
-            }
+    const InversePath path = inversePath<Rules>(m, inPlace, dstAligned);
+    const char* const scaledFirst = scalesInFirstPass(path, scaled, scaleIsPowerOfTwo) ? ", scaled)" : ")";
+    const std::string stages = radixStageNames<V, WideSchedule>(k);
+    switch (path) {
+    case InversePath::RealCodelet:
+        out.push_back("real codelet (realSmallInverse)");
+        break;
+    case InversePath::RealInRegisters64:
+        out.push_back("real 64-point transform, pre-pass in registers (realInverse64Packed)");
+        break;
+    case InversePath::RealInRegisters128:
+        out.push_back("real 128-point transform, pre-pass in registers (realInverse128Grid)");
+        break;
+    case InversePath::Span16:
+        if (prePassJoinsFirstPass(m, inPlace, dstAligned)) {
+            out.push_back(std::string("pre-pass joined to the span-16 first pass (realInvPrePassFirstPass") +
+                          scaledFirst);
+        } else {
             out.push_back("pre-pass into the first pass's rows (realInvPrePassRows)");
             out.push_back(std::string("span-16 first pass from the rows, the order a constant (firstPassSpan16Rows") +
-                          (first ? ", scaled)" : ")"));
-            out.push_back(stages);
-            return out;
+                          scaledFirst);
         }
-    }
-    if (m <= Rules::headerOnlyOrder) {
-        out.push_back("real codelet (realSmallInverse)");
-        return out;
-    }
-    if (realPassInRegisters<Rules>(m)) {
-        out.push_back(m == 6 ? "real 64-point transform, pre-pass in registers (realInverse64Packed)"
-                             : "real 128-point transform, pre-pass in registers (realInverse128Grid)");
-        return out;
-    }
-    const std::string foldedStages = radixStageNames<V, WideSchedule>(k);
-    if constexpr (kRadix2Front<LargeVec<Rules>, WideSchedule>) {
-        if (foldsLargeInverse<Rules>(m, inPlace)) {
-            describeRecursion<LargeVec<Rules>>(
-                k, m >= Rules::twoLevelFrom ? ", pre-pass folded into its gather, two-level tables: realInverseFoldedLarge"
-                                            : ", pre-pass folded into its gather: realInverseFoldedLarge",
-                out);
-            return out;
-        }
-        if (largeInverse<Rules>(m)) {
-            if (inPlace) out.push_back("copy of the spectrum to the work area");
-            describeRecursion<LargeVec<Rules>>(
-                k, ", pre-pass folded into its gather, two-level tables: realInverseFoldedLarge", out);
-            return out;
-        }
-    }
-    if (foldsRadixInverse<Rules>(m, inPlace)) {
-        const int width = radixOnLargeVec<Rules>(m) ? LargeVec<Rules>::width : V::width;
-        std::string tables = m >= Rules::twoLevelFrom && m <= Rules::radixOrder ? ", two-level tables" : "";
-        if (width == 8 && !radixOnLargeVec<Rules>(m) &&
-            (foldedFineTable<Rules>(m) || foldedPrePassTable<Rules>(m)))
-            tables += ", table laid out for it";
+        out.push_back("stages " + stages + " (radixStagesStatic)");
+        break;
+    case InversePath::RecursionFolded:
+        describeRecursion<LargeVec<Rules>>(
+            k, m >= Rules::twoLevelFrom ? ", pre-pass folded into its gather, two-level tables: realInverseFoldedLarge"
+                                        : ", pre-pass folded into its gather: realInverseFoldedLarge",
+            out);
+        break;
+    case InversePath::RecursionBesideRadix:
+        if (inPlace) out.push_back("copy of the spectrum to the work area");
+        describeRecursion<LargeVec<Rules>>(
+            k, ", pre-pass folded into its gather, two-level tables: realInverseFoldedLarge", out);
+        break;
+    case InversePath::RadixFolded:
+    case InversePath::RadixFoldedOnLargeVec: {
+        const bool onLarge = path == InversePath::RadixFoldedOnLargeVec;
+        const FoldedTables tables =
+            onLarge ? foldedTables<Rules, LargeVec<Rules>>(m) : foldedTables<Rules, V>(m);
+        const bool twoLevel = tables == FoldedTables::TwoLevel || tables == FoldedTables::TwoLevelLaidOut;
+        const bool laidOut = tables == FoldedTables::PlainLaidOut || tables == FoldedTables::TwoLevelLaidOut;
         out.push_back("radix kernel with the pre-pass folded into its first pass (realInverseFolded, " +
-                      std::to_string(width) + " lanes" + tables + ")");
-        out.push_back("stages " +
-                      (radixOnLargeVec<Rules>(m) ? radixStageNames<LargeVec<Rules>, WideSchedule>(k) : foldedStages));
-        return out;
+                      std::to_string(onLarge ? LargeVec<Rules>::width : V::width) + " lanes" +
+                      (twoLevel ? ", two-level tables" : "") + (laidOut ? ", table laid out for it" : "") + ")");
+        out.push_back("stages " + (onLarge ? radixStageNames<LargeVec<Rules>, WideSchedule>(k) : stages));
+        break;
     }
-    if constexpr (V::width == 16) {
-        if (splitPrePass<Rules>(m)) {
-            out.push_back("pre-pass into split blocks (realInvPrePassSplit)");
-            out.push_back("gather 16-point DFTs from the split blocks (cfftOrder6to17FromSplit)");
-            out.push_back("stages " + foldedStages + " (radixStages)");
-            return out;
-        }
+    case InversePath::RadixFromSplit:
+        out.push_back("pre-pass into split blocks (realInvPrePassSplit)");
+        out.push_back("gather 16-point DFTs from the split blocks (cfftOrder6to17FromSplit)");
+        out.push_back("stages " + stages + " (radixStages)");
+        break;
+    case InversePath::PrePassJoinsFirstPass:
+        out.push_back(std::string("pre-pass joined to the span-16 first pass, tangent form (realInvPrePassFirstPass") +
+                      scaledFirst);
+        out.push_back("stages " + stages + " (radixStagesAfterSpan16, blocks in pairLane order)");
+        break;
+    case InversePath::RadixFromRows:
+        out.push_back("pre-pass into the first pass's rows (realInvPrePassRowsAt)");
+        out.push_back("span-16 first pass from the rows (cfftOrder6to17FromRows)");
+        out.push_back("stages " + stages + " (radixStagesAfterSpan16)");
+        break;
+    case InversePath::PrePassThenComplex:
+        if (V::width == 8 && foldedFineTable<Rules>(m))
+            out.push_back("pre-pass over bin pairs, fine table laid out for the folded pass (realInvPrePass)");
+        else
+            out.push_back(m >= Rules::twoLevelFrom ? "pre-pass over bin pairs, two-level tables (realInvPrePass)"
+                                                   : "pre-pass over bin pairs (realInvPrePass)");
+        describeComplexFft<Rules>(m, out);
+        break;
     }
-    if constexpr (V::width == 8 && kRadix2Front<V, WideSchedule>) {
-        if (rowPrePass<Rules>(m) && !span16Path<Rules>(m)) {
-            if (prePassJoinsFirstPass(m, inPlace, dstAligned)) {
-                const bool first = scaled && scaleIsPowerOfTwo;
-                out.push_back(std::string("pre-pass joined to the span-16 first pass, tangent form "
-                                          "(realInvPrePassFirstPass") +
-                              (first ? ", scaled)" : ")"));
-                out.push_back("stages " + foldedStages + " (radixStagesAfterSpan16, blocks in pairLane order)");
-                return out;
-            }
-            out.push_back("pre-pass into the first pass's rows (realInvPrePassRowsAt)");
-            out.push_back("span-16 first pass from the rows (cfftOrder6to17FromRows)");
-            out.push_back("stages " + foldedStages + " (radixStagesAfterSpan16)");
-            return out;
-        }
-    }
-    if (V::width == 8 && foldedFineTable<Rules>(m))
-        out.push_back("pre-pass over bin pairs, fine table laid out for the folded pass (realInvPrePass)");
-    else
-        out.push_back(m >= Rules::twoLevelFrom ? "pre-pass over bin pairs, two-level tables (realInvPrePass)"
-                                               : "pre-pass over bin pairs (realInvPrePass)");
-    describeComplexFft<Rules>(m, out);
     return out;
 }
 

@@ -1,7 +1,6 @@
-// The power-of-two plan of a wide variant: the entries.  The one-order
-// span-16 forms of the forward and inverse, the Perm transform's dispatch over
-// the orders (runPerm), the size query and the initialiser, and the macro that
-// defines the variant's entries from them.
+// The power-of-two plan of a wide variant: the entries.  The Perm transform
+// (runPerm), the checked zero-tail forward, the size query and the
+// initialiser, and the macro that defines the variant's entries from them.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -22,74 +21,10 @@ namespace fps {
 namespace FPS_VARIANT {
 namespace widepow2 {
 
-// forward of span16Path's order C + 1: the same passes on the same values.
-template <class Rules, int C>
-[[gnu::noinline]] void forwardSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
-    using V = typename Rules::Vec;
-    constexpr std::int64_t M = std::int64_t(1) << C;
-    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-    float* const scratch = (src != dst && dstAligned) ? dst : work;
-    constexpr bool P = pairLaneBlocks<V, WideSchedule>(C);
-    using R = GroupRows<V, std::integral_constant<std::int64_t, M / 16>>;
-    firstPassSpan16Rows<V, {.pairLanes = P}>(R{src, {}}, scratch, std::integral_constant<int, C>{});
-    radixStagesStatic<V, {.order = C, .pairLanes = P}>(scratch, dst, plan->radixTwiddles, plan->scaleFwd != 0,
-                                                        plan->scale);
-    realFwdPostPassSplit<V, P>(dst, M, plan->fwdRealTwiddles);
-}
-
-// inverse of span16Path's order C + 1: the same passes on the same values
-// (at order 8 out of place to an aligned destination the pre-pass and the
-// first pass in one loop, elsewhere the rows in the work area or in dst).
-template <class Rules, int C, bool S>
-FPS_INLINE void inverseSpan16Passes(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
-    using V = typename Rules::Vec;
-    constexpr std::int64_t M = std::int64_t(1) << C;
-    const bool scaled = plan->scaleInv != 0;
-    const bool dstAligned = (reinterpret_cast<std::uintptr_t>(dst) & (4 * V::width - 1)) == 0;
-    constexpr bool P = pairLaneBlocks<V, WideSchedule>(C);
-    if constexpr (C == 7) {
-        if (src != dst && dstAligned) {
-            realInvPrePassFirstPass<V, true, C, S>(src, dst, plan->invRealTwiddles, plan->scale);
-            radixStagesStatic<V, {.inverse = true, .order = C, .interleave = true, .pairLanes = P}>(
-                dst, dst, plan->radixTwiddles, scaled && !S, plan->scale);
-            return;
-        }
-    }
-    float* const rows = (src != dst && dstAligned) ? work : dst;
-    realInvPrePassRows<V>(src, rows, std::integral_constant<std::int64_t, M>{}, plan->invRealTwiddles);
-    float* const scratch = (rows != dst && dstAligned) ? dst : work;
-    using R = SplitRowPairs<V, std::integral_constant<std::int64_t, M / 16>>;
-    firstPassSpan16Rows<V, {.inverse = true, .scaled = S, .pairLanes = P}>(R{rows, {}}, scratch,
-                                                                           std::integral_constant<int, C>{},
-                                                                           plan->scale);
-    radixStagesStatic<V, {.inverse = true, .order = C, .interleave = true, .pairLanes = P}>(
-        scratch, dst, plan->radixTwiddles, scaled && !S, plan->scale);
-}
-template <class Rules, int C>
-[[gnu::noinline]] void inverseSpan16(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
-    if (scalesInFirstPass<Rules>(plan))
-        inverseSpan16Passes<Rules, C, true>(plan, src, dst, work);
-    else
-        inverseSpan16Passes<Rules, C, false>(plan, src, dst, work);
-}
-
 // The Perm transform of a plan whose checks passed.
 template <class Rules, bool Inverse>
 void runPerm(const Pow2RealPlan* plan, const float* src, float* dst, unsigned char* work) {
     float* area = plan->workBytes > 0 ? reinterpret_cast<float*>(alignUp64(work)) : nullptr;
-    if constexpr (Rules::Vec::width == 8 && kRadix2Front<typename Rules::Vec, WideSchedule>) {
-        if (span16Path<Rules>(plan->order)) {
-            withConstantOrder<Rules::codeletOrder, kSpan16PathMaxOrder - 1>(plan->order - 1, [&](auto order) {
-                if constexpr (!std::is_same_v<decltype(order), int>) {
-                    if constexpr (Inverse)
-                        inverseSpan16<Rules, order.value>(plan, src, dst, area);
-                    else
-                        forwardSpan16<Rules, order.value>(plan, src, dst, area);
-                }
-            });
-            return;
-        }
-    }
     if constexpr (Inverse)
         inverse<Rules>(plan, src, dst, area);
     else

@@ -1,6 +1,7 @@
-// The power-of-two plan of a wide variant: which path each order takes (the
-// predicates over the variant's rules, listed in pow2_wide.h), the sizes the
-// size query reports, and the tables the initialiser builds.
+// The power-of-two plan of a wide variant: the order predicates over the
+// variant's rules (listed in pow2_wide.h) from which pow2_wide_paths.h
+// chooses each transform's path and buildTables lays out the tables, the
+// sizes the size query reports, and the tables the initialiser builds.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -170,29 +171,6 @@ constexpr bool joinsLargePostPass(int m) {
            m >= Rules::twoLevelFrom && WideLargeShape::split(m - 1) <= 5;
 }
 
-// The forward's post-pass on the split blocks the radix kernel leaves (see
-// splitPostPass and splitPostPassTwoLevel).
-template <class Rules>
-void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
-    const int m = plan->order;
-    const std::int64_t M = std::int64_t(1) << (m - 1);
-    using V = typename Rules::Vec;
-    if (splitPostPassTwoLevel<Rules>(m)) {
-        realFwdPostPassSplitTwoLevel<V>(dst, M, plan->fwdRealTwiddles);
-        return;
-    }
-    if constexpr (kRadix2Front<V, WideSchedule>) {
-        if (pairLaneBlocks<V, WideSchedule>(m - 1)) {
-            if (fwdTangentOrder(V::width, m))
-                realFwdPostPassSplit<V, true, true>(dst, M, plan->fwdRealTwiddles);
-            else
-                realFwdPostPassSplit<V, true>(dst, M, plan->fwdRealTwiddles);
-            return;
-        }
-    }
-    realFwdPostPassSplit<V>(dst, M, plan->fwdRealTwiddles);
-}
-
 // Whether the forward of real order m (over splitPostPass) runs its last
 // radix stage and the post-pass as one sweep (radix4LastFwdPostPassSplit):
 // from order 13 on, where the last stage is a radix-4 one of its own (not
@@ -205,7 +183,7 @@ void forwardPostPassSplit(const Pow2RealPlan* plan, float* dst) {
 // span-16 first pass (eight lanes have no register pairs).
 // Measured (bench_ab): bench/results/wide_plan.md, joinsPostPass.
 template <class Rules>
-inline bool joinsPostPass(int m, bool scaled) {
+constexpr bool joinsPostPass(int m, bool scaled) {
     constexpr int W = Rules::Vec::width;
     if constexpr (W == 8)
         return !scaled && ((splitPostPass<Rules>(m) && m >= 12 && m <= 18) || splitPostPassTwoLevel<Rules>(m));
@@ -217,19 +195,6 @@ inline bool joinsPostPass(int m, bool scaled) {
         ++count;
     });
     return last == 4 && !(before == 4 && count > 2);
-}
-
-// Calls run with the joined last stage and post-pass (see joinsPostPass) of
-// the plan: over two-level tables where the post-pass reads them.
-template <class Rules, class Run>
-FPS_INLINE void withJoinedPostPass(const Pow2RealPlan* plan, Run&& run) {
-    using V = typename Rules::Vec;
-    if constexpr (V::width == 8)
-        if (splitPostPassTwoLevel<Rules>(plan->order)) {
-            run(FwdPostPassLast<V, true>{plan->fwdRealTwiddles});
-            return;
-        }
-    run(FwdPostPassLast<V>{plan->fwdRealTwiddles});
 }
 
 // Whether the inverse of real order m runs the pre-pass into split blocks
@@ -255,22 +220,6 @@ constexpr bool rowPrePass(int m) {
     return Rules::Vec::width == 8 && Rules::codeletOrder < m && m <= Rules::radixOrder &&
            !radixOnLargeVec<Rules>(m) && m < Rules::twoLevelFrom && !foldsPrePass(Rules::Vec::width, m) &&
            m - 1 <= kSpan16FoldMaxOrder;
-}
-
-// Whether the inverse of the plan applies its scale in the span-16 first pass
-// after its pre-pass into rows (rowPrePass) instead of in the radix kernel's
-// last stage: where that scale is a power of two (FLAG_SCALE_INV, and
-// FLAG_SCALE_SQRT at even orders), at orders 8 to 11.  The pass's twiddles
-// take the factor and its butterflies' sums take it in FMAs
-// (firstPassSpan16Rows), so the last stage's two products per vector of
-// outputs go; the outputs are the same, bit for bit, wherever nothing is
-// subnormal.
-// Measured (bench_ab): bench/results/wide_plan.md, scalesInFirstPass.
-template <class Rules>
-inline bool scalesInFirstPass(const Pow2RealPlan* plan) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &plan->scale, sizeof bits);
-    return rowPrePass<Rules>(plan->order) && plan->order <= 11 && plan->scaleInv != 0 && (bits & 0x7fffffu) == 0;
 }
 
 // Whether the inverse of real order m runs the pre-pass folded into the
