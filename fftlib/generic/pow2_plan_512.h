@@ -31,12 +31,18 @@ namespace {
 struct Pow2Rules {
     using Vec = VecF<16>;
     using LargeVec = VecF<8>;  // the recursion's grouping, as in the AVX2 plan
+    // Orders 18 and 19 hold the radix layout in the AVX2 plan's eight-point
+    // groups, so they run its kernel and give its values, bit for bit.
     static constexpr int largeVecFromOrder = 18;  // orders 18, 19: the AVX2 radix kernel and layout
+    // The plan's bands, fixed by the sizes the size query reports
+    // (core/wide_limits.h for the first two; the radix kernel's tables up to
+    // order 19, the recursion's above; plain real twiddle tables at every
+    // order, so no two-level tables).
     static constexpr int headerOnlyOrder = WideTraits::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = WideTraits::workFreeOrder;       // complex codelets up to here
     static constexpr int radixOrder = 19;                                // radix kernel up to here
-    static constexpr int twoLevelFrom = WideTraits::highestPlanOrder + 1;
-    static constexpr int highestOrder = WideTraits::highestPlanOrder;
+    static constexpr int twoLevelFrom = WideTraits::highestPlanOrder + 1;  // no order reads two-level tables
+    static constexpr int highestOrder = WideTraits::highestPlanOrder;      // the highest order the plan accepts
     static void sineTable(int m, float* table) { variantSineTable(m, table); }
 };
 static_assert(Pow2Rules::Vec::width == FPS_VARIANT_LANES, "the 512-bit plans run on sixteen lanes");

@@ -24,6 +24,7 @@ namespace {
 
 struct Pow2Rules {
     using Vec = VecF<8>;
+    // The plan's bands, fixed by the sizes the size query reports (core/wide_limits.h).
     static constexpr int headerOnlyOrder = PlanLimitsAvx2::headerOnlyOrder;  // real codelets up to here
     static constexpr int codeletOrder = PlanLimitsAvx2::workFreeOrder;       // complex codelets up to here
     // Order 19 runs the cache-blocked recursion, whose 64 KB leaves stay in
@@ -38,17 +39,20 @@ struct Pow2Rules {
     // From real order 17 the arrays and plain tables outgrow the second-level
     // cache, so the real passes read the small two-level tables; the size
     // query counts the plain tables up to sizedTwoLevelFrom, as before.
+    // Measured (bench_ab): bench/results/wide_plan.md, "AVX2 rules".
     static constexpr int twoLevelFrom = 17;
     static constexpr int sizedTwoLevelFrom = 19;                             // sizes reported as two-level from here
     // The inverse at order 18 runs the recursion (its tables held beside the
     // radix kernel's, within the reported size), in place through a copy in
     // the work area; at order 17 it gained nothing.
+    // Measured (bench_ab): bench/results/wide_plan.md, "AVX2 rules".
     static constexpr int largeInverseOrder = 18;
     // And the forward, its post-pass joined to the last combining stage: the
     // benchmark's calls find the arrays beyond the second-level cache, where
     // the recursion reads less from the outer caches.
+    // Measured (bench_ab): bench/results/wide_plan.md, "AVX2 rules".
     static constexpr int largeForwardOrder = 18;
-    static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;
+    static constexpr int highestOrder = PlanLimitsAvx2::highestPlanOrder;   // the highest order the plan accepts
     static void sineTable(int m, float* table) { sineTableFromVectorTrig(m, table, vecSin_avx2, vecCos_avx2); }
 };
 static_assert(Pow2Rules::Vec::width == 8, "the AVX2 plan runs on eight lanes");
