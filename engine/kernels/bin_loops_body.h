@@ -199,6 +199,15 @@ inline bool none_set(I flags) {
     return any == 0;
 }
 
+// CHAINS vectors of TL lanes as one: the element-wise steps of a long chain run on
+// CHAINS independent vectors side by side (the compiler splits each operation).  Four in
+// the AVX2 and AVX-512 sets; the baseline set's eight lanes already take two of its
+// sixteen registers, and it stays at one.
+constexpr int CHAINS = BIN_LOOPS_WIDE_LANES >= 8 ? 4 : 1;
+constexpr int QL = CHAINS * TL;
+typedef float fq __attribute__((vector_size(4 * QL)));
+typedef std::int32_t iq __attribute__((vector_size(4 * QL)));
+
 // True when every lane of d lies in [0, lanes - 1].
 template <class I>
 inline bool within_lanes(I d) {
@@ -386,6 +395,31 @@ int group_magnitude_maxima(const std::complex<float>* bins, float* out, int grou
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#elif defined(__AVX2__)
+    // Four groups at a time, as above on four lanes: a group's four bins widened to
+    // doubles and squared, each real square paired with its imaginary one by unpacking
+    // and added, which leaves the group's powers 0, 2, 1, 3 in one vector; two steps of
+    // unpacking, block shuffles and maxima take each group's largest power to one lane.
+    __m256d nan_seen = _mm256_setzero_pd();
+    for (; g + 4 <= groups; g += 4) {
+        __m256d q[4];
+        for (int j = 0; j < 4; ++j) {
+            const __m256d d0 = _mm256_cvtps_pd(_mm_loadu_ps(x + 8 * (g + j)));
+            const __m256d d1 = _mm256_cvtps_pd(_mm_loadu_ps(x + 8 * (g + j) + 4));
+            const __m256d s0 = _mm256_mul_pd(d0, d0);
+            const __m256d s1 = _mm256_mul_pd(d1, d1);
+            q[j] = _mm256_add_pd(_mm256_unpacklo_pd(s0, s1), _mm256_unpackhi_pd(s0, s1));
+            nan_seen = _mm256_or_pd(nan_seen, _mm256_cmp_pd(q[j], q[j], _CMP_UNORD_Q));
+        }
+        // r0: the larger of powers 0 and 2, of groups 0 and 1, then of powers 1 and 3
+        // (r1: groups 2 and 3).
+        const __m256d r0 = _mm256_max_pd(_mm256_unpacklo_pd(q[0], q[1]), _mm256_unpackhi_pd(q[0], q[1]));
+        const __m256d r1 = _mm256_max_pd(_mm256_unpacklo_pd(q[2], q[3]), _mm256_unpackhi_pd(q[2], q[3]));
+        const __m256d m =
+            _mm256_max_pd(_mm256_permute2f128_pd(r0, r1, 0x20), _mm256_permute2f128_pd(r0, r1, 0x31));
+        _mm_storeu_ps(out + g, _mm256_cvtpd_ps(_mm256_sqrt_pd(m)));
+    }
+    unordered = _mm256_movemask_pd(nan_seen) != 0 ? -1 : 0;
 #endif
     for (; g < groups; ++g) {
         double p[4];
@@ -465,10 +499,35 @@ inline void exp_loop(const float* in, float* out, int n, float floor) {
         else
             return y < floor ? floors : y;
     };
+    auto outside = [](ft x) { return (x < -87.33f) | (x > 88.0f) | (x != x); };
     int k = 0;
+    // CHAINS vectors a step: a value's steps form one long chain of dependent
+    // operations, and chains side by side (one operation on CHAINS vectors, see fq) keep
+    // the units busy.  Only the arithmetic runs on them as one; the checks and the
+    // choices run vector by vector.
+    for (; k + QL <= n; k += QL) {
+        ft x[CHAINS];
+        it flags = {};
+        for (int q = 0; q < CHAINS; ++q) {
+            x[q] = load_lanes<ft>(in + k + q * TL);
+            flags |= outside(x[q]);
+        }
+        if (!none_set(flags)) {
+            for (int j = k; j < k + QL; ++j) out[j] = raise(exp_one(in[j]));
+            continue;
+        }
+        fq xq;
+        __builtin_memcpy(&xq, x, sizeof xq);
+        iq eq;
+        const fq pq = exp_reduced(xq, eq);
+        const fq scaled = pq * std::bit_cast<fq>((eq + 127) << 23);
+        ft y[CHAINS];
+        __builtin_memcpy(y, &scaled, sizeof y);
+        for (int q = 0; q < CHAINS; ++q) store_lanes(out + k + q * TL, raise(y[q]));
+    }
     for (; k + TL <= n; k += TL) {
         const ft x = load_lanes<ft>(in + k);
-        if (none_set((x < -87.33f) | (x > 88.0f) | (x != x))) {
+        if (none_set(outside(x))) {
             it e;
             const ft p = exp_reduced(x, e);
             store_lanes(out + k, raise(p * std::bit_cast<ft>((e + 127) << 23)));

@@ -93,14 +93,14 @@ TEST(ArrayMath, SpecialValuesAsTheScalarFunctions) {
 }
 
 // A value in a run of ordinary ones gets what it gets alone (a one-value call), in every
-// set and at every position of a vector: values at and beyond the ends of the range
-// (overflow, underflow to the smallest normal and to 0, infinities, NaN) among
-// log-magnitude-like neighbours.
+// set and at every position of a vector and of a step of several vectors (up to 64 values):
+// values at and beyond the ends of the range (overflow, underflow to the smallest normal
+// and to 0, infinities, NaN) among log-magnitude-like neighbours.
 TEST(ArrayMath, ExpOfAValueDoesNotDependOnItsNeighbours) {
     const BinLoopSet chosen = active_bin_loop_set();
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const int n = 40;
+    const int n = 83;
     std::vector<float> x(n), y(n);
     for (BinLoopSet set : ALL_SETS) {
         if (!force_bin_loop_set(set)) continue;
@@ -568,8 +568,11 @@ TEST(BinLoops, FlooringIsTheElementwiseMaximum) {
 // past n.
 TEST(BinLoops, FlooredExpIsExpThenFloor) {
     const BinLoopSet chosen = active_bin_loop_set();
-    std::vector<float> x(71);
-    for (int k = 0; k < 71; ++k) x[k] = -20.0f + 0.37f * static_cast<float>(k);
+    // Values 71 on are ordinary ones, whole steps of several vectors of them (64 values at
+    // the widest), on both sides of the floor.
+    constexpr int size = 199;
+    std::vector<float> x(size);
+    for (int k = 0; k < size; ++k) x[k] = -20.0f + 0.37f * static_cast<float>(k % 71);
     x[3] = std::log(1.1920929e-07f);
     x[4] = std::nextafter(x[3], 0.0f);
     x[5] = -std::numeric_limits<float>::infinity();
@@ -582,11 +585,11 @@ TEST(BinLoops, FlooredExpIsExpThenFloor) {
     for (float floor : {1.1920929e-07f, -0.0f, -3.0f, 2.0f}) {
         for (BinLoopSet set : ALL_SETS) {
             if (!force_bin_loop_set(set)) continue;
-            for (int n : {71, 64, 17, 16, 5}) {
-                std::vector<float> want(72, 7.0f);
+            for (int n : {size, 71, 64, 17, 16, 5}) {
+                std::vector<float> want(size + 1, 7.0f);
                 bin_loops().exp(x.data(), want.data(), n);
                 bin_loops().floor_values(want.data(), n, floor);
-                std::vector<float> got(72, 7.0f);
+                std::vector<float> got(size + 1, 7.0f);
                 bin_loops().exp_floored(x.data(), got.data(), n, floor);
                 std::vector<float> in_place = x;
                 in_place.push_back(7.0f);
@@ -597,8 +600,8 @@ TEST(BinLoops, FlooredExpIsExpThenFloor) {
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(in_place[k]), std::bit_cast<std::uint32_t>(want[k]))
                         << static_cast<int>(set) << " n " << n << " at " << k;
                 }
-                for (int k = n; k < 71; ++k) ASSERT_EQ(got[k], 7.0f) << n;
-                EXPECT_EQ(in_place[71], 7.0f);
+                for (int k = n; k < size; ++k) ASSERT_EQ(got[k], 7.0f) << n;
+                EXPECT_EQ(in_place[size], 7.0f);
             }
         }
     }
