@@ -280,9 +280,8 @@ template <class Rules>
 // The forward of the plan: the Perm spectrum of N real samples, src to dst
 // (src == dst allowed); work is the aligned work area (null when the plan
 // records none).  Every path runs out of line, so that the dispatch itself
-// takes no frame: with the paths inlined behind one, orders 6 and 8 to 11
-// measured 0.4-3 % slower (bench_ab, AVX2 pair; tables in the commit that
-// chose the paths in one place).
+// takes no frame: inlined paths gave it a frame before the span-16 calls,
+// which slowed the small orders (bench_ab; tables in commit 58f6b7a).
 template <class Rules>
 void forward(const Pow2RealPlan* plan, const float* src, float* dst, float* work) {
     const int m = plan->order;
