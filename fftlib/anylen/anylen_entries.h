@@ -1,9 +1,10 @@
 // Compute entries of the any-length engine: the six real entries (forward and
 // inverse in Perm, Packed and HalfSpectrum), the complex entries, the
 // power-of-two complex sub-plan transforms, and the methods behind them
-// (small-length codelets, factor plans, direct DFTs, real split passes and
-// chirp convolution).  Included by a variant's translation unit after
-// anylen_setup.h, with VecT naming its vector type.
+// (small-length codelets, factor plans, real split passes and chirp
+// convolution; the direct DFTs are in anylen_direct.h).  Included by a
+// variant's translation unit after anylen_setup.h, with VecT naming its vector
+// type.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -125,73 +126,6 @@ void realSmall(int n, const float* src, float* dst, float s, bool scaled) {
 #undef FPS_CASE
         default: break;
     }
-}
-
-// ---- direct DFTs --------------------------------------------------------------
-
-// Complex DFT of n interleaved values from a direct table; in place allowed.
-template <bool Inv>
-void dftDirectComplex(const float* src, float* dst, int n, const float* table) {
-    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
-    for (int k = 0; k < n; ++k) {
-        re[k].v = src[2 * k];
-        im[k].v = src[2 * k + 1];
-    }
-    if (n % 2 == 1) {
-        Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
-        Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
-        bflyOddRuntime<Inv>(n, re, im, table, sr, si, dr, di);
-        for (int k = 0; k < n; ++k) {
-            dst[2 * k] = re[k].v;
-            dst[2 * k + 1] = im[k].v;
-        }
-        return;
-    }
-    for (int q = 0; q < n; ++q) {
-        float ar = 0.0f, ai = 0.0f;
-        int idx = 0;
-        for (int k = 0; k < n; ++k) {
-            const float c = table[2 * idx], s = Inv ? -table[2 * idx + 1] : table[2 * idx + 1];
-            ar += re[k].v * c - im[k].v * s;
-            ai += re[k].v * s + im[k].v * c;
-            idx += q;
-            if (idx >= n) idx -= n;
-        }
-        dst[2 * q] = ar;
-        dst[2 * q + 1] = ai;
-    }
-}
-
-// Forward real DFT of odd n into Perm.
-inline void dftDirectRealFwd(const float* src, float* dst, int n, const float* table) {
-    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
-    Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
-    Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
-    // n is odd and at least 17; element 0 is set outside the loop so that
-    // the butterfly's first read never depends on the loop running.
-    re[0].v = src[0];
-    im[0].v = 0.0f;
-    for (int k = 1; k < n; ++k) {
-        re[k].v = src[k];
-        im[k].v = 0.0f;
-    }
-    bflyOddRuntime<false>(n, re, im, table, sr, si, dr, di);
-    dst[0] = re[0].v;
-    for (int k = 1; 2 * k < n; ++k) {
-        dst[2 * k - 1] = re[k].v;
-        dst[2 * k] = im[k].v;
-    }
-}
-
-// Inverse real DFT of an odd-length Perm; in place allowed.
-inline void dftDirectRealInv(const float* src, float* dst, int n, const float* table) {
-    Lane1 re[kMaxGenericRadix], im[kMaxGenericRadix];
-    Lane1 sr[kMaxGenericRadix / 2 + 1], si[kMaxGenericRadix / 2 + 1];
-    Lane1 dr[kMaxGenericRadix / 2 + 1], di[kMaxGenericRadix / 2 + 1];
-    const LoadHermitianOdd ld{src, n};
-    for (int k = 0; k < n; ++k) ld(k, re[k].v, im[k].v);
-    bflyOddRuntime<true>(n, re, im, table, sr, si, dr, di);
-    for (int k = 0; k < n; ++k) dst[k] = re[k].v;
 }
 
 // ---- real split passes ---------------------------------------------------------
@@ -936,7 +870,7 @@ int complexEntry(const float* src, float* dst, const AnyLenPlanRecord* p, unsign
     if (p->useFactorPlan) {
         runFactorPlan<Inv, VecT>(factorView(p), LoadComplex{src}, SinkComplex{dst}, reinterpret_cast<float*>(w));
     } else if (n <= AnyLenTraits::directLimit) {
-        dftDirectComplex<Inv>(src, dst, n, p->directTable);
+        DirectDft<Inv>::complex(src, dst, n, p->directTable);
     } else {
         const int status = chirpConvolution(p, src, dst, n, Inv ? -1 : 1, reinterpret_cast<float*>(w));
         if (status != STATUS_OK) return status;
@@ -977,7 +911,7 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
         if (p->useFactorPlan) {
             runPrimeFactorPlan<false, VecT>(factorView(p), src, dst, w);
         } else if (n <= AnyLenTraits::directLimit) {
-            dftDirectRealFwd(src, dst, n, p->directTable);
+            DirectDft<false>::real(src, dst, n, p->directTable);
         } else {
             const int status = oddRealConvFwd(p, src, dst, w);
             if (status != STATUS_OK) return status;
@@ -1002,7 +936,7 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
             }
             return STATUS_OK;
         } else if (h <= AnyLenTraits::directLimit) {
-            dftDirectComplex<false>(src, dst, h, p->directTable);
+            DirectDft<false>::complex(src, dst, h, p->directTable);
         } else {
             const int status = chirpConvolution(p, src, dst, h, 1, w);
             if (status != STATUS_OK) return status;
@@ -1028,7 +962,7 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
         if (p->useFactorPlan) {
             runPrimeFactorPlan<true, VecT>(factorView(p), src, dst, w);
         } else if (n <= AnyLenTraits::directLimit) {
-            dftDirectRealInv(src, dst, n, p->directTable);
+            DirectDft<true>::real(src, dst, n, p->directTable);
         } else {
             const int status = oddRealConvInv(p, src, dst, w);
             if (status != STATUS_OK) return status;
@@ -1058,7 +992,7 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
         } else if (p->useFactorPlan) {
             runFactorPlan<true, VecT>(factorView(p), LoadComplex{dst}, SinkComplex{dst}, w);
         } else if (h <= AnyLenTraits::directLimit) {
-            dftDirectComplex<true>(dst, dst, h, p->directTable);
+            DirectDft<true>::complex(dst, dst, h, p->directTable);
         } else {
             const int status = chirpConvolution(p, dst, dst, h, -1, w);
             if (status != STATUS_OK) return status;

@@ -1,13 +1,14 @@
 // The parts of a variant's any-length engine that compile in translation
 // units of their own, so that the engine compiles in parallel: the pass
 // families of the factor plans (anylen_passes.h) and the prime-factor passes,
-// plain and permuting (anylen_prime.h).
+// plain and permuting (anylen_prime.h), and the direct DFTs (anylen_direct.h).
 // Each file in parts/ defines some of them and is compiled once per variant,
 // after the variant's header; the variant's other translation units see them
 // declared here and do not compile them again.
 #pragma once
 #include <cstdint>
 
+#include "anylen/anylen_direct.h"
 #include "anylen/anylen_passes.h"
 #include "anylen/anylen_prime.h"
 
@@ -45,6 +46,10 @@ FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PASS, extern template, false)
 FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PASS, extern template, true)
 FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PERMUTING_PASSES, extern template, false)
 FPS_ANYLEN_PRIME_RADICES(FPS_ANYLEN_PRIME_PERMUTING_PASSES, extern template, true)
+
+// parts/direct.cpp
+extern template struct DirectDft<false>;
+extern template struct DirectDft<true>;
 
 }  // namespace anylen
 }  // namespace FPS_VARIANT
