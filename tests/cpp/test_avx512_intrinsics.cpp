@@ -441,7 +441,19 @@ protected:
     }
 };
 
-// Every case has a reference, every lane and mask result matches it exactly.
+// The fused forms whose intrinsic negates an operand: a compiler may form
+// them as that negation and a plain fused multiply-add (clang's headers do,
+// and its -O1 code keeps the two apart), so a NaN the negated operand carries
+// comes back with its sign flipped, where the instruction alone returns it as
+// it is.  Their NaN results are compared without the sign.
+bool negatesAnOperand(const std::string& name) {
+    return name == "fmsub_ps" || name == "fnmadd_ps" || name == "fnmsub_ps" || name == "fmaddsub_ps" ||
+           name == "fmsubadd_ps";
+}
+bool sameUpToNanSign(std::uint32_t x, std::uint32_t y) { return nan32(x) && nan32(y) && (x ^ y) == 0x80000000u; }
+
+// Every case has a reference, every lane and mask result matches it exactly
+// (NaN signs aside where the intrinsic negates an operand).
 TEST_F(Avx512Intrinsics, RegisterFormsMatchScalarReferences) {
     int count = 0;
     const avx512cases::RegisterCase* cases = avx512cases::registerCases(&count);
@@ -451,6 +463,7 @@ TEST_F(Avx512Intrinsics, RegisterFormsMatchScalarReferences) {
         SCOPED_TRACE(cases[c].name);
         const auto ref = references().find(cases[c].name);
         ASSERT_NE(ref, references().end()) << "no reference";
+        const bool anyNanSign = negatesAnOperand(cases[c].name);
         int mismatches = 0;
         for (std::size_t s = 0; s < sets.size() && mismatches == 0; ++s)
             for (std::uint32_t k : ks) {
@@ -460,7 +473,8 @@ TEST_F(Avx512Intrinsics, RegisterFormsMatchScalarReferences) {
                 cases[c].op(o, got);
                 ref->second(o, want);
                 for (int i = 0; i < 16; ++i)
-                    if (got.v.w[i] != want.v.w[i] && mismatches++ < 4)
+                    if (got.v.w[i] != want.v.w[i] && !(anyNanSign && sameUpToNanSign(got.v.w[i], want.v.w[i])) &&
+                        mismatches++ < 4)
                         ADD_FAILURE() << "operand set " << s << " mask " << hex(k) << " lane " << i << ": got "
                                       << hex(got.v.w[i]) << ", expected " << hex(want.v.w[i]) << " (a "
                                       << hex(o.a.w[i]) << " b " << hex(o.b.w[i]) << " c " << hex(o.c.w[i]) << ")";
