@@ -38,10 +38,12 @@ struct HalfLanes {
 };
 
 // Vectors of W / C chunks of C consecutive floats, chunk g at p + g stride:
-// load(p, stride), and storeBlocks<R>(x, p, m, stride), which stores chunk g
-// of x[q] at p + g stride + q m for every block g (ascending) and leg q,
-// keeping only the first m floats of the last chunk of the last block.  A
-// variant specialises it for the vector types and chunk sizes it has.
+// load(p, stride); repeat(p, n), the first n floats at p (n <= C) and zeros
+// after them in every chunk; and storeBlocks<R>(x, p, m, stride), which
+// stores chunk g of x[q] at p + g stride + q m for every block g (ascending)
+// and leg q, keeping only the first m floats of the last chunk of the last
+// block.  A variant specialises it for the vector types and chunk sizes it
+// has.
 template <class V, int C>
 struct Chunks {
     static constexpr bool enabled = false;
@@ -137,11 +139,18 @@ struct HeadLanes {
     }
 };
 
+// The first n floats at p (0 < n <= V::width), the other lanes zero.
+template <class V>
+FPS_ANYLEN_INLINE V loadUpTo(const float* p, Index n) {
+    return n == V::width ? V::load(p) : loadHead<V>(p, n);
+}
+
 // One chunk of the whole vector (one block per vector).
 template <class V>
 struct WholeChunk {
     static constexpr bool enabled = true;
     static FPS_ANYLEN_INLINE V load(const float* p, Index) { return V::load(p); }
+    static FPS_ANYLEN_INLINE V repeat(const float* p, Index n) { return loadUpTo<V>(p, n); }
     template <int R>
     static FPS_ANYLEN_INLINE void storeBlocks(const V* x, float* p, Index m, Index) {
         for (int q = 0; q < R - 1; ++q) x[q].store(p + q * m);
@@ -467,13 +476,46 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
 // Stores the F outputs of lanes first .. lanes-1 (lane l's at out + dest[l]):
 // W x W transposes for whole rows of W outputs; a last row of more than W/2
 // outputs padded to a W x W transpose and stored by masked stores; the
-// in-half transpose for a last half row where the vector type has one; lane
-// by lane otherwise.
+// in-half transpose for a last half row where the vector type has one, and
+// for a last row of more than W/4 outputs padded to a half row where the
+// lanes' heads are stored by masked stores; on sixteen lanes, a last row of
+// at most four outputs transposed inside the 128-bit blocks; lane by lane
+// otherwise.
 template <class V>
 concept HasHalfTranspose = requires(V* r, float* p) {
     V::transposeInHalves(r);
     r->storeHalves(p, p);
 };
+
+// The first n floats of 128-bit block b of x at p (sixteen lanes).
+template <class V>
+FPS_ANYLEN_INLINE void storeBlockHead(float* p, V x, int b, Index n) {
+    static_assert(V::width == 16, "blocks of sixteen lanes");
+    __m128 h;
+    switch (b) {
+        case 0: h = _mm512_castps512_ps128(x.v); break;
+        case 1: h = _mm512_extractf32x4_ps(x.v, 1); break;
+        case 2: h = _mm512_extractf32x4_ps(x.v, 2); break;
+        default: h = _mm512_extractf32x4_ps(x.v, 3); break;
+    }
+    if (n == 4)
+        _mm_storeu_ps(p, h);
+    else
+        _mm_mask_storeu_ps(p, static_cast<__mmask8>((1u << n) - 1u), h);
+}
+
+// The first n floats of the low (half 0) or high (half 1) half of x at p.
+template <class V>
+FPS_ANYLEN_INLINE void storeHalfHead(float* p, V x, int half, Index n) {
+    if constexpr (V::width == 16) {
+        const __m256 h = half == 0 ? _mm512_castps512_ps256(x.v)
+                                   : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x.v), 1));
+        _mm256_mask_storeu_ps(p, static_cast<__mmask8>((1u << n) - 1u), h);
+    } else {
+        static_assert(V::width == 8, "half heads of eight or sixteen lanes");
+        storeChunkHead(p, half == 0 ? _mm256_castps256_ps128(x.v) : _mm256_extractf128_ps(x.v, 1), n);
+    }
+}
 template <int F, class V>
 FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int first, int lanes) {
     constexpr int W = V::width;
@@ -508,6 +550,27 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
                 if (hi) std::memcpy(out + dest[j + W / 2] + whole, tmp + W / 2, sizeof(float) * (W / 2));
             }
         }
+    } else if constexpr (4 * (F % W) > W && kMaskedLanes && HasHalfTranspose<V>) {
+        // The same with zero rows up to W/2, each half's head of F - whole
+        // floats stored alone (radix 7 on sixteen lanes went through memory
+        // lane by lane: bench/results/anylen_sixteen_lanes.md).
+        V t[W];
+        for (int q = 0; q < W; ++q) t[q] = q < F - whole ? x[whole + q] : V(0.0f);
+        V::transposeInHalves(t);
+        for (int j = 0; j < W / 2; ++j) {
+            if (j >= first && j < lanes) storeHalfHead(out + dest[j] + whole, t[j], 0, F - whole);
+            if (j + W / 2 >= first && j + W / 2 < lanes) storeHalfHead(out + dest[j + W / 2] + whole, t[j], 1, F - whole);
+        }
+    } else if constexpr (kMaskedLanes && W == 16) {
+        // Rows whole .. F-1 and zero rows up to four, transposed inside the
+        // 128-bit blocks: afterwards block j of t[c] holds the outputs of
+        // lane 4 j + c.
+        V t[4];
+        for (int q = 0; q < 4; ++q) t[q] = q < F - whole ? x[whole + q] : V(0.0f);
+        V::transposeInBlocks(t);
+#pragma GCC unroll 16
+        for (int l = 0; l < W; ++l)
+            if (l >= first && l < lanes) storeBlockHead(out + dest[l] + whole, t[l % 4], l / 4, F - whole);
     } else {
         alignas(64) float t[F - whole][W];
         for (int q = whole; q < F; ++q) x[q].store(t[q - whole]);
@@ -897,19 +960,14 @@ void twiddlePassChunked(float* re, float* im, Index start, Index m, int count, c
     using IO = std::conditional_t<C == V::width, WholeChunk<V>, Chunks<V, C>>;
     constexpr int W = V::width, G = W / C;
     const Index blockLen = R * m;
+    // The twiddles of a chunk's columns, repeated in every chunk (zeros in
+    // the lanes past m).  A call serves a few blocks, so this setup counts:
+    // built lane by lane it compiled to gathers (bench/results/anylen_sixteen_lanes.md).
     V cr[R], ci[R];
-    {
-        alignas(64) float t[2][W];
-        const float* twIm = tw + (R - 1) * m;
-        for (int k = 1; k < R; ++k) {
-            for (int l = 0; l < W; ++l) {
-                const int j = l % C;
-                t[0][l] = j < m ? tw[(k - 1) * m + j] : 0.0f;
-                t[1][l] = j < m ? twIm[(k - 1) * m + j] : 0.0f;
-            }
-            cr[k] = V::load(t[0]);
-            ci[k] = V::load(t[1]);
-        }
+    const float* twIm = tw + (R - 1) * m;
+    for (int k = 1; k < R; ++k) {
+        cr[k] = IO::repeat(tw + (k - 1) * m, m);
+        ci[k] = IO::repeat(twIm + (k - 1) * m, m);
     }
     int b = 0;
     for (; b + G <= count; b += G) {

@@ -29,6 +29,10 @@ struct Chunks<VecF<16>, 8> {
     static FPS_ANYLEN_INLINE __m256 part(const VecF<16>& x, int g) {
         return g == 0 ? _mm512_castps512_ps256(x.v) : _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(x.v), 1));
     }
+    static FPS_ANYLEN_INLINE VecF<16> repeat(const float* p, Index n) {
+        const __m256d h = _mm256_castps_pd(loadUpTo<VecF<8>>(p, n).v);
+        return {_mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(h), h, 1))};
+    }
     static FPS_ANYLEN_INLINE VecF<16> load(const float* p, Index stride) {
         const __m512d lo = _mm512_castps_pd(_mm512_castps256_ps512(_mm256_loadu_ps(p)));
         return {_mm512_castpd_ps(_mm512_insertf64x4(lo, _mm256_castps_pd(_mm256_loadu_ps(p + stride)), 1))};
@@ -43,6 +47,10 @@ struct Chunks<VecF<16>, 8> {
 template <>
 struct Chunks<VecF<16>, 4> {
     static constexpr bool enabled = true;
+    static FPS_ANYLEN_INLINE VecF<16> repeat(const float* p, Index n) {
+        const __m128 h = n == 4 ? _mm_loadu_ps(p) : _mm_maskz_loadu_ps(static_cast<__mmask8>((1u << n) - 1u), p);
+        return {_mm512_broadcast_f32x4(h)};
+    }
     static FPS_ANYLEN_INLINE VecF<16> load(const float* p, Index stride) {
         __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(p));
         v = _mm512_insertf32x4(v, _mm_loadu_ps(p + stride), 1);

@@ -157,8 +157,9 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
         return {_mm512_permutexvar_ps(_mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), a.v)};
     }
     // Transpose a 16 x 16 matrix held as sixteen rows: 4 x 4 transposes inside
-    // the 128-bit blocks, then two rounds of block shuffles.
-    static inline void transpose(VecF* r) {
+    // the 128-bit blocks, then two rounds of block shuffles.  Always inlined:
+    // out of line, its rows go through memory.
+    static inline __attribute__((always_inline)) void transpose(VecF* r) {
         __m512 u[16];
         for (int q = 0; q < 4; ++q) {
             const __m512 t0 = _mm512_unpacklo_ps(r[4 * q].v, r[4 * q + 1].v);
@@ -218,6 +219,28 @@ struct VecF<16> : PairMemoryThroughRegisters<VecF<16>> {
         r[stride].v = _mm512_permutex2var_ps(c, low, d);
         r[2 * stride].v = _mm512_permutex2var_ps(a, high, b);
         r[3 * stride].v = _mm512_permutex2var_ps(c, high, d);
+    }
+    // The in-half part of the 16 x 16 transpose: afterwards r[j] (j < 8)
+    // holds lane j of rows 0-7 in its low half and lane j + 8 of rows 0-7 in
+    // its high half, r[j + 8] the same of rows 8-15.
+    static inline void transposeInHalves(VecF* r) {
+        transposeOctInHalves(r);
+        transposeOctInHalves(r + 8);
+    }
+    // transposeInHalves of eight rows alone: 4 x 4 transposes inside the
+    // 128-bit blocks, then one two-source permute per row gathers its blocks.
+    static inline void transposeOctInHalves(VecF* r) {
+        transposeInBlocks(r);
+        transposeInBlocks(r + 4);
+        // block j of r[c] (r[4 + c]): lane 4 j + c of rows 0-3 (rows 4-7)
+        const __m512i first = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+        const __m512i second = _mm512_setr_epi32(4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+        __m512 u[8];
+        for (int c = 0; c < 4; ++c) {
+            u[c] = _mm512_permutex2var_ps(r[c].v, first, r[4 + c].v);
+            u[4 + c] = _mm512_permutex2var_ps(r[c].v, second, r[4 + c].v);
+        }
+        for (int j = 0; j < 8; ++j) r[j].v = u[j];
     }
     // The low eight lanes stored at lo, the high eight at hi.
     inline void storeHalves(float* lo, float* hi) const {

@@ -23,6 +23,10 @@ struct HalfLanes<VecF<8>> {
 template <>
 struct Chunks<VecF<8>, 4> {
     static constexpr bool enabled = true;
+    static FPS_ANYLEN_INLINE VecF<8> repeat(const float* p, Index n) {
+        const __m128 h = loadUpTo<VecF<4>>(p, n).v;
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(h), h, 1)};
+    }
     static FPS_ANYLEN_INLINE VecF<8> load(const float* p, Index stride) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + stride), 1)};
     }
