@@ -1262,6 +1262,12 @@ bool FirstPasses<Inv, V, Ld>::wholeOn(const Ld& ld, int f, const MixedRadixLevel
 
 // ---- drivers --------------------------------------------------------------
 
+// Transforms of up to this many points whose level-1 sub-transforms go level
+// by level run each level across all of those sub-transforms in one pass: the
+// whole pass buffer stays in the near caches, and the short passes of the
+// deep levels run as one long one (bench/results/anylen_levels_across.md).
+inline constexpr Index kLevelsAcrossLimit = 4608;
+
 template <bool Inv, class V, class Ld, class Sink>
 struct FactorDriver {
     using First = FirstPasses<Inv, V, Ld>;
@@ -1325,8 +1331,9 @@ struct FactorDriver {
     // Larger ones run their first pass over the whole input at once where
     // they can (vector loads of consecutive leg starts, not gathers of
     // strided ones), then their twiddle passes depth first down to runs of at
-    // most that many points, which go level by level.  A short deepest level
-    // may join the first pass (firstFused).
+    // most that many points, which go level by level (up to
+    // kLevelsAcrossLimit points, each level across all the runs at once).  A
+    // short deepest level may join the first pass (firstFused).
     void run(const Sink& out) const {
         runBelowTop();
         level(0, 0, 1, out);
@@ -1352,6 +1359,12 @@ struct FactorDriver {
                     levelLoop(1, 0, 0, firstDone, last);
                 } else {
                     if (!firstDone) firstDone = firstWhole();
+                    if (firstDone && top.legLength <= MIXED_RADIX_LOOP_LIMIT && total <= kLevelsAcrossLimit) {
+                        const SinkSplit inPlace{re, im};
+                        for (int i = last; i >= 1; --i)
+                            level(i, 0, plan.levels[i].blockCount * top.radix, inPlace);
+                        return;
+                    }
                     for (int k = 0; k < top.radix; ++k)
                         recurse(1, k, static_cast<Index>(k) * top.legLength, firstDone, last);
                 }
