@@ -3,7 +3,12 @@
 // FFTW r2c/c2r plans made with FFTW_MEASURE, all timed in this run in
 // alternating rounds (best round of each).  Prints, per length, nanoseconds
 // per pair for FFTW and for each engine this processor runs (AVX2; AVX-512
-// and APX where it has them), with the ratio engine/FFTW.
+// and APX where it has them), with the ratio engine/FFTW.  When the build
+// names one with LURVANTO_FFTW_AVX2_PREFIX, an FFTW built without AVX-512
+// (bench/build-fftw-avx2.sh; loaded at run time) is timed in the same rounds
+// and the AVX2 engine's ratio against it printed too: on a processor with
+// AVX-512 the first FFTW runs 512-bit code that an AVX2-only one has not.
+// Usage: bench_anylen [N...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "fftw_loader.h"
 #include "anylen/anylen_plan.h"
 #include "core/test_seam.h"
 #include "core/wide_plans.h"
@@ -25,6 +31,9 @@ namespace {
 using bench::Clock;
 using bench::calibrate;
 constexpr int kRounds = 15;
+// FFTW's flag values, for the library loaded at run time.
+constexpr unsigned kFftwMeasure = 0;
+constexpr unsigned kFftwPreserveInput = 1U << 4;
 
 // Mean time per call of one timed round of reps calls.
 template <class F>
@@ -78,6 +87,32 @@ struct EnginePlan {
     }
 };
 
+// An r2c/c2r pair planned by a loaded FFTW, on its own buffers.
+struct LoadedFftwPlan {
+    const bench::FftwApi& api;
+    float *x, *z;
+    void *y, *fwd, *inv;
+    LoadedFftwPlan(const bench::FftwApi& a, int n, const float* input) : api(a) {
+        x = static_cast<float*>(api.alloc(sizeof(float) * n));
+        y = api.alloc(sizeof(float) * (n + 2));
+        z = static_cast<float*>(api.alloc(sizeof(float) * n));
+        fwd = api.planR2c(n, x, y, kFftwMeasure);
+        inv = api.planC2r(n, y, z, kFftwMeasure | kFftwPreserveInput);
+        std::copy(input, input + n, x);
+    }
+    ~LoadedFftwPlan() {
+        api.destroy(fwd);
+        api.destroy(inv);
+        api.release(x);
+        api.release(y);
+        api.release(z);
+    }
+    void pair() const {
+        api.execute(fwd);
+        api.execute(inv);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,8 +130,19 @@ int main(int argc, char** argv) {
                         e.name);
     }
     if (engines.empty()) return 0;
+#ifdef FFTW_AVX2_ONLY_LIBRARY
+    const bench::FftwApi avx2Only = bench::loadedFftw(FFTW_AVX2_ONLY_LIBRARY);
+    if (!avx2Only.usable()) std::fprintf(stderr, "could not load %s\n", FFTW_AVX2_ONLY_LIBRARY);
+#else
+    const bench::FftwApi avx2Only;
+#endif
+    const bool withAvx2Only = avx2Only.usable() && engines.front()->index == 1;
     std::printf("%8s %14s", "N", "fftw ns/pair");
-    for (const Engine* e : engines) std::printf(" %8s ns/pair %7s", e->name, "ratio");
+    if (withAvx2Only) std::printf(" %19s", "fftw-avx2 ns/pair");
+    for (const Engine* e : engines) {
+        std::printf(" %8s ns/pair %7s", e->name, "ratio");
+        if (withAvx2Only && e->index == 1) std::printf(" %15s", "avx2/fftw-avx2");
+    }
     std::printf("\n");
     for (const int n : lengths) {
         float* x = fpsMalloc_32f(n + 2);
@@ -128,13 +174,18 @@ int main(int argc, char** argv) {
         const std::size_t theirReps = calibrate(theirPair);
         theirs = 1e300;
 #endif
+        LoadedFftwPlan* narrow = withAvx2Only ? new LoadedFftwPlan(avx2Only, n, x) : nullptr;
+        const std::size_t narrowReps = narrow ? calibrate([&] { narrow->pair(); }) : 0;
+        double narrowBest = 1e300;
         for (int r = 0; r < kRounds; ++r) {
             for (EnginePlan& p : plans)
                 p.best = std::min(p.best, roundNsPerCall([&] { p.pair(x, y, z); }, p.reps));
 #ifdef HAVE_FFTW3F
             theirs = std::min(theirs, roundNsPerCall(theirPair, theirReps));
 #endif
+            if (narrow) narrowBest = std::min(narrowBest, roundNsPerCall([&] { narrow->pair(); }, narrowReps));
         }
+        delete narrow;
 #ifdef HAVE_FFTW3F
         fftwf_destroy_plan(fwd);
         fftwf_destroy_plan(inv);
@@ -143,7 +194,11 @@ int main(int argc, char** argv) {
         fftwf_free(fz);
 #endif
         std::printf("%8d %14.0f", n, theirs);
-        for (const EnginePlan& p : plans) std::printf(" %15.0f %7.2f", p.best, theirs > 0 ? p.best / theirs : 0.0);
+        if (withAvx2Only) std::printf(" %19.0f", narrowBest);
+        for (const EnginePlan& p : plans) {
+            std::printf(" %15.0f %7.2f", p.best, theirs > 0 ? p.best / theirs : 0.0);
+            if (withAvx2Only && p.engine->index == 1) std::printf(" %15.2f", p.best / narrowBest);
+        }
         std::printf("\n");
         coreFree(x);
         coreFree(y);

@@ -19,8 +19,6 @@
 // 1/N scaling of the inverse, FFTW has none.
 // Usage: bench_rfft [first order [last order]] [--plans]; --plans also prints
 // the plans each FFTW settled on.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +29,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "fftw_loader.h"
 #include "core/bodies.h"
 #include "core/test_seam.h"
 #include "fps/fps.h"
@@ -43,6 +42,8 @@ namespace {
 
 using bench::Clock;
 using bench::calibrate;
+using bench::FftwApi;
+using bench::loadedFftw;
 // Many short rounds: on a shared machine a round of a millisecond or so often
 // runs without being preempted, so the best round shows the undisturbed time,
 // where rounds of tens of milliseconds nearly all include other work.
@@ -112,36 +113,6 @@ struct Ours : Contender {
         v.inv(y, z, spec, work);
     }
 };
-
-// The FFTW calls the benchmark makes, from either library.
-struct FftwApi {
-    void* (*planR2c)(int, float*, void*, unsigned) = nullptr;
-    void* (*planC2r)(int, void*, float*, unsigned) = nullptr;
-    void (*execute)(void*) = nullptr;
-    void (*destroy)(void*) = nullptr;
-    void* (*alloc)(std::size_t) = nullptr;
-    void (*release)(void*) = nullptr;
-    void (*forgetWisdom)() = nullptr;
-    void (*printPlan)(void*) = nullptr;
-    bool usable() const { return planR2c && planC2r && execute && destroy && alloc && release && forgetWisdom; }
-};
-
-// A shared library, loaded with its own symbols first so that it never binds
-// to the statically linked build nor to another one loaded this way.
-FftwApi loadedFftw(const char* path) {
-    FftwApi api;
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-    if (!lib) return api;
-    api.planR2c = reinterpret_cast<decltype(api.planR2c)>(dlsym(lib, "fftwf_plan_dft_r2c_1d"));
-    api.planC2r = reinterpret_cast<decltype(api.planC2r)>(dlsym(lib, "fftwf_plan_dft_c2r_1d"));
-    api.execute = reinterpret_cast<decltype(api.execute)>(dlsym(lib, "fftwf_execute"));
-    api.destroy = reinterpret_cast<decltype(api.destroy)>(dlsym(lib, "fftwf_destroy_plan"));
-    api.alloc = reinterpret_cast<decltype(api.alloc)>(dlsym(lib, "fftwf_malloc"));
-    api.release = reinterpret_cast<decltype(api.release)>(dlsym(lib, "fftwf_free"));
-    api.forgetWisdom = reinterpret_cast<decltype(api.forgetWisdom)>(dlsym(lib, "fftwf_forget_wisdom"));
-    api.printPlan = reinterpret_cast<decltype(api.printPlan)>(dlsym(lib, "fftwf_print_plan"));
-    return api;
-}
 
 FftwApi builtFftw() {
     FftwApi api;
