@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "generic/fft_codelets.h"
+#include "generic/vec_inline.h"
 
 #ifndef FPS_VARIANT
 #error "FPS_VARIANT must name the instruction-set variant being compiled"
@@ -30,7 +31,7 @@ struct Lane1 {
     static constexpr int width = 1;
     float v;
     Lane1() = default;
-    constexpr explicit Lane1(float x) : v(x) {}
+    FPS_VEC_INLINE constexpr explicit Lane1(float x) : v(x) {}
     static FPS_ANYLEN_INLINE Lane1 load(const float* p) { return Lane1(*p); }
     FPS_ANYLEN_INLINE void store(float* p) const { *p = v; }
     friend FPS_ANYLEN_INLINE Lane1 operator+(Lane1 a, Lane1 b) { return Lane1(a.v + b.v); }
