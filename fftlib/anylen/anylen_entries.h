@@ -417,7 +417,8 @@ void firstPassSplitInv(const float* src, const PairsSplit& z, const FactorView& 
         }
         pair(sr, si, lr, li, tr, ti);
     };
-    LegPosition up(lv, deepest, 1), down(lv, deepest, legs - 1);
+    const LegTable table(lv, deepest);
+    LegPosition up(table, 1), down(table, legs - 1);
     Index t0 = 1;
     for (; t0 + W - 1 < legs - t0 - (W - 1); t0 += W) {
         const Index mirror = legs - t0 - (W - 1);  // the mirror starts mirror .. legs-t0
@@ -461,7 +462,7 @@ void firstPassSplitInv(const float* src, const PairsSplit& z, const FactorView& 
     z.im(0) = (src[0] - src[1]) * g;
     const LoadSplit ld{z.r, z.i};
     firstPassSweep<F, true, V>(ld, 0, 1, legs, re, im, [] { return Index{0}; });
-    LegPosition pos(lv, deepest, t0);
+    LegPosition pos(table, t0);
     firstPassSweep<F, true, V>(ld, t0, legs - 2 * t0 + 1, legs, re, im, [&] {
         const Index here = pos.at;
         pos.up();

@@ -475,7 +475,8 @@ void firstPass(const Ld& ld, Index base, Index stride, float* outRe, float* outI
 
 // Stores the F outputs of lanes first .. lanes-1 (lane l's at out + dest[l]):
 // W x W transposes for whole rows of W outputs; a last row of more than W/2
-// outputs padded to a W x W transpose and stored by masked stores; the
+// outputs padded to a W x W transpose and stored by masked stores (on eight
+// lanes without masked stores, its first and last four as two halves); the
 // in-half transpose for a last half row where the vector type has one, and
 // for a last row of more than W/4 outputs padded to a half row where the
 // lanes' heads are stored by masked stores; on sixteen lanes, a last row of
@@ -526,6 +527,16 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
     }
     if constexpr (F % W == 0) {
         return;
+    } else if constexpr (2 * (F % W) > W && W == 8 && !kMaskedLanes) {
+        // Rows whole .. whole+3 and the last four rows (overlapping): lane l's
+        // row is two 16-byte stores, at whole and at F - 4, the overlap written
+        // twice with the same value (before: stores of 4, 2 and 1 floats with
+        // shuffles between them).
+        constexpr int r = F - whole;
+        V t[W];
+        for (int q = 0; q < W; ++q) t[q] = x[whole + (q < 4 ? q : r - 8 + q)];
+        V::transpose(t);
+        for (int l = first; l < lanes; ++l) t[l].storeHalves(out + dest[l] + whole, out + dest[l] + F - 4);
     } else if constexpr (2 * (F % W) > W) {
         // Rows whole .. F-1 and zero rows: afterwards t[l] holds lane l's
         // last outputs in its first F - whole lanes.
@@ -697,62 +708,87 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
     });
 }
 
+// The output positions of the first-pass instances (sum k_i legLength(i)
+// over the digits of the leg start t, see firstPassWhole) split at the
+// lowest levels whose radices multiply to at most kMax: their share of the
+// position, for t mod period, in a table; the levels above it carried by
+// LegPosition once per period (carrying every level per instance cost a
+// quarter of the radix-7 first pass: bench/results/anylen_first_stores.md).
+struct LegTable {
+    static constexpr int kMax = 1024;
+    const MixedRadixLevel* levels;
+    int deepest;
+    int split = 0;    // levels 0 .. split-1 in the table
+    Index period = 1;  // the product of their radices
+    std::int32_t low[kMax];
+    LegTable(const MixedRadixLevel* lv, int d) : levels(lv), deepest(d) {
+        low[0] = 0;
+        while (split <= deepest && period * lv[split].radix <= kMax) {
+            const Index r = lv[split].radix, len = lv[split].legLength;
+            for (Index k = 1; k < r; ++k)
+                for (Index u = 0; u < period; ++u)
+                    low[k * period + u] = low[u] + static_cast<std::int32_t>(k * len);
+            period *= r;
+            ++split;
+        }
+    }
+};
+
+// The output position `at` of the first-pass instance whose leg starts at t,
+// with t counted up or down by one.
+struct LegPosition {
+    const LegTable& table;
+    Index j;       // t mod period
+    Index hi = 0;  // the levels' share above the table
+    int digit[ANYLEN_MAX_LEVELS] = {};  // levels split .. deepest
+    Index at;
+    LegPosition(const LegTable& tb, Index t) : table(tb), j(t % tb.period) {
+        for (int i = table.split; i <= table.deepest; ++i) {
+            const MixedRadixLevel& lv = table.levels[i];
+            digit[i] = static_cast<int>((t / lv.inputStride) % lv.radix);
+            hi += digit[i] * static_cast<Index>(lv.legLength);
+        }
+        at = table.low[j] + hi;
+    }
+    FPS_ANYLEN_INLINE void up() {  // t + 1, carrying
+        if (++j == table.period) {
+            j = 0;
+            for (int i = table.split; i <= table.deepest; ++i) {
+                const MixedRadixLevel& lv = table.levels[i];
+                hi += lv.legLength;
+                if (++digit[i] < lv.radix) break;
+                digit[i] = 0;
+                hi -= static_cast<Index>(lv.radix) * lv.legLength;
+            }
+        }
+        at = table.low[j] + hi;
+    }
+    FPS_ANYLEN_INLINE void down() {  // t - 1, borrowing
+        if (--j < 0) {
+            j = table.period - 1;
+            for (int i = table.split; i <= table.deepest; ++i) {
+                const MixedRadixLevel& lv = table.levels[i];
+                hi -= lv.legLength;
+                if (--digit[i] >= 0) break;
+                digit[i] = lv.radix - 1;
+                hi += static_cast<Index>(lv.radix) * lv.legLength;
+            }
+        }
+        at = table.low[j] + hi;
+    }
+};
+
 // The first pass of a whole transform of L points at once, whatever the
 // depth of its recursion: the leg starts t = 0 .. L/f - 1 are read in order
 // (point k at t + k L/f), and the outputs of the instance whose start has the
 // digits k_i (t = sum k_i inputStride(i) over the levels, level 0 least
 // significant) go to sum k_i legLength(i): the sub-transform of every level
 // there, as the depth-first walk would have placed them.
-// The output position `at` of the first-pass instance whose leg starts at t
-// (sum k_i legLength(i) over the digits of t, see firstPassWhole), with t
-// counted up or down by one.  Level 0's digit, radix and leg length are
-// members of their own, so that the steps which do not carry stay in
-// registers.
-struct LegPosition {
-    const MixedRadixLevel* levels;
-    int deepest;
-    int digit0, radix0;
-    Index len0;
-    int digit[ANYLEN_MAX_LEVELS] = {};  // levels 1 .. deepest
-    Index at = 0;
-    LegPosition(const MixedRadixLevel* lv, int d, Index t)
-        : levels(lv), deepest(d), radix0(lv[0].radix), len0(lv[0].legLength) {
-        for (int i = 0; i <= deepest; ++i) {
-            digit[i] = static_cast<int>((t / levels[i].inputStride) % levels[i].radix);
-            at += digit[i] * static_cast<Index>(levels[i].legLength);
-        }
-        digit0 = digit[0];
-    }
-    FPS_ANYLEN_INLINE void up() {  // t + 1, carrying
-        at += len0;
-        if (++digit0 < radix0) return;
-        digit0 = 0;
-        at -= radix0 * len0;
-        for (int i = 1; i <= deepest; ++i) {
-            at += levels[i].legLength;
-            if (++digit[i] < levels[i].radix) break;
-            digit[i] = 0;
-            at -= static_cast<Index>(levels[i].radix) * levels[i].legLength;
-        }
-    }
-    FPS_ANYLEN_INLINE void down() {  // t - 1, borrowing
-        at -= len0;
-        if (--digit0 >= 0) return;
-        digit0 = radix0 - 1;
-        at += radix0 * len0;
-        for (int i = 1; i <= deepest; ++i) {
-            at -= levels[i].legLength;
-            if (--digit[i] >= 0) break;
-            digit[i] = levels[i].radix - 1;
-            at += static_cast<Index>(levels[i].radix) * levels[i].legLength;
-        }
-    }
-};
-
 template <int F, bool Inv, class V, class Ld>
 void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, float* outRe, float* outIm) {
     const Index legs = static_cast<Index>(levels[deepest].inputStride) * levels[deepest].radix;
-    LegPosition pos(levels, deepest, 0);
+    const LegTable table(levels, deepest);
+    LegPosition pos(table, 0);
     firstPassSweep<F, Inv, V>(ld, 0, legs, legs, outRe, outIm, [&] {
         const Index here = pos.at;
         pos.up();
