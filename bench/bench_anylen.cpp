@@ -31,9 +31,8 @@ namespace {
 using bench::Clock;
 using bench::calibrate;
 constexpr int kRounds = 15;
-// FFTW's flag values, for the library loaded at run time.
-constexpr unsigned kFftwMeasure = 0;
-constexpr unsigned kFftwPreserveInput = 1U << 4;
+using bench::kFftwMeasure;
+using bench::kFftwPreserveInput;
 
 // Mean time per call of one timed round of reps calls.
 template <class F>

@@ -49,7 +49,7 @@ using bench::loadedFftw;
 // where rounds of tens of milliseconds nearly all include other work.
 constexpr int kRounds = 101;
 constexpr double kRoundSeconds = 0.001;
-constexpr unsigned kFftwMeasure = 0;
+using bench::kFftwMeasure;
 constexpr int kFftwPlanAttempts = 3;
 constexpr int kPlanTrialRounds = 21;
 

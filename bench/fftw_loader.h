@@ -8,6 +8,10 @@
 
 namespace bench {
 
+// FFTW's planner flags, for either library (the loaded one comes without its header).
+constexpr unsigned kFftwMeasure = 0;
+constexpr unsigned kFftwPreserveInput = 1U << 4;
+
 struct FftwApi {
     void* (*planR2c)(int, float*, void*, unsigned) = nullptr;
     void* (*planC2r)(int, void*, float*, unsigned) = nullptr;
