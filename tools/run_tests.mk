@@ -143,9 +143,11 @@ sanitize-build:
 	$(show_log)
 	$(finished)
 
+# handle_sigill: the library's undefined-behaviour checks trap (fftlib/CMakeLists.txt),
+# and AddressSanitizer then reports where.
 sanitize-tests: sanitize-build
 	+$(started)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	ASAN_OPTIONS=detect_leaks=1:handle_sigill=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build/sanitize --output-on-failure -j$(JOBS) $(to_log)
 	$(show_log)
 	$(finished)
