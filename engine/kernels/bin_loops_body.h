@@ -248,6 +248,21 @@ inline void read_tables(const float* __restrict v, const float* __restrict w, in
         b = permute(load_lanes<F>(w + base), d);
         return;
     }
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+    if constexpr (L == 16) {
+        // Within two vectors' length (positions a little over one value apart, as an
+        // envelope read at a raised pitch): four loads and two-table permutations, which
+        // take a fraction of the gathers' time.
+        const std::int32_t top = n - L - Span;
+        const std::int32_t base2 = low < top ? low : top;
+        const I d2 = i - base2;
+        if (base2 >= 0 && none_set((d2 < 0) | (d2 > 2 * L - 1))) {
+            a = __builtin_shuffle(load_lanes<F>(v + base2), load_lanes<F>(v + base2 + L), d2);
+            b = __builtin_shuffle(load_lanes<F>(w + base2), load_lanes<F>(w + base2 + L), d2);
+            return;
+        }
+    }
+#endif
     a = gather_lanes<F>(v, i);
     b = gather_lanes<F>(w, i);
 }
