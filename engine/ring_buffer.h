@@ -76,7 +76,7 @@ public:
             if (n < 0) throw std::bad_alloc();
             if (n > 0) {
                 data = static_cast<T*>(::operator new(static_cast<std::size_t>(n) * sizeof(T),
-                                                      std::align_val_t{32}));
+                                                      std::align_val_t{64}));
                 capacity = n;
             }
         }
@@ -128,7 +128,7 @@ private:
     bool borrowed = false;  // data is a view (see view())
 
     void free_storage() {
-        if (data && !borrowed) ::operator delete(data, std::align_val_t{32});
+        if (data && !borrowed) ::operator delete(data, std::align_val_t{64});
         data = nullptr;
         capacity = 0;
         borrowed = false;
