@@ -1,6 +1,6 @@
 """Interleaved A/B of import_transform between two builds of the module, same inputs.
 
-Usage: python bench/ab_transform.py OLD_DIR NEW_DIR [rounds] [seconds] [case ...]
+Usage: python bench/ab_transform.py [--one-process] OLD_DIR NEW_DIR [rounds] [seconds] [case ...]
 
 OLD_DIR and NEW_DIR each hold a built `lurvanto` extension (the directory put on
 PYTHONPATH).  Every round starts one process per build, in alternating order (old, new,
@@ -15,12 +15,22 @@ both builds gave bit-identical outputs.
 
 Cases are named "<fs> <name>", e.g. "16000 pitch x1.5"; without names every case of
 bench_transform.py runs (transform only).
+
+--one-process loads both builds (and a copy of the old one, the control) into this one
+process and alternates single calls of the three round by round (the order flips every
+round); the ratios are those of the rounds' calls.  On a loaded machine its control
+spreads less than that of separate processes, whose placement and start differ.
 """
+import hashlib
+import importlib.util
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -68,17 +78,53 @@ def quantile(values, q):
     return v[min(len(v) - 1, int(q * (len(v) - 1) + 0.5))]
 
 
-def main():
-    old, new = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 10.0
-    names = sys.argv[5:]
-    cases = {}
-    for fs in (16000.0, 44100.0):
-        for name, (curves, options) in CASES.items():
-            key = f"{fs:.0f} {name}"
-            if not names or key in names:
-                cases[key] = (fs, curves, options)
+def load_module(directory):
+    """The lurvanto extension in `directory`, loaded under its own handle."""
+    path = next(os.path.join(directory, f) for f in sorted(os.listdir(directory))
+                if f.startswith("lurvanto") and f.endswith(".so"))
+    spec = importlib.util.spec_from_file_location("lurvanto", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def one_process(old, new, rounds, seconds, cases):
+    """Per case: per-round time ratios new/old and control/old, and whether the outputs agree."""
+    sys.path.insert(0, HERE)
+    import numpy as np
+
+    from bench_transform import voice_like
+
+    with tempfile.TemporaryDirectory() as copy:
+        # A second load of the same file would share the first one's handle.
+        for f in os.listdir(old):
+            if f.startswith("lurvanto") and f.endswith(".so"):
+                shutil.copy(os.path.join(old, f), copy)
+        modules = {"old": load_module(old), "new": load_module(new), "ctl": load_module(copy)}
+        ratios, control, same = {}, {}, {}
+        signals = {}
+        for key, (fs, curves, options) in cases.items():
+            if fs not in signals:
+                signals[fs] = voice_like(fs, seconds)
+            x = signals[fs]
+            c = {k: np.float32(v) for k, v in curves.items()}
+            digest = {tag: hashlib.sha1(np.ascontiguousarray(m.import_transform(x, fs, c, **options)[0]).tobytes())
+                      .hexdigest() for tag, m in modules.items()}
+            same[key] = digest["new"] == digest["old"]
+            times = {tag: [] for tag in modules}
+            order = ["old", "new", "ctl"]
+            for r in range(rounds):
+                for tag in (order if r % 2 == 0 else order[::-1]):
+                    t0 = time.process_time()
+                    modules[tag].import_transform(x, fs, c, **options)
+                    times[tag].append(time.process_time() - t0)
+            ratios[key] = [n / o for n, o in zip(times["new"], times["old"])]
+            control[key] = [n / o for n, o in zip(times["ctl"], times["old"])]
+    return ratios, control, same
+
+
+def separate_processes(old, new, rounds, seconds, cases):
+    """Per case: per-round time ratios new/old and control/old, and whether the outputs agree."""
     ratios = {key: [] for key in cases}
     control = {key: [] for key in cases}
     same = {key: True for key in cases}
@@ -91,6 +137,27 @@ def main():
             ratios[key].append(got["new"][key][0] / got["old"][key][0])
             control[key].append(got["ctl"][key][0] / got["old"][key][0])
             same[key] = same[key] and got["new"][key][1] == got["old"][key][1]
+    return ratios, control, same
+
+
+def main():
+    args = sys.argv[1:]
+    in_one = "--one-process" in args
+    args = [a for a in args if a != "--one-process"]
+    old, new = os.path.abspath(args[0]), os.path.abspath(args[1])
+    rounds = int(args[2]) if len(args) > 2 else 10
+    seconds = float(args[3]) if len(args) > 3 else 10.0
+    names = args[4:]
+    cases = {}
+    for fs in (16000.0, 44100.0):
+        for name, (curves, options) in CASES.items():
+            key = f"{fs:.0f} {name}"
+            if not names or key in names:
+                cases[key] = (fs, curves, options)
+    if in_one:
+        ratios, control, same = one_process(old, new, rounds, seconds, cases)
+    else:
+        ratios, control, same = separate_processes(old, new, rounds, seconds, cases)
     print(f"{'case':<20} {'new/old p25':>11} {'p50':>7} {'ctl p25':>8} {'p50':>7}  outputs")
     for key in cases:
         print(f"{key:<20} {quantile(ratios[key], 0.25):11.3f} {statistics.median(ratios[key]):7.3f} "
