@@ -558,7 +558,15 @@ void exp_values(const float* in, float* out, int n) { exp_loop<false>(in, out, n
 void exp_floored(const float* in, float* out, int n, float floor) { exp_loop<true>(in, out, n, floor); }
 
 void log_values(const float* in, float* out, int n) {
-    for (int k = 0; k < n; ++k) out[k] = log_one(in[k]);
+    const int whole = n / TL * TL;
+    for (int k = 0; k < whole; ++k) out[k] = log_one(in[k]);
+    if (whole == n) return;
+    // The last values (the envelope's edge runs are all a tail) in one vector's lanes,
+    // padded with 1, instead of one at a time: the same function of each value.
+    float x[TL], y[TL];
+    for (int j = 0; j < TL; ++j) x[j] = whole + j < n ? in[whole + j] : 1.0f;
+    for (int j = 0; j < TL; ++j) y[j] = log_one(x[j]);
+    for (int j = whole; j < n; ++j) out[j] = y[j - whole];
 }
 
 // Reads on a grid of 1, 1/2, 1/4 or 1/8 (FFT sizes in a power-of-two ratio): the TL
