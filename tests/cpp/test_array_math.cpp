@@ -120,6 +120,37 @@ TEST(ArrayMath, ExpOfAValueDoesNotDependOnItsNeighbours) {
     force_bin_loop_set(chosen);
 }
 
+// The logarithm of a value is the same whether the value lies in a vector of a run or in
+// the run's last, partial vector (the envelope's edge runs are 14 or 15 values, shorter
+// than a vector), in every set: runs of every length up to 83, the special values (0, -0,
+// negative, subnormal, the envelope's floor, infinities, NaN) at every position.
+TEST(ArrayMath, LogOfAValueDoesNotDependOnTheRunLength) {
+    const BinLoopSet chosen = active_bin_loop_set();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int most = 83;
+    std::vector<float> x(most), y(most), alone(most);
+    for (BinLoopSet set : ALL_SETS) {
+        if (!force_bin_loop_set(set)) continue;
+        for (float special : {0.0f, -0.0f, -2.0f, 1e-40f, 0x1p-21f, 1.0f, 3e38f, inf, nan}) {
+            for (int at = 0; at < most; at += 5) {
+                for (int i = 0; i < most; ++i)
+                    x[i] = i == at ? special : 0x1p-21f * std::exp2(0.61f * static_cast<float>(i));
+                for (int i = 0; i < most; ++i) bin_loops().log(&x[i], &alone[i], 1);
+                for (int n = 1; n <= most; ++n) {
+                    std::fill(y.begin(), y.end(), -7.0f);
+                    bin_loops().log(x.data(), y.data(), n);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(y[i]), std::bit_cast<std::uint32_t>(alone[i]))
+                            << special << " at " << at << ", length " << n << ", value " << i;
+                    for (int i = n; i < most; ++i) ASSERT_EQ(y[i], -7.0f) << "length " << n << " wrote " << i;
+                }
+            }
+        }
+    }
+    force_bin_loop_set(chosen);
+}
+
 // In every set, over lengths that end inside and on the vector blocks: magnitudes beyond
 // float (infinite), of subnormal parts, signed zeros and infinite parts.
 TEST(ArrayMath, MagnitudeIsTheRoundedDoubleHypot) {
@@ -639,7 +670,8 @@ TEST(BinLoops, ConstantGainMultipliesEveryValue) {
 // within a few table values take them with contiguous loads) give, in every set, what
 // the plain element-by-element definition gives: for slow and fast rising positions,
 // positions clamped at the table's end, at its start (zero, -0, tiny and negative
-// steps), short tables and lengths off the block size.
+// steps), short tables and lengths off the block size; steps of up to two values a lane
+// (the envelope read at a raised pitch on the frame's grid) read within two vectors.
 TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
     const BinLoopSet chosen = active_bin_loop_set();
     auto interp = [](const std::vector<float>& v, int n, float pos) {
@@ -673,7 +705,8 @@ TEST(BinLoops, TableReadsMatchElementwiseDefinition) {
                               Case{700, 1.0f, 1.0f}, Case{700, 0.37f, 2.9f}, Case{12, 0.5f, 1.2f}, Case{2, 0.5f, 1.0f},
                               Case{700, 0.25f, 3.5f}, Case{17, 0.5f, 1.75f}, Case{18, 0.5f, 0.8f},
                               Case{700, 0.5f, 0.0f}, Case{700, 0.5f, -0.0f}, Case{700, 0.5f, 1e-38f},
-                              Case{700, 0.37f, 2.2f}, Case{700, -0.5f, 1.5f}}) {
+                              Case{700, 0.37f, 2.2f}, Case{700, -0.5f, 1.5f}, Case{700, 1.0f, 1.5f},
+                              Case{40, 1.0f, 1.9f}}) {
             // The whole range, and the range in pieces that start on and off the blocks
             // (bins outside a call's range are left as they are).
             for (int cut : {0, 5, 16, 37, 1000}) {
