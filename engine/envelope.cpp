@@ -143,23 +143,19 @@ bool SpectralEnvelope::floor_from_spectrum(const std::complex<float>* X) {
     float* fm = floored.data;
     float* q = quarter_max.data;
     if (bin_loops().group_magnitude_maxima(X + 4 * g_lo, q + g_lo, g_hi - g_lo) != 0) return false;
-    float* mg = magnitudes.data;
-    magnitudes_of(X, mg, 4 * g_lo);
-    magnitudes_of(X + 4 * g_hi, mg + 4 * g_hi, n - 4 * g_hi);
-    int unordered = 0;
-    auto floor_bins = [&](int lo, int hi) {
-        for (int k = lo; k < hi; ++k) {
-            const float v = std::max(mg[k], MAGNITUDE_FLOOR);
-            fm[k] = v;
-            unordered |= v != v ? -1 : 0;
-        }
-    };
-    floor_bins(1, 4 * g_lo);
-    floor_bins(4 * g_hi, n);
-    if (unordered != 0) return false;
+    // The edge magnitudes straight into `floored`, floored there by the vector loop
+    // (std::max(m, floor) keeps NaN, which the check then finds).
+    const BinLoops& loops = bin_loops();
+    magnitudes_of(X, fm, 4 * g_lo);
+    magnitudes_of(X + 4 * g_hi, fm + 4 * g_hi, n - 4 * g_hi);
+    loops.floor_values(fm + 1, 4 * g_lo - 1, MAGNITUDE_FLOOR);
+    loops.floor_values(fm + 4 * g_hi, n - 4 * g_hi, MAGNITUDE_FLOOR);
+    if (!loops.all_within(fm + 1, 4 * g_lo - 1, MAGNITUDE_FLOOR, INFINITY) ||
+        !loops.all_within(fm + 4 * g_hi, n - 4 * g_hi, MAGNITUDE_FLOOR, INFINITY))
+        return false;
     fm[0] = fm[1];
     auto mx = [](float a, float b) { return a < b ? b : a; };
-    for (int g = g_lo; g < g_hi; ++g) q[g] = std::max(q[g], MAGNITUDE_FLOOR);
+    loops.floor_values(q + g_lo, g_hi - g_lo, MAGNITUDE_FLOOR);
     for (int g = 0; g < g_lo; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
     for (int g = g_hi; g + 1 < m; ++g) q[g] = mx(mx(fm[4 * g], fm[4 * g + 1]), mx(fm[4 * g + 2], fm[4 * g + 3]));
     q[m - 1] = fm[n - 1];
