@@ -366,15 +366,16 @@ inline void realSplitInv(const float* src, const Out& out, int h, const float* t
 // lanes in its reverse.  Leg 0 and the middle starts left over, fewer than
 // two vectors' worth, are split pair by pair into z and go through the first
 // pass from there.
-template <int F>
+// legs (the plan's count of leg starts) may be a std::integral_constant, as m
+// in topPassSplitFwd.
+template <int F, class Legs = Index>
 void firstPassSplitInv(const float* src, const PairsSplit& z, const FactorView& plan, float* re, float* im,
-                       const float* tw, float g) {
+                       const float* tw, float g, Legs legs) {
     using V = VecT;
     constexpr int W = V::width;
     constexpr bool pairOrder = HasPairOrder<V>;
     const MixedRadixLevel* lv = plan.levels;
     const int deepest = plan.deepest;
-    const Index legs = static_cast<Index>(lv[deepest].inputStride) * lv[deepest].radix;
     const Index h = legs * F;
     const SplitInvPair pair{g};
     const PairsInterleaved in{const_cast<float*>(src)};  // only read
@@ -480,10 +481,16 @@ inline bool firstPassSplitInv(const float* src, const PairsSplit& z, const Facto
     const Index legs = static_cast<Index>(deep.inputStride) * deep.radix;
     if (legs < 8 * VecT::width || legs * deep.legLength < 8192) return false;
     switch (deep.legLength) {
-        case 4: firstPassSplitInv<4>(src, z, plan, re, im, tw, g); return true;
-        case 6: firstPassSplitInv<6>(src, z, plan, re, im, tw, g); return true;
-        case 8: firstPassSplitInv<8>(src, z, plan, re, im, tw, g); return true;
-        case 16: firstPassSplitInv<16>(src, z, plan, re, im, tw, g); return true;
+        case 4: firstPassSplitInv<4>(src, z, plan, re, im, tw, g, legs); return true;
+        case 6:
+            if (legs == 3675) {  // 44100 points: bench/results/anylen_constant_legs.md
+                firstPassSplitInv<6>(src, z, plan, re, im, tw, g, std::integral_constant<Index, 3675>{});
+                return true;
+            }
+            firstPassSplitInv<6>(src, z, plan, re, im, tw, g, legs);
+            return true;
+        case 8: firstPassSplitInv<8>(src, z, plan, re, im, tw, g, legs); return true;
+        case 16: firstPassSplitInv<16>(src, z, plan, re, im, tw, g, legs); return true;
         default: return false;
     }
 }
@@ -537,8 +544,11 @@ inline void realSplitFwd(const In& in, float* dst, int h, const float* tw, float
 // (same values).  Column 0 and the middle columns left over, fewer than two
 // vectors' worth, go through the buffer in place and are split one pair at a
 // time.
-template <int R, bool Scaled>
-void topPassSplitFwd(float* re, float* im, Index m, const float* tw, float* dst, const float* splitTw, float g) {
+// m may be a std::integral_constant: the rows of a column step are then one
+// pointer plus constant offsets, where with m at run time GCC keeps a pointer
+// per row and reloads them from the stack.
+template <int R, bool Scaled, class M = Index>
+void topPassSplitFwd(float* re, float* im, M m, const float* tw, float* dst, const float* splitTw, float g) {
     using V = VecT;
     constexpr int W = V::width;
     const Index h = R * m;
@@ -603,6 +613,16 @@ inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, flo
     switch (lv.radix) {
 #define FPS_ANYLEN_TOP_SPLIT(R)                                                   \
     case R:                                                                       \
+        if constexpr (R == 7) {                                                   \
+            if (m == 3150) { /* 44100 points: bench/results/anylen_constant_legs.md */ \
+                const std::integral_constant<Index, 3150> m3150;                  \
+                if (scaled)                                                       \
+                    topPassSplitFwd<R, true>(re, im, m3150, lv.twiddles, dst, splitTw, g); \
+                else                                                              \
+                    topPassSplitFwd<R, false>(re, im, m3150, lv.twiddles, dst, splitTw, g); \
+                return true;                                                      \
+            }                                                                     \
+        }                                                                         \
         if (scaled)                                                               \
             topPassSplitFwd<R, true>(re, im, m, lv.twiddles, dst, splitTw, g);    \
         else                                                                      \

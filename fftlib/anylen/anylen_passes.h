@@ -824,8 +824,8 @@ void firstPassGeneric(const Ld& ld, Index base, Index stride, float* outRe, floa
 // w(l, c) at (l-1) m + c, then the imaginary parts at m + (l-1) m + c.
 // The outputs xr[q], xi[q] (q = 0..R-1) of the columns j .. of the lanes
 // (AllLanes or HeadLanes).
-template <int R, bool Inv, class Lanes, class V = typename Lanes::Vec>
-FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const float* im, Index m,
+template <int R, bool Inv, class Lanes, class V = typename Lanes::Vec, class M = Index>
+FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const float* im, M m,
                                             const float* tw, Index j, V* xr, V* xi) {
 #pragma GCC unroll 16
     for (int k = 0; k < R; ++k) {
@@ -840,8 +840,8 @@ FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const 
 }
 
 // The same, out through the sink.
-template <int R, bool Inv, class Lanes, class Sink>
-FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float* im, Index m, const float* tw,
+template <int R, bool Inv, class Lanes, class Sink, class M = Index>
+FPS_ANYLEN_INLINE void twiddleColumns(Lanes lanes, const float* re, const float* im, M m, const float* tw,
                                       Index j, Index outBase, const Sink& sink) {
     typename Lanes::Vec xr[R], xi[R];
     twiddleColumnOutputs<R, Inv>(lanes, re, im, m, tw, j, xr, xi);
@@ -880,8 +880,8 @@ FPS_ANYLEN_INLINE void sweepColumns(Index start, Index R, Index m, int count, Co
 // `start`.  The columns of radices up to 7 inline into the sweep, the sink
 // copied here so that its pointers stay in registers across the stores
 // through them; larger butterflies run faster as one call per step.
-template <int R, bool Inv, class V, class Sink>
-FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, Index m, int count, const float* tw,
+template <int R, bool Inv, class V, class Sink, class M = Index>
+FPS_ANYLEN_INLINE void sweepTwiddleColumns(float* re, float* im, Index start, M m, int count, const float* tw,
                                            const Sink& sink) {
     constexpr bool heads = PutsHeads<Sink, V>;
     if constexpr (std::is_same_v<Sink, SinkSplit> && R <= 7) {
@@ -1158,6 +1158,14 @@ template <bool Inv, class V, class Sink>
 void TwiddlePasses<Inv, V, Sink>::run(const MixedRadixLevel& lv, float* re, float* im, Index start, int count,
                                       const Sink& sink, bool slack) {
     const Index m = lv.legLength;
+    if constexpr (std::is_same_v<Sink, SinkComplex>) {
+        if (lv.radix == 7 && m == 3150) {
+            // 44100 points' inverse: bench/results/anylen_constant_legs.md
+            sweepTwiddleColumns<7, Inv, V>(re, im, start, std::integral_constant<Index, 3150>{}, count, lv.twiddles,
+                                           sink);
+            return;
+        }
+    }
     switch (lv.radix) {
 #define FPS_ANYLEN_TWIDDLE(R) \
     case R: twiddlePass<R, Inv, V>(re, im, start, m, count, lv.twiddles, sink, slack); return;
