@@ -603,8 +603,8 @@ concept LoadsPairOrder = requires(const Ld& ld, V& r) {
 // then takes start t0 + pairLane(l)).  nextOut() gives the output position
 // (in points) of each stored instance, called once per instance in the order
 // of t.
-template <int F, bool Inv, class V, class Ld, class NextOut>
-void firstPassSweep(const Ld& ld, Index base, Index count, Index stride, float* outRe, float* outIm,
+template <int F, bool Inv, class V, class Ld, class NextOut, class Stride = Index>
+void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float* outRe, float* outIm,
                     NextOut&& nextOut) {
     constexpr int W = V::width;
     const Index legs = count;
@@ -789,11 +789,18 @@ void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, fl
     const Index legs = static_cast<Index>(levels[deepest].inputStride) * levels[deepest].radix;
     const LegTable table(levels, deepest);
     LegPosition pos(table, 0);
-    firstPassSweep<F, Inv, V>(ld, 0, legs, legs, outRe, outIm, [&] {
+    const auto nextOut = [&] {
         const Index here = pos.at;
         pos.up();
         return here;
-    });
+    };
+    if constexpr (F == 6) {
+        if (legs == 3675) {  // 44100 points: bench/results/anylen_constant_legs.md
+            firstPassSweep<F, Inv, V>(ld, 0, legs, std::integral_constant<Index, 3675>{}, outRe, outIm, nextOut);
+            return;
+        }
+    }
+    firstPassSweep<F, Inv, V>(ld, 0, legs, legs, outRe, outIm, nextOut);
 }
 
 // The same for an odd factor chosen at run time, with its root table.
