@@ -42,30 +42,43 @@ CASES = {
 }
 
 CHILD = r"""
-import hashlib, json, sys, time
+import json, sys, time
 sys.path.insert(0, sys.argv[1])
 sys.path.insert(0, sys.argv[2])
-import numpy as np
 import lurvanto
-from bench_transform import voice_like
+from ab_transform import case_inputs, output_digest
 seconds, calls = float(sys.argv[3]), int(sys.argv[4])
-cases = json.loads(sys.argv[5])
 out = {}
-signals = {}
-for key, (fs, curves, options) in cases.items():
-    if fs not in signals:
-        signals[fs] = voice_like(fs, seconds)
-    x = signals[fs]
-    c = {k: np.float32(v) for k, v in curves.items()}
+for key, fs, x, c, options in case_inputs(json.loads(sys.argv[5]), seconds):
     y = lurvanto.import_transform(x, fs, c, **options)[0]
     best = 1e300
     for _ in range(calls):
         t0 = time.process_time()
         lurvanto.import_transform(x, fs, c, **options)
         best = min(best, time.process_time() - t0)
-    out[key] = [best, hashlib.sha1(np.ascontiguousarray(y).tobytes()).hexdigest()]
+    out[key] = [best, output_digest(y)]
 print(json.dumps(out))
 """
+
+
+def case_inputs(cases, seconds):
+    """Per case: its key, rate, signal (bench_transform.py's, one per rate), curves and options."""
+    sys.path.insert(0, HERE)
+    import numpy as np
+
+    from bench_transform import voice_like
+
+    signals = {}
+    for key, (fs, curves, options) in cases.items():
+        if fs not in signals:
+            signals[fs] = voice_like(fs, seconds)
+        yield key, fs, signals[fs], {k: np.float32(v) for k, v in curves.items()}, options
+
+
+def output_digest(y):
+    import numpy as np
+
+    return hashlib.sha1(np.ascontiguousarray(y).tobytes()).hexdigest()
 
 
 def run(module_dir, seconds, calls, cases):
@@ -90,11 +103,6 @@ def load_module(directory):
 
 def one_process(old, new, rounds, seconds, cases):
     """Per case: per-round time ratios new/old and control/old, and whether the outputs agree."""
-    sys.path.insert(0, HERE)
-    import numpy as np
-
-    from bench_transform import voice_like
-
     with tempfile.TemporaryDirectory() as copy:
         # A second load of the same file would share the first one's handle.
         for f in os.listdir(old):
@@ -102,14 +110,8 @@ def one_process(old, new, rounds, seconds, cases):
                 shutil.copy(os.path.join(old, f), copy)
         modules = {"old": load_module(old), "new": load_module(new), "ctl": load_module(copy)}
         ratios, control, same = {}, {}, {}
-        signals = {}
-        for key, (fs, curves, options) in cases.items():
-            if fs not in signals:
-                signals[fs] = voice_like(fs, seconds)
-            x = signals[fs]
-            c = {k: np.float32(v) for k, v in curves.items()}
-            digest = {tag: hashlib.sha1(np.ascontiguousarray(m.import_transform(x, fs, c, **options)[0]).tobytes())
-                      .hexdigest() for tag, m in modules.items()}
+        for key, fs, x, c, options in case_inputs(cases, seconds):
+            digest = {tag: output_digest(m.import_transform(x, fs, c, **options)[0]) for tag, m in modules.items()}
             same[key] = digest["new"] == digest["old"]
             times = {tag: [] for tag in modules}
             order = ["old", "new", "ctl"]
