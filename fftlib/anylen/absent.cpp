@@ -1,6 +1,7 @@
-// The any-length engine's entries in a build without the engine (the fuzz
-// builds): every public function describes a length of 2^order, so nothing a
-// harness calls can reach them.  Reaching one is a fault of that build.
+// The any-length engine's entries in a build without the engine (the module
+// alone, the fuzz builds): every public function describes a length of
+// 2^order, so nothing the module or a harness calls can reach them.  Reaching
+// one is a fault of that build.
 #include <cstdio>
 #include <cstdlib>
 
