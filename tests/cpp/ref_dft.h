@@ -9,11 +9,27 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace refdft {
 
 using cd = std::complex<double>;
+
+// std::uniform_real_distribution<float>(a, b) for generators of 32-bit
+// outputs: one output over 2^32, below 1, scaled into [a, b).  The same values
+// as the standard library's, without the two long-double logarithms it takes
+// per value, which were a quarter of some tests under the sanitizers.
+struct UniformFloats {
+    float a, b;
+    template <class Rng>
+    float operator()(Rng& rng) const {
+        static_assert(Rng::min() == 0 && Rng::max() == 0xFFFFFFFFu, "a generator of 32-bit outputs");
+        float canonical = static_cast<float>(rng()) * 0x1p-32f;
+        if (canonical >= 1.0f) canonical = std::nextafter(1.0f, 0.0f);
+        return canonical * (b - a) + a;
+    }
+};
 
 // X[k] = sum x[n] e^(-+2 pi i k n / N) (minus forward, plus inverse), unscaled.
 inline std::vector<cd> dftDirect(const std::vector<cd>& x, bool inverse) {

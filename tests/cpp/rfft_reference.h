@@ -22,7 +22,7 @@ inline const Reference& reference(int m) {
     if (it != cache.end()) return it->second;
     Reference r;
     std::mt19937 rng(1000 + m);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    refdft::UniformFloats u{-1.0f, 1.0f};
     r.x.resize(std::size_t(1) << m);
     for (float& v : r.x) v = u(rng);
     r.xd.assign(r.x.begin(), r.x.end());

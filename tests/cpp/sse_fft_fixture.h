@@ -12,6 +12,7 @@
 
 #include "core/test_seam.h"
 #include "fps/fps.h"
+#include "ref_dft.h"
 
 namespace ssefft {
 
@@ -69,7 +70,7 @@ struct Spec {
 
 inline std::vector<float> randomSignal(std::size_t n, unsigned seed) {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    refdft::UniformFloats u{-1.0f, 1.0f};
     std::vector<float> x(n);
     for (auto& v : x) v = u(rng);
     return x;

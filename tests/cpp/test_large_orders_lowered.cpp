@@ -82,7 +82,7 @@ TEST(LargeOrdersLowered, RecursionAgainstTheReference) {
 
         std::vector<float> x(static_cast<std::size_t>(2 * n));
         std::mt19937 gen(c);
-        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        refdft::UniformFloats u{-1.0f, 1.0f};
         for (float& e : x) e = u(gen);
         for (bool inverse : {false, true}) {
             std::vector<cd> want(static_cast<std::size_t>(n));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "ref_dft.h"
@@ -43,6 +45,31 @@ TEST(SseRfft, AccuracyAgainstDoubleReferenceEveryOrder) {
         ASSERT_EQ(inv(Xf.data(), z.data(), s.spec, s.work), STATUS_OK);
         const std::vector<double> xr = refdft::realInverseFromPerm(toDouble(Xf));
         EXPECT_LE(refdft::relRms(z.data(), xr), errorBound(m));
+    }
+}
+
+// The tests' random inputs are the standard distribution's values, the top
+// outputs included (those that round to 2^32 are taken just below 1).
+TEST(SseRfft, UniformFloatsAreTheStandardDistributions) {
+    struct Fixed {  // a generator of the given outputs, then counting up
+        using result_type = std::uint32_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return 0xFFFFFFFFu; }
+        std::vector<result_type> outputs;
+        std::size_t next = 0;
+        result_type operator()() { return next < outputs.size() ? outputs[next++] : result_type(next++); }
+    };
+    const std::vector<std::uint32_t> edges = {0, 1, 0x7FFFFFFFu, 0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (auto [a, b] : {std::pair{-1.0f, 1.0f}, {-20.0f, 20.0f}, {0.0f, 1.0f}, {50.0f, 4000.0f}, {-1e4f, 1e4f}}) {
+        SCOPED_TRACE(::testing::Message() << a << " to " << b);
+        std::uniform_real_distribution<float> standard(a, b);
+        const refdft::UniformFloats uniform{a, b};
+        Fixed ours{edges}, theirs{edges};
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(uniform(ours), standard(theirs)) << "output " << edges[i];
+        }
+        std::mt19937 ours32(7), theirs32(7);
+        for (int i = 0; i < 100000; ++i) ASSERT_EQ(uniform(ours32), standard(theirs32)) << i;
     }
 }
 

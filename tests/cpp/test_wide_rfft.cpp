@@ -834,7 +834,7 @@ TEST_P(Rfft512, PlanTables) {
 TEST_F(Avx512Rfft, SmallOrdersAreTheAvx2TransformsBitForBit) {
     if (!fps::testing::variantRunsHere(1)) GTEST_SKIP() << "processor without AVX2";
     std::mt19937 gen(5);
-    std::uniform_real_distribution<float> d(-2.0f, 2.0f);
+    refdft::UniformFloats d{-2.0f, 2.0f};
     for (int m = 0; m <= 4; ++m)
         for (int flag : kFlags) {
             SCOPED_TRACE(::testing::Message() << "order " << m << " flag " << flag);
@@ -895,7 +895,7 @@ TEST_F(Avx512Rfft, RadixOrders18And19AreTheAvx2KernelBitForBit) {
         const Plan& r = *radixPlans.front();
         std::vector<float> x(2 * std::size_t(n));
         std::mt19937 gen(m);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        refdft::UniformFloats d{-1.0f, 1.0f};
         for (float& e : x) e = d(gen);
         auto work = block(8 * std::int64_t(n));
         float* w = reinterpret_cast<float*>(work.get());
@@ -937,7 +937,7 @@ TEST_F(Avx512Rfft, LargeOrdersAreTheAvx2RecursionBitForBit) {
 
         std::vector<float> x(2 * n);
         std::mt19937 gen(m);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        refdft::UniformFloats d{-1.0f, 1.0f};
         for (float& e : x) e = d(gen);
         std::vector<float> want(2 * n), got(2 * n);
         avx2::cfftFwdLarge(a.plan, x.data(), want.data(), k, a.workBuffer());

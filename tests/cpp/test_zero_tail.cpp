@@ -84,7 +84,7 @@ protected:
 // so a read past it is also a sanitizer finding.
 TEST_P(ZeroTail, EqualsTheForwardOfTheZeroPaddedFrame) {
     std::mt19937 rng(77);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    refdft::UniformFloats u{-1.0f, 1.0f};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int order : {0, 1, 2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 18, 19, 20}) {
         const int n = 1 << order;
@@ -120,7 +120,7 @@ TEST_P(ZeroTail, EqualsTheForwardOfTheZeroPaddedFrame) {
 // Against the double-precision DFT of the zero-padded frame (unscaled).
 TEST_P(ZeroTail, AgreesWithTheDoublePrecisionDft) {
     std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    refdft::UniformFloats u{-1.0f, 1.0f};
     for (int order : {4, 7, 10, 12, 13}) {
         const int n = 1 << order;
         Plan plan(order, FLAG_SCALE_INV);

@@ -100,7 +100,7 @@ inline void checkLargeOrder(const FftFunctions& f, int order) {
     const std::size_t n = std::size_t(1) << order;
     std::vector<float> x(n), y(n);
     std::mt19937 rng(77 + order);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    refdft::UniformFloats u{-1.0f, 1.0f};
     for (float& v : x) v = u(rng);
     BuiltSpec s(f, order, FLAG_SCALE_INV, 0);
     ASSERT_NE(s.handle, nullptr);
