@@ -282,6 +282,9 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     zero_padded(eq_.reference_cache, g.winlen_inner, 0);
     zero_padded(sync_.sync_shifted_perm, g.inner_fft_size, 0);
     zero_padded(sync_.sync_product, g.inner_fft_size, 0);
+    zero_padded(sync_.weights, g.winlen_inner, 0);
+    sync_.weighted_previous.resize_with_length(g.winlen_inner);
+    sync_.weighted_shifted.resize_with_length(g.winlen_inner);
     resampling_.resampled.resize_with_length(g.window);
     // The synthesis frame holds N samples, so that the N-point inverse is written into
     // it whole in place of a copy.  The forward transform reads only the W samples of a
@@ -341,6 +344,7 @@ void TransformEngine::configure_estimators(const TransformParams& p, const Frame
     envelope_.envelope_params.bandwidth_hz = p.es_dcny_window_bandwidth;
     envelope_.envelope_estimator = SpectralEnvelope::create(envelope_.envelope_params);
 
+    sync_.period_f0_min = fs / p.f0_min;
     resampling_.kernel.build_raised_cosine(KERNEL_BETA);
     pitch_.psf_max = p.psf_max;
     // The high-band limit of lowered pitches flattens the top 2% of the band against the

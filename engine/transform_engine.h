@@ -101,6 +101,12 @@ struct SyncLag {
 };
 SyncLag correlation_peak_lag(const float* x, int n, int max_lag);
 
+// Points of the Hann window that the synchronisation lays over both inner windows (L
+// points) before it correlates them at the pitch factor f: L (no window) up to f = 1,
+// above it 2 periods of f0_min (`period` samples each) over f^2, at most L and at least
+// 8 points.
+int sync_window_length(int L, float period, float f);
+
 // Spectra (Perm layout, zero-padded to M) of the last two inner-size windows an FFT was
 // taken of, keyed by their samples: a window met again, bit for bit, takes its spectrum
 // from here.  Unchanged frames meet their windows again: the hop-shifted window of a frame
@@ -346,6 +352,13 @@ private:
         AlignedFloatVector correlation;     // circular cross-correlation (inner_fft_size values)
         AlignedFloatVector sync_shifted_perm;  // spectrum (Perm) of the hop-shifted window
         AlignedFloatVector sync_product;       // the cross-spectrum, transformed in place
+        // A raised pitch correlates the middle of the two windows under a Hann window of
+        // sync_window_length points (the `weights`, made for that length), and the
+        // windows so weighted.
+        float period_f0_min = 0.0f;  // samples in a period of f0_min
+        AlignedFloatVector weights;
+        AlignedFloatVector weighted_previous;
+        AlignedFloatVector weighted_shifted;
     };
 
     // Equalisation: the input's band levels restored in the inner spectrum.
@@ -432,7 +445,7 @@ private:
 
     // Inner-window synthesis (transform_synthesis.cpp).
     void synthesize_inner(AlignedFloatVector& synthesis_frame, float f);
-    float synchronisation_lag();
+    float synchronisation_lag(float f);
     void equalise();
     void rotate_fractional_lag(float frac);
     void randomise_phases(float f);

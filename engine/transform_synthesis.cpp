@@ -13,6 +13,7 @@
 #include "engine/fft_plan.h"
 #include "engine/numeric.h"
 #include "engine/transform_engine.h"
+#include "engine/windows.h"
 
 
 namespace lurvanto {
@@ -93,7 +94,7 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
         std::copy(resampling_.resampled.data + O, resampling_.resampled.data + O + L, sync_.previous_inner.data);
     } else {
         // 11.2 to 11.7 Synchronisation.
-        const float F = synchronisation_lag();
+        const float F = synchronisation_lag(f);
         const float F_int = std::round(F);
         const float frac = F - F_int;
         int start = static_cast<int>(F_int) + O;
@@ -134,10 +135,23 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
     bin_loops().multiply(sync_.previous_inner.data, window.data + O, synthesis_frame.data + O, L);
 }
 
+// A raised pitch packs f times the input's periods into the window, and on a glide two
+// frames' periods agree less the further they lie from the middle, where the frames
+// overlap most: a shorter window there keeps the output's pitch on the input's (raised
+// speech within 50 cents 0.974 -> 0.990 on the choosing voices of bench_quality.py,
+// bench/results/sync_window_by_psf.md).  A lowered pitch needs the whole window.
+int sync_window_length(int L, float period, float f) {
+    if (!(f > 1.0f)) return L;
+    const double n = 2.0 * static_cast<double>(period) / (static_cast<double>(f) * static_cast<double>(f));
+    if (!(n < static_cast<double>(L))) return L;
+    return std::min(L, std::max(8, static_cast<int>(std::lround(n))));
+}
+
 // Lag (samples, fractional) at which this frame's resampled signal continues the previous
 // output inner window: the peak of their circular cross-correlation within +-max_lag,
-// refined by a parabola through the peak and its two neighbours.
-float TransformEngine::synchronisation_lag() {
+// refined by a parabola through the peak and its two neighbours.  At a raised pitch f
+// both windows are weighted first (sync_window_length).
+float TransformEngine::synchronisation_lag(float f) {
     const int L = geometry_.winlen_inner;
     const int O = geometry_.inner_offset;
     const int hop_ = hop;
@@ -148,6 +162,22 @@ float TransformEngine::synchronisation_lag() {
         return 0.0f;
 
     const int M = geometry_.inner_fft_size;
+    const float* previous = sync_.previous_inner.data;
+    int count = L;
+    if (f > 1.0f) {
+        // Both windows weighted alike from the same first sample: the lags between them
+        // are those of the whole windows.
+        count = sync_window_length(L, sync_.period_f0_min, f);
+        if (count != sync_.weights.length) {
+            hann_window_unit_sum(sync_.weights.data, count);
+            sync_.weights.length = count;
+        }
+        const int first = (L - count) / 2;
+        bin_loops().multiply(previous + first, sync_.weights.data, sync_.weighted_previous.data, count);
+        bin_loops().multiply(shifted + first, sync_.weights.data, sync_.weighted_shifted.data, count);
+        previous = sync_.weighted_previous.data;
+        shifted = sync_.weighted_shifted.data;
+    }
     // Spectrum of the hop-shifted window: the last inner window's when they are the same
     // samples.
     const float* S = caches_.frame_unchanged ? caches_.window_spectra.find(shifted) : nullptr;
@@ -155,13 +185,13 @@ float TransformEngine::synchronisation_lag() {
         // An unchanged frame's transform goes straight into the cache entry.
         float* spectrum_out =
             caches_.frame_unchanged ? caches_.window_spectra.store_samples(shifted) : sync_.sync_shifted_perm.data;
-        fft_.inner_fft.forward_prefix(shifted, L, spectrum_out);
+        fft_.inner_fft.forward_prefix(shifted, count, spectrum_out);
         S = spectrum_out;
     }
     // The previous inner window, zero-padded (its buffer may hold the rest of the last
     // inverse transform beyond L, which the transform does not read).
     float* P = sync_.sync_product.data;
-    fft_.inner_fft.forward_prefix(sync_.previous_inner.data, L, P);
+    fft_.inner_fft.forward_prefix(previous, count, P);
     // S * conj(Q) in Perm layout, in place of Q.
     P[0] = S[0] * P[0];
     P[1] = S[1] * P[1];

@@ -87,6 +87,31 @@ TEST(CorrelationPeakLag, PeakRefinementAndLimits) {
     }
 }
 
+TEST(SyncWindowLength, FollowsTheRaisedPitchFactor) {
+    const float period = 16000.0f / 55.0f;  // f0_min's period at 16 kHz: 290.9 samples
+    const struct {
+        const char* name;
+        int L;
+        float f;
+        int length;
+    } cases[] = {
+        {"unchanged pitch: the whole window", 437, 1.0f, 437},
+        {"lowered pitch: the whole window", 437, 0.75f, 437},
+        {"just above 1: two periods, more than the window", 437, 1.01f, 437},
+        {"three semitones up: 2 periods / f^2", 437, 1.189207f, 411},
+        {"a fifth up", 437, 1.5f, 259},
+        {"an octave up: half a period", 437, 2.0f, 145},
+        {"far above: at least 8 points", 437, 1000.0f, 8},
+        {"a window shorter than 8 points stays whole", 5, 1000.0f, 5},
+        {"NaN factor: the whole window", 437, std::nanf(""), 437},
+        {"infinite factor: 8 points", 437, INFINITY, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sync_window_length(c.L, period, c.f), c.length);
+    }
+}
+
 // An engine at 16 kHz with its default geometry, pitch and equaliser as given.
 void configure(TransformEngine& e, float fs, float psf) {
     TransformParams p;

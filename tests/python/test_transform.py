@@ -23,6 +23,18 @@ def harmonic_from_phase(phase, fs, n_harm=12, amp=0.3, top=None):
     return (amp * x).astype(np.float32)
 
 
+def vowel_from_phase(phase, inst, fs):
+    """Harmonics of an instantaneous phase track through three formants, each harmonic's
+    gain that of the formants at its instantaneous frequency: the waveform changes as the
+    pitch moves, as a voice's does."""
+    formants = [(730.0, 90.0, 1.0), (1090.0, 110.0, 0.6), (2440.0, 170.0, 0.3)]
+    x = np.zeros_like(phase)
+    for k in range(1, int(0.45 * fs / inst.max())):
+        gain = sum(a / (1 + ((k * inst - fc) / bw) ** 2) for fc, bw, a in formants) + 0.01
+        x += gain * np.sin(k * phase)
+    return (0.5 * x / np.abs(x).max()).astype(np.float32)
+
+
 # ---------------------------------------------------------------- measures
 
 def peak_frequency(x, fs, lo, hi):
@@ -221,6 +233,26 @@ def test_chirp_track_shifted_at_the_same_times():
         seg = slice(c - win // 2, c + win // 2)
         expected = 1.5 * (f_start + (f_end - f_start) * centre / seconds)
         assert f0_of(y[seg], fs, 100.0, 600.0) == pytest.approx(expected, rel=0.03)
+
+
+@pytest.mark.parametrize("fs", [16000.0, 44100.0])
+@pytest.mark.parametrize("psf", [1.5, 2.0])
+@pytest.mark.parametrize("esp", [False, True])
+def test_raised_pitch_follows_a_fast_vibrato(fs, psf, esp):
+    # 6 Hz, +-8 %: the f0 moves up to 50 cents per 10 ms, as on speech's fastest glides,
+    # where two frames' periods drift apart across the inner window.
+    seconds = 1.2
+    t = np.arange(int(seconds * fs)) / fs
+    inst = 100.0 * (1.0 + 0.08 * np.sin(2 * np.pi * 6.0 * t))
+    x = vowel_from_phase(2 * np.pi * np.cumsum(inst) / fs, inst, fs)
+    y, _, _ = transform(x, fs, psf=psf, esp=esp)
+    track = np.asarray(lurvanto.import_estimation_f0(y, fs)).reshape(-1, 3)
+    times, f0s = track[:, 0], track[:, 1]
+    keep = (times > 0.15) & (times < seconds - 0.15)
+    assert np.all(f0s[keep] > 0)
+    cents = 1200.0 * np.abs(np.log2(f0s[keep] / (psf * np.interp(times[keep], t, inst))))
+    assert np.mean(cents <= 50.0) >= 0.97
+    assert np.median(cents) < 17.0
 
 
 # ---------------------------------------------------------------- formants
