@@ -25,6 +25,10 @@ constexpr double MAX_TRANSFORM_FRAME_WORK = 0x1p28;
 // Lowest pitch the synchronisation searches a full period of (Hz).
 constexpr double LOWEST_SYNC_F0 = 20.0;
 
+// The lag range of a lowered pitch in periods of the lowest f0, either way: the best of
+// 0.5 to 0.75 at a pitch factor of 0.75 (bench/results/sync_window_by_psf.md).
+constexpr double LOWERED_SYNC_PERIODS = 0.6;
+
 // Half-width of the resampling kernel in samples, plus one for the read position's
 // rounding.
 constexpr std::int64_t KERNEL_REACH = 3;
@@ -170,15 +174,18 @@ void check_f0_analysis(const TransformParams& p, std::int64_t f0_len) {
 //   previous output, also after the drift that a pitch factor other than 1 or a dropped
 //   or repeated frame adds from frame to frame, while the output never strays more than
 //   half a period from its own input time (bench/bench_quality.py: a whole period let
-//   the lag drift up to ~20 ms and cost RPA50 on speech).
-// * S leaves room for the lag on both sides (O - D >= 1, O + L + D < W), for the hop
+//   the lag drift up to ~20 ms and cost RPA50 on speech).  A lowered pitch searches
+//   D' = 0.6 periods: a voice near f0_min comes out below it, with periods longer than
+//   2D.
+// * S leaves room for the lag on both sides (O - D' >= 1, O + L + D' < W), for the hop
 //   (the synchronisation reads the previous inner window at O - h), and for the
 //   resampling: at the pitch factor psf_max the inner window, moved by up to D, reads the
 //   frame up to (L/2 + D) * psf_max + kernel reach samples from the centre, so the whole
-//   inner window is read from real samples, which keeps raised pitches seamless.
+//   inner window is read from real samples, which keeps raised pitches seamless (a
+//   lowered one reads less than L/2 + D' around it).
 // * The f0 sub-frame (two periods of f0_min, Blackman window, as the f0 analyser) and
 //   its FFT size follow the f0 analyser's rules, centred on the frame centre.
-// * The inner FFT size holds L + D + 1 points, so that the circular cross-correlation
+// * The inner FFT size holds L + D' + 1 points, so that the circular cross-correlation
 //   of two zero-padded inner windows has no wrap-around within the searched lags.
 // * The overlap-add window is zero outside the inner window and a unit-sum Hamming
 //   window of L points inside it: the synthesis frames are zero outside the inner
@@ -219,6 +226,8 @@ FrameGeometry frame_geometry(const TransformParams& p) {
 
     const double lowest_f0 = std::max(static_cast<double>(p.f0_min), LOWEST_SYNC_F0);
     std::int64_t lag = saturating_trunc64(std::ceil(0.5 * static_cast<double>(fs) / lowest_f0));
+    std::int64_t lowered_lag =
+        saturating_trunc64(std::ceil(LOWERED_SYNC_PERIODS * static_cast<double>(fs) / lowest_f0));
 
     std::int64_t side = 0;
     std::int64_t window = 0;
@@ -228,15 +237,17 @@ FrameGeometry frame_geometry(const TransformParams& p) {
         side = (window - inner) / 2;
         require(side >= hop, "the window leaves no room for the hop around the inner window");
         lag = std::min(lag, side - 1);
+        lowered_lag = std::min(lowered_lag, side - 1);
         f0_len = std::min(f0_len, window);
     } else {
         const double reach_factor = std::max(1.0, static_cast<double>(p.psf_max));
         const std::int64_t half = inner / 2;
-        const double reach = (static_cast<double>(half) + static_cast<double>(std::max(lag, hop))) * reach_factor +
-                             static_cast<double>(KERNEL_REACH);
+        const double raised = (static_cast<double>(half) + static_cast<double>(std::max(lag, hop))) * reach_factor;
+        const double lowered = static_cast<double>(half) + static_cast<double>(std::max(lowered_lag, hop));
+        const double reach = std::max(raised, lowered) + static_cast<double>(KERNEL_REACH);
         require(reach < static_cast<double>(MAX_TRANSFORM_WINDOW),
                 "psf_max, f0_min and winlen_inner ask for a window above 2097152 samples");
-        side = std::max({hop, lag + 1, static_cast<std::int64_t>(std::ceil(reach)) - (inner - half) + 1});
+        side = std::max({hop, lowered_lag + 1, static_cast<std::int64_t>(std::ceil(reach)) - (inner - half) + 1});
         side = std::max(side, (f0_len - inner + 1) / 2);
         window = inner + 2 * side;
     }
@@ -254,8 +265,9 @@ FrameGeometry frame_geometry(const TransformParams& p) {
     g.winlen_inner = static_cast<int>(inner);
     g.inner_offset = static_cast<int>(side);
     g.max_lag = static_cast<int>(lag);
+    g.lowered_max_lag = static_cast<int>(lowered_lag);
     g.fft_size = static_cast<int>(next_power_of_two(window));
-    g.inner_fft_size = static_cast<int>(next_power_of_two(inner + lag + 1));
+    g.inner_fft_size = static_cast<int>(next_power_of_two(inner + lowered_lag + 1));
     g.f0_length = static_cast<int>(f0_len);
     g.f0_fft_size = static_cast<int>(2 * next_power_of_two(f0_len));
     g.f0_offset = (g.window - g.f0_length) / 2;
@@ -294,9 +306,10 @@ void TransformEngine::configure_buffers(const FrameGeometry& g) {
     zero_padded(fft_.edge_frame, g.fft_size, g.window);
     std::fill(resampling_.resampled.data, resampling_.resampled.data + g.window, 0.0f);
     // The synchronisation reads L samples from O - hop and the inner window L samples
-    // from O + lag, the lag within +-max_lag: only that span of `resampled` is computed.
-    resampling_.resample_begin = std::max(0, g.inner_offset - std::max(g.hop, g.max_lag + 1));
-    resampling_.resample_end = std::min(g.window, g.inner_offset + g.winlen_inner + g.max_lag + 1);
+    // from O + lag, the lag within +-lowered_max_lag: only that span of `resampled` is
+    // computed.
+    resampling_.resample_begin = std::max(0, g.inner_offset - std::max(g.hop, g.lowered_max_lag + 1));
+    resampling_.resample_end = std::min(g.window, g.inner_offset + g.winlen_inner + g.lowered_max_lag + 1);
     // Plan entries in whole blocks.
     const int plan_blocks = (g.window + RESAMPLE_BLOCK - 1) / RESAMPLE_BLOCK;
     resampling_.resample_first.resize_with_length(plan_blocks * RESAMPLE_BLOCK);

@@ -140,7 +140,8 @@ struct FrameGeometry {
     int fft_size = -1;        // N: FFT size of the analysis frame
     int winlen_inner = -1;    // L: the inner window, the part of a frame synchronised and synthesised
     int inner_offset = -1;    // O: first sample of the inner window in the frame (the side room S)
-    int max_lag = -1;         // D: largest synchronisation lag, either way
+    int max_lag = -1;         // D: largest synchronisation lag, either way, at a pitch factor of 1 or above
+    int lowered_max_lag = -1;  // D' >= D: the same below 1
     int inner_fft_size = -1;  // FFT size of the inner window (synchronisation, equalisation)
     int f0_length = -1;       // the f0 sub-frame: two periods of f0_min, at most the frame
     int f0_offset = -1;       // first sample of the f0 sub-frame in the frame

@@ -148,9 +148,10 @@ int sync_window_length(int L, float period, float f) {
 }
 
 // Lag (samples, fractional) at which this frame's resampled signal continues the previous
-// output inner window: the peak of their circular cross-correlation within +-max_lag,
-// refined by a parabola through the peak and its two neighbours.  At a raised pitch f
-// both windows are weighted first (sync_window_length).
+// output inner window: the peak of their circular cross-correlation within +-max_lag
+// (+-lowered_max_lag at a lowered pitch f), refined by a parabola through the peak and
+// its two neighbours.  At a raised pitch both windows are weighted first
+// (sync_window_length).
 float TransformEngine::synchronisation_lag(float f) {
     const int L = geometry_.winlen_inner;
     const int O = geometry_.inner_offset;
@@ -200,7 +201,8 @@ float TransformEngine::synchronisation_lag(float f) {
     fft_.inner_fft.inverse_direct(P, sync_.correlation.data);
     sync_.correlation.length = M;
 
-    const SyncLag lag = correlation_peak_lag(sync_.correlation.data, M, geometry_.max_lag);
+    const SyncLag lag =
+        correlation_peak_lag(sync_.correlation.data, M, f < 1.0f ? geometry_.lowered_max_lag : geometry_.max_lag);
     ++sync_nb;
     if (lag.failed) ++sync_nb_failed;
     return lag.lag;

@@ -107,8 +107,9 @@ TEST(TransformAnalysis, ResamplingScalesAroundTheInnerWindowCentre) {
         for (int i = 0; i < L; ++i)
             ASSERT_NEAR(resampled.data[O - e.hop + i], expected(O - e.hop + i, next_phase), 0.01) << i;
         const int start = TransformEngineProbe::inner_start(e);
-        ASSERT_GE(start, O - e.geometry().max_lag);
-        ASSERT_LE(start, O + e.geometry().max_lag);
+        const int max_lag = f < 1.0f ? e.geometry().lowered_max_lag : e.geometry().max_lag;
+        ASSERT_GE(start, O - max_lag);
+        ASSERT_LE(start, O + max_lag);
         for (int i = 0; i < L; ++i) ASSERT_NEAR(resampled.data[start + i], expected(start + i, next_phase), 0.01) << i;
     }
 }

@@ -109,6 +109,33 @@ TEST(TransformEngine, PolarDeviatesAreStandardNormal) {
     EXPECT_NEAR(sq / n, 1.0, 0.05);
 }
 
+// The default sizes at the speech rates: the lowered pitches' wider lag range fits the
+// frame and the inner FFT that the other factors need.
+TEST(TransformEngine, DefaultGeometryAtSpeechRates) {
+    const struct {
+        float fs;
+        int hop, inner, max_lag, lowered_max_lag, window, fft_size, inner_fft_size;
+    } cases[] = {
+        {16000, 80, 437, 146, 175, 1463, 2048, 1024},
+        {44100, 220, 1203, 401, 482, 4015, 4096, 2048},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fs);
+        TransformParams p;
+        p.fs = c.fs;
+        TransformEngine e;
+        TransformEngine::configure(p, &e);
+        const FrameGeometry& g = e.geometry();
+        EXPECT_EQ(g.hop, c.hop);
+        EXPECT_EQ(g.winlen_inner, c.inner);
+        EXPECT_EQ(g.max_lag, c.max_lag);
+        EXPECT_EQ(g.lowered_max_lag, c.lowered_max_lag);
+        EXPECT_EQ(g.window, c.window);
+        EXPECT_EQ(g.fft_size, c.fft_size);
+        EXPECT_EQ(g.inner_fft_size, c.inner_fft_size);
+    }
+}
+
 // Configured geometry keeps the frame operation within its buffers for every window,
 // hop, inner window and pitch-factor limit.
 TEST(TransformEngine, ConfigureGeometry) {
@@ -140,6 +167,11 @@ TEST(TransformEngine, ConfigureGeometry) {
         EXPECT_GE(O, g.max_lag + 1);
         EXPECT_GE(W - L - O, g.max_lag);
         EXPECT_GE(g.inner_fft_size, L + g.max_lag + 1);
+        // A lowered pitch's lags, at least as far, fit the same way.
+        EXPECT_GE(g.lowered_max_lag, g.max_lag);
+        EXPECT_GE(O, g.lowered_max_lag + 1);
+        EXPECT_GE(W - L - O, g.lowered_max_lag);
+        EXPECT_GE(g.inner_fft_size, L + g.lowered_max_lag + 1);
         EXPECT_EQ(g.inner_fft_size & (g.inner_fft_size - 1), 0);
         EXPECT_LE(g.f0_offset + g.f0_length, W);
         EXPECT_LE(g.f0_length, g.f0_fft_size);

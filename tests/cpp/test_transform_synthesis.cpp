@@ -186,6 +186,38 @@ TEST(TransformSynchronisation, CountersAndInnerWindowPosition) {
     }
 }
 
+// A lowered pitch searches lags beyond max_lag, up to lowered_max_lag: a 56 Hz sine
+// lowered by 0.75 comes out at 42 Hz, whose period (381 samples) is longer than the
+// 2 max_lag + 1 lags around 0.  The second frame's phase puts the continuing period at
+// lag 170, which the correlation's overlap weight L - |k| pulls to about 158: found and
+// taken there, not limited to max_lag.
+TEST(TransformSynchronisation, LoweredPitchSearchesItsWiderLags) {
+    TransformEngine e;
+    configure(e, 16000.0f, 0.75f);
+    e.options().eq = false;
+    const FrameGeometry& g = e.geometry();
+    const int W = e.winlen(), O = g.inner_offset, L = g.winlen_inner, hop = e.hop;
+    ASSERT_GT(g.lowered_max_lag, g.max_lag + 20);
+    const double w_in = 2 * PI * 56.0 / 16000.0, w_out = 0.75 * w_in;
+    const double c = L / 2 + O;  // the resampling's centre
+    const int target = 170;
+    // Phase at the centre: frame 2's is frame 1's advanced by w_out (hop - target).
+    const double phase1 = 0.3, phase2 = phase1 + w_out * (hop - target);
+    std::vector<float> first(static_cast<std::size_t>(W)), second(static_cast<std::size_t>(W));
+    for (int i = 0; i < W; ++i) {
+        first[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::sin(w_in * (i - c) + phase1));
+        second[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::sin(w_in * (i - c) + phase2));
+    }
+    run_frame(e, first, 0);
+    run_frame(e, second, hop);
+    EXPECT_EQ(e.sync_nb, 1);
+    EXPECT_EQ(e.sync_nb_failed, 0);
+    const int lag = TransformEngineProbe::inner_start(e) - O;
+    EXPECT_GT(lag, g.max_lag + 4);
+    EXPECT_LE(lag, g.lowered_max_lag);
+    EXPECT_NEAR(lag, 158, 4);
+}
+
 // The deviates of a new engine come from the Mersenne Twister seeded with 5489 by the
 // polar method: uniforms (output >> 8) 2^-24 in pairs, pairs outside the unit circle
 // rejected, g1 m returned and g2 m kept for the next call.
