@@ -180,12 +180,13 @@ float TransformEngine::synchronisation_lag(float f) {
         shifted = sync_.weighted_shifted.data;
     }
     // Spectrum of the hop-shifted window: the last inner window's when they are the same
-    // samples.
-    const float* S = caches_.frame_unchanged ? caches_.window_spectra.find(shifted) : nullptr;
+    // samples.  The cache holds spectra of whole windows of L samples, so a weighted
+    // window neither takes one from it nor takes a place in it.
+    const bool cached = caches_.frame_unchanged && count == L;
+    const float* S = cached ? caches_.window_spectra.find(shifted) : nullptr;
     if (!S) {
         // An unchanged frame's transform goes straight into the cache entry.
-        float* spectrum_out =
-            caches_.frame_unchanged ? caches_.window_spectra.store_samples(shifted) : sync_.sync_shifted_perm.data;
+        float* spectrum_out = cached ? caches_.window_spectra.store_samples(shifted) : sync_.sync_shifted_perm.data;
         fft_.inner_fft.forward_prefix(shifted, count, spectrum_out);
         S = spectrum_out;
     }
