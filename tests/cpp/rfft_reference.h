@@ -1,5 +1,6 @@
 // A random real signal per order with its double-precision Perm spectrum,
-// computed once per process, and the switch for the very large orders.
+// each computed at most once per process, and the switch for the very large
+// orders.
 #pragma once
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,16 @@ namespace rfftref {
 
 struct Reference {
     std::vector<float> x;
-    std::vector<double> xd, X;
+    std::vector<double> xd;
+    // The double-precision Perm spectrum of x, computed when first asked for:
+    // the tests that compare variants bit for bit never ask.
+    const std::vector<double>& spectrum() const {
+        if (X.empty()) X = refdft::realForwardPerm(xd);
+        return X;
+    }
+
+private:
+    mutable std::vector<double> X;
 };
 
 inline const Reference& reference(int m) {
@@ -26,7 +36,6 @@ inline const Reference& reference(int m) {
     r.x.resize(std::size_t(1) << m);
     for (float& v : r.x) v = u(rng);
     r.xd.assign(r.x.begin(), r.x.end());
-    r.X = refdft::realForwardPerm(r.xd);
     return cache.emplace(m, std::move(r)).first->second;
 }
 

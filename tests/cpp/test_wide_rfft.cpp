@@ -520,7 +520,7 @@ void checkLayouts(const Variant& v, int m, int flag) {
     Plan p(v, m, flag);
     ASSERT_NE(p.plan, nullptr);
     for (const Entries& e : v.entries) {
-        const std::vector<double> want = fromPerm(ref.X, e.layout);
+        const std::vector<double> want = fromPerm(ref.spectrum(), e.layout);
         std::vector<float> y(floatsOf(e.layout, n), 9.0f), z(n);
         ASSERT_EQ(e.fwd(ref.x.data(), y.data(), p.plan, p.workBuffer()), STATUS_OK);
         EXPECT_LE(refdft::relRms(y.data(), want, std::pow(N, -scaleExponent(flag, true))), errorBound(m));
@@ -744,7 +744,7 @@ TEST_P(WideRfft, PublicReinitialisationFailureWithVariantForced) {
     const Reference& ref = reference(12);
     std::vector<float> y(4096), z(4096, -3.0f);
     ASSERT_EQ(fpsFFTFwd_RToPerm_32f(ref.x.data(), y.data(), handle, work.get()), STATUS_OK);
-    EXPECT_LE(refdft::relRms(y.data(), ref.X), errorBound(12));
+    EXPECT_LE(refdft::relRms(y.data(), ref.spectrum()), errorBound(12));
     FFTSpec_R_32f* again = nullptr;
     EXPECT_NE(fpsFFTInit_R_32f(&again, 12, FLAG_SCALE_INV, FPS_ALG_HINT_NONE, spec.get(), nullptr), STATUS_OK);
     EXPECT_NE(fpsFFTFwd_RToPerm_32f(ref.x.data(), z.data(), handle, work.get()), STATUS_OK);

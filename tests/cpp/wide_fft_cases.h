@@ -88,7 +88,7 @@ inline void checkTransforms(const FftFunctions& f, int order, int flag) {
     ASSERT_NE(s.handle, nullptr);
     std::vector<float> y(ref.x.size()), z(ref.x.size());
     ASSERT_EQ(f.fwd(ref.x.data(), y.data(), s.handle, s.work->data()), STATUS_OK);
-    EXPECT_LE(refdft::relRms(y.data(), ref.X, std::pow(n, -sc.fwd)), errorBound(order));
+    EXPECT_LE(refdft::relRms(y.data(), ref.spectrum(), std::pow(n, -sc.fwd)), errorBound(order));
     ASSERT_EQ(f.inv(y.data(), z.data(), s.handle, s.work->data()), STATUS_OK);
     EXPECT_LE(refdft::relRms(z.data(), ref.xd, std::pow(n, 1.0 - sc.fwd - sc.inv)), 2 * errorBound(order));
     EXPECT_TRUE(s.guardsIntact());
