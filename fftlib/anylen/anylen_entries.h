@@ -261,21 +261,25 @@ struct PairsSplit {
 // back bins m0 .. m0+W-1 (br, bi), both already in the step's lane order (see
 // splitPairs: the pair order and its reverse, or natural order and reversed),
 // go through `pair` with their table entries and are stored to out.
+// backFirst: the back bins are stored before the front ones (a step whose
+// runs share the middle bin, which keeps the front value).
 template <class V, class Out, class Pair>
 FPS_ANYLEN_INLINE void splitStep(const Out& out, int k, int m0, const float* tw, const Pair& pair, V fr, V fi,
-                                 V br, V bi) {
+                                 V br, V bi, bool backFirst = false) {
     constexpr int W = V::width;
     V tr, ti;
     if constexpr (HasPairOrder<V>) {
         V::splitPairs(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
         pair(fr, fi, br, bi, tr, ti);
+        if (backFirst) out.storeReversedPairOrder(m0, br, bi);
         out.storePairOrder(k, fr, fi);
-        out.storeReversedPairOrder(m0, br, bi);
+        if (!backFirst) out.storeReversedPairOrder(m0, br, bi);
     } else {
         V::deinterleave(V::load(tw + 2 * (k - 1)), V::load(tw + 2 * (k - 1) + W), tr, ti);
         pair(fr, fi, br, bi, tr, ti);
+        if (backFirst) out.store(m0, V::reverse(br), V::reverse(bi));
         out.store(k, fr, fi);
-        out.store(m0, V::reverse(br), V::reverse(bi));
+        if (!backFirst) out.store(m0, V::reverse(br), V::reverse(bi));
     }
 }
 
@@ -294,18 +298,21 @@ FPS_ANYLEN_INLINE void splitOne(const In& in, const Out& out, int k, int m, cons
 }
 
 // The pairs of bins (k, h-k) of the split passes, V::width pairs per step from
-// both ends (every input of a step is loaded before it stores), then one by
-// one.  Where the vector type has a pair order, a step takes the front bins
-// in it and the back ones in the reversed pair order, so that lane l holds a
-// pair of bins k + pairLane(l) and h-k - pairLane(l), as the table's entries
-// in pair order.  pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back
-// values (bin h-k) and the table entry k-1 into the new front and back values.
-// in and out are the same memory or apart.
+// both ends (every input of a step is loaded before it stores), then the
+// pairs left in the middle: more than a quarter vector's worth in one step
+// that ends at the middle pair (where in and out are apart, or it overlaps no
+// step before it: the pairs it takes again get the same operations on the
+// same inputs; bench/results/anylen_480.md), else one by one.  Where the
+// vector type has a pair order, a step takes the front bins in it and the
+// back ones in the reversed pair order, so that lane l holds a pair of bins
+// k + pairLane(l) and h-k - pairLane(l), as the table's entries in pair order.
+// pair(kr, ki, mr, mi, tr, ti) turns the front values (bin k), the back values
+// (bin h-k) and the table entry k-1 into the new front and back values.  in
+// and out are the same memory or apart.
 template <class V, class In, class Out, class Pair>
 FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const float* tw, Pair&& pair) {
     constexpr int W = V::width;
-    int k = 1;
-    for (; k + W - 1 < h - k - (W - 1); k += W) {
+    const auto step = [&](int k, bool backFirst) FPS_ANYLEN_INLINE_LAMBDA {
         const int m0 = h - k - (W - 1);  // the back run covers m0 .. h-k
         V fr, fi, br, bi;
         if constexpr (HasPairOrder<V>) {
@@ -317,7 +324,15 @@ FPS_ANYLEN_INLINE void splitPairs(const In& in, const Out& out, int h, const flo
             br = V::reverse(br);
             bi = V::reverse(bi);
         }
-        splitStep(out, k, m0, tw, pair, fr, fi, br, bi);
+        splitStep(out, k, m0, tw, pair, fr, fi, br, bi, backFirst);
+    };
+    int k = 1;
+    for (; k + W - 1 < h - k - (W - 1); k += W) step(k, false);
+    const int middle = h / 2, left = middle - k + 1;  // pairs k .. middle remain
+    const int last = middle - (W - 1);
+    if (left > W / 4 && last >= 1 && (last == k || &in.re(0) != &out.re(0))) {
+        step(last, true);
+        return;
     }
     for (; k <= h - k; ++k) splitOne(in, out, k, h - k, tw, pair);
 }

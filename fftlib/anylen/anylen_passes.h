@@ -609,6 +609,9 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
     constexpr int W = V::width;
     const Index legs = count;
     constexpr bool pairOrder = LoadsPairOrder<Ld, V>;
+    // A copy of its own, whose state the stores to dest cannot alias, so that
+    // it stays in registers (bench/results/anylen_480.md).
+    std::decay_t<NextOut> outAt = nextOut;
     Index dest[W];  // output positions of the instances t0 .. t0+W-1
     for (Index next = 0; next < legs; next += W) {
         // A last group of a few new instances after whole groups: those
@@ -620,7 +623,7 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
                 Lane1 re[F], im[F];
                 for (int k = 0; k < F; ++k) ld(base + t + k * stride, re[k].v, im[k].v);
                 bfly<F, Inv>(re, im);
-                const Index d = nextOut();
+                const Index d = outAt();
                 for (int q = 0; q < F; ++q) {
                     outRe[d + q] = re[q].v;
                     outIm[d + q] = im[q].v;
@@ -667,7 +670,7 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
             // (lane l there was lane l + W - first): the same values again to
             // the same places.
             for (int l = 0; l < first; ++l) dest[l] = dest[l + W - first];
-            for (int l = first; l < W; ++l) dest[l] = nextOut();
+            for (int l = first; l < W; ++l) dest[l] = outAt();
             if constexpr (pairOrder) {
                 Index laneDest[W];
                 for (int l = 0; l < W; ++l) laneDest[l] = dest[V::pairLane(l)];
@@ -678,7 +681,7 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
                 storeInstances<F>(im, outIm, dest, 0, W);
             }
         } else {
-            for (int l = 0; l < lanes; ++l) dest[l] = nextOut();
+            for (int l = 0; l < lanes; ++l) dest[l] = outAt();
             storeInstances<F>(re, outRe, dest, 0, lanes);
             storeInstances<F>(im, outIm, dest, 0, lanes);
         }
@@ -697,15 +700,16 @@ void firstPassContiguous(const Ld& ld, Index base, Index stride, float* outRe, f
     std::int32_t blockOf[MIXED_RADIX_LOOP_LIMIT];
     for (Index b = 0; b < stride; ++b) blockOf[offsets[b]] = static_cast<std::int32_t>(b);
     // Leg start t = j stride + r: its instance is blockOf[r] width + j.
-    Index j = 0, r = 0;
-    firstPassSweep<F, Inv, V>(ld, base, legs, legs, outRe, outIm, [&] {
-        const Index at = (static_cast<Index>(blockOf[r]) * width + j) * F;
+    const std::int32_t* const block = blockOf;
+    auto nextOut = [block, width, stride, j = Index{0}, r = Index{0}]() mutable {
+        const Index at = (static_cast<Index>(block[r]) * width + j) * F;
         if (++r == stride) {
             r = 0;
             ++j;
         }
         return at;
-    });
+    };
+    firstPassSweep<F, Inv, V>(ld, base, legs, legs, outRe, outIm, nextOut);
 }
 
 // The output positions of the first-pass instances (sum k_i legLength(i)
