@@ -965,9 +965,10 @@ inline int realForwardPerm(const float* src, float* dst, const AnyLenPlanRecord*
             const LoadComplex ld{src};
             const FactorDriver<false, VecT, LoadComplex, SinkSplit> driver{view, ld, w, w + h, true};
             const float g = p->scaleFwd ? p->scale : 1.0f;
-            driver.runBelowTop();
-            if (!topPassSplitFwd(view.levels[0], w, w + h, dst, p->splitFwdTwiddles, g)) {
-                driver.level(0, 0, 1, SinkSplit{w, w + h});
+            const bool topJoined = driver.joinsTop();
+            driver.runBelowTop(false, topJoined);
+            if (topJoined || !topPassSplitFwd(view.levels[0], w, w + h, dst, p->splitFwdTwiddles, g)) {
+                driver.top(SinkSplit{w, w + h}, topJoined);
                 realSplitFwd(PairsSplit{w, w + h}, dst, h, p->splitFwdTwiddles, g);
             }
             return STATUS_OK;
@@ -1018,8 +1019,9 @@ inline int realInversePerm(const float* src, float* dst, const AnyLenPlanRecord*
             const FactorDriver<true, VecT, LoadSplit, SinkComplex> driver{view, ld, w, w + h, true};
             const bool joined = firstPassSplitInv(src, z, view, w, w + h, p->splitInvTwiddles, g);
             if (!joined) realSplitInv(src, z, h, p->splitInvTwiddles, g);
-            driver.runBelowTop(joined);
-            driver.level(0, 0, 1, SinkComplex{dst});
+            const bool topJoined = driver.joinsTop();
+            driver.runBelowTop(joined, topJoined);
+            driver.top(SinkComplex{dst}, topJoined);
             return STATUS_OK;
         }
         realSplitInv(src, PairsInterleaved{dst}, h, p->splitInvTwiddles, g);

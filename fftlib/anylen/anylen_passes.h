@@ -1068,6 +1068,42 @@ void twiddlePass(float* re, float* im, Index start, Index m, int count, const fl
     sweepTwiddleColumns<R, Inv, V>(re, im, start, m, count, tw, sink);
 }
 
+// Levels 1 and 0 of a transform that runs level by level, in one sweep: for
+// V::width columns j .. of level 1 (legs of m1 points), the R1-point columns
+// of each of level 0's R0 legs, then level 0's R0-point columns q m1 + j on
+// their outputs in registers, out through the sink (in place allowed).  The
+// same operations as the two passes one after the other, without the stores
+// and loads between them (bench/results/anylen_480.md).  m1 is a multiple of
+// V::width, and may be a std::integral_constant (the rows are then one pointer
+// plus constant offsets, as in topPassSplitFwd).
+template <int R1, int R0, bool Inv, class V, class Sink, class M = Index>
+void twoLevelPass(float* re, float* im, M m1, const float* tw1, const float* tw0, const Sink& sink) {
+    const Index m0 = R1 * m1;
+    const float* tw0Im = tw0 + (R0 - 1) * m0;
+    for (Index j = 0; j < m1; j += V::width) {
+        V xr[R0][R1], xi[R0][R1];
+#pragma GCC unroll 16
+        for (int b = 0; b < R0; ++b)
+            twiddleColumnOutputs<R1, Inv>(AllLanes<V>{}, re + b * m0, im + b * m0, m1, tw1, j, xr[b], xi[b]);
+#pragma GCC unroll 16
+        for (int q = 0; q < R1; ++q) {
+            const Index c = q * m1 + j;  // the level-0 columns
+            V yr[R0], yi[R0];
+#pragma GCC unroll 16
+            for (int b = 0; b < R0; ++b) {
+                yr[b] = xr[b][q];
+                yi[b] = xi[b][q];
+            }
+#pragma GCC unroll 16
+            for (int b = 1; b < R0; ++b)
+                applyTwiddle<Inv>(yr[b], yi[b], V::load(tw0 + (b - 1) * m0 + c), V::load(tw0Im + (b - 1) * m0 + c));
+            bfly<R0, Inv>(yr, yi);
+#pragma GCC unroll 16
+            for (int b = 0; b < R0; ++b) sink.put(b * m0 + c, yr[b], yi[b]);
+        }
+    }
+}
+
 template <bool Inv, class V, class Sink>
 FPS_ANYLEN_INLINE void twiddleColumnsGeneric(int R, const float* re, const float* im, Index m, const float* tw,
                                              const float* roots, Index j, Index outBase, const Sink& sink) {
@@ -1131,7 +1167,18 @@ template <bool Inv, class V, class Sink>
 struct TwiddlePasses {
     static void run(const MixedRadixLevel& lv, float* re, float* im, Index start, int count, const Sink& sink,
                     bool slack);
+    // Whether levels 1 and 0 (top) run as one pass (twoLevelPass) where the
+    // whole transform runs level by level: radices of FPS_ANYLEN_TWO_LEVELS,
+    // legs of two vectors at level 1.
+    static bool joinsTop(const MixedRadixLevel& one, const MixedRadixLevel& top);
+    // That pass over the whole pass buffer, out through sink.
+    static void runTop(const MixedRadixLevel& one, const MixedRadixLevel& top, float* re, float* im,
+                       const Sink& sink);
 };
+
+// The radix pairs of twoLevelPass (level 1, level 0), as the planners order
+// them at 288 and 480 points (bench/results/anylen_480.md).
+#define FPS_ANYLEN_TWO_LEVELS(X) X(3, 3) X(3, 5)
 
 // The first passes from the loader into the pass buffer.
 template <bool Inv, class V, class Ld>
@@ -1194,6 +1241,33 @@ void TwiddlePasses<Inv, V, Sink>::run(const MixedRadixLevel& lv, float* re, floa
 #undef FPS_ANYLEN_TWIDDLE
             twiddlePassGeneric<Inv, V>(lv.radix, re, im, start, m, count, lv.twiddles, lv.radixTable, sink);
     }
+}
+
+// Legs of two vectors at level 1 (480 points on eight lanes), their length a
+// constant in the pass: with it at run time the pass formed and spilled a
+// pointer per row and measured no faster than the two passes
+// (bench/results/anylen_480.md).
+template <bool Inv, class V, class Sink>
+bool TwiddlePasses<Inv, V, Sink>::joinsTop(const MixedRadixLevel& one, const MixedRadixLevel& top) {
+    if (one.legLength != 2 * V::width) return false;
+#define FPS_ANYLEN_JOINS(A, B) \
+    if (one.radix == A && top.radix == B) return true;
+    FPS_ANYLEN_TWO_LEVELS(FPS_ANYLEN_JOINS)
+#undef FPS_ANYLEN_JOINS
+    return false;
+}
+
+template <bool Inv, class V, class Sink>
+void TwiddlePasses<Inv, V, Sink>::runTop(const MixedRadixLevel& one, const MixedRadixLevel& top, float* re,
+                                         float* im, const Sink& sink) {
+    const std::integral_constant<Index, 2 * V::width> m1;
+#define FPS_ANYLEN_RUN_TOP(A, B)                                                         \
+    if (one.radix == A && top.radix == B) {                                              \
+        twoLevelPass<A, B, Inv, V>(re, im, m1, one.twiddles, top.twiddles, sink);        \
+        return;                                                                          \
+    }
+    FPS_ANYLEN_TWO_LEVELS(FPS_ANYLEN_RUN_TOP)
+#undef FPS_ANYLEN_RUN_TOP
 }
 
 template <bool Inv, class V, class Ld>
@@ -1382,22 +1456,43 @@ struct FactorDriver {
         }
     }
 
-    // Transforms of at most MIXED_RADIX_LOOP_LIMIT points go level by level.
-    // Larger ones run their first pass over the whole input at once where
-    // they can (vector loads of consecutive leg starts, not gathers of
-    // strided ones), then their twiddle passes depth first down to runs of at
-    // most that many points, which go level by level (up to
-    // kLevelsAcrossLimit points, each level across all the runs at once).  A
-    // short deepest level may join the first pass (firstFused).
+    // Transforms of at most MIXED_RADIX_LOOP_LIMIT points go level by level
+    // (levels 1 and 0 as one pass where joinsTop).  Larger ones run their
+    // first pass over the whole input at once where they can (vector loads of
+    // consecutive leg starts, not gathers of strided ones), then their
+    // twiddle passes depth first down to runs of at most that many points,
+    // which go level by level (up to kLevelsAcrossLimit points, each level
+    // across all the runs at once).  A short deepest level may join the first
+    // pass (firstFused).
     void run(const Sink& out) const {
-        runBelowTop();
-        level(0, 0, 1, out);
+        const bool joined = joinsTop();
+        runBelowTop(false, joined);
+        top(out, joined);
     }
 
-    // Everything but the level-0 pass, which is left to the caller;
-    // wholeFirstDone: the caller has run the first pass over the whole input
-    // (where firstPassIsWhole).
-    void runBelowTop(bool wholeFirstDone = false) const {
+    // Whether levels 1 and 0 run as one pass (runBelowTop leaves level 1 to
+    // top): a transform that goes level by level, whose level 1 no fused
+    // first pass takes.
+    bool joinsTop() const {
+        const MixedRadixLevel& lv0 = plan.levels[0];
+        return plan.deepest >= 1 && (plan.deepest >= 2 || !deepestFuses(plan)) &&
+               static_cast<Index>(lv0.radix) * lv0.legLength <= MIXED_RADIX_LOOP_LIMIT &&
+               TwiddlePasses<Inv, V, SinkSplit>::joinsTop(plan.levels[1], lv0);
+    }
+
+    // The level-0 pass out through sink, with level 1 where joined.
+    template <class S>
+    void top(const S& sink, bool joined) const {
+        if (joined)
+            TwiddlePasses<Inv, V, S>::runTop(plan.levels[1], plan.levels[0], re, im, sink);
+        else
+            level(0, 0, 1, sink);
+    }
+
+    // Everything but the level-0 pass (and level 1 where topJoined), which
+    // is left to the caller; wholeFirstDone: the caller has run the first
+    // pass over the whole input (where firstPassIsWhole).
+    void runBelowTop(bool wholeFirstDone = false, bool topJoined = false) const {
         const MixedRadixLevel& top = plan.levels[0];
         const Index total = static_cast<Index>(top.radix) * top.legLength;
         if (plan.deepest == 0) {
@@ -1411,7 +1506,7 @@ struct FactorDriver {
             }
             if (last >= 1) {
                 if (total <= MIXED_RADIX_LOOP_LIMIT) {
-                    levelLoop(1, 0, 0, firstDone, last);
+                    levelLoop(topJoined ? 2 : 1, 0, 0, firstDone, last);
                 } else {
                     if (!firstDone) firstDone = firstWhole();
                     if (firstDone && top.legLength <= MIXED_RADIX_LOOP_LIMIT && total <= kLevelsAcrossLimit) {
