@@ -139,10 +139,14 @@ void TransformEngine::synthesize_inner(AlignedFloatVector& synthesis_frame, floa
 // frames' periods agree less the further they lie from the middle, where the frames
 // overlap most: a shorter window there keeps the output's pitch on the input's (raised
 // speech within 50 cents 0.974 -> 0.990 on the choosing voices of bench_quality.py,
-// bench/results/sync_window_by_psf.md).  A lowered pitch needs the whole window.
+// bench/results/sync_window_by_psf.md).  A lowered pitch needs the whole window.  The
+// length falls as f^-2.3 up to 1.6, where moderate raises followed the input best, and
+// returns to f^-2 by 2 (the exponent linear in log f), where the steeper fall lost.
 int sync_window_length(int L, float period, float f) {
     if (!(f > 1.0f)) return L;
-    const double n = 2.0 * static_cast<double>(period) / (static_cast<double>(f) * static_cast<double>(f));
+    const double F = static_cast<double>(f);
+    const double exponent = F <= 1.6 ? 2.3 : F >= 2.0 ? 2.0 : 2.3 - 0.3 * std::log(F / 1.6) / std::log(2.0 / 1.6);
+    const double n = 2.0 * static_cast<double>(period) / std::pow(F, exponent);
     if (!(n < static_cast<double>(L))) return L;
     return std::min(L, std::max(8, static_cast<int>(std::lround(n))));
 }
