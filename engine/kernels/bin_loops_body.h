@@ -456,16 +456,11 @@ int group_magnitude_maxima(const std::complex<float>* bins, float* out, int grou
 // largest difference above 0 in any order, so the loop runs on vectors.
 std::int32_t raise_perm_target(const float* __restrict decimated, const float* __restrict smoothed,
                                float* __restrict target, int n) {
-    auto step = [&](int j, std::int32_t largest) {
-        const float x = decimated[j] - smoothed[j];
-        const std::int32_t bits = x == x ? std::bit_cast<std::int32_t>(x) : 0;
-        target[j] = target[j] < smoothed[j] ? smoothed[j] : target[j];
-        return largest < bits ? bits : largest;
-    };
-    std::int32_t largest = step(1, step(0, 0));
-    // Whole vectors from slot 2 on, the imaginary slots stored back as they are.
-    for (int j = 2; j < n; ++j) {
-        const std::int32_t real = (j & 1) - 1;  // all bits set in the real slots
+    // Whole vectors from slot 0 on (aligned where the buffers are: from slot 2 every
+    // access split a line), the imaginary slots stored back as they are.
+    std::int32_t largest = 0;
+    for (int j = 0; j < n; ++j) {
+        const std::int32_t real = ((j & 1) - 1) | -static_cast<std::int32_t>(j < 2);  // all bits set in the real slots
         const float x = decimated[j] - smoothed[j];
         const std::int32_t bits = (x == x ? std::bit_cast<std::int32_t>(x) : 0) & real;
         largest = largest < bits ? bits : largest;
