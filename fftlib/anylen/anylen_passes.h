@@ -835,6 +835,17 @@ void firstPassGeneric(const Ld& ld, Index base, Index stride, float* outRe, floa
 // w(l, c) at (l-1) m + c, then the imaginary parts at m + (l-1) m + c.
 // The outputs xr[q], xi[q] (q = 0..R-1) of the columns j .. of the lanes
 // (AllLanes or HeadLanes).
+// The columns' inputs xr[k], xi[k] already in registers: their twiddles, then
+// the butterfly, in place.
+template <int R, bool Inv, class Lanes, class V, class M>
+FPS_ANYLEN_INLINE void twiddleColumnValues(Lanes lanes, M m, const float* tw, Index j, V* xr, V* xi) {
+    const float* twIm = tw + (R - 1) * m;
+#pragma GCC unroll 16
+    for (int k = 1; k < R; ++k)
+        applyTwiddle<Inv>(xr[k], xi[k], lanes.load(tw + (k - 1) * m + j), lanes.load(twIm + (k - 1) * m + j));
+    bfly<R, Inv>(xr, xi);
+}
+
 template <int R, bool Inv, class Lanes, class V = typename Lanes::Vec, class M = Index>
 FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const float* im, M m,
                                             const float* tw, Index j, V* xr, V* xi) {
@@ -843,11 +854,7 @@ FPS_ANYLEN_INLINE void twiddleColumnOutputs(Lanes lanes, const float* re, const 
         xr[k] = lanes.load(re + k * m + j);
         xi[k] = lanes.load(im + k * m + j);
     }
-    const float* twIm = tw + (R - 1) * m;
-#pragma GCC unroll 16
-    for (int k = 1; k < R; ++k)
-        applyTwiddle<Inv>(xr[k], xi[k], lanes.load(tw + (k - 1) * m + j), lanes.load(twIm + (k - 1) * m + j));
-    bfly<R, Inv>(xr, xi);
+    twiddleColumnValues<R, Inv>(lanes, m, tw, j, xr, xi);
 }
 
 // The same, out through the sink.
@@ -1079,7 +1086,6 @@ void twiddlePass(float* re, float* im, Index start, Index m, int count, const fl
 template <int R1, int R0, bool Inv, class V, class Sink, class M = Index>
 void twoLevelPass(float* re, float* im, M m1, const float* tw1, const float* tw0, const Sink& sink) {
     const Index m0 = R1 * m1;
-    const float* tw0Im = tw0 + (R0 - 1) * m0;
     for (Index j = 0; j < m1; j += V::width) {
         V xr[R0][R1], xi[R0][R1];
 #pragma GCC unroll 16
@@ -1094,10 +1100,7 @@ void twoLevelPass(float* re, float* im, M m1, const float* tw1, const float* tw0
                 yr[b] = xr[b][q];
                 yi[b] = xi[b][q];
             }
-#pragma GCC unroll 16
-            for (int b = 1; b < R0; ++b)
-                applyTwiddle<Inv>(yr[b], yi[b], V::load(tw0 + (b - 1) * m0 + c), V::load(tw0Im + (b - 1) * m0 + c));
-            bfly<R0, Inv>(yr, yi);
+            twiddleColumnValues<R0, Inv>(AllLanes<V>{}, m0, tw0, c, yr, yi);
 #pragma GCC unroll 16
             for (int b = 0; b < R0; ++b) sink.put(b * m0 + c, yr[b], yi[b]);
         }
@@ -1244,8 +1247,7 @@ void TwiddlePasses<Inv, V, Sink>::run(const MixedRadixLevel& lv, float* re, floa
 }
 
 // Legs of two vectors at level 1 (480 points on eight lanes), their length a
-// constant in the pass: with it at run time the pass formed and spilled a
-// pointer per row and measured no faster than the two passes
+// constant in the pass, which keeps the rows' pointers out of the stack
 // (bench/results/anylen_480.md).
 template <bool Inv, class V, class Sink>
 bool TwiddlePasses<Inv, V, Sink>::joinsTop(const MixedRadixLevel& one, const MixedRadixLevel& top) {
