@@ -772,6 +772,19 @@ int local_maxima(const float* __restrict m, int begin, int end, float floor, std
         _mm512_mask_compressstoreu_epi32(out + count, keep, _mm512_add_epi32(_mm512_set1_epi32(c), lanes));
         count += __builtin_popcount(keep);
     }
+#elif defined(__AVX2__)
+    // Eight bins at a time: the three comparisons as one mask; the few kept bins (local
+    // maxima are sparse) are written one by one from its set bits.
+    const __m256 floors = _mm256_set1_ps(floor);
+    for (; c + 8 <= end; c += 8) {
+        const __m256 centre = _mm256_loadu_ps(m + c);
+        const __m256 keep = _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(centre, floors, _CMP_GE_OQ),
+                          _mm256_cmp_ps(centre, _mm256_loadu_ps(m + c - 1), _CMP_GT_OQ)),
+            _mm256_cmp_ps(centre, _mm256_loadu_ps(m + c + 1), _CMP_GT_OQ));
+        for (unsigned bits = static_cast<unsigned>(_mm256_movemask_ps(keep)); bits != 0; bits &= bits - 1)
+            out[count++] = c + __builtin_ctz(bits);
+    }
 #endif
     for (; c < end; ++c) {
         out[count] = c;
