@@ -614,25 +614,9 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
     std::decay_t<NextOut> outAt = nextOut;
     Index dest[W];  // output positions of the instances t0 .. t0+W-1
     for (Index next = 0; next < legs; next += W) {
-        // A last group of a few new instances after whole groups: those
-        // instances one by one on single lanes, which cost less than a
-        // vector group recomputing the instances before them (each gets the
-        // same operations as on a lane of V).
-        if (legs >= W && legs - next <= W / 4) {
-            for (Index t = next; t < legs; ++t) {
-                Lane1 re[F], im[F];
-                for (int k = 0; k < F; ++k) ld(base + t + k * stride, re[k].v, im[k].v);
-                bfly<F, Inv>(re, im);
-                const Index d = outAt();
-                for (int q = 0; q < F; ++q) {
-                    outRe[d + q] = re[q].v;
-                    outIm[d + q] = im[q].v;
-                }
-            }
-            break;
-        }
         // A short last group moves back to end at legs (when there are W legs
-        // or more) and stores only its new lanes.
+        // or more) and stores only its new lanes; even for one new instance
+        // that beat single-lane instances (bench/results/anylen_zen2.md).
         Index t0 = next;
         int first = 0, lanes = W;
         if (legs - next < W) {
