@@ -505,7 +505,13 @@ inline bool firstPassSplitInv(const float* src, const PairsSplit& z, const Facto
             firstPassSplitInv<6>(src, z, plan, re, im, tw, g, legs);
             return true;
         case 8: firstPassSplitInv<8>(src, z, plan, re, im, tw, g, legs); return true;
-        case 16: firstPassSplitInv<16>(src, z, plan, re, im, tw, g, legs); return true;
+        case 16:
+            if (legs == 1500) {  // 48000 points: bench/results/anylen_zen2.md
+                firstPassSplitInv<16>(src, z, plan, re, im, tw, g, std::integral_constant<Index, 1500>{});
+                return true;
+            }
+            firstPassSplitInv<16>(src, z, plan, re, im, tw, g, legs);
+            return true;
         default: return false;
     }
 }
@@ -625,24 +631,22 @@ inline bool topPassSplitFwd(const MixedRadixLevel& lv, float* re, float* im, flo
     const Index m = lv.legLength;
     if (m < 8 * VecT::width || static_cast<Index>(lv.radix) * m < 8192) return false;
     const bool scaled = g != 1.0f;
-    switch (lv.radix) {
-#define FPS_ANYLEN_TOP_SPLIT(R)                                                   \
-    case R:                                                                       \
-        if constexpr (R == 7) {                                                   \
-            if (m == 3150) { /* 44100 points: bench/results/anylen_constant_legs.md */ \
-                const std::integral_constant<Index, 3150> m3150;                  \
-                if (scaled)                                                       \
-                    topPassSplitFwd<R, true>(re, im, m3150, lv.twiddles, dst, splitTw, g); \
-                else                                                              \
-                    topPassSplitFwd<R, false>(re, im, m3150, lv.twiddles, dst, splitTw, g); \
-                return true;                                                      \
-            }                                                                     \
-        }                                                                         \
-        if (scaled)                                                               \
-            topPassSplitFwd<R, true>(re, im, m, lv.twiddles, dst, splitTw, g);    \
-        else                                                                      \
-            topPassSplitFwd<R, false>(re, im, m, lv.twiddles, dst, splitTw, g);   \
+    // The run-time m or a constant one (R, M): std::integral_constant<Index, M>.
+    const auto run = [&](auto r, auto mv) {
+        constexpr int R = decltype(r)::value;
+        if (scaled)
+            topPassSplitFwd<R, true>(re, im, mv, lv.twiddles, dst, splitTw, g);
+        else
+            topPassSplitFwd<R, false>(re, im, mv, lv.twiddles, dst, splitTw, g);
         return true;
+    };
+    // 44100 points (radix 7, m 3150): bench/results/anylen_constant_legs.md;
+    // 48000 (radix 5, m 4800): bench/results/anylen_zen2.md.
+    if (lv.radix == 7 && m == 3150) return run(std::integral_constant<int, 7>{}, std::integral_constant<Index, 3150>{});
+    if (lv.radix == 5 && m == 4800) return run(std::integral_constant<int, 5>{}, std::integral_constant<Index, 4800>{});
+    switch (lv.radix) {
+#define FPS_ANYLEN_TOP_SPLIT(R) \
+    case R: return run(std::integral_constant<int, R>{}, m);
         FPS_ANYLEN_TOP_SPLIT(2) FPS_ANYLEN_TOP_SPLIT(3) FPS_ANYLEN_TOP_SPLIT(4) FPS_ANYLEN_TOP_SPLIT(5)
         FPS_ANYLEN_TOP_SPLIT(7)
 #undef FPS_ANYLEN_TOP_SPLIT

@@ -788,6 +788,12 @@ void firstPassWhole(const Ld& ld, const MixedRadixLevel* levels, int deepest, fl
             return;
         }
     }
+    if constexpr (F == 16) {
+        if (legs == 1500) {  // 48000 points: bench/results/anylen_zen2.md
+            firstPassSweep<F, Inv, V>(ld, 0, legs, std::integral_constant<Index, 1500>{}, outRe, outIm, nextOut);
+            return;
+        }
+    }
     firstPassSweep<F, Inv, V>(ld, 0, legs, legs, outRe, outIm, nextOut);
 }
 
@@ -1207,6 +1213,12 @@ void TwiddlePasses<Inv, V, Sink>::run(const MixedRadixLevel& lv, float* re, floa
         if (lv.radix == 7 && m == 3150) {
             // 44100 points' inverse: bench/results/anylen_constant_legs.md
             sweepTwiddleColumns<7, Inv, V>(re, im, start, std::integral_constant<Index, 3150>{}, count, lv.twiddles,
+                                           sink);
+            return;
+        }
+        if (lv.radix == 5 && m == 4800) {
+            // 48000 points' inverse: bench/results/anylen_zen2.md
+            sweepTwiddleColumns<5, Inv, V>(re, im, start, std::integral_constant<Index, 4800>{}, count, lv.twiddles,
                                            sink);
             return;
         }
