@@ -211,7 +211,12 @@ struct PairsInterleaved {
     }
     template <class V>
     FPS_ANYLEN_INLINE void storeReversedPairOrder(int k, V re, V im) const {
-        V::storePairsReversed(p + 2 * k, re, im);
+        // Two whole stores where the vector type has them (the same bytes;
+        // bench/results/anylen_zen2.md).
+        if constexpr (requires { V::storePairsDescendingWhole(p, re, im); })
+            V::storePairsDescendingWhole(p + 2 * k, re, im);
+        else
+            V::storePairsReversed(p + 2 * k, re, im);
     }
     FPS_ANYLEN_INLINE float& re(int k) const { return p[2 * k]; }
     FPS_ANYLEN_INLINE float& im(int k) const { return p[2 * k + 1]; }
