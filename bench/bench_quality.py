@@ -33,7 +33,8 @@ run shows "-".
 `--set winlen_inner=300`), to compare settings.  `--quick` runs three voices at 16 kHz;
 `--jobs` sets how many voices run at once (separate processes; the run measures no time).
 Prints one row per tool and case (RPA50 and lost, mean over the voices), then the means
-over the pitch-factor cases and over the stretch cases, and the run time.
+over the pitch-factor cases and over the stretch cases (also per voice set when both run),
+and the run time.
 """
 import argparse
 import concurrent.futures
@@ -259,10 +260,12 @@ def main():
           + (f", our extra options {extra}" if extra else ""))
     jobs = [(voice, fs) for voice in voices for fs in rates]
     results = {}  # (tool, case, fs) -> list of (rpa, lost)
+    by_set = {}  # (tool, case, fs, voice set) -> list of (rpa, lost)
     with concurrent.futures.ProcessPoolExecutor(max_workers=max(args.jobs, 1)) as pool:
         for (voice, fs), rows in zip(jobs, pool.map(run_voice, [(v, f, extra, args.no_peers) for v, f in jobs])):
             for tool, case, r, d in rows:
                 results.setdefault((tool, case, fs), []).append(r)
+                by_set.setdefault((tool, case, fs, "choose" if voice in CHOOSE else "held"), []).append(r)
                 if args.per_voice:
                     lang, variant, pitch = voice
                     print(f"  {lang}+{variant} p{pitch} {fs:6.0f} {tool:<13} {case[0]} {case[1]:.3f}"
@@ -290,8 +293,19 @@ def main():
         for tool in tool_names:
             m = means.get((tool, kind))
             cells.append(f"{'-':>9} {'-':>9}" if not m else
-                         f"{np.mean([v[0] for v in m]):9.3f} {np.mean([v[1] for v in m]):9.3f}")
+                         f"{np.mean([v[0] for v in m]):9.4f} {np.mean([v[1] for v in m]):9.4f}")
         print(f"{label:<16} {'':>6} " + " ".join(cells))
+    # Per voice set, so that a setting chosen on one set can be checked on the other in one run.
+    sets = sorted({key[3] for key in by_set})
+    for voice_set in sets if len(sets) > 1 else []:
+        for kind, label in (("psf", "pitch"), ("stretch", "stretch")):
+            cells = []
+            for tool in tool_names:
+                rows = [(np.nanmean([v[0] for v in r]), np.nanmean([v[1] for v in r]))
+                        for (t, case, fs, vs), r in by_set.items() if t == tool and case[0] == kind and vs == voice_set]
+                cells.append(f"{'-':>9} {'-':>9}" if not rows else
+                             f"{np.mean([v[0] for v in rows]):9.4f} {np.mean([v[1] for v in rows]):9.4f}")
+            print(f"{label + ', ' + voice_set:<16} {'':>6} " + " ".join(cells))
     print(f"\nrun time {time.time() - start:.0f} s")
 
 
