@@ -10,7 +10,6 @@ bench_transform.py's speech-like signal (3 s), across pitch factors, envelope sc
 stretch, target f0, autotune and the options that switch stages off.
 """
 import hashlib
-import importlib.util
 import os
 import sys
 
@@ -18,6 +17,7 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+from ab_transform import load_module  # noqa: E402
 from bench_transform import voice_like  # noqa: E402
 
 STRETCH = {"tsfs_ts": [0.0], "tsfs_vs": [0.5]}
@@ -55,12 +55,7 @@ def load(directory):
         import lurvanto
 
         return lurvanto
-    path = next(os.path.join(directory, f) for f in sorted(os.listdir(directory))
-                if f.startswith("lurvanto") and f.endswith(".so"))
-    spec = importlib.util.spec_from_file_location("lurvanto", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return load_module(directory)
 
 
 def digest(*parts):
