@@ -590,6 +590,55 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
     }
 }
 
+// The first passes of 16 and 20 points on eight lanes: each radix-4 group's
+// inputs loaded just before its butterfly, where loading all 32 or 40 vectors
+// up front parked them on the stack (bench/results/anylen_zen2.md); the same
+// operations in the same order.
+template <int F, class V>
+inline constexpr bool kStagedFirst = V::width == 8 && (F == 16 || F == 20);
+
+// bflyComposite<R1, R2> whose inputs come from load(k, re, im).
+template <int R1, int R2, bool Inv, class V, class Load>
+FPS_ANYLEN_INLINE void bflyStaged(const Load& load, V* re, V* im) {
+    constexpr int R = R1 * R2;
+    V sr[R2][R1], si[R2][R1];
+#pragma GCC unroll 16
+    for (int t2 = 0; t2 < R2; ++t2) {
+        V ar[R1], ai[R1];
+#pragma GCC unroll 16
+        for (int t1 = 0; t1 < R1; ++t1) load(R2 * t1 + t2, ar[t1], ai[t1]);
+        bfly<R1, Inv>(ar, ai);
+#pragma GCC unroll 16
+        for (int t1 = 0; t1 < R1; ++t1) {
+            sr[t2][t1] = ar[t1];
+            si[t2][t1] = ai[t1];
+        }
+    }
+#pragma GCC unroll 16
+    for (int f1 = 0; f1 < R1; ++f1) {
+        V br[R2], bi[R2];
+#pragma GCC unroll 16
+        for (int t2 = 0; t2 < R2; ++t2) {
+            br[t2] = sr[t2][f1];
+            bi[t2] = si[t2][f1];
+            const int j = t2 * f1;
+            if (j % R != 0) {
+                const V c(kRoots<R>.c[j % R]);
+                const V s(Inv ? kRoots<R>.s[j % R] : -kRoots<R>.s[j % R]);
+                const V r = br[t2] * c - bi[t2] * s;
+                bi[t2] = br[t2] * s + bi[t2] * c;
+                br[t2] = r;
+            }
+        }
+        bfly<R2, Inv>(br, bi);
+#pragma GCC unroll 16
+        for (int f2 = 0; f2 < R2; ++f2) {
+            re[f1 + R1 * f2] = br[f2];
+            im[f1 + R1 * f2] = bi[f2];
+        }
+    }
+}
+
 // Loaders that load vectors in the vector type's pair order (vecPairOrder).
 template <class Ld, class V>
 concept LoadsPairOrder = requires(const Ld& ld, V& r) {
@@ -629,11 +678,17 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
         }
         V re[F], im[F];
         if (lanes == W) {
-            for (int k = 0; k < F; ++k) {
+            const auto load = [&](int k, V& r, V& i) FPS_ANYLEN_INLINE_LAMBDA {
                 if constexpr (pairOrder)
-                    ld.template vecPairOrder<V>(base + t0 + k * stride, re[k], im[k]);
+                    ld.template vecPairOrder<V>(base + t0 + k * stride, r, i);
                 else
-                    ld.template vec<V>(base + t0 + k * stride, re[k], im[k]);
+                    ld.template vec<V>(base + t0 + k * stride, r, i);
+            };
+            if constexpr (kStagedFirst<F, V>) {
+                bflyStaged<4, F / 4, Inv>(load, re, im);
+            } else {
+                for (int k = 0; k < F; ++k) load(k, re[k], im[k]);
+                bfly<F, Inv>(re, im);
             }
         } else {
             alignas(64) float tr[W], ti[W];
@@ -645,8 +700,8 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
                 re[k] = V::load(tr);
                 im[k] = V::load(ti);
             }
+            bfly<F, Inv>(re, im);
         }
-        bfly<F, Inv>(re, im);
         if (lanes == W) {
             // Every lane stored, so the stores unroll with fixed lane indices
             // and the transposed rows need not go through memory.  The lanes
