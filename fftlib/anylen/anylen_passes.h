@@ -597,7 +597,8 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
 template <int F, class V>
 inline constexpr bool kStagedFirst = V::width == 8 && (F == 16 || F == 20);
 
-// bflyComposite<R1, R2> whose inputs come from load(k, re, im).
+// bflyComposite<R1, R2> whose inputs come from load(k, re, im); kept apart from
+// it, whose other callers compile worse through a loader (anylen_zen2.md).
 template <int R1, int R2, bool Inv, class V, class Load>
 FPS_ANYLEN_INLINE void bflyStaged(const Load& load, V* re, V* im) {
     constexpr int R = R1 * R2;
