@@ -186,20 +186,12 @@ FPS_ANYLEN_INLINE void bflyOddRuntime(int R, V* re, V* im, const float* roots, V
 template <int R, bool Inv, class V>
 FPS_ANYLEN_INLINE void bfly(V* re, V* im);
 
-// x index t = R2 t1 + t2, output index f = f1 + R1 f2.
+// The second stage of the composite radix R1 * R2: the first stage's
+// radix-R1 results ar[t2][t1], ai[t2][t1], twiddled, through radix R2 to
+// output f = f1 + R1 f2.
 template <int R1, int R2, bool Inv, class V>
-FPS_ANYLEN_INLINE void bflyComposite(V* re, V* im) {
+FPS_ANYLEN_INLINE void bflyCompositeCombine(const V (&ar)[R2][R1], const V (&ai)[R2][R1], V* re, V* im) {
     constexpr int R = R1 * R2;
-    V ar[R2][R1], ai[R2][R1];
-#pragma GCC unroll 16
-    for (int t2 = 0; t2 < R2; ++t2) {
-#pragma GCC unroll 16
-        for (int t1 = 0; t1 < R1; ++t1) {
-            ar[t2][t1] = re[R2 * t1 + t2];
-            ai[t2][t1] = im[R2 * t1 + t2];
-        }
-        bfly<R1, Inv>(ar[t2], ai[t2]);
-    }
 #pragma GCC unroll 16
     for (int f1 = 0; f1 < R1; ++f1) {
         V br[R2], bi[R2];
@@ -223,6 +215,22 @@ FPS_ANYLEN_INLINE void bflyComposite(V* re, V* im) {
             im[f1 + R1 * f2] = bi[f2];
         }
     }
+}
+
+// x index t = R2 t1 + t2, output index f = f1 + R1 f2.
+template <int R1, int R2, bool Inv, class V>
+FPS_ANYLEN_INLINE void bflyComposite(V* re, V* im) {
+    V ar[R2][R1], ai[R2][R1];
+#pragma GCC unroll 16
+    for (int t2 = 0; t2 < R2; ++t2) {
+#pragma GCC unroll 16
+        for (int t1 = 0; t1 < R1; ++t1) {
+            ar[t2][t1] = re[R2 * t1 + t2];
+            ai[t2][t1] = im[R2 * t1 + t2];
+        }
+        bfly<R1, Inv>(ar[t2], ai[t2]);
+    }
+    bflyCompositeCombine<R1, R2, Inv>(ar, ai, re, im);
 }
 
 // The butterfly of radix R.

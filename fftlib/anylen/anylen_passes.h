@@ -597,11 +597,11 @@ FPS_ANYLEN_INLINE void storeInstances(V* x, float* out, const Index* dest, int f
 template <int F, class V>
 inline constexpr bool kStagedFirst = V::width == 8 && (F == 16 || F == 20);
 
-// bflyComposite<R1, R2> whose inputs come from load(k, re, im); kept apart from
-// it, whose other callers compile worse through a loader (anylen_zen2.md).
+// bflyComposite<R1, R2> whose inputs come from load(k, re, im): its first
+// stage apart, as the composite's other callers compile worse through a
+// loader (anylen_zen2.md), its second stage the composite's own.
 template <int R1, int R2, bool Inv, class V, class Load>
 FPS_ANYLEN_INLINE void bflyStaged(const Load& load, V* re, V* im) {
-    constexpr int R = R1 * R2;
     V sr[R2][R1], si[R2][R1];
 #pragma GCC unroll 16
     for (int t2 = 0; t2 < R2; ++t2) {
@@ -615,29 +615,7 @@ FPS_ANYLEN_INLINE void bflyStaged(const Load& load, V* re, V* im) {
             si[t2][t1] = ai[t1];
         }
     }
-#pragma GCC unroll 16
-    for (int f1 = 0; f1 < R1; ++f1) {
-        V br[R2], bi[R2];
-#pragma GCC unroll 16
-        for (int t2 = 0; t2 < R2; ++t2) {
-            br[t2] = sr[t2][f1];
-            bi[t2] = si[t2][f1];
-            const int j = t2 * f1;
-            if (j % R != 0) {
-                const V c(kRoots<R>.c[j % R]);
-                const V s(Inv ? kRoots<R>.s[j % R] : -kRoots<R>.s[j % R]);
-                const V r = br[t2] * c - bi[t2] * s;
-                bi[t2] = br[t2] * s + bi[t2] * c;
-                br[t2] = r;
-            }
-        }
-        bfly<R2, Inv>(br, bi);
-#pragma GCC unroll 16
-        for (int f2 = 0; f2 < R2; ++f2) {
-            re[f1 + R1 * f2] = br[f2];
-            im[f1 + R1 * f2] = bi[f2];
-        }
-    }
+    bflyCompositeCombine<R1, R2, Inv>(sr, si, re, im);
 }
 
 // Loaders that load vectors in the vector type's pair order (vecPairOrder).
