@@ -1,7 +1,7 @@
 """How the synchronisation's lag jumps relate to import_transform's pitch misses at one pitch factor.
 
 Usage: python bench/quality_miss_jumps.py [--psf 1.189207] [--fs 16000,44100] [--jobs 2]
-                                          [--set name=value ...]
+                                          [--set name=value ...] [--list]
 
 Needs a module built with bench/patches/sync_trace.diff applied (git apply; the patch
 prints every frame's synchronisation lag to stderr when LURVANTO_SYNC_TRACE is set; never
@@ -98,6 +98,7 @@ def analyse(job):
     moved = np.abs(np.nan_to_num(step)) > 0.3 * fs / 500.0
     match = {}
     multiple = 0
+    listed = []
     for factor in (1.0,) + CHANCE:
         count = 0
         for i in np.flatnonzero(large):
@@ -107,6 +108,11 @@ def analyse(job):
                 count += 1
                 if factor == 1.0 and np.any(np.abs(np.nan_to_num(jump[m][hit])) >= 1.5):
                     multiple += 1
+            if factor == 1.0:
+                near = step[m]
+                best = near[np.argmin(np.abs(np.log2(fy[i] * np.abs(near) / fs)))] if near.size else np.nan
+                listed.append((float(t_in[i]), float(psf * f_in[i]), float(fy[i]), float(best),
+                               float(best * psf * f_in[i] / fs)))
         match[factor] = count
 
     k = np.clip(np.searchsorted(t_frames, ty), 0, len(lags) - 1)
@@ -130,7 +136,7 @@ def analyse(job):
     return dict(res_small=residuals_near(small), res_hit=residuals_near(hit),
                 voice=f"{voice[0]}+{voice[1]}", fs=fs, frames=int(both.sum()), misses=int(miss.sum()),
                 near=int((both & near_big).sum()), miss_near=int((miss & near_big).sum()), hist=hist,
-                p90=float(np.nanpercentile(np.abs(lags), 90)), large=int(large.sum()), match=match, multiple=multiple,
+                p90=float(np.nanpercentile(np.abs(lags), 90)), large=int(large.sum()), match=match, multiple=multiple, listed=listed,
                 small=int(small.sum()), explained=int((small & ok & (np.abs(moved_cents) <= 50.0)).sum()),
                 spoiled=int((both & ~miss & ok & (np.abs(moved_cents) > 50.0)).sum()))
 
@@ -141,6 +147,7 @@ def main():
     ap.add_argument("--fs", default="16000,44100")
     ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE")
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--list", action="store_true", help="print the misses of 300 cents or more one by one")
     args = ap.parse_args()
     options = {}
     for item in args.set:
@@ -170,6 +177,13 @@ def main():
     print(f"jumps within 15 ms of a small miss: {len(res_small)}, off a whole number of periods by "
           f"median {np.median(res_small):.3f}, 90th percentile {np.percentile(res_small, 90):.3f} periods; near a hit: "
           f"{len(res_hit)}, median {np.median(res_hit):.3f}, 90th percentile {np.percentile(res_hit, 90):.3f}")
+    if args.list:
+        print("misses of 300 cents or more: input time (s), target and output f0 (Hz), the jump within 30 ms "
+              "whose rate fs / |J| is nearest the output f0 (samples, Hz, periods of the target)")
+        for r in rows:
+            for t, target, out, best, periods in r["listed"]:
+                print(f"{r['voice']:<10} {r['fs']:6.0f} {t:6.2f} {target:7.1f} {out:7.1f} {best:8.1f} "
+                      f"{r['fs'] / abs(best):7.1f} {periods:+6.2f}")
     print(f"misses under 300 cents: {total('small')}; within 50 cents of the input read at t + f lag / fs: "
           f"{total('explained')}; hits that miss when read there: {total('spoiled')}")
 
