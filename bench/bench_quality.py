@@ -128,15 +128,22 @@ def delay_of(y, x, fs, stretch, reach=0.06):
     return best_d * step / fs
 
 
-def scores(pm, y, fs, ref_track, psf, stretch, delay):
-    """(RPA50, lost) of output y against the input's track."""
+def output_frames(pm, y, fs, ref_track, psf, stretch, delay):
+    """Output y's f0 track read at the input's time: (output time, input time, input frame index,
+    input f0, output f0, kept) per output frame, kept where the input time lies inside the
+    input's edges."""
     tx, fx = ref_track
-    lo, hi = 60.0 * min(1.0, psf), 500.0 * max(1.0, psf)
-    ty, fy = f0_track(pm, y, fs, lo, hi)
+    ty, fy = f0_track(pm, y, fs, 60.0 * min(1.0, psf), 500.0 * max(1.0, psf))
     t_in = (ty - delay) / stretch
     keep = (t_in >= EDGE_S) & (t_in <= tx[-1] - EDGE_S)
     index = np.clip(np.rint((t_in - tx[0]) / STEP_S).astype(int), 0, len(fx) - 1)
-    f_in, f_out = fx[index][keep], fy[keep]
+    return ty, t_in, index, fx[index], fy, keep
+
+
+def scores(pm, y, fs, ref_track, psf, stretch, delay):
+    """(RPA50, lost) of output y against the input's track."""
+    _, _, _, f_in, f_out, keep = output_frames(pm, y, fs, ref_track, psf, stretch, delay)
+    f_in, f_out = f_in[keep], f_out[keep]
     voiced_in = f_in > 0
     both = voiced_in & (f_out > 0)
     cents = 1200.0 * np.abs(np.log2(np.maximum(f_out[both], 1e-9) / (psf * f_in[both])))

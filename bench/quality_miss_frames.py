@@ -40,12 +40,9 @@ SHIFTS_MS = (-30, -20, -10, 0, 10, 20, 30)
 
 def frames(pm, y, x, fs, fx, tx, psf, shift_s=0.0):
     """(input index, input f0, output f0, keep) of each output frame."""
-    delay = bq.delay_of(y, x, fs, 1.0)
-    ty, fy = bq.f0_track(pm, y, fs, 60.0 * min(1.0, psf), 500.0 * max(1.0, psf))
-    t_in = ty - delay - shift_s
-    keep = (t_in >= bq.EDGE_S) & (t_in <= tx[-1] - bq.EDGE_S)
-    index = np.clip(np.rint((t_in - tx[0]) / bq.STEP_S).astype(int), 0, len(fx) - 1)
-    return index, fx[index], fy, keep
+    delay = bq.delay_of(y, x, fs, 1.0) + shift_s
+    _, _, index, f_in, fy, keep = bq.output_frames(pm, y, fs, (tx, fx), psf, 1.0, delay)
+    return index, f_in, fy, keep
 
 
 def cents_off(f_out, f_in, psf):

@@ -79,11 +79,7 @@ def analyse(job):
     jump = step / period  # in periods; NaN where unvoiced or after a first frame
 
     delay = bq.delay_of(y, x, fs, 1.0)
-    ty, fy = bq.f0_track(pm, y, fs, 60.0 * min(1.0, psf), 500.0 * max(1.0, psf))
-    t_in = ty - delay
-    keep = (t_in >= bq.EDGE_S) & (t_in <= tx[-1] - bq.EDGE_S)
-    index = np.clip(np.rint((t_in - tx[0]) / bq.STEP_S).astype(int), 0, len(fx) - 1)
-    f_in = fx[index]
+    ty, t_in, index, f_in, fy, keep = bq.output_frames(pm, y, fs, (tx, fx), psf, 1.0, delay)
     both = keep & (f_in > 0) & (fy > 0)
     cents = np.full(len(fy), np.nan)
     cents[both] = 1200.0 * np.log2(fy[both] / (psf * f_in[both]))

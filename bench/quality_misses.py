@@ -39,11 +39,7 @@ def misses_of_voice(job):
     for psf in factors:
         y = np.asarray(lurvanto.import_transform(x, fs, {}, psf=psf, **options)[0])
         delay = bq.delay_of(y, x, fs, 1.0)
-        ty, fy = bq.f0_track(pm, y, fs, 60.0 * min(1.0, psf), 500.0 * max(1.0, psf))
-        t_in = ty - delay
-        keep = (t_in >= bq.EDGE_S) & (t_in <= tx[-1] - bq.EDGE_S)
-        index = np.clip(np.rint((t_in - tx[0]) / bq.STEP_S).astype(int), 0, len(fx) - 1)
-        f_in = fx[index]
+        _, _, index, f_in, fy, keep = bq.output_frames(pm, y, fs, (tx, fx), psf, 1.0, delay)
         both = keep & (f_in > 0) & (fy > 0)
         cents = np.zeros_like(fy)
         cents[both] = 1200.0 * np.abs(np.log2(fy[both] / (psf * f_in[both])))
