@@ -618,6 +618,74 @@ FPS_ANYLEN_INLINE void bflyStaged(const Load& load, V* re, V* im) {
     bflyCompositeCombine<R1, R2, Inv>(sr, si, re, im);
 }
 
+// The twiddles of bflyCompositeCombine<4, R2> with lane f1 of row t2 holding
+// w^(t2 f1) (cos, then the sine with the transform's sign), lanes f1 >= 4
+// padded with 1.
+template <int R2, int W, bool Inv>
+struct LoneTwiddles {
+    alignas(64) float c[R2][W];
+    alignas(64) float s[R2][W];
+    constexpr LoneTwiddles() : c(), s() {
+        constexpr int R = 4 * R2;
+        for (int t2 = 0; t2 < R2; ++t2)
+            for (int l = 0; l < W; ++l) {
+                const int j = l < 4 ? (t2 * l) % R : 0;
+                c[t2][l] = kRoots<R>.c[j];
+                s[t2][l] = Inv ? kRoots<R>.s[j] : -kRoots<R>.s[j];
+            }
+    }
+};
+template <int R2, int W, bool Inv>
+inline constexpr LoneTwiddles<R2, W, Inv> kLoneTwiddles{};
+
+// One instance of the composite first pass of F = 4 R2 points (R2 <= 8) on
+// the lanes of its own points, for the one leg start left after the groups
+// of eight (1000 points: 25 starts), which the group moved back to end there
+// computed for one lane (bench/results/anylen_zen2.md).  bflyStaged's
+// operations lane by lane: the radix-4 stage with lane t2 taking inputs
+// t2, t2 + R2, .. (its group t2), the halves' transpose putting output f1 of
+// group t2 in lane f1 of row t2, the twiddles (lane 0 keeps its value, as the
+// composite skips w^0) and the radix-R2 stage; row f2 then holds outputs
+// 4 f2 .. 4 f2 + 3.
+template <int F, bool Inv, class V, class Ld, class Stride>
+FPS_ANYLEN_INLINE void firstPassLone(const Ld& ld, Index start, Stride stride, float* outRe, float* outIm) {
+    constexpr int W = V::width, R1 = 4, R2 = F / 4;
+    static_assert(W == 8 && F % 4 == 0 && R2 >= 4 && R2 <= W, "one instance on the lanes of eight");
+    V ar[R1], ai[R1];
+#pragma GCC unroll 16
+    for (int t1 = 0; t1 < R1; ++t1) {
+        alignas(64) float tr[W], ti[W];
+#pragma GCC unroll 16
+        for (int l = 0; l < W; ++l) ld(start + (R2 * t1 + (l < R2 ? l : R2 - 1)) * stride, tr[l], ti[l]);
+        ar[t1] = V::load(tr);
+        ai[t1] = V::load(ti);
+    }
+    bfly<R1, Inv>(ar, ai);
+    V::transposeQuadInHalves(ar);
+    V::transposeQuadInHalves(ai);
+    constexpr const LoneTwiddles<R2, W, Inv>& tw = kLoneTwiddles<R2, W, Inv>;
+    V br[R2], bi[R2];
+#pragma GCC unroll 16
+    for (int t2 = 0; t2 < R2; ++t2) {
+        br[t2] = t2 < 4 ? ar[t2] : V::swapHalves(ar[t2 - 4]);
+        bi[t2] = t2 < 4 ? ai[t2] : V::swapHalves(ai[t2 - 4]);
+        if (t2 > 0) {
+            const V c = V::load(tw.c[t2]), s = V::load(tw.s[t2]);
+            const V r = br[t2] * c - bi[t2] * s;
+            const V i = br[t2] * s + bi[t2] * c;
+            br[t2] = V::blendFirst(r, br[t2]);
+            bi[t2] = V::blendFirst(i, bi[t2]);
+        }
+    }
+    bfly<R2, Inv>(br, bi);
+#pragma GCC unroll 16
+    for (int f2 = 0; f2 < R2; f2 += 2) {
+        const int g = f2 + 1 < R2 ? f2 : f2 - 1;  // an odd last row: with the row before, again
+        V::lowHalvesOf(br[g], br[g + 1]).store(outRe + R1 * g);
+        V::lowHalvesOf(bi[g], bi[g + 1]).store(outIm + R1 * g);
+    }
+}
+
 // Loaders that load vectors in the vector type's pair order (vecPairOrder).
 template <class Ld, class V>
 concept LoadsPairOrder = requires(const Ld& ld, V& r) {
@@ -645,6 +713,15 @@ void firstPassSweep(const Ld& ld, Index base, Index count, Stride stride, float*
         // A short last group moves back to end at legs (when there are W legs
         // or more) and stores only its new lanes; even for one new instance
         // that beat single-lane instances (bench/results/anylen_zen2.md).
+        // One new instance of the 16- and 20-point passes runs on the lanes of
+        // its own points instead.
+        if constexpr (kStagedFirst<F, V>) {
+            if (legs - next == 1) {
+                const Index at = outAt();
+                firstPassLone<F, Inv, V>(ld, base + next, stride, outRe + at, outIm + at);
+                break;
+            }
+        }
         Index t0 = next;
         int first = 0, lanes = W;
         if (legs - next < W) {

@@ -807,6 +807,49 @@ TEST_P(AnyLen, ComplexFactorPlansOfEveryRadix) {
     }
 }
 
+// Lengths whose first pass of 16 or 20 points (20: the deepest level joined
+// to a first factor of 4 or 5) has one leg start left after the groups of
+// eight lanes, which runs on the lanes of its own points: complex and real
+// (whose half plans the same), both directions, against the double DFT.
+TEST_P(AnyLen, FirstPassWithOneLegStartLeft) {
+    struct Case {
+        int n, instance;  // complex length, points per first-pass instance
+    };
+    const Case cases[] = {{144, 16}, {400, 16}, {340, 20}, {500, 20}, {660, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        Plan p(v(), true, c.n, FLAG_SCALE_INV);
+        ASSERT_EQ(p.status, STATUS_OK);
+        if (!v().wideRules) {
+            // The shape that reaches the lone instance on eight lanes.
+            ASSERT_EQ(p.rec()->useFactorPlan, 1);
+            const MixedRadixLevel& deep = p.rec()->levels[p.rec()->deepestLevel];
+            const int joined = deep.radix * deep.legLength;
+            EXPECT_EQ(joined == 20 ? joined : p.rec()->levels[p.rec()->deepestLevel + 1].radix, c.instance);
+            EXPECT_EQ(c.n / c.instance % 8, 1);
+        }
+        std::vector<float> src = testSignal(2 * c.n, c.n);
+        std::vector<cd> z(c.n);
+        for (int k = 0; k < c.n; ++k) z[k] = cd(src[2 * k], src[2 * k + 1]);
+        for (bool inverse : {false, true}) {
+            std::vector<float> dst(2 * c.n);
+            ASSERT_EQ((inverse ? v().complexInv : v().complexFwd)(src.data(), dst.data(), p.cplx(), p.work->data()),
+                      STATUS_OK);
+            const std::vector<cd> ref = dft(z, inverse);
+            const double s = inverse ? 1.0 / c.n : 1.0;
+            std::vector<cd> got(c.n), want(c.n);
+            for (int k = 0; k < c.n; ++k) {
+                got[k] = cd(dst[2 * k], dst[2 * k + 1]);
+                want[k] = ref[k] * s;
+            }
+            EXPECT_LE(relRms(got, want), errorBound(c.n)) << inverse;
+        }
+        EXPECT_TRUE(p.guardsIntact());
+        const std::vector<cd> realRef = realReference(2 * c.n);
+        checkRealPlan(v(), 2 * c.n, FLAG_SCALE_FWD, &realRef);
+    }
+}
+
 TEST_P(AnyLen, ComplexProductsCheckTheirArguments) {
     for (int count : {1, 3, 7, 21}) {
         std::vector<float> a = testSignal(2 * count, 3), b = testSignal(2 * count, 4), d(2 * count);
