@@ -23,6 +23,9 @@ constexpr float SILENCE = 0x1p-23f;
 // with room to spare (see match_orders).
 constexpr float SCORE_MARGIN = 0x1p-6f;
 
+// Largest match ratio the peaks' shares can add up to, roundings included (see match_orders).
+constexpr float RATIO_CEILING = 1.0f + 0x1p-8f;
+
 // Longest window of the f0 analyser (samples).
 constexpr int MAX_F0_WINDOW = 1 << 18;
 
@@ -116,6 +119,10 @@ std::unique_ptr<F0Estimator> F0Estimator::create(const F0EstimatorParams& params
     e->candidates.resize(MAX_ORDER);
     e->recent.reset(3);
     e->median_scratch.resize(3);
+    // bin_freq rises with the bin: the bins at or above f0_min are those from this one on.
+    e->first_f0_bin = 0;
+    while (e->first_f0_bin < bins && e->bin_freq(static_cast<float>(e->first_f0_bin)) < e->f0_min) ++e->first_f0_bin;
+    for (int l = 1; l <= MAX_ORDER; ++l) e->ceiling_terms[l] = ratio_term(l, std::log10(RATIO_CEILING + 1e-6f));
     e->reset();
     return e;
 }
@@ -195,15 +202,13 @@ int F0Estimator::find_peaks(int k_top, int k_star, float& f_star) {
     }
     // The peaks, kept in place in the list, then refined side by side by the vector loop;
     // f_star takes the strongest bin's frequency (unrefined, that is bin_freq(k_star)).
+    // Every listed bin but the strongest is a local maximum from the floor up, so it is a
+    // peak when its frequency reaches f0_min, that is from bin first_f0_bin on.
     int peaks = 0;
     int star = -1;
     for (int q = 0; q < count; ++q) {
         const int c = listed[q];
-        const float left = magnitudes[c - 1], centre = magnitudes[c], right = magnitudes[c + 1];
-        const bool local_max = centre > left && centre > right;
-        const bool is_peak =
-            (centre >= PEAK_FLOOR && local_max && bin_freq(static_cast<float>(c)) >= f0_min) || c == k_star;
-        if (!is_peak) continue;
+        if (c < first_f0_bin && c != k_star) continue;
         if (c == k_star) star = peaks;
         listed[peaks++] = c;
     }
@@ -332,13 +337,31 @@ void F0Estimator::match_candidates(float f_star, int peaks, float total) { match
 
 // Steps 8 and 9 for one order: the linear score of a match ratio and a coverage.
 float F0Estimator::order_score(int l, float ratio, float cover) {
+    return score_of_terms(l, ratio_term(l, std::log10(ratio + 1e-6f)), std::log10(cover + 1e-6f));
+}
+
+float F0Estimator::ratio_term(int l, float x1) {
+    const FeatureStats& st = FEATURE_STATS[l - 1];
+    const float z1 = (x1 - st.mean1) / st.std1;
+    return SCORERS[l - 1].a * z1;
+}
+
+float F0Estimator::score_of_terms(int l, float ratio_part, float x2) {
     const FeatureStats& st = FEATURE_STATS[l - 1];
     const Scorer& sc = SCORERS[l - 1];
-    const float x1 = std::log10(ratio + 1e-6f);
-    const float x2 = std::log10(cover + 1e-6f);
-    const float z1 = (x1 - st.mean1) / st.std1;
     const float z2 = (x2 - st.mean2) / st.std2;
-    return sc.a * z1 + sc.b * z2 + sc.c;
+    return ratio_part + sc.b * z2 + sc.c;
+}
+
+// log10(cover + 1e-6) of order l, remembered per order and use: coverages are ratios of
+// small counts that repeat from frame to frame.
+float F0Estimator::coverage_log(int use, int l, float cover) {
+    CoverageLog& memo = coverage_logs[use][l];
+    if (!(memo.cover == cover)) {
+        memo.cover = cover;
+        memo.log = std::log10(cover + 1e-6f);
+    }
+    return memo.log;
 }
 
 // Step 7 as estimate needs it (with `defer`): every order whose score could be the best or
@@ -374,16 +397,16 @@ void F0Estimator::match_orders(float f_star, int peaks, float total, bool defer)
         order_fc[l] = fc;
         const int harmonics = harmonic_count(fc);
         if (may_defer && scored && harmonics >= 2) {
-            constexpr float RATIO_CEILING = 1.0f + 0x1p-8f;
             const int most = std::min(peaks, harmonics - 1);
             const float cover = static_cast<float>(most) / static_cast<float>(harmonics);
-            if (order_score(l, RATIO_CEILING, cover) + SCORE_MARGIN < best_score) {
+            if (score_of_terms(l, ceiling_terms[l], coverage_log(0, l, cover)) + SCORE_MARGIN < best_score) {
                 order_deferred[l] = true;
                 continue;
             }
         }
         match_order(l, fc, slot, peaks, sorted);
-        const float s = order_score(l, match_ratio[l], coverage[l]);
+        const float s = score_of_terms(l, ratio_term(l, std::log10(match_ratio[l] + 1e-6f)),
+                                       coverage_log(1, l, coverage[l]));
         order_scores[l] = s;
         score_known[l] = true;
         if (std::isfinite(s) && (!scored || s > best_score)) {

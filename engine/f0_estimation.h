@@ -2,6 +2,7 @@
 // and the analyser that runs it over a signal.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -36,6 +37,24 @@ public:
 
     // Empties the smoothing history.
     void reset();
+
+    // Linear score of candidate order l (1 .. MAX_ORDER) from its match ratio and coverage.
+    static float order_score(int l, float ratio, float cover);
+    // order_score in parts, the same operations in the same order: the match ratio's
+    // weighted term from its log, and the score from that term and the coverage's log.
+    static float ratio_term(int l, float x1);
+    static float score_of_terms(int l, float ratio_part, float x2);
+    // log10(cover + 1e-6) of order l, remembered per order for each use (0 or 1).
+    float coverage_log(int use, int l, float cover);
+    // The ratio term of the ratio ceiling per order, and the last coverage and its log per
+    // order for the ceiling test (use 0) and for the match (use 1).
+    float ceiling_terms[MAX_ORDER + 1] = {};
+    struct CoverageLog {
+        float cover = NAN;
+        float log = 0.0f;
+    };
+    CoverageLog coverage_logs[2][MAX_ORDER + 1];
+
     // f0 in Hz (0 when unvoiced) and voicing 1.0 or 0.0 of one spectrum of
     // fft_size/2 + 1 bins.
     void estimate(const AlignedComplexVector& spectrum, float& f0, float& voicing);
@@ -78,6 +97,8 @@ private:
     void unvoiced(float& f0, float& voicing);
     float clamp_f0(float v) const;
     float bin_freq(float k) const { return k * fs / static_cast<float>(fft_size); }
+    // First bin whose frequency is at least f0_min (fft_size / 2 + 1 when none is).
+    int first_f0_bin = 0;
     // The steps of estimate, in order.
     // Top bin of the peak search (the last bin below max_freq, at most the last bin).
     int peak_search_top() const;
@@ -95,7 +116,6 @@ private:
     void match_order(int l, float fc, int slot, int peaks, bool sorted);
     void match_orders(float f_star, int peaks, float total, bool defer);
     void match_deferred(float med);
-    static float order_score(int l, float ratio, float cover);
     // Orders with a candidate in the last match (match_orders), and the score of an order left at the initial ratio and
     // coverage, once computed.
     bool order_matched[MAX_ORDER + 1] = {};

@@ -220,6 +220,55 @@ TEST(F0Estimator, AStrongestBinAboveTheHarmonicCeilingIsNoPeak) {
     EXPECT_TRUE(found);
 }
 
+// Local maxima below f0_min are no peaks, those at or above it are, down to a peak
+// exactly at f0_min: small isolated bins below the first harmonic, f0_min on a bin,
+// between bins and just above one.
+TEST(F0Estimator, PeaksStartAtTheFirstBinOfTheF0Range) {
+    const int isolated[] = {4, 6, 8, 10};  // 31.25, 46.875, 62.5, 78.125 Hz
+    const struct {
+        float f0_min;
+        int first;  // first isolated bin kept
+    } cases[] = {{62.5f, 8}, {60.0f, 8}, {47.0f, 8}, {46.875f, 6}, {31.0f, 4}, {70.0f, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f0_min);
+        auto e = make_estimator(c.f0_min, 1760.0f);
+        auto s = harmonic_spectrum(250.0f);
+        for (int b : isolated) s[b] = {0.05f, 0.0f};
+        run(*e, s);
+        std::vector<float> low, expected;
+        for (int p = 0; p < e->peak_freqs.length; ++p)
+            if (e->peak_freqs[p] < 100.0f) low.push_back(e->peak_freqs[p]);
+        for (int b : isolated)
+            if (b >= c.first) expected.push_back(static_cast<float>(b) * FS / static_cast<float>(N));
+        EXPECT_EQ(low, expected);
+    }
+}
+
+// The scores computed in parts, with the coverages' logs remembered per order and use,
+// are those of the one expression, bit for bit: coverages that repeat, change and come
+// back (a remembered log must follow its coverage), NaN and zero.
+TEST(F0Estimator, ScoresInPartsMatchTheWholeScore) {
+    auto e = make_estimator();
+    const float ceiling = 1.0f + 0x1p-8f;
+    const struct {
+        int use, order;
+        float ratio, cover;
+    } steps[] = {
+        {0, 1, ceiling, 0.5f},  {0, 1, ceiling, 0.5f},   {0, 1, ceiling, 0.25f}, {0, 1, ceiling, 0.5f},
+        {1, 1, 0.3f, 0.5f},     {1, 1, 0.7f, 0.25f},     {0, 1, ceiling, 0.25f}, {1, 3, 1e-6f, 1e-6f},
+        {1, 3, 0.9f, 0.0f},     {1, 3, 0.9f, NAN},       {1, 3, 0.9f, NAN},      {1, 3, 0.9f, 1.0f},
+        {0, 16, ceiling, 2.0f / 3.0f}, {1, 16, 0.125f, 2.0f / 3.0f}, {0, 16, ceiling, 1.0f / 3.0f},
+    };
+    for (const auto& s : steps) {
+        const float whole = F0Estimator::order_score(s.order, s.ratio, s.cover);
+        const float ratio_part = s.ratio == ceiling ? e->ceiling_terms[s.order]
+                                                    : F0Estimator::ratio_term(s.order, std::log10(s.ratio + 1e-6f));
+        const float parts = F0Estimator::score_of_terms(s.order, ratio_part, e->coverage_log(s.use, s.order, s.cover));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(parts), std::bit_cast<std::uint32_t>(whole))
+            << "use " << s.use << " order " << s.order << " ratio " << s.ratio << " cover " << s.cover;
+    }
+}
+
 // The walk over peaks in ascending frequency takes, for every harmonic, the peak the
 // plain scan of all peaks takes (smallest error below 1/8, the lowest index on equal
 // errors), so every sum comes out the same, bit for bit.  Peaks on a coarse grid of
