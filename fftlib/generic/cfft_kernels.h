@@ -351,19 +351,35 @@ void firstPassZeroTail(const float* src, std::int64_t count, float* scratch, int
     const std::int64_t M = std::int64_t(1) << c;
     const PrefixChunks<W> in(src, count);
     if constexpr (kRadix2Front<V, Schedule>) {
+        // The span-16 pass's eight rows are 2^c / 4 floats apart: with the
+        // upper half zero, it loads the rows up to the one of the last sample.
+        const auto withLiveRows = [&](auto pass) {
+            if constexpr (UpperZero) {
+                const std::int64_t rows = (count + M / 4 - 1) / (M / 4);
+                if (rows <= 1) return pass(std::integral_constant<int, 1>{});
+                if (rows == 2) return pass(std::integral_constant<int, 2>{});
+                if (rows == 3) return pass(std::integral_constant<int, 3>{});
+                return pass(std::integral_constant<int, 4>{});
+            } else {
+                return pass(std::integral_constant<int, 8>{});
+            }
+        };
         if (pairLaneBlocks<V, Schedule>(c)) {
-            // the rotations as the full input's pass computes them
-            if (c == kSpan16FoldedRotationsOrder)
-                firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8, .pairLanes = true,
-                                        .folded = true}>(PrefixGroupRows<V>{in, M / 16}, scratch, c);
-            else
-                firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8, .pairLanes = true}>(
-                    PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            withLiveRows([&](auto live) {
+                // the rotations as the full input's pass computes them
+                if (c == kSpan16FoldedRotationsOrder)
+                    firstPassSpan16Rows<V, {.inverse = Inv, .live = live, .pairLanes = true, .folded = true}>(
+                        PrefixGroupRows<V>{in, M / 16}, scratch, c);
+                else
+                    firstPassSpan16Rows<V, {.inverse = Inv, .live = live, .pairLanes = true}>(
+                        PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            });
             return;
         }
         if (c <= kSpan16FoldMaxOrder) {
-            firstPassSpan16Rows<V, {.inverse = Inv, .live = UpperZero ? 4 : 8}>(PrefixGroupRows<V>{in, M / 16},
-                                                                                 scratch, c);
+            withLiveRows([&](auto live) {
+                firstPassSpan16Rows<V, {.inverse = Inv, .live = live}>(PrefixGroupRows<V>{in, M / 16}, scratch, c);
+            });
             return;
         }
     }

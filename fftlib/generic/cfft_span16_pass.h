@@ -148,10 +148,10 @@ void span16RowsSharedMirrors(const Rows& rows, float* scratch, Order c) {
 // Segment rev(r + l) (over c - 3 bits, M = 2^c) is rev(q) + rev2(l) * 2^(c-5)
 // for r = 4q, with rev(q) over c - 5 bits kept by a reversed increment.
 // A row holds points p .. p+3 and p + S/2 .. p + S/2 + 3 in splitPairs' lane
-// order.  Live = 4: the rows 4..7 (the sequences' upper halves) are zero,
-// neither loaded nor added.  c may be a std::integral_constant (see
-// firstPassSpan16Over).  PairLanes: the blocks in pairLane order
-// (pairLaneBlocks).
+// order.  Live = 1 to 4: the rows from Live on (at least the sequences'
+// upper halves) are zero, neither loaded nor added (dftLeadingRows).  c may
+// be a std::integral_constant (see firstPassSpan16Over).  PairLanes: the
+// blocks in pairLane order (pairLaneBlocks).
 // PrefetchStores: the lines the step eight ahead stores are fetched (for
 // writing) now.  The steps store 64-byte segments at bit-reversed places all
 // over the destination, so where it is far beyond the second-level cache
@@ -183,7 +183,7 @@ void firstPassSpan16Rows(const Rows& rows, float* scratch, Order c, float scale 
     static constexpr Span16PassOptions unscaledStep{.inverse = Inv, .live = Live, .pairLanes = PairLanes,
                                                     .folded = step.folded};
     static_assert(V::width == 8, "four sub-sequences and their partners fill the eight lanes");
-    static_assert(Live == 8 || Live == 4, "all rows, or the upper half zero");
+    static_assert(Live == 8 || (Live >= 1 && Live <= 4), "all rows, or the upper half zero");
     const std::int64_t M = std::int64_t(1) << c, stride = M / 8, half = stride / 2;
     const V vs(scale);
     V cs[2], sn[2];

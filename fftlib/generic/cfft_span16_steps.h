@@ -64,7 +64,7 @@ inline constexpr bool kSpan16FoldedRotations =
 // firstPassSpan16Rows<V, {.inverse = true, .scaled = S, .pairLanes = P}>(...).
 struct Span16PassOptions {
     bool inverse = false;         // the inverse transform
-    int live = 8;                 // rows read: 8, or 4 with the upper half zero
+    int live = 8;                 // rows read: 8, or 1-4 with the rows from there on zero
     bool prefetchStores = false;  // fetch the lines of the stores and rows ahead
     bool scaled = false;          // the outputs times `scale`, a power of two
     bool pairLanes = false;       // the blocks in pairLane order (pairLaneBlocks)
@@ -233,6 +233,36 @@ FPS_INLINE void prefetchStepStores(float* scratch, std::int64_t revq, std::int64
     }
 }
 
+// dft<8> of inputs of which only the first Live (1 to 4) are not zero and
+// the others are never read: dftUpperZero<8>'s operations less those that
+// only meet zeros (its four-point halves of (x0, 0) and (x1, 0) are x0 and x1
+// in every output), so the outputs are its values, up to the sign of an exact
+// zero.  An input within the first eighth (33 of 512 samples) then loads one
+// row per step instead of four and adds nothing.
+template <int Live, bool Inv, class V, bool Folded>
+FPS_INLINE void dftLeadingRows(V* re, V* im) {
+    static_assert(Live >= 1 && Live <= 4, "the upper half zero");
+    if constexpr (Live == 4) {
+        dftUpperZero<8, Inv, V, Folded>(re, im);
+    } else if constexpr (Live == 1) {
+        for (int k = 1; k < 8; ++k) {
+            re[k] = re[0];
+            im[k] = im[0];
+        }
+    } else {
+        V er[4], ei[4], orr[4], oi[4];
+        er[0] = re[0], ei[0] = im[0];
+        if constexpr (Live == 3) {
+            er[1] = re[2], ei[1] = im[2];
+            dftUpperZero<4, Inv, V, Folded>(er, ei);
+        } else {
+            for (int k = 1; k < 4; ++k) er[k] = er[0], ei[k] = ei[0];
+        }
+        for (int k = 0; k < 4; ++k) orr[k] = re[1], oi[k] = im[1];
+        combineStep<8, 0, Inv, V, Folded>(re, im, er, ei, orr, oi);
+    }
+}
+
 // One step of firstPassSpan16Rows (below): the sub-sequences r .. r+3 and
 // their partners, stored at segment revq = rev(r / 4) and the lanes' others
 // (scaled by vs where Scaled, see span16RowsStepStores; PairLanes: see there).
@@ -259,7 +289,7 @@ FPS_INLINE void span16RowsStep(const Rows& rows, std::int64_t r, std::int64_t st
         combineStep<8, 0, Inv, V, Folded>(re, im, er, ei, orr, oi);
     } else {
         loadRows<Live>(rows, r, stride, re, im);
-        dftUpperZero<8, Inv, V, Folded>(re, im);
+        dftLeadingRows<Live, Inv, V, Folded>(re, im);
     }
     span16RowsStepStores<V, O>(re, im, scratch, revq, top, cs, sn, vs);
 }

@@ -48,10 +48,13 @@ struct Plan {
     }
 };
 
-// The leading-sample counts worth a case at N: none, one, an odd count, half,
+// The leading-sample counts worth a case at N: none, one, an odd count, the
+// ends of the first three eighths and one sample past each (the radix
+// kernels' first pass reads rows of N/8 samples up to the last one), half,
 // one more than half, more than half, all but one, all.
 std::vector<int> countsOf(int n) {
-    const std::set<int> counts = {0, 1, (n / 3) | 1, n / 2, n / 2 + 1, n / 2 + 3 * n / 8 + 1, n - 1, n};
+    const std::set<int> counts = {0,     1,         (n / 3) | 1,           n / 8,     n / 8 + 1, n / 4, n / 4 + 1,
+                                  3 * n / 8, 3 * n / 8 + 1, n / 2, n / 2 + 1, n / 2 + 3 * n / 8 + 1, n - 1, n};
     std::vector<int> out;
     for (int c : counts)
         if (c <= n) out.push_back(c);
