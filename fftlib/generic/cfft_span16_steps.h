@@ -194,30 +194,38 @@ FPS_INLINE void span16RowsStepStores(V* re, V* im, float* scratch, std::int64_t 
     }
     // re[4g + j] after the transposes (j = 0, 1): DFT values 4g..4g+3 of
     // sequence r + j (low half) and r + 2 + j (high half); re[4g + j + 2]:
-    // their partners'.  One group of four values is transposed and stored
-    // before the other is transposed, so that fewer values are live at once
-    // on sixteen registers.
-    for (int g = 0; g < 2; ++g) {
-        V::transposeQuadInHalves(re + 4 * g);
-        V::transposeQuadInHalves(im + 4 * g);
-        for (int j = 0; j < 2; ++j) {
-            float* lo = scratch + 16 * (revq + laneSegment[j]);
-            float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
+    // their partners'.  Both groups are transposed first, so that the two
+    // groups' outputs of a sequence, which go to adjacent halves (lo + 4 g),
+    // leave as whole 32-byte stores: two stores per pair of outputs instead
+    // of four half-vector ones, for a few more values live at once on
+    // sixteen registers.
+    // Measured (ab_transform --one-process): bench/results/first_passes.md,
+    // span16RowsStepStores.
+    V::transposeQuadInHalves(re);
+    V::transposeQuadInHalves(im);
+    V::transposeQuadInHalves(re + 4);
+    V::transposeQuadInHalves(im + 4);
+    for (int j = 0; j < 2; ++j) {
+        float* lo = scratch + 16 * (revq + laneSegment[j]);
+        float* hi = scratch + 16 * (revq + laneSegment[j + 2]);
+        V out[2][4];
+        for (int g = 0; g < 2; ++g) {
             const V ar = re[4 * g + j], ai = im[4 * g + j];
             V br = re[4 * g + j + 2], bi = im[4 * g + j + 2];
             mulTwiddle<Inv>(br, bi, cs[g], sn[g]);
             if constexpr (Scaled) {
-                V::mulAdd(ar, vs, br).storeHalves(lo + 4 * g, hi + 4 * g);
-                V::mulAdd(ai, vs, bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
-                V::mulSub(ar, vs, br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
-                V::mulSub(ai, vs, bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+                out[g][0] = V::mulAdd(ar, vs, br);
+                out[g][1] = V::mulAdd(ai, vs, bi);
+                out[g][2] = V::mulSub(ar, vs, br);
+                out[g][3] = V::mulSub(ai, vs, bi);
             } else {
-                (ar + br).storeHalves(lo + 4 * g, hi + 4 * g);
-                (ai + bi).storeHalves(lo + 8 + 4 * g, hi + 8 + 4 * g);
-                (ar - br).storeHalves(lo + 16 + 4 * g, hi + 16 + 4 * g);
-                (ai - bi).storeHalves(lo + 24 + 4 * g, hi + 24 + 4 * g);
+                out[g][0] = ar + br;
+                out[g][1] = ai + bi;
+                out[g][2] = ar - br;
+                out[g][3] = ai - bi;
             }
         }
+        for (int k = 0; k < 4; ++k) V::storeHalvesOfPair(out[0][k], out[1][k], lo + 8 * k, hi + 8 * k);
     }
 }
 

@@ -315,6 +315,13 @@ struct VecF<8> {
         _mm_storeu_ps(lo, _mm256_castps256_ps128(v));
         _mm_storeu_ps(hi, _mm256_extractf128_ps(v, 1));
     }
+    // The low halves of a and b (a's first) at lo, their high halves at hi:
+    // storeHalves of a at (lo, hi) and of b at (lo + 4, hi + 4) as two whole
+    // stores.
+    static FPS_VEC_INLINE void storeHalvesOfPair(VecF a, VecF b, float* lo, float* hi) {
+        _mm256_storeu_ps(lo, _mm256_permute2f128_ps(a.v, b.v, 0x20));
+        _mm256_storeu_ps(hi, _mm256_permute2f128_ps(a.v, b.v, 0x31));
+    }
     // Transpose an 8 x 8 matrix held as eight rows.
     static FPS_VEC_INLINE void transpose(VecF* r) {
         transposeInHalves(r);
