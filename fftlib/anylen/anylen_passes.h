@@ -1186,6 +1186,9 @@ void twiddlePass(float* re, float* im, Index start, Index m, int count, const fl
 // plus constant offsets, as in topPassSplitFwd).
 template <int R1, int R0, bool Inv, class V, class Sink, class M = Index>
 void twoLevelPass(float* re, float* im, M m1, const float* tw1, const float* tw0, const Sink& sink) {
+    // A copy of its own, whose pointers the stores cannot alias: they stay in
+    // registers instead of being reloaded after every store.
+    const Sink out = sink;
     const Index m0 = R1 * m1;
     for (Index j = 0; j < m1; j += V::width) {
         V xr[R0][R1], xi[R0][R1];
@@ -1203,7 +1206,7 @@ void twoLevelPass(float* re, float* im, M m1, const float* tw1, const float* tw0
             }
             twiddleColumnValues<R0, Inv>(AllLanes<V>{}, m0, tw0, c, yr, yi);
 #pragma GCC unroll 16
-            for (int b = 0; b < R0; ++b) sink.put(b * m0 + c, yr[b], yi[b]);
+            for (int b = 0; b < R0; ++b) out.put(b * m0 + c, yr[b], yi[b]);
         }
     }
 }
