@@ -4,9 +4,9 @@ Usage: python bench/quality_miss_jumps.py [--psf 1.189207] [--fs 16000,44100] [-
                                           [--set name=value ...] [--list]
 
 Needs a module built with bench/patches/sync_trace.diff applied (git apply; the patch
-prints every frame's synchronisation lag to stderr when LURVANTO_SYNC_TRACE is set; never
-commit it into the engine).  Same voices, inputs and measure as bench/bench_quality.py,
-`esp` off, ours only.
+prints every frame's synchronisation lag, and the two windows' normalised correlation at
+it, to stderr when LURVANTO_SYNC_TRACE is set; never commit it into the engine).  Same
+voices, inputs and measure as bench/bench_quality.py, `esp` off, ours only.
 
 At a raised pitch f the continuing lag grows by hop (1 - 1/f) per frame (the frame reads
 the input f times faster than it advances); a "jump" is a frame whose lag departs from
@@ -21,7 +21,10 @@ of |lag|.  Then, over all voices:
     count for 2, 1.5, 0.75 and 0.5 times the output f0 as the chance level;
   * misses under 300 cents that come within 50 cents when the input's f0 is read at
     t + f lag / fs (where the frame's inner window reads the input) instead of t, and the
-    hits that miss when read there: whether the lag's time offset explains them.
+    hits that miss when read there: whether the lag's time offset explains them;
+  * how far the jumps within 15 ms of a small miss (under 300 cents) and of a hit lie
+    off a whole number of periods, and, from the trace's correlation, that residual by
+    how well the two windows match at the chosen lag.
 """
 import argparse
 import concurrent.futures
@@ -48,19 +51,21 @@ np.save(sys.argv[6], np.asarray(r[2]).reshape(-1, 3))
 
 
 def traced(x, fs, psf, options, folder):
-    """(output, frame output times, lags) from a run with the trace on (a subprocess: stderr)."""
+    """(output, frame output times, lags, the lags' correlations) from a run with the trace on (a
+    subprocess: stderr)."""
     paths = [os.path.join(folder, n) for n in ("x.npy", "y.npy", "f0.npy")]
     np.save(paths[0], x)
     res = subprocess.run([sys.executable, "-c", RUN, paths[0], str(fs), repr(psf), repr(options), paths[1], paths[2]],
                          env=dict(os.environ, LURVANTO_SYNC_TRACE="1"), capture_output=True, text=True, check=True)
-    lines = [line.split()[1] for line in res.stderr.splitlines() if line.startswith("sync ")]
+    lines = [line.split()[1:] for line in res.stderr.splitlines() if line.startswith("sync ")]
     if not lines:
         sys.exit("no synchronisation trace: build the module with bench/patches/sync_trace.diff applied")
     track = np.load(paths[2])
     if len(lines) != len(track):
         sys.exit(f"{len(lines)} traced frames against {len(track)} track rows")
-    lags = np.array([np.nan if v == "first" else float(v) for v in lines])
-    return np.load(paths[1]), track[:, 0], lags
+    lags = np.array([np.nan if v[0] == "first" else float(v[0]) for v in lines])
+    rho = np.array([float(v[1]) if len(v) > 1 else np.nan for v in lines])
+    return np.load(paths[1]), track[:, 0], lags, rho
 
 
 def analyse(job):
@@ -69,7 +74,7 @@ def analyse(job):
     with tempfile.TemporaryDirectory() as folder:
         fs0, raw = bq.speak(*voice, folder)
         x = bq.at_rate(raw, fs0, fs)
-        y, t_frames, lags = traced(x, fs, psf, options, folder)
+        y, t_frames, lags, rho = traced(x, fs, psf, options, folder)
     hop = int(fs * 0.005)
     tx, fx = bq.f0_track(pm, x, fs, 60.0, 500.0)
     fx_voiced = np.where(fx > 0, fx, np.nan)
@@ -126,7 +131,7 @@ def analyse(job):
         out = []
         for i in np.flatnonzero(rows):
             m = jumped & (np.abs(t_frames - ty[i]) <= 0.015)
-            out.extend(residual[m].tolist())
+            out.extend(zip(residual[m].tolist(), rho[m].tolist()))
         return out
     hit = both & ~miss
     return dict(res_small=residuals_near(small), res_hit=residuals_near(hit),
@@ -168,11 +173,23 @@ def main():
     print(f"misses of 300 cents or more: {total('large')}; at a jump's repetition rate: "
           f"{sum(r['match'][1.0] for r in rows)}, of a jump of 1.5 periods or more: {total('multiple')} (chance: "
           + ", ".join(f"{c:g} x f0 {sum(r['match'][c] for r in rows)}" for c in CHANCE) + ")")
-    res_small = np.concatenate([r["res_small"] for r in rows])
-    res_hit = np.concatenate([r["res_hit"] for r in rows])
+    near_small = np.array([p for r in rows for p in r["res_small"]]).reshape(-1, 2)
+    near_hit = np.array([p for r in rows for p in r["res_hit"]]).reshape(-1, 2)
+    res_small, res_hit = near_small[:, 0], near_hit[:, 0]
     print(f"jumps within 15 ms of a small miss: {len(res_small)}, off a whole number of periods by "
           f"median {np.median(res_small):.3f}, 90th percentile {np.percentile(res_small, 90):.3f} periods; near a hit: "
           f"{len(res_hit)}, median {np.median(res_hit):.3f}, 90th percentile {np.percentile(res_hit, 90):.3f}")
+    if np.isfinite(near_hit[:, 1]).any():
+        # Whether a jump lands off the period where the two windows match poorly anyway.
+        print(f"their normalised correlation at the chosen lag: median {np.nanmedian(near_small[:, 1]):.3f} near small "
+              f"misses, {np.nanmedian(near_hit[:, 1]):.3f} near hits; off-period median (count) by correlation:")
+        for low, high in ((-1.0, 0.5), (0.5, 0.7), (0.7, 0.85), (0.85, 0.95), (0.95, 1.01)):
+            cells = []
+            for near in (near_small, near_hit):
+                k = (near[:, 1] >= low) & (near[:, 1] < high)
+                cells.append(f"{np.median(near[k, 0]):.3f} ({k.sum()})" if k.any() else "- (0)")
+            band = f"< {high:.2f}" if low < 0.0 else f"{low:.2f}-{min(high, 1.0):.2f}"
+            print(f"  {band:>9}  near small misses {cells[0]:>13}  near hits {cells[1]:>13}")
     if args.list:
         print("misses of 300 cents or more: input time (s), target and output f0 (Hz), the jump within 30 ms "
               "whose rate fs / |J| is nearest the output f0 (samples, Hz, periods of the target)")
