@@ -231,6 +231,15 @@ def parse_value(text):
     return {"true": True, "false": False}.get(text.lower(), text)
 
 
+def parse_options(items, **base):
+    """import_transform's options from NAME=VALUE texts, over base."""
+    options = dict(base)
+    for item in items:
+        name, value = item.split("=", 1)
+        options[name] = parse_value(value)
+    return options
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--quick", action="store_true", help="three voices of the choosing set at 16 kHz")
@@ -243,10 +252,7 @@ def main():
     ap.add_argument("--per-voice", action="store_true", help="also print every voice's rows")
     args = ap.parse_args()
 
-    extra = {}
-    for item in args.set:
-        name, value = item.split("=", 1)
-        extra[name] = parse_value(value)
+    extra = parse_options(args.set)
     voices = {"all": CHOOSE + HELD, "choose": CHOOSE, "held": HELD}[args.voices]
     rates = [float(f) for f in args.fs.split(",")]
     if args.quick:

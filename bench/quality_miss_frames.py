@@ -157,10 +157,7 @@ def main():
     ap.add_argument("--shifts", action="store_true")
     ap.add_argument("--list", action="store_true", help="print ours' missed frames")
     args = ap.parse_args()
-    options = {"esp": args.esp == "on"}
-    for item in args.set:
-        name, value = item.split("=", 1)
-        options[name] = bq.parse_value(value)
+    options = bq.parse_options(args.set, esp=args.esp == "on")
     rates = [float(f) for f in args.fs.split(",")]
     voices = bq.CHOOSE + bq.HELD
     jobs = [(v, fs, args.psf, options, args.shifts) for fs in rates for v in voices]

@@ -150,10 +150,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--list", action="store_true", help="print the misses of 300 cents or more one by one")
     args = ap.parse_args()
-    options = {}
-    for item in args.set:
-        name, value = item.split("=", 1)
-        options[name] = bq.parse_value(value)
+    options = bq.parse_options(args.set)
     rates = [float(f) for f in args.fs.split(",")]
     jobs = [(v, fs, args.psf, options) for fs in rates for v in bq.CHOOSE + bq.HELD]
     with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:

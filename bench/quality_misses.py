@@ -59,10 +59,7 @@ def main():
                     help="an extra option of our import_transform")
     ap.add_argument("--jobs", type=int, default=4, help="voices processed at once")
     args = ap.parse_args()
-    options = {"esp": args.esp == "on"}
-    for item in args.set:
-        name, value = item.split("=", 1)
-        options[name] = bq.parse_value(value)
+    options = bq.parse_options(args.set, esp=args.esp == "on")
     factors = [float(p) for p in args.psf.split(",")]
     rates = [float(f) for f in args.fs.split(",")]
     if bq.load("parselmouth") is None:
